@@ -1,0 +1,207 @@
+#include "core/db/Database.h"
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace db {
+
+Columns::Columns(std::vector<ColumnInfo> cols) : cols_(std::move(cols))
+{
+    for (int i = 0; i < int(cols_.size()); ++i)
+        index_.insert(cols_[size_t(i)].name.toLower(), i);
+}
+
+int Columns::indexOf(const QString& name) const
+{
+    return index_.value(name.toLower(), -1);
+}
+
+QStringList Columns::names() const
+{
+    QStringList out;
+    for (const auto& c : cols_)
+        out << c.name;
+    return out;
+}
+
+Database& Database::instance()
+{
+    static Database db;
+    return db;
+}
+
+void Database::open(const QString& path)
+{
+    close();
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    d.setDatabaseName(path);
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!d.open()) {
+        const QString msg = d.lastError().text();
+        d = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw DbError(msg);
+    }
+    path_ = path;
+    depth_ = 0;
+    columns_.clear();
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    {
+        QSqlDatabase d = QSqlDatabase::database(connectionName_, false);
+        if (d.isOpen()) {
+            while (depth_ > 0) {
+                // An operation still open at close is a programming error; keep what it did.
+                commit();
+            }
+            d.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    path_.clear();
+    columns_.clear();
+    depth_ = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+QVariant toStorage(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().isValid() ? QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isValid()
+            ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+            : QVariant();
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantList& params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Nincs megnyitott adatbázis."), sql);
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (const QVariant& p : params)
+        q.addBindValue(toStorage(p));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+bool Database::execIgnoringError(const QString& sql)
+{
+    try {
+        exec(sql);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void Database::begin()
+{
+    exec(QStringLiteral("SAVEPOINT vt%1").arg(depth_));
+    ++depth_;
+}
+
+void Database::commit()
+{
+    if (depth_ == 0)
+        return;
+    --depth_;
+    try {
+        exec(QStringLiteral("RELEASE vt%1").arg(depth_));
+    } catch (...) {
+        ++depth_;
+        throw;
+    }
+}
+
+void Database::rollback()
+{
+    if (depth_ == 0)
+        return;
+    --depth_;
+    // ROLLBACK TO keeps the savepoint open; RELEASE then ends it (and the outermost transaction).
+    execIgnoringError(QStringLiteral("ROLLBACK TO vt%1").arg(depth_));
+    execIgnoringError(QStringLiteral("RELEASE vt%1").arg(depth_));
+}
+
+const Columns& Database::columns(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = columns_.find(key);
+    if (it != columns_.end())
+        return *it;
+    static const QRegularExpression lenRx(QStringLiteral("\\((\\d+)"));
+    std::vector<ColumnInfo> cols;
+    // The table name cannot be bound in a PRAGMA; it is checked against sqlite_master first.
+    if (!tableExists(table))
+        throw DbError(QStringLiteral("Nincs ilyen tábla: %1").arg(table));
+    QSqlQuery q = exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
+    while (q.next()) {
+        ColumnInfo c;
+        c.name = q.value(0).toString();
+        c.type = q.value(1).toString().toUpper();
+        if (c.type.startsWith(QLatin1String("VARCHAR")) || c.type.startsWith(QLatin1String("CHAR"))) {
+            auto m = lenRx.match(c.type);
+            if (m.hasMatch())
+                c.length = m.captured(1).toInt();
+        }
+        cols.push_back(c);
+    }
+    return *columns_.insert(key, Columns(std::move(cols)));
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"),
+                  {table}).toInt() > 0;
+}
+
+Transaction::Transaction()
+{
+    Database::instance().begin();
+}
+
+Transaction::~Transaction()
+{
+    if (!done_)
+        Database::instance().rollback();
+}
+
+void Transaction::commit()
+{
+    Database::instance().commit();
+    done_ = true;
+}
+
+} // namespace db

@@ -1,0 +1,87 @@
+#pragma once
+#include "core/db/DbError.h"
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace db {
+
+struct ColumnInfo {
+    QString name;      // as declared
+    QString type;      // declared type, upper case ("VARCHAR(10)", "FLOAT", ...)
+    int length = 0;    // N of VARCHAR(N), 0 when unbounded
+};
+
+// Column list of one table, with case-insensitive lookup (older columns are upper case,
+// newer ones lower case, and callers name them either way).
+class Columns {
+public:
+    Columns() = default;
+    explicit Columns(std::vector<ColumnInfo> cols);
+    int indexOf(const QString& name) const; // -1 when unknown
+    int count() const { return int(cols_.size()); }
+    const ColumnInfo& at(int i) const { return cols_[size_t(i)]; }
+    QStringList names() const;
+
+private:
+    std::vector<ColumnInfo> cols_;
+    QHash<QString, int> index_;
+};
+
+// The program's single connection. Every write is a prepared statement with bound values;
+// a failure throws DbError.
+class Database {
+public:
+    static Database& instance();
+
+    void open(const QString& path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return path_; }
+    QSqlDatabase handle() const;
+
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    // Runs one statement and reports whether it worked; the error is swallowed on purpose.
+    bool execIgnoringError(const QString& sql);
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // Nested transactions are savepoints; the outermost release commits.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    const Columns& columns(const QString& table);
+    bool tableExists(const QString& table);
+    void forgetColumns() { columns_.clear(); }
+
+private:
+    Database() = default;
+    QString path_;
+    QString connectionName_ = QStringLiteral("varnolt");
+    int depth_ = 0;
+    QHash<QString, Columns> columns_;
+};
+
+// Scope guard of one user operation: commit() makes it permanent; leaving the scope
+// without commit() (an exception) rolls it back.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    bool done_ = false;
+};
+
+// Values as they are written into the database: dates as ISO text, booleans as 0/1.
+QVariant toStorage(const QVariant& v);
+
+} // namespace db

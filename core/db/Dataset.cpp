@@ -1,0 +1,476 @@
+#include "core/db/Dataset.h"
+
+namespace db {
+
+namespace {
+constexpr int kPage = 200;
+constexpr int kCacheLimit = 60000;
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+} // namespace
+
+Dataset::Dataset(const QString& table, QObject* parent) : QObject(parent), table_(table) {}
+
+Dataset::~Dataset() = default;
+
+const Columns& Dataset::columns() const
+{
+    return Database::instance().columns(table_);
+}
+
+int Dataset::column(const QString& field) const
+{
+    const int i = columns().indexOf(field);
+    if (i < 0)
+        throw DbError(QStringLiteral("Ismeretlen mező: %1.%2").arg(table_, field));
+    return i;
+}
+
+int Dataset::declaredLength(const QString& field) const
+{
+    return columns().at(column(field)).length;
+}
+
+void Dataset::setOrder(const QStringList& cols)
+{
+    for (const QString& c : cols)
+        column(c.startsWith(QLatin1Char('-')) ? c.mid(1) : c);
+    order_ = cols;
+    if (isOpen())
+        refresh();
+}
+
+void Dataset::setCondition(const QString& where, const QVariantList& params)
+{
+    where_ = where;
+    whereParams_ = params;
+    if (isOpen())
+        refresh();
+}
+
+void Dataset::setFilter(Predicate filter)
+{
+    filter_ = std::move(filter);
+    if (isOpen())
+        refresh();
+}
+
+QString Dataset::orderSql() const
+{
+    QStringList parts;
+    for (const QString& c : order_) {
+        if (c.startsWith(QLatin1Char('-')))
+            parts << quoted(columns().at(column(c.mid(1))).name) + QStringLiteral(" DESC");
+        else
+            parts << quoted(columns().at(column(c)).name);
+    }
+    parts << QStringLiteral("id");
+    return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+QString Dataset::selectIdsSql() const
+{
+    QString sql = QStringLiteral("SELECT %1 FROM ") + quoted(table_);
+    if (!where_.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where_;
+    return sql + orderSql();
+}
+
+void Dataset::loadIds()
+{
+    ids_.clear();
+    invalidateKeys();
+    cache_.clear();
+    auto& database = Database::instance();
+    if (!filter_) {
+        QSqlQuery q = database.exec(selectIdsSql().arg(QStringLiteral("id")), whereParams_);
+        while (q.next())
+            ids_.append(q.value(0).toLongLong());
+        return;
+    }
+    const Columns* cols = &columns();
+    QSqlQuery q = database.exec(selectIdsSql().arg(QStringLiteral("*")), whereParams_);
+    const int n = cols->count();
+    const int idCol = cols->indexOf(QStringLiteral("id"));
+    while (q.next()) {
+        QVector<QVariant> vals(n);
+        for (int i = 0; i < n; ++i)
+            vals[i] = q.value(i);
+        Record r(cols, std::move(vals));
+        if (filter_(r)) {
+            const qint64 id = r.at(idCol).toLongLong();
+            ids_.append(id);
+            if (cache_.size() < kCacheLimit)
+                cache_.insert(id, std::move(r));
+        }
+    }
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    loadIds();
+    state_ = State::Browse;
+    pos_ = ids_.isEmpty() ? -1 : 0;
+    bof_ = true;
+    eof_ = ids_.isEmpty();
+    emit reset();
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    state_ = State::Inactive;
+    ids_.clear();
+    cache_.clear();
+    invalidateKeys();
+    buffer_ = Record();
+    pos_ = -1;
+    eof_ = bof_ = true;
+    emit reset();
+    emit stateChanged();
+}
+
+void Dataset::refresh()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    if (isEditing())
+        cancel();
+    const qint64 id = currentId();
+    const int oldPos = pos_;
+    loadIds();
+    emit reset();
+    if (!(id >= 0 && moveToId(id)))
+        setPos(ids_.isEmpty() ? -1 : qBound(0, oldPos, int(ids_.size()) - 1));
+    emit currentChanged();
+}
+
+void Dataset::setPos(int p)
+{
+    if (isEditing())
+        post();
+    pos_ = ids_.isEmpty() ? -1 : qBound(0, p, int(ids_.size()) - 1);
+    bof_ = pos_ <= 0;
+    eof_ = ids_.isEmpty();
+    emit currentChanged();
+}
+
+void Dataset::first() { setPos(0); bof_ = true; eof_ = ids_.isEmpty(); }
+void Dataset::last() { setPos(int(ids_.size()) - 1); eof_ = ids_.isEmpty(); bof_ = ids_.isEmpty(); }
+
+void Dataset::next()
+{
+    if (pos_ + 1 < ids_.size()) {
+        setPos(pos_ + 1);
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Dataset::prior()
+{
+    if (pos_ > 0) {
+        setPos(pos_ - 1);
+        eof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Dataset::moveTo(int row) { setPos(row); }
+
+bool Dataset::moveToId(qint64 id)
+{
+    const int i = ids_.indexOf(id);
+    if (i < 0)
+        return false;
+    setPos(i);
+    return true;
+}
+
+qint64 Dataset::currentId() const
+{
+    if (state_ == State::Insert)
+        return -1;
+    return pos_ >= 0 && pos_ < ids_.size() ? ids_[pos_] : -1;
+}
+
+void Dataset::fetchRows(const QVector<qint64>& wanted) const
+{
+    if (wanted.isEmpty())
+        return;
+    if (cache_.size() + wanted.size() > kCacheLimit)
+        cache_.clear();
+    const Columns* cols = &columns();
+    const int n = cols->count();
+    const int idCol = cols->indexOf(QStringLiteral("id"));
+    for (int start = 0; start < wanted.size(); start += 500) {
+        const int len = qMin(500, int(wanted.size()) - start);
+        QStringList marks;
+        QVariantList params;
+        for (int i = 0; i < len; ++i) {
+            marks << QStringLiteral("?");
+            params << wanted[start + i];
+        }
+        QSqlQuery q = Database::instance().exec(
+            QStringLiteral("SELECT * FROM ") + quoted(table_) + QStringLiteral(" WHERE id IN (")
+                + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+            params);
+        while (q.next()) {
+            QVector<QVariant> vals(n);
+            for (int i = 0; i < n; ++i)
+                vals[i] = q.value(i);
+            const qint64 id = vals[idCol].toLongLong();
+            cache_.insert(id, Record(cols, std::move(vals)));
+        }
+    }
+}
+
+void Dataset::prefetch(int firstRow, int lastRow) const
+{
+    firstRow = qMax(0, firstRow);
+    lastRow = qMin(int(ids_.size()) - 1, lastRow);
+    QVector<qint64> wanted;
+    for (int r = firstRow; r <= lastRow; ++r)
+        if (!cache_.contains(ids_[r]))
+            wanted << ids_[r];
+    fetchRows(wanted);
+}
+
+const Record* Dataset::peek(int row) const
+{
+    if (row < 0 || row >= ids_.size())
+        return nullptr;
+    auto it = cache_.constFind(ids_[row]);
+    return it == cache_.constEnd() ? nullptr : &*it;
+}
+
+const Record* Dataset::recordAt(int row) const
+{
+    if (row < 0 || row >= ids_.size())
+        return nullptr;
+    if (const Record* r = peek(row))
+        return r;
+    prefetch(row - kPage / 4, row + kPage);
+    return peek(row);
+}
+
+QVariant Dataset::value(const QString& field) const
+{
+    if (isEditing())
+        return buffer_.value(field);
+    const Record* r = recordAt(pos_);
+    if (!r) {
+        column(field);
+        return {};
+    }
+    return r->value(field);
+}
+
+Record Dataset::currentRecord() const
+{
+    if (isEditing())
+        return buffer_;
+    const Record* r = recordAt(pos_);
+    return r ? *r : Record(&columns(), QVector<QVariant>(columns().count()));
+}
+
+void Dataset::setValue(const QString& field, const QVariant& v)
+{
+    if (!isEditing())
+        throw DbError(QStringLiteral("A(z) %1 tábla nincs szerkesztés módban.").arg(table_));
+    const int i = column(field);
+    buffer_.values()[i] = toStorage(v);
+    modified_[i] = true;
+    emit currentChanged();
+}
+
+void Dataset::requireBrowse(const char* what) const
+{
+    if (state_ == State::Inactive)
+        throw DbError(QStringLiteral("A(z) %1 tábla nincs megnyitva (%2).").arg(table_, QLatin1String(what)));
+}
+
+void Dataset::append()
+{
+    requireBrowse("append");
+    if (isEditing())
+        post();
+    const int n = columns().count();
+    buffer_ = Record(&columns(), QVector<QVariant>(n));
+    modified_ = QVector<bool>(n, false);
+    state_ = State::Insert;
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::edit()
+{
+    requireBrowse("edit");
+    if (isEditing())
+        return;
+    const Record* r = recordAt(pos_);
+    if (!r)
+        throw DbError(QStringLiteral("Nincs kiválasztott sor a(z) %1 táblában.").arg(table_));
+    buffer_ = *r;
+    modified_ = QVector<bool>(columns().count(), false);
+    state_ = State::Edit;
+    emit stateChanged();
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    const Columns& cols = columns();
+    const int idCol = cols.indexOf(QStringLiteral("id"));
+    QStringList names;
+    QVariantList params;
+    for (int i = 0; i < cols.count(); ++i) {
+        if (modified_[i] && i != idCol) {
+            names << quoted(cols.at(i).name);
+            params << buffer_.at(i);
+        }
+    }
+    auto& database = Database::instance();
+    qint64 id = -1;
+    {
+        Transaction tx;
+        if (state_ == State::Insert) {
+            if (names.isEmpty()) {
+                database.exec(QStringLiteral("INSERT INTO ") + quoted(table_) + QStringLiteral(" DEFAULT VALUES"));
+            } else {
+                QStringList marks;
+                for (int i = 0; i < names.size(); ++i)
+                    marks << QStringLiteral("?");
+                database.exec(QStringLiteral("INSERT INTO ") + quoted(table_) + QStringLiteral(" (")
+                                  + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                                  + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                              params);
+            }
+            id = database.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+        } else {
+            id = buffer_.at(idCol).toLongLong();
+            if (!names.isEmpty()) {
+                QStringList sets;
+                for (const QString& nm : names)
+                    sets << nm + QStringLiteral("=?");
+                params << id;
+                database.exec(QStringLiteral("UPDATE ") + quoted(table_) + QStringLiteral(" SET ")
+                                  + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE id=?"),
+                              params);
+            }
+        }
+        tx.commit();
+    }
+    const bool wasInsert = state_ == State::Insert;
+    const bool changed = wasInsert || !names.isEmpty();
+    state_ = State::Browse;
+    buffer_ = Record();
+    modified_.clear();
+    if (changed) {
+        const int oldPos = pos_;
+        loadIds();
+        emit reset();
+        if (!moveToId(id))
+            setPos(ids_.isEmpty() ? -1 : qBound(0, oldPos, int(ids_.size()) - 1));
+    }
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    state_ = State::Browse;
+    buffer_ = Record();
+    modified_.clear();
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::remove()
+{
+    requireBrowse("delete");
+    if (isEditing()) {
+        if (state_ == State::Insert) {
+            cancel();
+            return;
+        }
+        cancel();
+    }
+    const qint64 id = currentId();
+    if (id < 0)
+        throw DbError(QStringLiteral("Nincs törölhető sor a(z) %1 táblában.").arg(table_));
+    {
+        Transaction tx;
+        Database::instance().exec(QStringLiteral("DELETE FROM ") + quoted(table_) + QStringLiteral(" WHERE id=?"), {id});
+        tx.commit();
+    }
+    ids_.remove(pos_);
+    cache_.remove(id);
+    invalidateKeys();
+    emit reset();
+    setPos(pos_);
+}
+
+const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) const
+{
+    const QString key = field.toLower() + (folded ? QStringLiteral("|f") : QString());
+    auto it = keys_.constFind(key);
+    if (it != keys_.constEnd())
+        return *it;
+    const QString colName = columns().at(column(field)).name;
+    QHash<qint64, QString> byId;
+    byId.reserve(ids_.size());
+    QString sql = QStringLiteral("SELECT id, ") + quoted(colName) + QStringLiteral(" FROM ") + quoted(table_);
+    if (!where_.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where_;
+    QSqlQuery q = Database::instance().exec(sql, whereParams_);
+    while (q.next())
+        byId.insert(q.value(0).toLongLong(), q.value(1).toString());
+    QVector<QString> texts;
+    texts.reserve(ids_.size());
+    for (qint64 id : ids_)
+        texts.append(folded ? fold(byId.value(id)) : byId.value(id));
+    return *keys_.insert(key, std::move(texts));
+}
+
+int Dataset::find(const QString& field, const QString& key, int options, int startRow) const
+{
+    if (!isOpen())
+        return -1;
+    const bool ci = options & CaseInsensitive;
+    const QVector<QString>& texts = keyColumn(field, ci);
+    const bool partial = options & PartialKey;
+    const QString k = ci ? fold(key) : key;
+    for (int i = qMax(0, startRow); i < texts.size(); ++i) {
+        const QString& t = texts[i];
+        if (partial ? t.startsWith(k) : t == k)
+            return i;
+    }
+    return -1;
+}
+
+bool Dataset::locate(const QString& field, const QString& key, int options)
+{
+    const int row = find(field, key, options);
+    if (row < 0)
+        return false;
+    setPos(row);
+    return true;
+}
+
+} // namespace db

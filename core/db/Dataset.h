@@ -1,0 +1,119 @@
+#pragma once
+#include "core/db/Record.h"
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace db {
+
+// A table seen as an ordered list of rows with one current row, as the windows use it:
+// move, read and write fields of the current row, append/edit/post/cancel/delete,
+// locate by a key, filter and order. Rows are read in pages on demand, so a table of
+// 100 000 invoices opens without reading all of them.
+class Dataset : public QObject, public FieldReader {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+    using Predicate = std::function<bool(const Record&)>;
+
+    explicit Dataset(const QString& table, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    QString tableName() const { return table_; }
+    const Columns& columns() const;
+
+    // Order by these columns (names checked against the table); "-NAME" sorts descending.
+    void setOrder(const QStringList& columns);
+    QStringList order() const { return order_; }
+    // A condition written by the program (never by the user), with its values bound.
+    void setCondition(const QString& where, const QVariantList& params = {});
+    // A row filter evaluated in memory on every row (the word filters of the registers).
+    void setFilter(Predicate filter);
+    void clearFilter() { setFilter({}); }
+    bool hasFilter() const { return bool(filter_); }
+
+    void open();
+    void close();
+    bool isOpen() const { return state_ != State::Inactive; }
+    // Reads the rows again, keeping the current row when it still exists.
+    void refresh();
+
+    int recordCount() const { return int(ids_.size()); }
+    bool isEmpty() const { return ids_.isEmpty(); }
+    int pos() const { return pos_; }   // -1 when empty
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveTo(int row);
+    bool moveToId(qint64 id);
+    qint64 currentId() const;
+    const QVector<qint64>& ids() const { return ids_; }
+
+    // Current row (or the edit buffer while editing).
+    QVariant value(const QString& field) const override;
+    void setValue(const QString& field, const QVariant& v);
+    Record currentRecord() const;
+
+    State state() const { return state_; }
+    bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    // Finds the first row (in the current order) whose field matches; moves there on success.
+    bool locate(const QString& field, const QString& key, int options = CaseInsensitive | PartialKey);
+    // As locate, but starting at a row and not moving.
+    int find(const QString& field, const QString& key, int options, int startRow = 0) const;
+
+    // Rows for views: recordAt() may read the database, peek() never does.
+    const Record* recordAt(int row) const;
+    const Record* peek(int row) const;
+    void prefetch(int firstRow, int lastRow) const;
+
+    static QString fold(const QString& s) { return s.toCaseFolded(); }
+
+signals:
+    void reset();            // rows read again, order or filter changed
+    void currentChanged();   // another row, or the current row's values changed
+    void stateChanged();
+
+protected:
+    int declaredLength(const QString& field) const override;
+
+private:
+    QString selectIdsSql() const;
+    QString orderSql() const;
+    void loadIds();
+    void fetchRows(const QVector<qint64>& ids) const;
+    void setPos(int p);
+    void invalidateKeys() const { keys_.clear(); }
+    const QVector<QString>& keyColumn(const QString& field, bool folded) const;
+    int column(const QString& field) const;
+    void requireBrowse(const char* what) const;
+
+    QString table_;
+    QStringList order_;
+    QString where_;
+    QVariantList whereParams_;
+    Predicate filter_;
+
+    State state_ = State::Inactive;
+    QVector<qint64> ids_;
+    int pos_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+    mutable QHash<qint64, Record> cache_;
+    mutable QHash<QString, QVector<QString>> keys_;  // folded key texts, parallel to ids_
+    Record buffer_;
+    QVector<bool> modified_;
+};
+
+} // namespace db

@@ -1,0 +1,107 @@
+#include "core/db/DatasetModel.h"
+#include <QTimer>
+
+namespace db {
+
+DatasetModel::DatasetModel(Dataset* dataset, QList<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), dataset_(dataset), columns_(std::move(columns))
+{
+    connect(dataset_, &Dataset::reset, this, [this] {
+        beginResetModel();
+        pending_.clear();
+        endResetModel();
+    });
+    connect(dataset_, &Dataset::currentChanged, this, [this] {
+        const int row = dataset_->pos();
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+void DatasetModel::setGridColumns(QList<GridColumn> columns)
+{
+    beginResetModel();
+    columns_ = std::move(columns);
+    endResetModel();
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : dataset_->recordCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return {};
+    const GridColumn& c = columns_[index.column()];
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(c.alignment);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    // The row being edited shows its edit buffer.
+    Record editing;
+    const Record* r = nullptr;
+    if (dataset_->isEditing() && index.row() == dataset_->pos()
+        && dataset_->state() == Dataset::State::Edit) {
+        editing = dataset_->currentRecord();
+        r = &editing;
+    } else {
+        r = dataset_->peek(index.row());
+    }
+    if (!r) {
+        pending_.insert(index.row());
+        if (!fetchScheduled_) {
+            fetchScheduled_ = true;
+            QTimer::singleShot(0, const_cast<DatasetModel*>(this), &DatasetModel::fetchPending);
+        }
+        return {};
+    }
+    const QVariant v = c.compute ? c.compute(*r) : r->value(c.field);
+    if (role == Qt::EditRole)
+        return v;
+    if (c.format)
+        return c.format(v);
+    return v;
+}
+
+QString DatasetModel::displayText(int row, int column) const
+{
+    const Record* r = dataset_->recordAt(row);
+    if (!r || column < 0 || column >= columns_.size())
+        return {};
+    const GridColumn& c = columns_[column];
+    const QVariant v = c.compute ? c.compute(*r) : r->value(c.field);
+    return c.format ? c.format(v) : v.toString();
+}
+
+void DatasetModel::fetchPending()
+{
+    fetchScheduled_ = false;
+    if (pending_.isEmpty())
+        return;
+    int lo = INT_MAX, hi = -1;
+    for (int r : std::as_const(pending_)) {
+        lo = qMin(lo, r);
+        hi = qMax(hi, r);
+    }
+    pending_.clear();
+    dataset_->prefetch(lo, hi + 50);
+    hi = qMin(hi + 50, rowCount() - 1);
+    if (hi >= lo && columnCount() > 0)
+        emit dataChanged(index(lo, 0), index(hi, columnCount() - 1));
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+        return {};
+    return columns_[section].title;
+}
+
+} // namespace db

@@ -1,0 +1,46 @@
+#pragma once
+#include "core/db/Dataset.h"
+#include <QAbstractTableModel>
+#include <QSet>
+#include <functional>
+
+namespace db {
+
+// One column of a grid over a dataset: a field, or a value computed from the row.
+struct GridColumn {
+    QString field;                                  // source field (also the sort key)
+    QString title;                                  // header text
+    int width = 0;                                  // characters; 0 = view decides
+    std::function<QVariant(const Record&)> compute; // optional: derived value
+    std::function<QString(const QVariant&)> format; // optional: display text
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+// Shows a dataset in a QTableView. data() never reads the database: rows not yet read
+// are fetched in one go right after the view has asked for them.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    DatasetModel(Dataset* dataset, QList<GridColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    Dataset* dataset() const { return dataset_; }
+    const QList<GridColumn>& gridColumns() const { return columns_; }
+    void setGridColumns(QList<GridColumn> columns);
+    // Text shown in a cell, for tests and for printing what the grid shows.
+    QString displayText(int row, int column) const;
+
+private:
+    void fetchPending();
+
+    Dataset* dataset_;
+    QList<GridColumn> columns_;
+    mutable QSet<int> pending_;
+    mutable bool fetchScheduled_ = false;
+};
+
+} // namespace db

@@ -1,0 +1,53 @@
+#pragma once
+#include "core/db/Database.h"
+#include <QDate>
+#include <QDateTime>
+#include <QVariant>
+#include <QVector>
+
+namespace db {
+
+// Typed reading of named fields, shared by a stored row and a dataset's current row.
+class FieldReader {
+public:
+    virtual ~FieldReader() = default;
+    virtual QVariant value(const QString& field) const = 0;
+
+    // Text as a dataset field gives it: a VARCHAR(N) column yields at most 4 x N bytes of UTF-8.
+    QString text(const QString& field) const;
+    double number(const QString& field) const { return value(field).toDouble(); }
+    qint64 integer(const QString& field) const;
+    bool boolean(const QString& field) const;
+    QDate date(const QString& field) const;
+    QDateTime dateTime(const QString& field) const;
+    bool isNull(const QString& field) const;
+
+protected:
+    virtual int declaredLength(const QString& field) const { return 0; }
+};
+
+// One row of a table, values in column order.
+class Record : public FieldReader {
+public:
+    Record() = default;
+    Record(const Columns* columns, QVector<QVariant> values) : columns_(columns), values_(std::move(values)) {}
+    QVariant value(const QString& field) const override;
+    QVariant at(int i) const { return i >= 0 && i < values_.size() ? values_[i] : QVariant(); }
+    const QVector<QVariant>& values() const { return values_; }
+    QVector<QVariant>& values() { return values_; }
+    const Columns* columns() const { return columns_; }
+    qint64 id() const { return value(QStringLiteral("id")).toLongLong(); }
+
+protected:
+    int declaredLength(const QString& field) const override;
+
+private:
+    const Columns* columns_ = nullptr;
+    QVector<QVariant> values_;
+};
+
+QString truncateUtf8(const QString& s, int maxBytes);
+QDate parseDate(const QVariant& v);
+QDateTime parseDateTime(const QVariant& v);
+
+} // namespace db

@@ -1,0 +1,82 @@
+#include "core/db/Schema.h"
+#include "core/db/Database.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+static void initSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace db {
+
+QString Schema::schemaSql()
+{
+    initSchemaResource();
+    QFile f(QStringLiteral(":/schema.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Az adatbázis leírása (schema.sql) hiányzik a programból."));
+    return QString::fromUtf8(f.readAll());
+}
+
+static QStringList statements(const QString& script)
+{
+    QStringList out;
+    QString current;
+    for (const QString& line : script.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t.startsWith(QLatin1String("--")) || t.isEmpty())
+            continue;
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            out << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+void Schema::create()
+{
+    auto& database = Database::instance();
+    Transaction tx;
+    for (const QString& st : statements(schemaSql()))
+        database.exec(st);
+    tx.commit();
+    database.forgetColumns();
+}
+
+void Schema::upgrade()
+{
+    auto& database = Database::instance();
+    const int version = database.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    if (version > kVersion)
+        throw DbError(QStringLiteral("Az adatbázist a program egy újabb változata készítette, "
+                                     "ez a változat nem tudja biztonságosan kezelni."));
+    if (version < 1) {
+        // Files delivered before the numbering: the indexes of the shipped schema.
+        for (const QString& st : statements(schemaSql()))
+            if (st.startsWith(QLatin1String("CREATE INDEX")))
+                database.execIgnoringError(st);
+        database.exec(QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
+    }
+    database.forgetColumns();
+}
+
+void Schema::openWorkingDatabase(const QString& workDir)
+{
+    const QString path = QDir(workDir).filePath(fileName());
+    const bool existed = QFileInfo::exists(path);
+    auto& database = Database::instance();
+    database.open(path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    if (!existed)
+        create();
+    else
+        upgrade();
+}
+
+} // namespace db

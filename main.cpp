@@ -1,0 +1,6 @@
+#include "core/ui/Startup.h"
+
+int main(int argc, char** argv)
+{
+    return runVarnolt(argc, argv);
+}

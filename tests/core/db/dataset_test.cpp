@@ -1,0 +1,182 @@
+#include "TestEnv.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/DatasetModel.h"
+#include "core/db/Schema.h"
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QFile>
+
+using db::Database;
+using db::Dataset;
+
+class DatasetTest : public DbTest {
+protected:
+    void addCustomer(const QString& kod, const QString& nev)
+    {
+        Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES (?, ?)"), {kod, nev});
+    }
+};
+
+TEST_F(DatasetTest, AppendEditDeleteRoundTripThroughTheFile)
+{
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.setOrder({QStringLiteral("KOD")});
+    ds.open();
+    EXPECT_TRUE(ds.isEmpty());
+    ds.append();
+    ds.setValue(QStringLiteral("KOD"), QStringLiteral("00002"));
+    ds.setValue(QStringLiteral("nev1"), QStringLiteral("Árvíztűrő Kft"));
+    ds.setValue(QStringLiteral("maganszemely"), true);
+    ds.setValue(QStringLiteral("ut_adoszam_ell_datuma"), QDateTime(QDate(2020, 7, 1), QTime(8, 5, 0)));
+    ds.post();
+    ds.append();
+    ds.setValue(QStringLiteral("KOD"), QStringLiteral("00001"));
+    ds.post();
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00001")) << "posted row becomes current in order";
+    ds.first();
+    ds.next();
+    EXPECT_EQ(ds.text(QStringLiteral("NEV1")), QStringLiteral("Árvíztűrő Kft"));
+    EXPECT_TRUE(ds.boolean(QStringLiteral("MAGANSZEMELY")));
+    EXPECT_EQ(ds.dateTime(QStringLiteral("ut_adoszam_ell_datuma")), QDateTime(QDate(2020, 7, 1), QTime(8, 5, 0)));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT ut_adoszam_ell_datuma FROM ugyfelek WHERE KOD='00002'")),
+              QVariant(QStringLiteral("2020-07-01 08:05:00")));
+
+    ds.edit();
+    ds.setValue(QStringLiteral("NEV1"), QStringLiteral("Változott"));
+    ds.cancel();
+    EXPECT_EQ(ds.text(QStringLiteral("NEV1")), QStringLiteral("Árvíztűrő Kft"));
+    ds.edit();
+    ds.setValue(QStringLiteral("KOD"), QStringLiteral("00000"));
+    ds.post();
+    EXPECT_EQ(ds.pos(), 0) << "an edited key moves the row to its new place";
+    ds.remove();
+    EXPECT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00001"));
+}
+
+TEST_F(DatasetTest, LocateIsCaseInsensitivePrefixWithHungarianLetters)
+{
+    addCustomer(QStringLiteral("B0001"), QStringLiteral("Bodnár Éva"));
+    addCustomer(QStringLiteral("A0001"), QStringLiteral("ÁRPÁD BT"));
+    addCustomer(QStringLiteral("C0001"), QStringLiteral("Őrség Zrt"));
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.setOrder({QStringLiteral("KOD")});
+    ds.open();
+    struct Case { QString field, key; int options; int row; };
+    const Case cases[] = {
+        {"NEV1", "árpád", Dataset::CaseInsensitive | Dataset::PartialKey, 0},
+        {"NEV1", "őR", Dataset::CaseInsensitive | Dataset::PartialKey, 2},
+        {"NEV1", "bodnár", Dataset::PartialKey, -1},
+        {"NEV1", "Bodnár", Dataset::PartialKey, 1},
+        {"NEV1", "bodnár éva", Dataset::CaseInsensitive, 1},
+        {"NEV1", "bodnár", Dataset::CaseInsensitive, -1},
+        {"KOD", "c", Dataset::CaseInsensitive | Dataset::PartialKey, 2},
+        {"KOD", "", Dataset::CaseInsensitive | Dataset::PartialKey, 0},
+    };
+    for (const Case& c : cases) {
+        ds.moveTo(1);
+        const bool found = ds.locate(c.field, c.key, c.options);
+        EXPECT_EQ(found, c.row >= 0) << c.key.toStdString();
+        EXPECT_EQ(ds.pos(), c.row >= 0 ? c.row : 1) << c.key.toStdString() << ": a miss leaves the cursor";
+    }
+}
+
+TEST_F(DatasetTest, FilterAndConditionLimitTheRowsAndKeepValuesBound)
+{
+    addCustomer(QStringLiteral("1"), QStringLiteral("alma"));
+    addCustomer(QStringLiteral("2"), QStringLiteral("körte"));
+    addCustomer(QStringLiteral("3"), QStringLiteral("x' OR '1'='1"));
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.setCondition(QStringLiteral("NEV1 = ?"), {QStringLiteral("x' OR '1'='1")});
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+    ds.setCondition({});
+    ds.setFilter([](const db::Record& r) { return r.text(QStringLiteral("NEV1")).toLower().contains(QStringLiteral("r")); });
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_TRUE(ds.locate(QStringLiteral("NEV1"), QStringLiteral("KÖR")));
+    ds.clearFilter();
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(ds.text(QStringLiteral("NEV1")), QStringLiteral("körte")) << "refresh keeps the current row";
+}
+
+TEST_F(DatasetTest, TextIsLimitedToFourBytesPerDeclaredCharacter)
+{
+    // AKTHO is VARCHAR(2): 8 bytes of UTF-8.
+    Database::instance().exec(QStringLiteral("INSERT INTO system (AKTHO) VALUES (?)"), {QStringLiteral("ŐŐŐŐŐŐ")});
+    Dataset ds(QStringLiteral("system"));
+    ds.open();
+    EXPECT_EQ(ds.text(QStringLiteral("AKTHO")), QStringLiteral("ŐŐŐŐ"));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT AKTHO FROM system")).toString(), QStringLiteral("ŐŐŐŐŐŐ"));
+}
+
+TEST_F(DatasetTest, FailedOperationRollsBackEverything)
+{
+    try {
+        db::Transaction tx;
+        addCustomer(QStringLiteral("1"), QStringLiteral("elso"));
+        Database::instance().exec(QStringLiteral("INSERT INTO nincs_ilyen VALUES (1)"));
+        tx.commit();
+        FAIL() << "the bad statement must throw";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.sql().contains(QStringLiteral("nincs_ilyen")));
+    }
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT count(*) FROM ugyfelek")).toInt(), 0);
+    EXPECT_EQ(Database::instance().transactionDepth(), 0);
+
+    // A nested operation that fails is undone alone; the outer one still commits.
+    {
+        db::Transaction outer;
+        addCustomer(QStringLiteral("1"), QStringLiteral("kint"));
+        try {
+            db::Transaction inner;
+            addCustomer(QStringLiteral("2"), QStringLiteral("bent"));
+            throw db::DbError(QStringLiteral("x"));
+        } catch (const db::DbError&) {
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT group_concat(NEV1) FROM ugyfelek")).toString(),
+              QStringLiteral("kint"));
+}
+
+TEST_F(DatasetTest, CommittedWorkSurvivesAReopenedFile)
+{
+    Dataset ds(QStringLiteral("varosok"));
+    ds.open();
+    ds.append();
+    ds.setValue(QStringLiteral("KOD"), QStringLiteral("9999"));
+    ds.post();
+    Database::instance().close();
+    db::Schema::openWorkingDatabase(dir->path());
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT KOD FROM varosok")).toString(), QStringLiteral("9999"));
+}
+
+TEST_F(DatasetTest, NewerFileIsRefused)
+{
+    Database::instance().exec(QStringLiteral("PRAGMA user_version = 99"));
+    Database::instance().close();
+    EXPECT_THROW(db::Schema::openWorkingDatabase(dir->path()), db::DbError);
+}
+
+TEST_F(DatasetTest, ModelShowsRowsWithoutReadingInData)
+{
+    for (int i = 0; i < 500; ++i)
+        addCustomer(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("ügyfél %1").arg(i));
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.setOrder({QStringLiteral("-KOD")});
+    ds.open();
+    db::DatasetModel model(&ds, {{QStringLiteral("KOD"), QStringLiteral("Kód")},
+                                 {QStringLiteral("NEV1"), QStringLiteral("Név"), 0,
+                                  [](const db::Record& r) { return r.text(QStringLiteral("NEV1")).toUpper(); }}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(model.rowCount(), 500);
+    EXPECT_EQ(model.displayText(0, 0), QStringLiteral("00499"));
+    EXPECT_EQ(model.displayText(499, 1), QStringLiteral("ÜGYFÉL 0"));
+    ds.moveTo(450);
+    ds.edit();
+    ds.setValue(QStringLiteral("NEV1"), QStringLiteral("szerkesztett"));
+    EXPECT_EQ(model.data(model.index(450, 0)).toString(), QStringLiteral("00049"));
+    ds.post();
+}

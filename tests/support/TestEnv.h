@@ -1,0 +1,26 @@
+#pragma once
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A fresh working directory with a new database built from the shipped schema,
+// recorded message boxes and a fixed clock. Nothing is shared between tests.
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString path(const QString& relative) const;
+    // The authority's published files beside the project; empty when absent.
+    static QString sharedDir();
+
+    std::unique_ptr<QTemporaryDir> dir;
+    platform::RecordingDialogs dialogs;
+    platform::FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 30, 0))};
+};
+
+// Locale and platform for every test program (before the application object exists).
+void initTestEnvironment();
