@@ -1,0 +1,7 @@
+#include "core/Settings.h"
+
+AppSettings& settings()
+{
+    static AppSettings s;
+    return s;
+}
