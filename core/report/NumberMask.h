@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+namespace report {
+
+// Display masks of the layouts, e.g. "### ### ##0.00 Ft" or "### ### ### ##0, Ft":
+// '0' is a required digit, '#' an optional one; a blank or a comma among the integer
+// digits groups thousands with a blank; the point marks the decimals, printed with the
+// Hungarian decimal comma; text before and after the digits is kept. A minus sign goes
+// in front of the digits.
+// (A mask with "yyyy" in it, given to formatValue, formats a date.)
+QString formatMask(double value, const QString& mask);
+// Formats a field value: numbers (and number texts) by the mask, dates as "yyyy.MM.dd",
+// everything else as text. A null value gives an empty text.
+QString formatValue(const QVariant& value, const QString& mask);
+
+} // namespace report

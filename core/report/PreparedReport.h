@@ -1,0 +1,43 @@
+#pragma once
+#include "core/report/Layout.h"
+#include <QPageLayout>
+#include <memory>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace report {
+
+// A report filled with its rows and broken into pages, ready to paint as often as
+// needed (the preview repaints on every zoom). It holds its own copy of the layout.
+class PreparedReport {
+public:
+    struct Item {
+        int band = 0;       // index into layout.bands
+        int object = 0;     // index into that band's objects
+        QPointF origin;     // band's top-left corner on the page, millimetres
+        QString text;       // resolved text of a text object
+    };
+    struct Page {
+        std::vector<Item> items;
+    };
+
+    Layout layout;
+    std::vector<Page> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    // Paper size and orientation with zero margins: the layout places everything itself.
+    QPageLayout pageLayout() const;
+    // Paints every page onto a paged device whose page layout is already set (its origin
+    // at the paper's corner). False when the device cannot be painted on.
+    bool paint(QPagedPaintDevice* device) const;
+    // Paints one page with a painter already begun on a device.
+    void paintPage(QPainter& painter, int page) const;
+    // Texts of one page in printing order (for checks and diagnostics).
+    QStringList pageTexts(int page) const;
+};
+
+// Writes the report as a PDF file. False when the file cannot be written.
+bool renderToPdf(const PreparedReport& report, const QString& fileName);
+
+} // namespace report
