@@ -118,12 +118,14 @@ public:
 
     ReportObject object(const QDomElement& e, const Layout& layout) const
     {
+        const QString tag = e.tagName();
+        if (tag != u"line" && tag != u"frame" && tag != u"picture" && tag != u"text")
+            fail(file_, QStringLiteral("ismeretlen elem: <%1>").arg(tag), e.lineNumber());
         ReportObject o;
         o.name = e.attribute(QStringLiteral("name"));
         o.line = e.lineNumber();
         o.visible = flag(e, QStringLiteral("visible"), true);
         o.penWidth = number(e, QStringLiteral("width"), 0.2);
-        const QString tag = e.tagName();
         if (tag == u"line") {
             o.type = ReportObject::Type::Line;
             o.rect = QRectF(QPointF(number(e, QStringLiteral("x1")), number(e, QStringLiteral("y1"))),
@@ -140,7 +142,7 @@ public:
             o.keepAspect = flag(e, QStringLiteral("keepAspect"), true);
             if (!o.file.isEmpty())
                 o.loadPicture(o.file);   // a missing picture prints as an empty place
-        } else if (tag == u"text") {
+        } else {
             o.type = ReportObject::Type::Text;
             o.segments = segments(e.text(), e.lineNumber());
             o.mask = e.attribute(QStringLiteral("mask"));
@@ -158,8 +160,6 @@ public:
                 if (!o.fill.isValid())
                     fail(file_, QStringLiteral("hibás szín: %1").arg(e.attribute(QStringLiteral("fill"))), e.lineNumber());
             }
-        } else {
-            fail(file_, QStringLiteral("ismeretlen elem: <%1>").arg(tag), e.lineNumber());
         }
         return o;
     }

@@ -2,6 +2,7 @@
 #include "core/db/Record.h"
 #include <QDate>
 #include <QDateTime>
+#include <cfloat>
 #include <cmath>
 
 namespace report {
@@ -69,7 +70,11 @@ QString formatMask(double value, const QString& mask)
     const MaskParts p = parseMask(mask);
     if (!std::isfinite(value))
         value = 0;
-    QString digits = QString::number(std::fabs(value), 'f', p.maxDecimals);
+    // Half away from zero, as amounts are rounded on paper; the nudge keeps 2.675 from
+    // rounding down because of its binary form.
+    const double scale = std::pow(10.0, p.maxDecimals);
+    const double rounded = std::round(std::fabs(value) * scale * (1 + 4 * DBL_EPSILON)) / scale;
+    QString digits = QString::number(rounded, 'f', p.maxDecimals);
     QString intDigits = digits;
     QString decDigits;
     if (const int dot = digits.indexOf(u'.'); dot >= 0) {

@@ -1,12 +1,37 @@
 #include "core/ui/RegisterLists.h"
+#include "core/RegisterListReports.h"
+#include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
+#include "core/report/Layout.h"
+#include "core/ui/ReportPreview.h"
 
-void raklistakodPrint(QWidget*, db::Dataset&)
+namespace {
+
+template <typename Prepare>
+void preview(QWidget* parent, const QString& title, Prepare prepare)
 {
-    platform::dialogs().message(QStringLiteral("A lista nyomtatása még nem érhető el."));
+    std::shared_ptr<const report::PreparedReport> prepared;
+    try {
+        prepared = prepare();
+    } catch (const report::LayoutError& e) {
+        platform::dialogs().error(e.message());
+        return;
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(QStringLiteral("A lista nem készíthető el: ") + e.message());
+        return;
+    }
+    ReportPreview::open(parent, std::move(prepared), title);
 }
 
-void vtszlistaPrint(QWidget*, db::Dataset&)
+} // namespace
+
+void raklistakodPrint(QWidget* parent, db::Dataset& products)
 {
-    platform::dialogs().message(QStringLiteral("A lista nyomtatása még nem érhető el."));
+    preview(parent, QStringLiteral("Alapanyagok, számlázható tevékenységek listája"),
+            [&] { return registerlists::prepareProductList(products); });
+}
+
+void vtszlistaPrint(QWidget* parent, db::Dataset& codes)
+{
+    preview(parent, QStringLiteral("TEAOR számok listája"), [&] { return registerlists::prepareCodeList(codes); });
 }

@@ -1,0 +1,21 @@
+#pragma once
+#include "core/report/PreparedReport.h"
+#include <QPrintPreviewDialog>
+#include <memory>
+
+// The report preview: a window of its own (not modal) with close, print and zoom.
+// Printing from here is the user's own reprint; the program counts nothing.
+class ReportPreview : public QPrintPreviewDialog {
+    Q_OBJECT
+public:
+    ReportPreview(std::shared_ptr<const report::PreparedReport> report, const QString& title,
+                  QWidget* parent = nullptr);
+    // Shows a preview that frees itself when closed.
+    static ReportPreview* open(QWidget* parent, std::shared_ptr<const report::PreparedReport> report,
+                               const QString& title);
+
+    const report::PreparedReport& report() const { return *report_; }
+
+private:
+    std::shared_ptr<const report::PreparedReport> report_;
+};

@@ -1,0 +1,253 @@
+#include "PdfText.h"
+#include "TestEnv.h"
+#include "core/report/NumberMask.h"
+#include "core/report/Report.h"
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+using report::LayoutError;
+using report::MapRowSource;
+using report::Report;
+
+namespace {
+
+QByteArray reportXml(const QString& bands, const QString& page = QStringLiteral(R"(<page size="A4" left="10" top="10" right="10" bottom="10"/>)"))
+{
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report>\n") + page + u'\n' + bands
+            + QStringLiteral("\n</report>\n"))
+        .toUtf8();
+}
+
+int countOf(const QString& haystack, const QString& needle)
+{
+    return haystack.count(needle);
+}
+
+} // namespace
+
+class ReportEngineTest : public DbTest {
+protected:
+    QStringList renderPages(const Report& r)
+    {
+        const auto prepared = r.prepare();
+        const QString file = path(QStringLiteral("out.pdf"));
+        EXPECT_TRUE(report::renderToPdf(*prepared, file));
+        const QStringList pages = pdfPages(file);
+        EXPECT_EQ(pages.size(), prepared->pageCount());
+        return pages;
+    }
+    QString render(const Report& r) { return renderPages(r).join(u'\f'); }
+};
+
+TEST_F(ReportEngineTest, FieldValuesMasksNegativeAmountsAndHungarianLetters)
+{
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="data" source="tetelek" height="6">
+        <text x="0" y="0" w="90" h="6">[NEV]</text>
+        <text x="90" y="0" w="50" h="6" align="right" mask="### ### ##0.00 Ft">[ERTEK]</text>
+        <text x="140" y="0" w="40" h="6" mask="yyyy.MM.dd">Kelt: [tetelek.DATUM]</text>
+      </band>)")),
+              QStringLiteral("proba.lrf"));
+    MapRowSource rows({{{"NEV", QStringLiteral("Árvíztűrő tükörfúrógép")}, {"ERTEK", 1234567.5}, {"DATUM", "2020-07-01"}},
+                       {{"NEV", QStringLiteral("ŐSZI ÜGYLET õ û")}, {"ERTEK", -98765.4}, {"DATUM", "2020-12-31"}}});
+    r.setSource(QStringLiteral("TETELEK"), &rows);   // source names are case-insensitive
+    const QString text = render(r);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Árvíztűrő tükörfúrógép +1 234 567,50 Ft +Kelt: 2020.07.01"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("ŐSZI ÜGYLET õ û +-98 765,40 Ft +Kelt: 2020.12.31"))))
+        << text.toStdString();
+}
+
+TEST_F(ReportEngineTest, LongListRepeatsHeadersNumbersPagesAndTotals)
+{
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="pageHeader" height="10"><text x="0" y="0" w="190" h="8" bold="1">Próba Kft. terméklistája</text></band>
+      <band type="title" height="10"><text x="0" y="0" w="190" h="8" size="14">EGYSZERI CÍMSOR</text></band>
+      <band type="columnHeader" height="8"><text x="0" y="0" w="100" h="8">Megnevezés</text><text x="100" y="0" w="80" h="8" align="right">Érték</text></band>
+      <band type="data" source="t" height="10">
+        <text x="0" y="0" w="20" h="10">[#LINE].</text>
+        <text x="20" y="0" w="80" h="10">[NEV]</text>
+        <text x="100" y="0" w="80" h="10" align="right" mask="### ### ##0.00">[ERTEK]</text>
+      </band>
+      <band type="summary" height="12">
+        <text x="0" y="0" w="100" h="6">Darab: [COUNT()]</text>
+        <text x="100" y="0" w="80" h="6" align="right" mask="### ### ##0.00 Ft">Összesen: [SUM(ERTEK)]</text>
+      </band>
+      <band type="pageFooter" height="10">
+        <text x="0" y="0" w="100" h="8" mask="### ### ##0.00">Átvitel: [SUM(t.ERTEK)]</text>
+        <text x="100" y="0" w="80" h="8" align="right">[#PAGE]. oldal / [#PAGES]</text>
+      </band>)")),
+              QStringLiteral("lista.lrf"));
+    QList<QVariantMap> data;
+    for (int i = 1; i <= 70; ++i)
+        data << QVariantMap{{"NEV", QStringLiteral("Tétel %1").arg(i, 3, 10, QChar(u'0'))}, {"ERTEK", i * 1000.5}};
+    MapRowSource rows(data);
+    r.setSource(QStringLiteral("t"), &rows);
+    const QStringList pages = renderPages(r);
+    ASSERT_GE(pages.size(), 3);
+    int next = 1;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QString& page = pages[p];
+        SCOPED_TRACE(page.toStdString());
+        EXPECT_EQ(countOf(page, QStringLiteral("Próba Kft. terméklistája")), 1);
+        EXPECT_EQ(countOf(page, QStringLiteral("EGYSZERI CÍMSOR")), p == 0 ? 1 : 0);
+        EXPECT_TRUE(page.contains(QStringLiteral("%1. oldal / %2").arg(p + 1).arg(pages.size())));
+        // Rows continue where the previous page stopped; the footer carries the running total.
+        double pageEnd = 0;
+        const int firstOnPage = next;
+        while (next <= 70 && page.contains(QStringLiteral("Tétel %1").arg(next, 3, 10, QChar(u'0')))) {
+            EXPECT_TRUE(page.contains(QStringLiteral("%1.").arg(next)));
+            ++next;
+        }
+        const bool lastPage = p == pages.size() - 1;
+        if (!lastPage) {
+            EXPECT_GT(next, firstOnPage) << "every page but a summary-only one carries rows";
+            EXPECT_EQ(countOf(page, QStringLiteral("Megnevezés")), 1) << "column header on every page with rows";
+        }
+        pageEnd = 1000.5 * (next - 1) * next / 2;
+        EXPECT_TRUE(page.contains(QStringLiteral("Átvitel: ") + report::formatMask(pageEnd, QStringLiteral("### ### ##0.00"))));
+        EXPECT_EQ(page.contains(QStringLiteral("Összesen:")), lastPage);
+    }
+    EXPECT_EQ(next, 71) << "every row printed once, in order";
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Darab: 70")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Összesen: 2 486 242,50 Ft")));
+}
+
+TEST_F(ReportEngineTest, MasterRowsWithTheirDetailRowsAndDetailTotal)
+{
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="data" source="szamla" height="7"><text x="0" y="0" w="100" h="7" bold="1">Számla [KOD]</text></band>
+      <band type="detail" source="tetel" height="6">
+        <text x="10" y="0" w="10" h="6">[#LINE]</text>
+        <text x="20" y="0" w="80" h="6">[NEV]</text>
+        <text x="100" y="0" w="40" h="6" align="right" mask="### ##0">[ERTEK]</text>
+      </band>
+      <band type="summary" height="8"><text x="0" y="0" w="140" h="8" align="right" mask="### ##0">Tételek: [COUNT(tetel)], összesen [SUM(tetel.ERTEK)]</text></band>)")),
+              QStringLiteral("szamlak.lrf"));
+    MapRowSource invoices({{{"KOD", "A1"}}, {{"KOD", "A2"}}});
+    const QHash<QString, QList<QVariantMap>> items{
+        {"A1", {{{"NEV", "alma"}, {"ERTEK", 1000}}, {{"NEV", "körte"}, {"ERTEK", 2000}}}},
+        {"A2", {{{"NEV", "szilva"}, {"ERTEK", 500}}}}};
+    MapRowSource lines({}, {QStringLiteral("NEV"), QStringLiteral("ERTEK")});
+    lines.setReload([&] { return items.value(invoices.field(QStringLiteral("KOD")).toString()); });
+    r.setSource(QStringLiteral("szamla"), &invoices);
+    r.setSource(QStringLiteral("tetel"), &lines);
+    const QString text = render(r).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Számla A1 1 alma 1 000 2 körte 2 000 Számla A2 1 szilva 500"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Tételek: 3, összesen 3 500")));
+}
+
+TEST_F(ReportEngineTest, NamedObjectTextVisibilityAndSizeFromCode)
+{
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="pageHeader" height="40">
+        <text name="Memo1" x="0" y="0" w="100" h="8">sablon szövege</text>
+        <text name="Memo2" x="0" y="10" w="100" h="8">rejtendő felirat</text>
+        <text name="labsor" x="0" y="20" w="100" h="8">[FIELD_NOT_USED_WHEN_SET]</text>
+      </band>)")),
+              QStringLiteral("nevek.lrf"));
+    ASSERT_NE(r.findObject(QStringLiteral("MEMO1")), nullptr) << "names are case-insensitive";
+    EXPECT_EQ(r.findObject(QStringLiteral("nincsilyen")), nullptr);
+    r.findObject(QStringLiteral("memo1"))->setText(QStringLiteral(" Eredeti példány."));
+    r.findObject(QStringLiteral("Memo2"))->setVisible(false);
+    // Text set by the program is printed as it is: brackets are not field references.
+    r.findObject(QStringLiteral("LABSOR"))->setText(QStringLiteral("Lábléc [nem mező] õ"));
+    r.findObject(QStringLiteral("Memo1"))->setSize(150, 8);
+    const QString text = render(r);
+    EXPECT_TRUE(text.contains(QStringLiteral("Eredeti példány.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("sablon szövege")));
+    EXPECT_FALSE(text.contains(QStringLiteral("rejtendő felirat")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Lábléc [nem mező] õ")));
+}
+
+TEST_F(ReportEngineTest, PictureFromFileShownResizedAndHidden)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(path(QStringLiteral("logo.jpg")), "JPG"));
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="pageHeader" height="60">
+        <picture name="Picture1" x="0" y="0" w="20" h="10" file="logo.jpg" keepAspect="0"/>
+      </band>)"), QStringLiteral(R"(<page size="A4" left="0" top="0" right="0" bottom="0"/>)")),
+              QStringLiteral("kep.lrf"));
+    // Paints page 1 at 1 pixel per millimetre and reads the colour at a point.
+    const auto pixelAt = [&](int xMm, int yMm) {
+        const auto prepared = r.prepare();
+        QImage page(210, 297, QImage::Format_RGB32);
+        page.setDotsPerMeterX(1000);
+        page.setDotsPerMeterY(1000);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        prepared->paintPage(painter, 0);
+        painter.end();
+        return QColor(page.pixel(xMm, yMm));
+    };
+    EXPECT_GT(pixelAt(10, 5).red(), 200);
+    EXPECT_LT(pixelAt(10, 5).green(), 80) << "logo painted";
+    EXPECT_EQ(pixelAt(30, 15), QColor(Qt::white)) << "outside the picture's size";
+    r.findObject(QStringLiteral("picture1"))->setSize(40, 20);
+    EXPECT_LT(pixelAt(30, 15).green(), 80) << "grown from code";
+    r.findObject(QStringLiteral("picture1"))->setVisible(false);
+    EXPECT_EQ(pixelAt(10, 5), QColor(Qt::white)) << "hidden";
+    // A missing picture file leaves an empty place and prints the rest.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("logo.jpg"))));
+    r.findObject(QStringLiteral("picture1"))->setVisible(true);
+    EXPECT_FALSE(r.findObject(QStringLiteral("picture1"))->loadPicture(QStringLiteral("logo.jpg")));
+    EXPECT_EQ(pixelAt(10, 5), QColor(Qt::white));
+}
+
+struct BrokenCase {
+    const char* name;
+    const char* xml;          // nullptr: the file does not exist
+    const char* expected;     // part of the message besides the file name
+};
+
+class BrokenLayoutTest : public ReportEngineTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenLayoutTest, ClearHungarianMessageNamingTheFileAndNothingPrinted)
+{
+    const BrokenCase& c = GetParam();
+    const QString file = path(QStringLiteral("hibas.lrf"));
+    if (c.xml) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.xml);
+    }
+    MapRowSource rows({{{"NEV", "x"}}});
+    QString message;
+    try {
+        Report r;
+        r.load(file);
+        r.setSource(QStringLiteral("t"), &rows);
+        const auto prepared = r.prepare();
+        report::renderToPdf(*prepared, path(QStringLiteral("out.pdf")));
+    } catch (const LayoutError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("\"hibas.lrf\""))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.pdf"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BrokenLayoutTest, ::testing::Values(
+    BrokenCase{"Missing", nullptr, "nem található"},
+    BrokenCase{"NotXml", "<report><band type=\"data\" source=\"t\" height=\"5\">", "nem olvasható XML"},
+    BrokenCase{"UnknownField",
+               "<report><band type=\"data\" source=\"t\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[NEVX]</text></band></report>",
+               "ismeretlen mezőre hivatkozik: \"hibas.lrf\" – [NEVX] (2. sor)"},
+    BrokenCase{"UnknownSource",
+               "<report><band type=\"data\" source=\"t\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[cikk.NEV]</text></band></report>",
+               "ismeretlen adatforrásra"},
+    BrokenCase{"UnknownElement", "<report><band type=\"data\" source=\"t\" height=\"5\"><script/></band></report>",
+               "ismeretlen elem: <script>"},
+    BrokenCase{"BadNumber", "<report><band type=\"data\" source=\"t\" height=\"öt\"/></report>", "hibás szám"},
+    BrokenCase{"Unclosed", "<report><band type=\"data\" source=\"t\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[NEV</text></band></report>",
+               "lezáratlan"}),
+    [](const auto& info) { return std::string(info.param.name); });
