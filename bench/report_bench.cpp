@@ -1,0 +1,71 @@
+// Rendering a 2 000-row product list to PDF: the layout shipped in templates/ over rows
+// held in memory, prepared (pages and texts) and painted into a PDF file.
+#include "core/report/Report.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QList<QVariantMap> products(int count)
+{
+    QList<QVariantMap> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows << QVariantMap{{"KOD", QStringLiteral("%1").arg(i + 2, 5, 10, QChar(u'0'))},
+                            {"NEV", QStringLiteral("Árvíztűrő termék %1 szolgáltatással").arg(i)},
+                            {"MEGYSEG", QStringLiteral("Db")},
+                            {"AFA", QStringLiteral("27")},
+                            {"ELADAR", 1000.0 + i * 13.7},
+                            {"brutto_egysegar1", (1000.0 + i * 13.7) * 1.27}};
+    return rows;
+}
+
+report::Report productList(report::MapRowSource& rows)
+{
+    report::Report r;
+    r.load(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../templates/raklistakod.lrf")));
+    r.findObject(QStringLiteral("lablec_sor"))->setText(QStringLiteral("Lábléc"));
+    r.setSource(QStringLiteral("cikktorzs"), &rows);
+    return r;
+}
+
+void BM_PrepareList2000(benchmark::State& state)
+{
+    report::MapRowSource rows(products(2000));
+    const report::Report r = productList(rows);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.prepare());
+}
+BENCHMARK(BM_PrepareList2000)->Unit(benchmark::kMillisecond);
+
+void BM_RenderList2000ToPdf(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    report::MapRowSource rows(products(2000));
+    const report::Report r = productList(rows);
+    int pages = 0;
+    for (auto _ : state) {
+        const auto prepared = r.prepare();
+        pages = prepared->pageCount();
+        if (!report::renderToPdf(*prepared, dir.filePath(QStringLiteral("lista.pdf"))))
+            state.SkipWithError("PDF not written");
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_RenderList2000ToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
