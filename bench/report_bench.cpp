@@ -1,6 +1,12 @@
 // Rendering a 2 000-row product list to PDF: the layout shipped in templates/ over rows
 // held in memory, prepared (pages and texts) and painted into a PDF file.
+#include "core/RegisterListReports.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/Schema.h"
+#include "core/platform/WorkDir.h"
 #include "core/report/Report.h"
+#include <QFile>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -56,6 +62,35 @@ void BM_RenderList2000ToPdf(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_RenderList2000ToPdf)->Unit(benchmark::kMillisecond);
+
+// The product register's own path: 2 000 products read from the database through the
+// register's dataset and the layout file of the working directory.
+void BM_ProductListFromDatabase2000ToPdf(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    platform::setWorkDir(dir.path());
+    db::Schema::openWorkingDatabase(dir.path());
+    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../templates/raklistakod.lrf")),
+                dir.filePath(QStringLiteral("raklistakod.lrf")));
+    {
+        db::Transaction t;
+        for (const QVariantMap& p : products(2000))
+            db::Database::instance().exec(
+                QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES (?, ?, ?, ?, ?)"),
+                {p["KOD"], p["NEV"], p["AFA"], p["ELADAR"], p["MEGYSEG"]});
+        t.commit();
+    }
+    for (auto _ : state) {
+        db::Dataset ds(QStringLiteral("cikktorzs"));
+        ds.setOrder({QStringLiteral("KOD")});
+        ds.open();
+        const auto prepared = registerlists::prepareProductList(ds);
+        if (!report::renderToPdf(*prepared, dir.filePath(QStringLiteral("lista.pdf"))))
+            state.SkipWithError("PDF not written");
+    }
+    db::Database::instance().close();
+}
+BENCHMARK(BM_ProductListFromDatabase2000ToPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

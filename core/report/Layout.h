@@ -9,6 +9,31 @@
 #include <stdexcept>
 #include <vector>
 
+// Layout files are XML of our own:
+//
+//   <report>
+//     <page size="A4|A5|A3|Letter" orientation="portrait|landscape"
+//           left="10" top="10" right="10" bottom="10" font="DejaVu Sans"/>
+//     <band type="title|pageHeader|columnHeader|data|detail|summary|pageFooter"
+//           height="mm" source="rows (data, detail)" visible="1">
+//       <text name="Memo1" x="" y="" w="" h="" size="9" bold="0" italic="0"
+//             align="left|center|right" valign="top|center|bottom" wrap="0"
+//             frame="none|all|left,top,right,bottom" width="0.2" fill="#e6e6e6"
+//             mask="### ### ##0.00 Ft">Literal [FIELD] [source.FIELD] [#PAGE]/[#PAGES]</text>
+//       <line x1="" y1="" x2="" y2="" width="0.2"/>
+//       <frame x="" y="" w="" h="" width="0.2"/>
+//       <picture name="Picture1" x="" y="" w="" h="" file="logo.jpg" keepAspect="1"/>
+//     </band>
+//   </report>
+//
+// Sizes are millimetres, positions relative to the band. In a text, [FIELD] reads the
+// band's own row source (other bands: the data band's), [source.FIELD] a named one;
+// [#PAGE], [#PAGES], [#LINE] (row number), [#DATE], [#TIME]; [SUM(FIELD)] and
+// [SUM(source.FIELD)] add up the rows printed so far, [COUNT()] / [COUNT(source)] count
+// them; "[[" is a literal bracket. The page header and footer repeat on every page, the
+// column header on every page with rows; the title comes once, the summary at the end.
+// A detail band follows each row of the data band, its source read again for each.
+
 namespace report {
 
 // A layout that cannot be used: the message is the Hungarian text shown to the user,

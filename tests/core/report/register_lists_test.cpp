@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPrintPreviewWidget>
 #include <QRegularExpression>
 
 using db::Database;
@@ -124,6 +125,10 @@ TEST_F(RegisterListsTest, ButtonsOpenANonModalPreviewOrSayWhichLayoutIsBroken)
     EXPECT_FALSE(preview->isModal());
     EXPECT_TRUE(preview->report().pageTexts(0).join(u'|').contains(QStringLiteral("Alma")));
     EXPECT_TRUE(dialogs.shown.isEmpty());
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    pages->updatePreview();
+    EXPECT_EQ(pages->pageCount(), preview->report().pageCount()) << "the preview paints the prepared pages";
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(previews().isEmpty());
