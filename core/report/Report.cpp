@@ -26,7 +26,13 @@ ReportObject* Report::findObject(const QString& name)
     return nullptr;
 }
 
-void Report::setSource(const QString& name, RowSource* source) { sources_.insert(fold(name), source); }
+void Report::setSource(const QString& name, RowSource* source)
+{
+    if (source)
+        sources_.insert(fold(name), source);
+    else
+        sources_.remove(fold(name));
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "PdfText.h"
 #include "TestEnv.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
 #include "core/report/NumberMask.h"
 #include "core/report/Report.h"
 #include <QFile>
@@ -113,6 +115,12 @@ TEST_F(ReportEngineTest, LongListRepeatsHeadersNumbersPagesAndTotals)
         EXPECT_EQ(page.contains(QStringLiteral("Összesen:")), lastPage);
     }
     EXPECT_EQ(next, 71) << "every row printed once, in order";
+    // No row runs into the page footer (A4: 297 mm, bottom margin 10, footer 10).
+    const auto prepared = r.prepare();
+    for (const auto& page : prepared->pages)
+        for (const auto& item : page.items)
+            if (prepared->layout.bands[size_t(item.band)].type == report::Band::Type::Data)
+                EXPECT_LE(item.origin.y() + 10, 297 - 10 - 10 + 1e-6);
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Darab: 70")));
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Összesen: 2 486 242,50 Ft")));
 }
@@ -140,6 +148,38 @@ TEST_F(ReportEngineTest, MasterRowsWithTheirDetailRowsAndDetailTotal)
     const QString text = render(r).simplified();
     EXPECT_TRUE(text.contains(QStringLiteral("Számla A1 1 alma 1 000 2 körte 2 000 Számla A2 1 szilva 500"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tételek: 3, összesen 3 500")));
+}
+
+TEST_F(ReportEngineTest, DatasetRowsInFilterAndOrderBesideTheCurrentRowOfAnother)
+{
+    for (const char* kod : {"00002", "00003", "00004"})
+        db::Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, ELADAR) VALUES (?, ?, ?)"),
+                                      {QString::fromLatin1(kod), QStringLiteral("Cikk ") + QLatin1String(kod), 10.0});
+    db::Dataset header(QStringLiteral("cikktorzs"));
+    header.setOrder({QStringLiteral("KOD")});
+    header.open();
+    header.moveTo(1);
+    db::Dataset items(QStringLiteral("cikktorzs"));
+    items.setOrder({QStringLiteral("-KOD")});
+    items.setFilter([](const db::Record& r) { return r.text(QStringLiteral("KOD")) != QStringLiteral("00003"); });
+    items.open();
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="pageHeader" height="10"><text x="0" y="0" w="100" h="8">Fej: [fej.NEV]</text></band>
+      <band type="data" source="tetel" height="6">
+        <text x="0" y="0" w="60" h="6">[KOD]</text>
+        <text x="60" y="0" w="60" h="6" mask="##0.00">[DUPLA]</text>
+      </band>)")),
+              QStringLiteral("fej.lrf"));
+    report::DatasetRowSource fej(header, {}, report::DatasetRowSource::Rows::CurrentOnly);
+    report::DatasetRowSource tetel(items, {{QStringLiteral("dupla"), [](const db::FieldReader& row) {
+                                               return QVariant(row.number(QStringLiteral("ELADAR")) * 2);
+                                           }}});
+    r.setSource(QStringLiteral("fej"), &fej);
+    r.setSource(QStringLiteral("tetel"), &tetel);
+    const QString text = render(r).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Fej: Cikk 00003 00004 20,00 00002 20,00"))) << text.toStdString();
+    EXPECT_EQ(items.pos(), 0) << "the dataset's current row is left alone";
 }
 
 TEST_F(ReportEngineTest, NamedObjectTextVisibilityAndSizeFromCode)
