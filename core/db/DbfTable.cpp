@@ -135,8 +135,9 @@ void DbfTable::setDate(int row, const QString& field, const QDate& value)
         check(DBFWriteNULLAttribute(h(handle_), row, i), field);
         return;
     }
-    const QByteArray s = value.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-    check(DBFWriteStringAttribute(h(handle_), row, i, s.constData()), field);
+    // Written as the raw eight characters: shapelib would format a date field as a number.
+    QByteArray s = value.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    check(DBFWriteAttributeDirectly(h(handle_), row, i, s.data()), field);
 }
 
 } // namespace db
