@@ -323,6 +323,14 @@ void Tszamlaimp1::reject()
     QDialog::reject();
 }
 
+void Tszamlaimp1::closeEvent(QCloseEvent* e)
+{
+    if (!entry_.finished())
+        entry_.cancel();
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
 void Tszamlaimp1::FormClose()
 {
     if (closed_)
