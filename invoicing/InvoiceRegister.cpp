@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/Tadat.h"
 #include "core/db/Database.h"
+#include <QSqlError>
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "invoicing/InvoiceDateCheck.h"
@@ -103,10 +104,18 @@ void InvoiceRegister::tetelki(const QString& kod, const QString& avkod, const QD
     const QString sql = QStringLiteral(
         "INSERT INTO mktet (KOD, NEV, ITJ, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET, AVKOD, DATUM) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // One prepared statement for all lines.
+    QSqlQuery q(database.handle());
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text(), sql);
     const QVariant d = db::toStorage(datum);
     for (const WorkItem& w : rows) {
         // Every line goes under the saved header's number, whatever number its work row carries.
-        database.exec(sql, {kod, w.NEV, w.ITJ, w.AFA, w.CIKKSZAM, w.EGYSEGAR, w.MEGYSEG, w.KESZLET, avkod, d});
+        const QVariantList values = {kod, w.NEV, w.ITJ, w.AFA, w.CIKKSZAM, w.EGYSEGAR, w.MEGYSEG, w.KESZLET, avkod, d};
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            throw db::DbError(q.lastError().text(), sql);
     }
 }
 
