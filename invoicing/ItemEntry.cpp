@@ -46,10 +46,9 @@ QString ItemEntry::activate(const std::optional<db::Record>& copiedBuyer)
     } else if (copiedBuyer) {
         buyer_ = copiedBuyer;
     }
+    const bool keepKey = *mode_ == QLatin1String("MOD") || header_->number(QStringLiteral("SZAMLFT")) < 0;
     BBTmennyiClick();
-    if (*mode_ == QLatin1String("MOD") || header_->number(QStringLiteral("SZAMLFT")) < 0)
-        return avkod;
-    return {};
+    return keepKey ? avkod : QString();
 }
 
 void ItemEntry::setDatesToday()

@@ -95,12 +95,19 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
                 if (prev.isValid() && cur.column() != prev.column())
                     DBGrid1ColExit(prev.column());
             });
-    for (QWidget* w : {static_cast<QWidget*>(ui->Dbe_rendmod), static_cast<QWidget*>(ui->DBcfizmod),
-                       static_cast<QWidget*>(ui->dbe_teljdat), static_cast<QWidget*>(ui->dbe_szamlakelte),
-                       static_cast<QWidget*>(ui->dbe_fizhat), static_cast<QWidget*>(ui->nav_kategoria),
-                       static_cast<QWidget*>(ui->DBGrid1)})
-        w->installEventFilter(this);
-
+    // Enter moves along the header fields to the grid (also from an edit's inner line edit).
+    const QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod}, {ui->DBcfizmod, ui->dbe_teljdat},
+                                                    {ui->dbe_teljdat, ui->dbe_szamlakelte}, {ui->dbe_szamlakelte, ui->dbe_fizhat},
+                                                    {ui->dbe_fizhat, ui->DBGrid1}, {ui->nav_kategoria, ui->dbe_teljdat}};
+    for (const auto& [from, to] : chain) {
+        enterNext_.insert(from, to);
+        from->installEventFilter(this);
+        for (QLineEdit* inner : from->findChildren<QLineEdit*>()) {
+            enterNext_.insert(inner, to);
+            inner->installEventFilter(this);
+        }
+    }
+    ui->DBGrid1->installEventFilter(this);
     auto add = [this](const char* text, QList<QKeySequence> keys, void (Tszamlaimp1::*slot)()) {
         auto* a = new QAction(QString::fromUtf8(text), this);
         a->setShortcuts(keys);
@@ -352,7 +359,7 @@ void Tszamlaimp1::done(int r)
 
 bool Tszamlaimp1::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == ui->DBcfizmod) {
+    if (o == ui->DBcfizmod || o == ui->DBcfizmod->lineEdit()) {
         if (e->type() == QEvent::FocusIn)
             entry_.paymentMethodEntered();
         else if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
@@ -371,24 +378,11 @@ bool Tszamlaimp1::eventFilter(QObject* o, QEvent* e)
     }
     if (!enter)
         return false;
-    QWidget* next = nullptr;
-    if (o == ui->Dbe_rendmod)
-        next = ui->DBcfizmod;
-    else if (o == ui->DBcfizmod)
-        next = ui->dbe_teljdat;
-    else if (o == ui->dbe_teljdat)
-        next = ui->dbe_szamlakelte;
-    else if (o == ui->dbe_szamlakelte)
-        next = ui->dbe_fizhat;
-    else if (o == ui->nav_kategoria)
-        next = ui->dbe_teljdat;
-    else if (o == ui->dbe_fizhat) {
+    QWidget* next = enterNext_.value(o);
+    if (!next)
+        return false;
+    if (next == ui->DBGrid1)
         setColumn(-1, WorkItemsModel::Cikk);
-        next = ui->DBGrid1;
-    }
-    if (next) {
-        next->setFocus();
-        return true;
-    }
-    return false;
+    next->setFocus();
+    return true;
 }

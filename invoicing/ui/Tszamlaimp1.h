@@ -1,6 +1,7 @@
 #pragma once
 #include "invoicing/ItemEntry.h"
 #include <QDialog>
+#include <QHash>
 
 namespace Ui { class Tszamlaimp1; }
 namespace db { class FieldBinder; }
@@ -61,6 +62,7 @@ private:
     WorkItemsModel* model_;
     db::FieldBinder* binder_;
     QList<QAction*> shortcuts_;
+    QHash<QObject*, QWidget*> enterNext_;
     QString customerKey_;
     bool activated_ = false;
     bool closed_ = false;

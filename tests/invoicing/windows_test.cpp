@@ -5,6 +5,7 @@
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -185,4 +186,30 @@ TEST_F(WindowsTest, ItemDialogControlsAndShortcuts)
         }
     d.BitBtn2Click();
     w->reg()->finishEdit();
+}
+
+TEST_F(WindowsTest, EnterMovesAlongTheHeaderFieldsToTheGrid)
+{
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const char* order[] = {"Dbe_rendmod", "DBcfizmod", "dbe_teljdat", "dbe_szamlakelte", "dbe_fizhat"};
+        child<QWidget>(&d, order[0])->setFocus();
+        for (int i = 1; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget* f = QApplication::focusWidget();
+            QWidget* want = child<QWidget>(&d, order[i]);
+            EXPECT_TRUE(f == want || want->isAncestorOf(f)) << order[i];
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d.grid());
+        EXPECT_EQ(d.grid()->currentIndex().column(), WorkItemsModel::Cikk);
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("MOD"));
+        EXPECT_EQ(w->Table1()->date(QStringLiteral("DATUM")), QDate(2026, 3, 2))
+            << "passing through the payment method keeps the date of a modified invoice";
+        QTest::keyClick(d.grid(), Qt::Key_Escape);
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
 }
