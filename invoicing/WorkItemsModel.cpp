@@ -1,5 +1,6 @@
 #include "invoicing/WorkItemsModel.h"
 #include "invoicing/InvoiceFormats.h"
+#include "core/platform/Dialogs.h"
 
 WorkItemsModel::WorkItemsModel(QVector<WorkItem>* rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
 
@@ -81,6 +82,11 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
     WorkItem& w = (*rows_)[index.row()];
     const QString text = value.toString();
     double n = 0;
+    const bool numeric = index.column() == Afa || index.column() == Mennyiseg || index.column() == Ar;
+    if (numeric && !parseNumber(text, &n)) {
+        platform::dialogs().warning(QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(text));
+        return false;
+    }
     switch (index.column()) {
     case Nev: w.NEV = text; break;
     case Teaor: w.ITJ = text; break;

@@ -13,6 +13,18 @@
 
 Teladasok* eladasok = nullptr;
 
+// An error that reaches a button is shown, never lets the program fall over.
+template <class F> static void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    } catch (const std::exception& e) {
+        platform::dialogs().error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 namespace {
 using db::GridColumn;
 
@@ -211,21 +223,28 @@ void Teladasok::FormActivate()
 {
     if (Table1()->isEditing())
         return;
-    reg_->refresh();
-    Table2()->refresh();
+    guarded([this] {
+        reg_->refresh();
+        Table2()->refresh();
+    });
     ui->DBGrid2->setFocus();
 }
 
 void Teladasok::BitBtn1Click() { close(); }
 
+
 void Teladasok::runItemDialog()
 {
-    {
+    try {
         Tszamlaimp1 dlg(reg_, this);
         if (itemDialogRunner)
             itemDialogRunner(dlg);
         else
             dlg.exec();
+    } catch (...) {
+        reg_->szerkesztesi_mod = QStringLiteral("xxx");
+        reg_->finishEdit();
+        throw;
     }
     reg_->finishEdit();
     ui->DBGrid2->setFocus();
@@ -233,24 +252,29 @@ void Teladasok::runItemDialog()
 
 void Teladasok::BitBtn2Click()
 {
-    if (Table1()->isEditing() || !reg_->beginNew())
-        return;
-    runItemDialog();
-    reg_->refresh();
+    guarded([this] {
+        if (Table1()->isEditing() || !reg_->beginNew())
+            return;
+        runItemDialog();
+        reg_->refresh();
+    });
 }
 
 void Teladasok::BitBtn_uj_masolvaClick()
 {
-    if (Table1()->isEditing() || !reg_->beginCopy())
-        return;
-    runItemDialog();
+    guarded([this] {
+        if (Table1()->isEditing() || !reg_->beginCopy())
+            return;
+        runItemDialog();
+    });
 }
 
 void Teladasok::BitBtn4Click()
 {
-    if (Table1()->isEditing())
-        return;
-    modositas();
+    guarded([this] {
+        if (!Table1()->isEditing())
+            modositas();
+    });
 }
 
 void Teladasok::modositas()

@@ -41,6 +41,18 @@ public:
 };
 } // namespace
 
+// An error that reaches a button is shown; the dialog stays as it was.
+template <class F> static void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    } catch (const std::exception& e) {
+        platform::dialogs().error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     : QDialog(parent), ui(new Ui::Tszamlaimp1), reg_(reg), entry_(reg->Table1, &reg->szerkesztesi_mod)
 {
@@ -195,14 +207,19 @@ void Tszamlaimp1::showBuyer()
 
 void Tszamlaimp1::BitBtn3Click()
 {
-    if (pickers::customer(customerKey_) && adat) {
-        entry_.chooseBuyer(adat->tugyfelek->currentRecord());
-        showBuyer();
-    }
-    ui->Dbe_rendmod->setFocus();
+    guarded([&] {
+        if (pickers::customer(customerKey_) && adat) {
+            entry_.chooseBuyer(adat->tugyfelek->currentRecord());
+            showBuyer();
+        }
+        ui->Dbe_rendmod->setFocus();
+    });
 }
 
-void Tszamlaimp1::DBcfizmodExit() { entry_.paymentMethodLeft(); }
+void Tszamlaimp1::DBcfizmodExit()
+{
+    guarded([this] { entry_.paymentMethodLeft(); });
+}
 
 void Tszamlaimp1::pickDate(QDateEdit* edit, QWidget* next)
 {
@@ -229,63 +246,69 @@ void Tszamlaimp1::BitBtn6Click() { pickDate(ui->dbe_fizhat, ui->DBGrid1); }
 
 void Tszamlaimp1::ed_vonalkodKeyPress()
 {
-    QString text = ui->ed_vonalkod->text();
-    int row = -1;
-    const auto r = entry_.scan(text, &row);
-    ui->ed_vonalkod->setText(text);
-    if (r == ItemEntry::Scan::Filled) {
-        model_->rowChanged(row);
-        setColumn(row, WorkItemsModel::Mennyiseg);
-        ui->DBGrid1->setFocus();
-    }
+    guarded([&] {
+        QString text = ui->ed_vonalkod->text();
+        int row = -1;
+        const auto r = entry_.scan(text, &row);
+        ui->ed_vonalkod->setText(text);
+        if (r == ItemEntry::Scan::Filled) {
+            model_->rowChanged(row);
+            setColumn(row, WorkItemsModel::Mennyiseg);
+            ui->DBGrid1->setFocus();
+        }
+    });
 }
 
 void Tszamlaimp1::chooseProduct(int row)
 {
-    setColumn(row, WorkItemsModel::Nev);
-    if (row < 0 || row >= entry_.rows.size())
-        return;
-    if (pickers::product(entry_.rows[row].CIKKSZAM) && adat) {
-        const QString err = entry_.applyProduct(row, *adat->tcikktorzs);
-        if (!err.isEmpty())
-            platform::dialogs().error(err);
-        model_->rowChanged(row);
-    }
-    setColumn(row, WorkItemsModel::Mennyiseg);
+    guarded([&] {
+        setColumn(row, WorkItemsModel::Nev);
+        if (row < 0 || row >= entry_.rows.size())
+            return;
+        if (pickers::product(entry_.rows[row].CIKKSZAM) && adat) {
+            const QString err = entry_.applyProduct(row, *adat->tcikktorzs);
+            if (!err.isEmpty())
+                platform::dialogs().error(err);
+            model_->rowChanged(row);
+        }
+        setColumn(row, WorkItemsModel::Mennyiseg);
+    });
 }
 
 void Tszamlaimp1::DBGrid1KeyDown(int key)
 {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
-        return;
-    int row = qMax(0, ui->DBGrid1->currentIndex().row());
-    int column = ui->DBGrid1->currentIndex().column();
-    if (column == WorkItemsModel::Ar) {
-        if (row + 1 < entry_.rows.size())
-            ++row;
-        column = WorkItemsModel::Ssz;
-        setColumn(row, column);
-        if (settings().logika2)
-            ui->ed_vonalkod->setFocus();
-    }
-    if (column == WorkItemsModel::Mennyiseg) {
-        column = WorkItemsModel::Ar;
-        setColumn(row, column);
-    }
-    if (column == WorkItemsModel::Afa0) {
-        column = WorkItemsModel::Ugrato;
-        setColumn(row, column);
-        if (row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
-            entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
-            model_->rowChanged(row);
+    guarded([&] {
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
+            return;
+        int row = qMax(0, ui->DBGrid1->currentIndex().row());
+        int column = ui->DBGrid1->currentIndex().column();
+        if (column == WorkItemsModel::Ar) {
+            if (row + 1 < entry_.rows.size())
+                ++row;
+            column = WorkItemsModel::Ssz;
+            setColumn(row, column);
+            if (settings().logika2)
+                ui->ed_vonalkod->setFocus();
         }
-    }
-    if (column == WorkItemsModel::Cikk) {
-        chooseProduct(row);
-        column = ui->DBGrid1->currentIndex().column();
-    }
-    if (column == WorkItemsModel::Ssz)
-        setColumn(row, WorkItemsModel::Cikk);
+        if (column == WorkItemsModel::Mennyiseg) {
+            column = WorkItemsModel::Ar;
+            setColumn(row, column);
+        }
+        if (column == WorkItemsModel::Afa0) {
+            column = WorkItemsModel::Ugrato;
+            setColumn(row, column);
+            if (row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
+                entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
+                model_->rowChanged(row);
+            }
+        }
+        if (column == WorkItemsModel::Cikk) {
+            chooseProduct(row);
+            column = ui->DBGrid1->currentIndex().column();
+        }
+        if (column == WorkItemsModel::Ssz)
+            setColumn(row, WorkItemsModel::Cikk);
+    });
 }
 
 void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
@@ -302,18 +325,22 @@ void Tszamlaimp1::DBGrid1ColExit(int column)
 
 void Tszamlaimp1::BBTmennyiClick()
 {
-    entry_.BBTmennyiClick();
-    showTotals();
+    guarded([&] {
+        entry_.BBTmennyiClick();
+        showTotals();
+    });
 }
 
 void Tszamlaimp1::BitBtn1Click()
 {
-    if (!entry_.finish()) {
-        ui->BitBtn3->setFocus();
-        return;
-    }
-    showTotals();
-    accept();
+    guarded([&] {
+        if (!entry_.finish()) {
+            ui->BitBtn3->setFocus();
+            return;
+        }
+        showTotals();
+        accept();
+    });
 }
 
 void Tszamlaimp1::BitBtn2Click()

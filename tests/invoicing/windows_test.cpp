@@ -2,6 +2,7 @@
 #include "core/db/DatasetModel.h"
 #include "core/db/Schema.h"
 #include "invoicing/WorkItemsModel.h"
+#include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 class WindowsTest : public InvoiceTest {
 protected:
@@ -129,11 +131,13 @@ TEST_F(WindowsTest, ModifyThroughTheDialogAndTheClosedRefusal)
         d.FormActivate();
         ASSERT_TRUE(d.entry().buyer().has_value());
         d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("3"));
+        EXPECT_FALSE(d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("12x")));
         d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("1000,5"));
         d.BitBtn1Click();
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
     EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT SZAMLFT FROM mszkifej")).toDouble(), 5001.5);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A(z) \"12x\" nem szám; a cella értéke nem változott.")});
 
     db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L'"));
     w->reg()->refresh();
@@ -212,4 +216,19 @@ TEST_F(WindowsTest, EnterMovesAlongTheHeaderFieldsToTheGrid)
         EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
+}
+
+TEST_F(WindowsTest, EntryPointShowsTheRegisterModallyAndFreesIt)
+{
+    w.reset();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* reg = qobject_cast<Teladasok*>(QApplication::activeModalWidget());
+        shown = reg != nullptr && eladasok == reg;
+        if (reg)
+            reg->BitBtn1Click();
+    });
+    openForintInvoices(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(eladasok, nullptr);
 }
