@@ -1,5 +1,6 @@
 #include "InvoiceFixture.h"
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/InvoiceTotals.h"
 
@@ -92,4 +93,14 @@ TEST_F(InvoiceTest, DerivedHeaderColumns)
     EXPECT_EQ(InvoiceRegister::cafa(0), QStringLiteral("AAM"));
     EXPECT_EQ(InvoiceRegister::cafa(5), QStringLiteral(" 5%"));
     EXPECT_EQ(InvoiceRegister::cafa(25), QString());
+}
+
+TEST(InvoiceFormats, GridMasks)
+{
+    EXPECT_EQ(InvoiceFormats::amount(1270), QStringLiteral("1 270.00"));
+    EXPECT_EQ(InvoiceFormats::amount(0.5), QStringLiteral("0.50"));
+    EXPECT_EQ(InvoiceFormats::amount(-1234567.5), QStringLiteral("-1 234 567.50"));
+    EXPECT_EQ(InvoiceFormats::amount(123456), QStringLiteral("123 456.00"));
+    EXPECT_EQ(InvoiceFormats::itemAmount(999), QStringLiteral(" 999. 00"));
+    EXPECT_EQ(InvoiceFormats::itemAmount(21250), QStringLiteral(" 21 250. 00"));
 }

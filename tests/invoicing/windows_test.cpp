@@ -5,7 +5,10 @@
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDateEdit>
+#include <QSqlQuery>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -231,4 +234,30 @@ TEST_F(WindowsTest, EntryPointShowsTheRegisterModallyAndFreesIt)
     openForintInvoices(nullptr);
     EXPECT_TRUE(shown);
     EXPECT_EQ(eladasok, nullptr);
+}
+
+TEST_F(WindowsTest, PaymentDateOnTheFinancePageMarksTheInvoicePaid)
+{
+    auto* date = child<QDateEdit>(w.get(), "DBE_teljesitve");
+    EXPECT_EQ(date->text(), QStringLiteral("NULL")) << "no payment date yet";
+    date->setDate(QDate(2026, 3, 9));
+    QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT TELJESITVE, CTELJESITVE FROM mszkifej"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("2026-03-09"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("F"));
+    EXPECT_EQ(w->headerModel()->displayText(0, 7), QStringLiteral("F"));
+}
+
+TEST_F(WindowsTest, ItemModelPassesTheModelTester)
+{
+    QVector<WorkItem> rows(3);
+    rows[0].CIKKSZAM = QStringLiteral("C0001");
+    rows[0].KESZLET = 2;
+    rows[0].EGYSEGAR = 10;
+    WorkItemsModel m(&rows);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(m.data(m.index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("20.00"));
+    EXPECT_EQ(m.data(m.index(1, WorkItemsModel::Ertek)).toString(), QString()) << "blank rows show nothing";
+    EXPECT_EQ(m.data(m.index(2, WorkItemsModel::Ssz)).toInt(), 2);
+    m.reload();
 }
