@@ -125,6 +125,7 @@ void BM_SaveInvoiceOf200Items(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveInvoiceOf200Items)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 } // namespace
 
 int main(int argc, char** argv)
