@@ -379,7 +379,17 @@ void Dataset::post()
     state_ = State::Browse;
     buffer_ = Record();
     modified_.clear();
-    if (changed) {
+    if (changed && order_.isEmpty() && where_.isEmpty() && !filter_) {
+        // Rows in id order: a new row is the last one, an updated row keeps its place, so
+        // the ids need not be read again (a header table holds 100 000 rows).
+        cache_.remove(id);
+        invalidateKeys();
+        if (wasInsert) {
+            ids_.append(id);
+            emit reset();
+            setPos(int(ids_.size()) - 1);
+        }
+    } else if (changed) {
         const int oldPos = pos_;
         loadIds();
         emit reset();

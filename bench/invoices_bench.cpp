@@ -1,0 +1,139 @@
+// Opening the forint invoice register on 100 000 invoices, and saving one invoice of 200 items.
+#include "core/Settings.h"
+#include "core/Tadat.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/platform/WorkDir.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/ItemWorkFile.h"
+#include "invoicing/ui/Teladasok.h"
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int kInvoices = 100000;
+constexpr int kItemsPerInvoice = 3;
+
+// Headers and items written straight through one prepared statement each, in one transaction.
+void generate()
+{
+    auto& database = db::Database::instance();
+    database.begin();
+    QSqlQuery h(database.handle());
+    h.prepare(QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu, AVKOD, AVNEV1, FIZMOD, DATUM, TELJ_DAT, FIZ_HAT, "
+                             "SZAMLFT, AFA_ERTEK, MINDOSSZESEN, ALAP27, LEZARVA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery t(database.handle());
+    t.prepare(QStringLiteral("INSERT INTO mktet (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG, DATUM) "
+                             "VALUES (?,?,?,?,?,?,?,?)"));
+    for (int i = 1; i <= kInvoices; ++i) {
+        const QString kod = QStringLiteral("2026-%1").arg(i % 99999 + 1, 5, 10, QLatin1Char('0'));
+        const QString datum = QDate(2026, 1, 1).addDays(i / 300).toString(Qt::ISODate);
+        h.addBindValue(kod);
+        h.addBindValue(kod + QStringLiteral("/BSZ"));
+        h.addBindValue(QStringLiteral("V%1").arg(i % 500, 4, 10, QLatin1Char('0')));
+        h.addBindValue(QStringLiteral("Vevő %1 Kft.").arg(i % 500));
+        h.addBindValue(QStringLiteral("Átutalás"));
+        h.addBindValue(datum);
+        h.addBindValue(datum);
+        h.addBindValue(datum);
+        h.addBindValue(3000.0);
+        h.addBindValue(810.0);
+        h.addBindValue(3810.0);
+        h.addBindValue(3000.0);
+        h.addBindValue(QStringLiteral("L"));
+        h.exec();
+        for (int k = 0; k < kItemsPerInvoice; ++k) {
+            t.addBindValue(kod);
+            t.addBindValue(QStringLiteral("C%1").arg(k));
+            t.addBindValue(QStringLiteral("Termék %1").arg(k));
+            t.addBindValue(1.0);
+            t.addBindValue(1000.0);
+            t.addBindValue(27.0);
+            t.addBindValue(QStringLiteral("db"));
+            t.addBindValue(datum);
+            t.exec();
+        }
+    }
+    database.commit();
+}
+
+struct Env {
+    QTemporaryDir dir;
+    Env()
+    {
+        platform::setWorkDir(dir.path());
+        db::Schema::openWorkingDatabase(dir.path());
+        generate();
+        settings().aktev = QStringLiteral("2027");
+    }
+};
+
+Env& env()
+{
+    static Env e;
+    return e;
+}
+
+void BM_OpenRegisterDataSets(benchmark::State& state)
+{
+    env();
+    for (auto _ : state) {
+        InvoiceRegister reg;
+        reg.open();
+        benchmark::DoNotOptimize(reg.Table2->recordCount());
+    }
+}
+BENCHMARK(BM_OpenRegisterDataSets)->Unit(benchmark::kMillisecond);
+
+void BM_OpenRegisterWindow(benchmark::State& state)
+{
+    env();
+    for (auto _ : state) {
+        Teladasok w;
+        benchmark::DoNotOptimize(w.Table1()->recordCount());
+    }
+}
+BENCHMARK(BM_OpenRegisterWindow)->Unit(benchmark::kMillisecond);
+
+void BM_SaveInvoiceOf200Items(benchmark::State& state)
+{
+    env();
+    Tadat data;
+    InvoiceRegister reg;
+    reg.open();
+    QVector<WorkItem> rows(200);
+    for (int i = 0; i < rows.size(); ++i) {
+        rows[i].CIKKSZAM = QStringLiteral("C%1").arg(i);
+        rows[i].NEV = QStringLiteral("Tétel %1").arg(i);
+        rows[i].KESZLET = 1;
+        rows[i].EGYSEGAR = 100 + i;
+        rows[i].AFA = 27;
+    }
+    int serial = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        settings().aktev = QString::number(2100 + serial++ / 99999);
+        if (!reg.beginNew())
+            state.SkipWithError("no number");
+        reg.Table1->setValue(QStringLiteral("AVKOD"), QStringLiteral("V0001"));
+        ItemWorkFile::write(rows);
+        state.ResumeTiming();
+        if (!reg.finishEdit())
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveInvoiceOf200Items)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,311 @@
+#include "invoicing/InvoiceRegister.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "core/Tadat.h"
+#include "core/db/Database.h"
+#include <QSqlError>
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "invoicing/InvoiceDateCheck.h"
+#include "invoicing/InvoiceNumbering.h"
+
+namespace {
+const QString kHeaders = QStringLiteral("mszkifej");
+
+QString errorText(const std::exception& e)
+{
+    if (auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->message();
+    return QString::fromLocal8Bit(e.what());
+}
+} // namespace
+
+InvoiceRegister::InvoiceRegister(QObject* parent)
+    : QObject(parent),
+      Table1(new db::Dataset(kHeaders, this)),
+      Table2(new db::Dataset(QStringLiteral("mktet"), this))
+{
+    Table2->setOrder({QStringLiteral("KOD")});
+    Table2->setCondition(QStringLiteral("KOD = ?"), {QString()});
+    connect(Table1, &db::Dataset::currentChanged, this, &InvoiceRegister::followHeader);
+    connect(Table1, &db::Dataset::reset, this, &InvoiceRegister::followHeader);
+}
+
+void InvoiceRegister::open()
+{
+    Table1->open();
+    Table1->last();
+    Table2->open();
+    followHeader();
+}
+
+void InvoiceRegister::refresh()
+{
+    Table1->refresh();
+    itemsKod_.clear();
+    followHeader();
+}
+
+void InvoiceRegister::followHeader()
+{
+    if (!Table2->isOpen() || Table1->isEditing())
+        return;
+    const QString kod = Table1->recordCount() > 0 ? Table1->text(QStringLiteral("KOD")) : QString();
+    if (kod == itemsKod_ && !kod.isNull())
+        return;
+    itemsKod_ = kod.isNull() ? QStringLiteral("") : kod;
+    Table2->setCondition(QStringLiteral("KOD = ?"), {itemsKod_});
+}
+
+bool InvoiceRegister::isStorno() const
+{
+    return Table1->recordCount() > 0 && !Table1->text(QStringLiteral("STORNO")).isEmpty();
+}
+
+QVector<WorkItem> InvoiceRegister::itemsOf(const QString& kod)
+{
+    QVector<WorkItem> rows;
+    QSqlQuery q = db::Database::instance().exec(
+        QStringLiteral("SELECT KOD, NEV, ITJ, AVKOD, SORSZAM, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET "
+                       "FROM mktet WHERE KOD = ? ORDER BY KOD, id"),
+        {kod});
+    while (q.next()) {
+        WorkItem w;
+        w.KOD = q.value(0).toString();
+        w.NEV = q.value(1).toString();
+        w.ITJ = q.value(2).toString();
+        w.AVKOD = q.value(3).toString();
+        w.SORSZAM = q.value(4).toString();
+        w.AFA = roundHalfEven(q.value(5).toDouble());
+        w.CIKKSZAM = q.value(6).toString();
+        w.EGYSEGAR = q.value(7).toDouble();
+        w.MEGYSEG = q.value(8).toString();
+        w.KESZLET = q.value(9).toDouble();
+        rows.append(w);
+    }
+    return rows;
+}
+
+void InvoiceRegister::tetelbeolv()
+{
+    const QString kod = Table1->text(QStringLiteral("KOD"));
+    const QDate datum = Table1->date(QStringLiteral("DATUM"));
+    QVector<WorkItem> rows = itemsOf(kod);
+    for (WorkItem& w : rows)
+        w.DATUM = datum;
+    ItemWorkFile::write(rows, kod, true);
+}
+
+void InvoiceRegister::tetelki(const QString& kod, const QString& avkod, const QDate& datum)
+{
+    auto& database = db::Database::instance();
+    database.exec(QStringLiteral("DELETE FROM mktet WHERE KOD = ?"), {kod});
+    const QVector<WorkItem> rows = ItemWorkFile::read();
+    const QString sql = QStringLiteral(
+        "INSERT INTO mktet (KOD, NEV, ITJ, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET, AVKOD, DATUM) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // One prepared statement for all lines.
+    QSqlQuery q(database.handle());
+    if (!q.prepare(sql))
+        throw db::DbError(q.lastError().text(), sql);
+    const QVariant d = db::toStorage(datum);
+    for (const WorkItem& w : rows) {
+        // Every line goes under the saved header's number, whatever number its work row carries.
+        const QVariantList values = {kod, w.NEV, w.ITJ, w.AFA, w.CIKKSZAM, w.EGYSEGAR, w.MEGYSEG, w.KESZLET, avkod, d};
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            throw db::DbError(q.lastError().text(), sql);
+    }
+}
+
+bool InvoiceRegister::beginNew()
+{
+    szerkesztesi_mod = QStringLiteral("INS");
+    copiedBuyer_.reset();
+    if (!Table1->isOpen())
+        open();
+    const auto num = InvoiceNumbering::nextFor(*Table1, kHeaders, settings().aktev);
+    if (!num.ok()) {
+        platform::dialogs().error(num.error);
+        return false;
+    }
+    const QDate today = platform::clock().today();
+    Table1->append();
+    Table1->setValue(QStringLiteral("KOD"), num.kod);
+    Table1->setValue(QStringLiteral("EGYEDIVEVO"), true);
+    Table1->setValue(QStringLiteral("FIZMOD"), QStringLiteral("Készpénz"));
+    Table1->setValue(QStringLiteral("DATUM"), today);
+    Table1->setValue(QStringLiteral("FIZ_HAT"), today);
+    Table1->setValue(QStringLiteral("TELJ_DAT"), today);
+    Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(num.kod, settings().telephelykod));
+    try {
+        ItemWorkFile::write({}, num.kod, true);
+    } catch (const std::exception& e) {
+        Table1->cancel();
+        platform::dialogs().error(errorText(e));
+        return false;
+    }
+    return true;
+}
+
+bool InvoiceRegister::beginCopy()
+{
+    szerkesztesi_mod = QStringLiteral("INS");
+    copiedBuyer_.reset();
+    if (!Table1->isOpen())
+        open();
+    if (Table1->recordCount() == 0) {
+        platform::dialogs().message(QStringLiteral("Nincs másolható számla."));
+        return false;
+    }
+    const db::Record src = Table1->currentRecord();
+    const QVector<WorkItem> items = itemsOf(src.text(QStringLiteral("KOD")));
+    const auto num = InvoiceNumbering::nextFor(*Table1, kHeaders, settings().aktev);
+    if (!num.ok()) {
+        platform::dialogs().error(num.error);
+        return false;
+    }
+    const QDate today = platform::clock().today();
+    QVector<WorkItem> rows = items;
+    for (WorkItem& w : rows)
+        w.DATUM = src.date(QStringLiteral("DATUM"));
+    try {
+        ItemWorkFile::write(rows, src.text(QStringLiteral("KOD")), true);
+    } catch (const std::exception& e) {
+        platform::dialogs().error(errorText(e));
+        return false;
+    }
+    Table1->append();
+    Table1->setValue(QStringLiteral("KOD"), num.kod);
+    for (const char* f : {"AVKOD", "FIZMOD", "AVNEV1", "AVNEV2", "AVCIM", "AVIRSZAM", "AVVAROS"})
+        Table1->setValue(QString::fromLatin1(f), src.value(QString::fromLatin1(f)));
+    Table1->setValue(QStringLiteral("EGYEDIVEVO"), true);
+    Table1->setValue(QStringLiteral("DATUM"), today);
+    Table1->setValue(QStringLiteral("FIZ_HAT"), today);
+    Table1->setValue(QStringLiteral("TELJ_DAT"), today);
+    Table1->setValue(QStringLiteral("STORNO"), QString());
+    Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(num.kod, settings().telephelykod));
+    // The customer register stands on the buyer, so the item dialog finds it.
+    if (adat) {
+        db::Dataset* c = adat->tugyfelek;
+        if (!c->isOpen())
+            c->open();
+        if (c->locate(QStringLiteral("kod"), src.text(QStringLiteral("AVKOD")), settings().kereses_opciok))
+            copiedBuyer_ = c->currentRecord();
+    }
+    return true;
+}
+
+bool InvoiceRegister::beginModify()
+{
+    if (!Table1->isOpen())
+        open();
+    if (Table1->recordCount() == 0)
+        return false;
+    if (Table1->text(QStringLiteral("LEZARVA")) == QLatin1String("L")) {
+        platform::dialogs().message(QStringLiteral("A számla lezárva, nem módosítható."));
+        return false;
+    }
+    szerkesztesi_mod = QStringLiteral("MOD");
+    copiedBuyer_.reset();
+    InvoiceDateCheck::fodatumok_get(*Table1, szerkesztesi_mod);
+    if (isStorno()) {
+        // The date change of a storno invoice belongs to the storno operation.
+        platform::dialogs().message(QStringLiteral("Ez a funkció még nem érhető el."));
+        return false;
+    }
+    editedId_ = Table1->currentId();
+    try {
+        tetelbeolv();
+    } catch (const std::exception& e) {
+        platform::dialogs().error(errorText(e));
+        return false;
+    }
+    Table1->edit();
+    return true;
+}
+
+bool InvoiceRegister::finishEdit()
+{
+    const bool modify = szerkesztesi_mod == QLatin1String("MOD");
+    if (szerkesztesi_mod == QLatin1String("xxx")) {
+        Table1->cancel();
+        refresh();
+        return false;
+    }
+    try {
+        db::Transaction tx;
+        if (Table1->text(QStringLiteral("FIZMOD")).startsWith(QLatin1Char('K'))) {
+            const QDate datum = Table1->date(QStringLiteral("DATUM"));
+            Table1->setValue(QStringLiteral("TELJESITVE"), datum);
+            Table1->setValue(QStringLiteral("STELJESITVE"), InvoiceDateCheck::dateText(datum));
+        }
+        const QString kod = Table1->text(QStringLiteral("KOD"));
+        if (modify)
+            Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(kod, settings().telephelykod));
+        applyDerived(*Table1);
+        const QString avkod = Table1->text(QStringLiteral("AVKOD"));
+        const QDate datum = Table1->date(QStringLiteral("DATUM"));
+        Table1->post();
+        tetelki(kod, avkod, datum);
+        tx.commit();
+    } catch (const std::exception& e) {
+        if (Table1->isEditing())
+            Table1->cancel();
+        Table1->refresh();
+        if (modify)
+            Table1->moveToId(editedId_);
+        itemsKod_.clear();
+        followHeader();
+        platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
+                                                 "állapotban maradtak.\r%1").arg(errorText(e)));
+        return false;
+    }
+    itemsKod_.clear();
+    followHeader();
+    return true;
+}
+
+QString InvoiceRegister::cteljesitve(const db::FieldReader& r)
+{
+    const QDate paid = r.date(QStringLiteral("TELJESITVE"));
+    const bool paidText = paid.isValid() && InvoiceDateCheck::dateText(paid).startsWith(QLatin1Char('2'));
+    return paidText || r.text(QStringLiteral("FIZMOD")).startsWith(QLatin1Char('K')) ? QStringLiteral("F") : QString();
+}
+
+double InvoiceRegister::kerekites(const db::FieldReader& r)
+{
+    const double brutto = r.number(QStringLiteral("SZAMLFT")) + r.number(QStringLiteral("AFA_ERTEK"));
+    return roundHalfEven(brutto - r.number(QStringLiteral("MINDOSSZESEN")));
+}
+
+QString InvoiceRegister::cafa(double afa)
+{
+    if (afa == 0)
+        return settings().aktho.left(3);
+    if (afa == 5)
+        return QStringLiteral(" 5%");
+    if (afa == 18)
+        return QStringLiteral("18%");
+    if (afa == 27)
+        return QStringLiteral("27%");
+    return {};
+}
+
+void InvoiceRegister::applyDerived(db::Dataset& h)
+{
+    const double a5 = h.number(QStringLiteral("ALAP5"));
+    const double a18 = h.number(QStringLiteral("ALAP18"));
+    const double a27 = h.number(QStringLiteral("ALAP27"));
+    h.setValue(QStringLiteral("afa0"), 0.0);
+    h.setValue(QStringLiteral("afa5"), a5 / 100 * 5);
+    h.setValue(QStringLiteral("afa18"), a18 / 100 * 18);
+    h.setValue(QStringLiteral("afa27"), a27 / 100 * 27);
+    h.setValue(QStringLiteral("ossz0"), h.number(QStringLiteral("ALAP0")));
+    h.setValue(QStringLiteral("ossz5"), a5 / 100 * 105);
+    h.setValue(QStringLiteral("ossz18"), a18 / 100 * 118);
+    h.setValue(QStringLiteral("ossz27"), a27 / 100 * 127);
+    h.setValue(QStringLiteral("CTELJESITVE"), cteljesitve(h));
+    h.setValue(QStringLiteral("kerekites"), kerekites(h));
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include "core/db/Dataset.h"
+#include "invoicing/ItemWorkFile.h"
+#include <QObject>
+#include <optional>
+
+// The rules of the forint invoice register: its two data sets (headers and the items of
+// the current header), the numbering, new / copy / modify with the item work file, and
+// the save of header and items as one transaction. The window only shows the item dialog
+// between a begin... and finishEdit().
+class InvoiceRegister : public QObject {
+    Q_OBJECT
+public:
+    explicit InvoiceRegister(QObject* parent = nullptr);
+
+    db::Dataset* Table1;   // mszkifej, in the order of insertion
+    db::Dataset* Table2;   // mktet rows of Table1's current KOD
+    QString szerkesztesi_mod;
+
+    void open();
+    void refresh();
+
+    // New ("INS"): appends a header with the next number and fills the work file with blank rows.
+    bool beginNew();
+    // Copy ("INS"): as new, with the current invoice's buyer, payment method and items.
+    bool beginCopy();
+    // Modify ("MOD"): refuses a closed invoice; puts the header into edit state and loads its items.
+    bool beginModify();
+    // After the item dialog: "xxx" drops the edit; anything else saves header and items
+    // together. False when nothing was saved.
+    bool finishEdit();
+    bool isStorno() const;
+
+    // The customer the copy's buyer was found as (copy only).
+    const std::optional<db::Record>& copiedBuyer() const { return copiedBuyer_; }
+
+    void tetelbeolv();
+    // Rewrites the items of `kod` from the work file (inside the caller's transaction).
+    static void tetelki(const QString& kod, const QString& avkod, const QDate& datum);
+    static QVector<WorkItem> itemsOf(const QString& kod);
+
+    // Stored columns derived from the totals and the payment data.
+    static void applyDerived(db::Dataset& header);
+    static QString cteljesitve(const db::FieldReader& r);
+    static double kerekites(const db::FieldReader& r);
+    static QString cafa(double afa);
+
+private:
+    void followHeader();
+    QString itemsKod_;
+    qint64 editedId_ = -1;
+    std::optional<db::Record> copiedBuyer_;
+};

@@ -1,0 +1,52 @@
+#include "invoicing/InvoiceTotals.h"
+#include "core/Rounding.h"
+#include "core/db/Dataset.h"
+#include <cmath>
+
+double InvoiceTotals::otrekerekites(double x)
+{
+    if (x == 0)
+        return 0;
+    const double r = roundHalfEven(std::fabs(x));
+    const double t = std::floor(r / 10) * 10;
+    const double d = r - t;
+    double res = t;
+    if (d >= 8)
+        res = t + 10;
+    else if (d >= 3)
+        res = t + 5;
+    return x < 0 ? -res : res;
+}
+
+InvoiceTotals InvoiceTotals::compute(const QVector<WorkItem>& rows, const QString& fizmod, bool logika4)
+{
+    InvoiceTotals t;
+    for (const WorkItem& w : rows) {
+        const double v = w.szertek();
+        if (w.AFA == 0)
+            t.ALAP0 += v;
+        else if (w.AFA == 5)
+            t.ALAP5 += v;
+        else if (w.AFA == 18)
+            t.ALAP18 += v;
+        else if (w.AFA == 27)
+            t.ALAP27 += v;
+        t.SZAMLFT += v;
+        t.AFA_ERTEK += v * w.AFA / 100;
+    }
+    t.MINDOSSZESEN = t.SZAMLFT + t.AFA_ERTEK;
+    if (logika4 && fizmod.startsWith(QLatin1Char('K')))
+        t.MINDOSSZESEN = otrekerekites(t.SZAMLFT + t.AFA_ERTEK);
+    return t;
+}
+
+void InvoiceTotals::writeTo(db::Dataset& h) const
+{
+    h.setValue(QStringLiteral("SZAMLFT"), SZAMLFT);
+    h.setValue(QStringLiteral("AFA_ERTEK"), AFA_ERTEK);
+    h.setValue(QStringLiteral("MINDOSSZESEN"), MINDOSSZESEN);
+    h.setValue(QStringLiteral("ALAP0"), ALAP0);
+    h.setValue(QStringLiteral("ALAP5"), ALAP5);
+    h.setValue(QStringLiteral("ALAP18"), ALAP18);
+    h.setValue(QStringLiteral("ALAP27"), ALAP27);
+}

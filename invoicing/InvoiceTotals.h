@@ -1,0 +1,25 @@
+#pragma once
+#include "invoicing/ItemWorkFile.h"
+#include <QString>
+#include <QVector>
+
+namespace db { class Dataset; }
+
+// Totals of a forint invoice from its lines: net bases per VAT rate, net, VAT and gross,
+// the gross cash-rounded for cash payments when that option is on. Nothing else is rounded.
+class InvoiceTotals {
+public:
+    double SZAMLFT = 0;       // net
+    double AFA_ERTEK = 0;     // VAT
+    double MINDOSSZESEN = 0;  // gross, possibly rounded
+    double ALAP0 = 0;
+    double ALAP5 = 0;
+    double ALAP18 = 0;
+    double ALAP27 = 0;
+
+    static InvoiceTotals compute(const QVector<WorkItem>& rows, const QString& fizmod, bool logika4);
+    // Cash rounding to 0 or 5 forints.
+    static double otrekerekites(double x);
+    // Writes the totals into a header row in edit or insert state.
+    void writeTo(db::Dataset& header) const;
+};

@@ -1,0 +1,221 @@
+#include "invoicing/ItemEntry.h"
+#include "core/Settings.h"
+#include "core/Tadat.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "invoicing/InvoiceDateCheck.h"
+#include "invoicing/ReportingRules.h"
+
+namespace {
+const QStringList kBuyerColumns = {QStringLiteral("r_irszam"), QStringLiteral("r_varos"), QStringLiteral("r_kerulet"),
+                                   QStringLiteral("r_cimnev"), QStringLiteral("r_jelleg"), QStringLiteral("r_hazszam"),
+                                   QStringLiteral("r_epulet"), QStringLiteral("r_lepcsohaz"), QStringLiteral("r_szint"),
+                                   QStringLiteral("r_ajto")};
+}
+
+ItemEntry::ItemEntry(db::Dataset* header, QString* mode, QObject* parent)
+    : QObject(parent), header_(header), mode_(mode)
+{
+}
+
+void ItemEntry::load() { rows = ItemWorkFile::read(); }
+
+void ItemEntry::close()
+{
+    dropZeroRows();
+    ItemWorkFile::write(rows);
+}
+
+void ItemEntry::dropZeroRows()
+{
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const WorkItem& w) { return w.KESZLET == 0; }), rows.end());
+}
+
+QString ItemEntry::activate(const std::optional<db::Record>& copiedBuyer)
+{
+    const QString avkod = header_->text(QStringLiteral("AVKOD"));
+    if (*mode_ != QLatin1String("INS")) {
+        if (adat) {
+            db::Dataset* c = adat->tugyfelek;
+            if (!c->isOpen())
+                c->open();
+            // A buyer missing from the register leaves the header's buyer as it is.
+            if (!avkod.isEmpty() && c->locate(QStringLiteral("kod"), avkod, settings().kereses_opciok))
+                buyer_ = c->currentRecord();
+        }
+    } else if (copiedBuyer) {
+        buyer_ = copiedBuyer;
+    }
+    const bool keepKey = *mode_ == QLatin1String("MOD") || header_->number(QStringLiteral("SZAMLFT")) < 0;
+    BBTmennyiClick();
+    return keepKey ? avkod : QString();
+}
+
+void ItemEntry::setDatesToday()
+{
+    const QDate today = platform::clock().today();
+    header_->setValue(QStringLiteral("DATUM"), today);
+    header_->setValue(QStringLiteral("TELJ_DAT"), today);
+    header_->setValue(QStringLiteral("FIZ_HAT"), today);
+}
+
+void ItemEntry::setDeadlineFromBuyer()
+{
+    QDate datum = header_->date(QStringLiteral("DATUM"));
+    if (!datum.isValid()) {
+        setDatesToday();
+        datum = platform::clock().today();
+    }
+    const int days = buyer_ ? int(buyer_->number(QStringLiteral("ATUT_HAT"))) : 0;
+    header_->setValue(QStringLiteral("FIZ_HAT"), datum.addDays(days));
+}
+
+void ItemEntry::chooseBuyer(const db::Record& c)
+{
+    buyer_ = c;
+    ReportingRules::nav_cim_ell(c);
+    header_->setValue(QStringLiteral("AVKOD"), c.value(QStringLiteral("KOD")));
+    header_->setValue(QStringLiteral("AVNEV1"), c.value(QStringLiteral("NEV1")));
+    header_->setValue(QStringLiteral("AVNEV2"), c.value(QStringLiteral("NEV2")));
+    header_->setValue(QStringLiteral("AVCIM"), c.value(QStringLiteral("CIM")));
+    header_->setValue(QStringLiteral("AVIRSZAM"), c.value(QStringLiteral("IRSZAM")));
+    header_->setValue(QStringLiteral("AVVAROS"), c.value(QStringLiteral("VAROS")));
+    header_->setValue(QStringLiteral("AVADOSZAM"), c.value(QStringLiteral("ADOSZAM")));
+    const QDate datum = header_->date(QStringLiteral("DATUM"));
+    if (!datum.isValid() || datum.year() < 2000)
+        setDatesToday();
+    const QString fizmod = c.text(QStringLiteral("FIZMOD"));
+    if (!fizmod.isEmpty())
+        header_->setValue(QStringLiteral("FIZMOD"), fizmod);
+    if (header_->text(QStringLiteral("FIZMOD")).contains(QStringLiteral("uta")))
+        setDeadlineFromBuyer();
+}
+
+void ItemEntry::paymentMethodEntered() { fizmodOnEnter_ = header_->text(QStringLiteral("FIZMOD")); }
+
+void ItemEntry::paymentMethodLeft()
+{
+    const QString fizmod = header_->text(QStringLiteral("FIZMOD"));
+    // Passing through the field on a modify keeps the invoice's dates.
+    if (!mode_->startsWith(QLatin1String("INS")) && fizmod == fizmodOnEnter_)
+        return;
+    fizmodOnEnter_ = fizmod;
+    setDatesToday();
+    if (fizmod.mid(1, 3) == QLatin1String("tut"))
+        setDeadlineFromBuyer();
+}
+
+QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
+{
+    if (row < 0 || row >= rows.size())
+        return {};
+    const QString rate = p.text(QStringLiteral("AFA"));
+    bool ok = false;
+    const int afa = rate.trimmed().toInt(&ok);
+    if (!ok)
+        return QStringLiteral("A(z) \"%1\" ÁFA kulcs nem érvényes egész szám.").arg(rate);
+    WorkItem& w = rows[row];
+    w.NEV = p.text(QStringLiteral("NEV"));
+    w.ITJ = p.text(QStringLiteral("ITJSZTJ"));
+    w.AFA = afa;
+    w.KESZLET = 1;
+    w.MEGYSEG = p.text(QStringLiteral("MEGYSEG"));
+    w.CIKKSZAM = p.text(QStringLiteral("KOD"));
+    w.KOD = header_->text(QStringLiteral("KOD"));
+    w.EGYSEGAR = p.number(QStringLiteral("ELADAR"));
+    return {};
+}
+
+void ItemEntry::setClassification(int row, const QString& kod)
+{
+    if (row >= 0 && row < rows.size())
+        rows[row].ITJ = kod;
+}
+
+QString ItemEntry::cleanBarcode(QString text)
+{
+    int i;
+    while ((i = text.indexOf(QStringLiteral("ö"))) >= 0)
+        text = text.left(i) + QLatin1Char('0') + text.mid(i + 1, 100);
+    return text;
+}
+
+ItemEntry::Scan ItemEntry::scan(QString& text, int* filledRow)
+{
+    text = cleanBarcode(text);
+    // Exact and case-sensitive, on a product's first bar code only.
+    db::Dataset products(QStringLiteral("cikktorzs"));
+    products.setCondition(QStringLiteral("VONALKOD = ?"), {text});
+    products.open();
+    if (products.isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Ismeretlen vonalkód."));
+        text.clear();
+        return Scan::Unknown;
+    }
+    int free = -1;
+    for (int i = 0; i < rows.size() && free < 0; ++i)
+        if (rows[i].isBlank())
+            free = i;
+    if (free < 0)
+        return Scan::NoFreeRow;
+    const QString err = applyProduct(free, products);
+    if (!err.isEmpty()) {
+        platform::dialogs().error(err);
+        return Scan::Failed;
+    }
+    text.clear();
+    if (filledRow)
+        *filledRow = free;
+    return Scan::Filled;
+}
+
+InvoiceTotals ItemEntry::BBTmennyiClick()
+{
+    const QString kod = header_->text(QStringLiteral("KOD"));
+    for (WorkItem& w : rows)
+        w.KOD = kod;
+    const InvoiceTotals t =
+        InvoiceTotals::compute(rows, header_->text(QStringLiteral("FIZMOD")), settings().logika4);
+    t.writeTo(*header_);
+    return t;
+}
+
+QString ItemEntry::noBuyerMessage()
+{
+    return QStringLiteral("Az új számlának még nincs vevője.\rKérem, válassza ki a vevőt a \"Vásárló ->\" gombbal.");
+}
+
+bool ItemEntry::finish()
+{
+    if (*mode_ == QLatin1String("INS") && !buyer_) {
+        platform::dialogs().message(noBuyerMessage());
+        return false;
+    }
+    BBTmennyiClick();
+    if (buyer_)
+        ReportingRules::nav_cim_ell(*buyer_);
+    dropZeroRows();
+    if (buyer_) {
+        const db::Record& c = *buyer_;
+        header_->setValue(QStringLiteral("AVKOD"), c.value(QStringLiteral("KOD")));
+        header_->setValue(QStringLiteral("AVNEV1"), c.value(QStringLiteral("NEV1")));
+        header_->setValue(QStringLiteral("AVNEV2"), c.value(QStringLiteral("NEV2")));
+        header_->setValue(QStringLiteral("AVCIM"), c.value(QStringLiteral("CIM")));
+        header_->setValue(QStringLiteral("AVIRSZAM"), c.value(QStringLiteral("IRSZAM")));
+        header_->setValue(QStringLiteral("AVVAROS"), c.value(QStringLiteral("VAROS")));
+        header_->setValue(QStringLiteral("AVADOSZAM"), c.value(QStringLiteral("ADOSZAM")));
+        for (const QString& col : kBuyerColumns)
+            header_->setValue(col, c.value(col));
+    }
+    const bool bek = ReportingRules::kotelezo_bekuldeni(header_->text(QStringLiteral("AVKOD")), QString(),
+                                                        header_->date(QStringLiteral("DATUM")),
+                                                        header_->number(QStringLiteral("AFA_ERTEK")));
+    header_->setValue(QStringLiteral("online_bekuldendo"), bek ? QStringLiteral("Bek.") : QString());
+    finished_ = true;
+    return true;
+}
+
+void ItemEntry::cancel()
+{
+    *mode_ = QStringLiteral("xxx");
+}

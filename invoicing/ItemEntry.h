@@ -1,0 +1,61 @@
+#pragma once
+#include "core/db/Dataset.h"
+#include "invoicing/InvoiceTotals.h"
+#include "invoicing/ItemWorkFile.h"
+#include <QObject>
+#include <optional>
+
+// The rules of the item dialog: one invoice's lines (the work file's rows), the buyer and
+// payment data of the register's current header (in insert or edit state, never posted
+// here), product and bar-code entry, totals and the finishing step.
+class ItemEntry : public QObject {
+    Q_OBJECT
+public:
+    ItemEntry(db::Dataset* header, QString* mode, QObject* parent = nullptr);
+
+    QVector<WorkItem> rows;
+
+    void load();          // rows from the work file
+    // Every close: lines of quantity 0 go, the rest is written back to the work file.
+    void close();
+
+    // Dialog activation: finds the buyer of an existing invoice (or takes the copied one);
+    // returns the search text for the customer picker.
+    QString activate(const std::optional<db::Record>& copiedBuyer = std::nullopt);
+    // The user chose this customer as buyer.
+    void chooseBuyer(const db::Record& customer);
+    const std::optional<db::Record>& buyer() const { return buyer_; }
+
+    void paymentMethodEntered();
+    void paymentMethodLeft();
+
+    // Fills a line from a product; an error text (rate not a whole number) leaves it unchanged.
+    QString applyProduct(int row, const db::FieldReader& product);
+    void setClassification(int row, const QString& kod);
+
+    enum class Scan { Unknown, NoFreeRow, Filled, Failed };
+    // Enter in the bar-code field: `text` is cleaned in place and emptied when done.
+    Scan scan(QString& text, int* filledRow = nullptr);
+    static QString cleanBarcode(QString text);
+
+    // Totals into the header; the rows take the header's number.
+    InvoiceTotals BBTmennyiClick();
+    // "Kész": false when the dialog has to stay open (a new invoice without a buyer).
+    bool finish();
+    // "Mégsem" and the window's close box.
+    void cancel();
+    void dropZeroRows();
+    static QString noBuyerMessage();
+
+    bool finished() const { return finished_; }
+    QString mode() const { return *mode_; }
+
+private:
+    void setDatesToday();
+    void setDeadlineFromBuyer();
+    db::Dataset* header_;
+    QString* mode_;
+    std::optional<db::Record> buyer_;
+    QString fizmodOnEnter_;
+    bool finished_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include "invoicing/ItemWorkFile.h"
+#include <QAbstractTableModel>
+
+// The item dialog's grid over the work rows. Columns by index, as the key handling
+// addresses them: 0 "Ssz", 1 "Cikk kiv.", 2 "Megnevezése", 3 "AFA", 4 "0 é." (always
+// empty), 5 ">", 6 "TEAOR", 7 "Eladott.me.", 8 "M.e.", 9 "Eladási ár", 10 "Nettó értéke".
+class WorkItemsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Ssz, Cikk, Nev, Afa, Afa0, Ugrato, Teaor, Mennyiseg, Megyseg, Ar, Ertek, ColumnCount };
+
+    explicit WorkItemsModel(QVector<WorkItem>* rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    void reload();
+    void rowChanged(int row);
+    static bool parseNumber(const QString& text, double* out);
+
+signals:
+    void edited(int row, int column);
+
+private:
+    QVector<WorkItem>* rows_;
+};

@@ -1,0 +1,307 @@
+#include "invoicing/ui/Teladasok.h"
+#include "core/Settings.h"
+#include "core/db/DatasetModel.h"
+#include "core/platform/Dialogs.h"
+#include "invoicing/InvoiceDateCheck.h"
+#include "invoicing/InvoiceFormats.h"
+#include "invoicing/ui/Tszamlaimp1.h"
+#include "ui_Teladasok.h"
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+Teladasok* eladasok = nullptr;
+
+// An error that reaches a button is shown, never lets the program fall over.
+template <class F> static void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    } catch (const std::exception& e) {
+        platform::dialogs().error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+namespace {
+using db::GridColumn;
+
+GridColumn col(const char* field, const char* title, int width = 0)
+{
+    GridColumn c;
+    c.field = QString::fromUtf8(field);
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    return c;
+}
+GridColumn amountCol(const char* field, const char* title)
+{
+    GridColumn c = col(field, title, 14);
+    c.format = [](const QVariant& v) { return v.isNull() ? QString() : InvoiceFormats::amount(v.toDouble()); };
+    c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return c;
+}
+GridColumn dateCol(const char* field, const char* title)
+{
+    GridColumn c = col(field, title, 11);
+    c.format = [](const QVariant& v) { return InvoiceFormats::date(v); };
+    return c;
+}
+GridColumn emptyCol(const char* title)
+{
+    GridColumn c = col("KOD", title, 12);
+    c.compute = [](const db::Record&) { return QVariant(); };
+    return c;
+}
+} // namespace
+
+Teladasok::Teladasok(QWidget* parent)
+    : QDialog(parent), ui(new Ui::Teladasok), reg_(new InvoiceRegister(this))
+{
+    ui->setupUi(this);
+    eladasok = this;
+    FormCreate();
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Teladasok::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Teladasok::BitBtn2Click);
+    connect(ui->BitBtn_uj_masolva, &QPushButton::clicked, this, &Teladasok::BitBtn_uj_masolvaClick);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &Teladasok::BitBtn4Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &Teladasok::BitBtn3Click);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &Teladasok::BitBtn6Click);
+    connect(ui->BitBtn9, &QPushButton::clicked, this, &Teladasok::BitBtn9Click);
+    connect(ui->BitBtn_onkent, &QPushButton::clicked, this, &Teladasok::BitBtn_onkentClick);
+    connect(ui->Btn_status_ell, &QPushButton::clicked, this, &Teladasok::Btn_status_ellClick);
+    connect(ui->BitBtn_stronozas_uj, &QPushButton::clicked, this, &Teladasok::BitBtn_stronozas_ujClick);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, &Teladasok::BitBtn7Click);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, &Teladasok::BitBtn8Click);
+    connect(ui->DBE_teljesitve, &QDateEdit::dateChanged, this, &Teladasok::paymentDateEdited);
+
+    // The pop-up menu; its keys work in the whole window.
+    PopupMenu1 = new QMenu(this);
+    auto add = [this](const char* text, QList<QKeySequence> keys, void (Teladasok::*slot)()) {
+        QAction* a = PopupMenu1->addAction(QString::fromUtf8(text));
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        shortcuts_ << a;
+    };
+    add("Új számla", {QKeySequence(Qt::Key_Insert)}, &Teladasok::BitBtn2Click);
+    add("Módosítás", {QKeySequence(Qt::ALT | Qt::Key_M)}, &Teladasok::BitBtn4Click);
+    add("Sztornó,javító számla", {QKeySequence(Qt::Key_Delete)}, &Teladasok::BitBtn5Click);
+    add("Számla előlnézete", {QKeySequence(Qt::ALT | Qt::Key_E)}, &Teladasok::BitBtn6Click);
+    add("Számla nyomtatása", {QKeySequence(Qt::CTRL | Qt::Key_P)}, &Teladasok::BitBtn3Click);
+    add("Kilépés", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &Teladasok::BitBtn1Click);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+}
+
+Teladasok::~Teladasok()
+{
+    if (eladasok == this)
+        eladasok = nullptr;
+    delete ui;
+}
+
+QTableView* Teladasok::headerGrid() const { return ui->DBGrid2; }
+QTableView* Teladasok::itemGrid() const { return ui->DBGrid1; }
+
+void Teladasok::FormCreate()
+{
+    QFont f = font();
+    f.setPointSize(qMax(6, settings().betumeret - 1));
+    setFont(f);
+    reg_->open();
+
+    GridColumn f2 = col("CTELJESITVE", "F", 2);
+    f2.compute = [](const db::Record& r) { return QVariant(InvoiceRegister::cteljesitve(r)); };
+    model2_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), col("AVNEV1", "Neve", 24),
+                                              amountCol("MINDOSSZESEN", "Bruttó érték"), amountCol("AFA_ERTEK", "ÁFA értéke"),
+                                              col("LEZARVA", "L", 2), col("POTL_FT", "P", 3), f2, col("FIZMOD", "Fiz.módja", 10),
+                                              dateCol("DATUM", "Kelt"), dateCol("TELJ_DAT", "Telj.dat."),
+                                              col("online_bekuldendo", "NAV", 5), col("szamla_valid", "Form.ell.", 8),
+                                              col("nav_status", "Bek.státusza", 14)},
+                                   this);
+    GridColumn paid = dateCol("TELJESITVE", "Kifizetve");
+    model3_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), amountCol("MINDOSSZESEN", "Bruttó érték"),
+                                              amountCol("AFA_ERTEK", "ÁFA értéke"), amountCol("ALAP0", "Alap 0%"),
+                                              amountCol("ALAP5", "Alap 5%"), amountCol("ALAP18", "Alap 18%"),
+                                              amountCol("ALAP27", "Alap 27%"), paid},
+                                   this);
+    model4_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), emptyCol("és neve"),
+                                              amountCol("MINDOSSZESEN", "Bruttó érték (Ft)"), amountCol("AFA_ERTEK", "Áfa Értéke (Ft)"),
+                                              emptyCol("Lezárás dátuma"), col("siker_bek", "Beküldés ideje", 18),
+                                              col("nav_status", "Beküldés státusza", 16)},
+                                   this);
+    GridColumn egysegar = col("EGYSEGAR", "Egységár", 14);
+    egysegar.format = [](const QVariant& v) { return InvoiceFormats::itemAmount(v.toDouble()); };
+    egysegar.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    GridColumn ertek = col("KESZLET", "Értéke", 14);
+    ertek.compute = [](const db::Record& r) { return QVariant(r.number(QStringLiteral("KESZLET")) * r.number(QStringLiteral("EGYSEGAR"))); };
+    ertek.format = egysegar.format;
+    ertek.alignment = egysegar.alignment;
+    itemModel_ = new db::DatasetModel(Table2(), {col("CIKKSZAM", "Cikkszám", 7), col("NEV", "Megnevezése", 30),
+                                                 col("KESZLET", "Elad. me.", 8), col("MEGYSEG", "m.e.", 5),
+                                                 col("AFA", "ÁFA%", 5), egysegar, ertek},
+                                      this);
+    ui->DBGrid2->setModel(model2_);
+    ui->DBGrid3->setModel(model3_);
+    ui->DBGrid4->setModel(model4_);
+    ui->DBGrid1->setModel(itemModel_);
+    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1}) {
+        g->verticalHeader()->setDefaultSectionSize(20);
+        g->verticalHeader()->hide();
+        auto* m = static_cast<db::DatasetModel*>(g->model());
+        for (int i = 0; i < m->gridColumns().size(); ++i)
+            if (m->gridColumns()[i].width > 0)
+                g->setColumnWidth(i, g->fontMetrics().averageCharWidth() * (m->gridColumns()[i].width + 2));
+    }
+    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4})
+        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
+    connect(Table1(), &db::Dataset::currentChanged, this, &Teladasok::showCurrent);
+    connect(Table1(), &db::Dataset::reset, this, &Teladasok::showCurrent);
+    ui->DBE_teljesitve->setMinimumDate(QDate(1899, 12, 30));
+    ui->PageControl1->setCurrentIndex(0);
+    showCurrent();
+}
+
+void Teladasok::followSelection(QTableView* grid)
+{
+    const int row = grid->currentIndex().row();
+    if (row >= 0 && row != Table1()->pos() && !Table1()->isEditing())
+        Table1()->moveTo(row);
+}
+
+void Teladasok::showCurrent()
+{
+    const int row = Table1()->pos();
+    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4}) {
+        if (row >= 0 && g->currentIndex().row() != row) {
+            QSignalBlocker b(g->selectionModel());
+            g->setCurrentIndex(g->model()->index(row, qMax(0, g->currentIndex().column())));
+            g->scrollTo(g->model()->index(row, 0));
+        }
+    }
+    ui->DBMemo1->setPlainText(Table1()->recordCount() > 0 ? Table1()->text(QStringLiteral("MEGJEGYZES")) : QString());
+    loadPaymentDate();
+}
+
+void Teladasok::loadPaymentDate()
+{
+    loadingDate_ = true;
+    const QDate d = Table1()->recordCount() > 0 ? Table1()->date(QStringLiteral("TELJESITVE")) : QDate();
+    ui->DBE_teljesitve->setDate(d.isValid() ? d : ui->DBE_teljesitve->minimumDate());
+    loadingDate_ = false;
+}
+
+void Teladasok::paymentDateEdited(const QDate& d)
+{
+    if (loadingDate_ || Table1()->recordCount() == 0 || Table1()->isEditing())
+        return;
+    try {
+        Table1()->edit();
+        Table1()->setValue(QStringLiteral("TELJESITVE"), d == ui->DBE_teljesitve->minimumDate() ? QVariant() : QVariant(d));
+        InvoiceRegister::applyDerived(*Table1());
+        Table1()->post();
+    } catch (const db::DbError& e) {
+        Table1()->cancel();
+        platform::dialogs().error(e.message());
+    }
+}
+
+void Teladasok::changeEvent(QEvent* e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void Teladasok::FormActivate()
+{
+    if (Table1()->isEditing())
+        return;
+    guarded([this] {
+        reg_->refresh();
+        Table2()->refresh();
+    });
+    ui->DBGrid2->setFocus();
+}
+
+void Teladasok::BitBtn1Click() { close(); }
+
+
+void Teladasok::runItemDialog()
+{
+    try {
+        Tszamlaimp1 dlg(reg_, this);
+        if (itemDialogRunner)
+            itemDialogRunner(dlg);
+        else
+            dlg.exec();
+    } catch (...) {
+        reg_->szerkesztesi_mod = QStringLiteral("xxx");
+        reg_->finishEdit();
+        throw;
+    }
+    reg_->finishEdit();
+    ui->DBGrid2->setFocus();
+}
+
+void Teladasok::BitBtn2Click()
+{
+    guarded([this] {
+        if (Table1()->isEditing() || !reg_->beginNew())
+            return;
+        runItemDialog();
+        reg_->refresh();
+    });
+}
+
+void Teladasok::BitBtn_uj_masolvaClick()
+{
+    guarded([this] {
+        if (Table1()->isEditing() || !reg_->beginCopy())
+            return;
+        runItemDialog();
+    });
+}
+
+void Teladasok::BitBtn4Click()
+{
+    guarded([this] {
+        if (!Table1()->isEditing())
+            modositas();
+    });
+}
+
+void Teladasok::modositas()
+{
+    if (!reg_->beginModify())
+        return;
+    runItemDialog();
+}
+
+void Teladasok::tetelbeolv() { reg_->tetelbeolv(); }
+
+void Teladasok::tetelki()
+{
+    db::Transaction tx;
+    InvoiceRegister::tetelki(Table1()->text(QStringLiteral("KOD")), Table1()->text(QStringLiteral("AVKOD")),
+                             Table1()->date(QStringLiteral("DATUM")));
+    tx.commit();
+}
+
+void Teladasok::fodatumok_get(const QString& mode) { InvoiceDateCheck::fodatumok_get(*Table1(), mode); }
+
+void Teladasok::notYet() { platform::dialogs().message(QStringLiteral("Ez a funkció még nem érhető el.")); }
+void Teladasok::BitBtn3Click() { notYet(); }
+void Teladasok::BitBtn6Click() { notYet(); }
+void Teladasok::BitBtn9Click() { notYet(); }
+void Teladasok::BitBtn_onkentClick() { notYet(); }
+void Teladasok::Btn_status_ellClick() { notYet(); }
+void Teladasok::BitBtn_stronozas_ujClick() { notYet(); }
+void Teladasok::BitBtn7Click() { notYet(); }
+void Teladasok::BitBtn8Click() { notYet(); }

@@ -1,0 +1,76 @@
+#pragma once
+#include "invoicing/InvoiceRegister.h"
+#include <QDialog>
+#include <functional>
+
+namespace Ui { class Teladasok; }
+namespace db { class DatasetModel; }
+class QAction;
+class QMenu;
+class QTableView;
+class Tszamlaimp1;
+
+// Register of the forint invoices: headers, the current invoice's items, and the
+// operations new, copy and modify around the item dialog.
+class Teladasok : public QDialog {
+    Q_OBJECT
+public:
+    explicit Teladasok(QWidget* parent = nullptr);
+    ~Teladasok() override;
+
+    InvoiceRegister* reg() const { return reg_; }
+    db::Dataset* Table1() const { return reg_->Table1; }
+    db::Dataset* Table2() const { return reg_->Table2; }
+
+    void FormCreate();
+    void FormActivate();
+    void BitBtn1Click();              // "Kilépés"
+    void BitBtn2Click();              // "Új számla"
+    void BitBtn_uj_masolvaClick();    // "Új, másolva"
+    void BitBtn4Click();              // "Javítja"
+    void BitBtn3Click();              // "Számlázás"
+    void BitBtn6Click();              // "Elönézet"
+    void BitBtn9Click();              // "Bizonylat lezárása"
+    void BitBtn_onkentClick();
+    void Btn_status_ellClick();
+    void BitBtn_stronozas_ujClick();
+    void BitBtn5Click() {}            // "Sztornó,javító számla" of the pop-up menu: nothing
+    void BitBtn7Click();              // "Beérkezés törlése"
+    void BitBtn8Click();              // manual report mark
+    void Button1Click() {}            // Enter in the header grid
+    void modositas();
+    void tetelbeolv();
+    void tetelki();
+    void fodatumok_get(const QString& mode);
+
+    // Shows the item dialog; tests and the screenshot driver put their own hand here.
+    std::function<void(Tszamlaimp1&)> itemDialogRunner;
+    QList<QAction*> shortcutActions() const { return shortcuts_; }
+    QTableView* headerGrid() const;
+    QTableView* itemGrid() const;
+    db::DatasetModel* headerModel() const { return model2_; }
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void runItemDialog();
+    void notYet();
+    void followSelection(QTableView* grid);
+    void showCurrent();
+    void loadPaymentDate();
+    void paymentDateEdited(const QDate& d);
+
+    Ui::Teladasok* ui;
+    InvoiceRegister* reg_;
+    db::DatasetModel* model2_ = nullptr;
+    db::DatasetModel* model3_ = nullptr;
+    db::DatasetModel* model4_ = nullptr;
+    db::DatasetModel* itemModel_ = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QList<QAction*> shortcuts_;
+    bool loadingDate_ = false;
+};
+
+// The register while it is open (the reporting code writes into its current header).
+extern Teladasok* eladasok;

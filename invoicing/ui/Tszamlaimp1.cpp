@@ -1,0 +1,415 @@
+#include "invoicing/ui/Tszamlaimp1.h"
+#include "core/Settings.h"
+#include "core/Tadat.h"
+#include "core/db/DbError.h"
+#include "core/platform/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/Pickers.h"
+#include "invoicing/InvoiceFormats.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/WorkItemsModel.h"
+#include "ui_Tszamlaimp1.h"
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+// The VAT column offers the four rates and takes any other number typed.
+class RateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* c = new QComboBox(parent);
+        c->setEditable(true);
+        c->addItems({QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("18"), QStringLiteral("27")});
+        return c;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+};
+} // namespace
+
+// An error that reaches a button is shown; the dialog stays as it was.
+template <class F> static void guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    } catch (const std::exception& e) {
+        platform::dialogs().error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
+    : QDialog(parent), ui(new Ui::Tszamlaimp1), reg_(reg), entry_(reg->Table1, &reg->szerkesztesi_mod)
+{
+    ui->setupUi(this);
+    try {
+        entry_.load();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    }
+    model_ = new WorkItemsModel(&entry_.rows, this);
+    ui->DBGrid1->setModel(model_);
+    ui->DBGrid1->setItemDelegateForColumn(WorkItemsModel::Afa, new RateDelegate(ui->DBGrid1));
+    ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    ui->DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::AnyKeyPressed);
+    const int cw = ui->DBGrid1->fontMetrics().averageCharWidth();
+    const int widths[] = {4, 7, 34, 5, 4, 2, 10, 9, 6, 11, 12};
+    for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
+        ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
+
+    // The bank list before the binding, so filling it writes nothing into the header.
+    ui->ed_bank->clear();
+    ui->ed_bank->addItems({settings().bank, settings().eubank});
+
+    binder_ = new db::FieldBinder(reg->Table1, this);
+    binder_->bind(ui->Dbe_rendmod, QStringLiteral("RENDMOD"));
+    binder_->bind(ui->DBcfizmod, QStringLiteral("FIZMOD"));
+    binder_->bind(ui->dbe_teljdat, QStringLiteral("TELJ_DAT"));
+    binder_->bind(ui->dbe_szamlakelte, QStringLiteral("DATUM"));
+    binder_->bind(ui->dbe_fizhat, QStringLiteral("FIZ_HAT"));
+    binder_->bind(ui->ed_bank, QStringLiteral("bank"));
+    binder_->bind(ui->DBMemo1, QStringLiteral("MEGJEGYZES"));
+    binder_->bind(ui->DBEdit_AVKOD, QStringLiteral("AVKOD"));
+    binder_->bind(ui->DBEdit_AVNEV1, QStringLiteral("AVNEV1"));
+    binder_->bind(ui->DBEdit_AVNEV2, QStringLiteral("AVNEV2"));
+    binder_->bind(ui->DBEdit_AVIRSZAM, QStringLiteral("AVIRSZAM"));
+    binder_->bind(ui->DBEdit_AVVAROS, QStringLiteral("AVVAROS"));
+    binder_->bind(ui->DBEdit_AVCIM, QStringLiteral("AVCIM"));
+
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn3Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn4Click);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn5Click);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn6Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn2Click);
+    connect(ui->BBTmennyi, &QPushButton::clicked, this, &Tszamlaimp1::BBTmennyiClick);
+    connect(ui->ed_vonalkod, &QLineEdit::returnPressed, this, &Tszamlaimp1::ed_vonalkodKeyPress);
+    connect(ui->DBGrid1, &QTableView::clicked, this, &Tszamlaimp1::DBGrid1CellClick);
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex& prev) {
+                if (prev.isValid() && cur.column() != prev.column())
+                    DBGrid1ColExit(prev.column());
+            });
+    // Enter moves along the header fields to the grid (also from an edit's inner line edit).
+    const QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod}, {ui->DBcfizmod, ui->dbe_teljdat},
+                                                    {ui->dbe_teljdat, ui->dbe_szamlakelte}, {ui->dbe_szamlakelte, ui->dbe_fizhat},
+                                                    {ui->dbe_fizhat, ui->DBGrid1}, {ui->nav_kategoria, ui->dbe_teljdat}};
+    for (const auto& [from, to] : chain) {
+        enterNext_.insert(from, to);
+        from->installEventFilter(this);
+        for (QLineEdit* inner : from->findChildren<QLineEdit*>()) {
+            enterNext_.insert(inner, to);
+            inner->installEventFilter(this);
+        }
+    }
+    ui->DBGrid1->installEventFilter(this);
+    auto add = [this](const char* text, QList<QKeySequence> keys, void (Tszamlaimp1::*slot)()) {
+        auto* a = new QAction(QString::fromUtf8(text), this);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, slot);
+        addAction(a);
+        shortcuts_ << a;
+    };
+    add("Vevő kiválasztása", {QKeySequence(Qt::ALT | Qt::Key_V)}, &Tszamlaimp1::BitBtn3Click);
+    add("Bizonylat értéknéke kiszámítása", {QKeySequence(Qt::ALT | Qt::Key_M)}, &Tszamlaimp1::BBTmennyiClick);
+    add("Bevitel/módosítás megszakítása", {QKeySequence(Qt::Key_Escape)}, &Tszamlaimp1::BitBtn2Click);
+    add("Bizonylat szerkesztésének befejezése",
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}, &Tszamlaimp1::BitBtn1Click);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    FormCreate();
+}
+
+Tszamlaimp1::~Tszamlaimp1() { delete ui; }
+
+QTableView* Tszamlaimp1::grid() const { return ui->DBGrid1; }
+
+void Tszamlaimp1::FormCreate()
+{
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    ui->L_nev->setText(settings().tulajdonos);
+    ui->L_cim->setText(settings().cim);
+    ui->L_irszam->setText(settings().irszam);
+    ui->L_adoszam->setText(settings().adoszam);
+}
+
+void Tszamlaimp1::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!activated_)
+        FormActivate();
+}
+
+void Tszamlaimp1::FormActivate()
+{
+    activated_ = true;
+    customerKey_ = entry_.activate(reg_->copiedBuyer());
+    model_->reload();
+    if (settings().logika2)
+        ui->ed_vonalkod->setFocus();
+    else
+        setColumn(0, WorkItemsModel::Cikk);
+    {
+        QSignalBlocker b(ui->ed_bank);
+        ui->ed_bank->setCurrentText(reg_->Table1->text(QStringLiteral("bank")));
+    }
+    showTotals();
+    showBuyer();
+}
+
+void Tszamlaimp1::setColumn(int row, int column)
+{
+    if (row < 0)
+        row = qMax(0, ui->DBGrid1->currentIndex().row());
+    ui->DBGrid1->setCurrentIndex(model_->index(row, column));
+}
+
+void Tszamlaimp1::showTotals()
+{
+    ui->edalap->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
+    ui->edafa->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
+    ui->edmindosszesen->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
+}
+
+void Tszamlaimp1::showBuyer()
+{
+    const auto& b = entry_.buyer();
+    ui->ADOSZAM->setText(b ? b->text(QStringLiteral("ADOSZAM")) : QString());
+    ui->euadoszam->setText(b ? b->text(QStringLiteral("euadoszam")) : QString());
+    const QString kat = b ? b->text(QStringLiteral("nav_kategoria")) : QString();
+    int idx = -1;
+    for (int i = 0; i < ui->nav_kategoria->count() && !kat.isEmpty(); ++i)
+        if (ui->nav_kategoria->itemText(i).startsWith(kat.left(2)))
+            idx = i;
+    ui->nav_kategoria->setCurrentIndex(idx);
+    ui->ut_adoszam_ell_datuma->setText(b ? InvoiceFormats::date(b->value(QStringLiteral("ut_adoszam_ell_datuma"))) : QString());
+    ui->adoszama_ervenyes->setChecked(b && b->boolean(QStringLiteral("adoszama_ervenyes")));
+}
+
+void Tszamlaimp1::BitBtn3Click()
+{
+    guarded([&] {
+        if (pickers::customer(customerKey_) && adat) {
+            entry_.chooseBuyer(adat->tugyfelek->currentRecord());
+            showBuyer();
+        }
+        ui->Dbe_rendmod->setFocus();
+    });
+}
+
+void Tszamlaimp1::DBcfizmodExit()
+{
+    guarded([this] { entry_.paymentMethodLeft(); });
+}
+
+void Tszamlaimp1::pickDate(QDateEdit* edit, QWidget* next)
+{
+    QDialog CalendarDialog1(this);
+    CalendarDialog1.setWindowTitle(QStringLiteral("Dátum"));
+    auto* cal = new QCalendarWidget(&CalendarDialog1);
+    cal->setSelectedDate(edit->date());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &CalendarDialog1);
+    connect(buttons, &QDialogButtonBox::accepted, &CalendarDialog1, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &CalendarDialog1, &QDialog::reject);
+    connect(cal, &QCalendarWidget::activated, &CalendarDialog1, &QDialog::accept);
+    auto* l = new QVBoxLayout(&CalendarDialog1);
+    l->addWidget(cal);
+    l->addWidget(buttons);
+    CalendarDialog1.exec();
+    // Whatever the user pressed, the field takes the calendar's date.
+    edit->setDate(cal->selectedDate());
+    next->setFocus();
+}
+
+void Tszamlaimp1::BitBtn4Click() { pickDate(ui->dbe_teljdat, ui->dbe_szamlakelte); }
+void Tszamlaimp1::BitBtn5Click() { pickDate(ui->dbe_szamlakelte, ui->dbe_fizhat); }
+void Tszamlaimp1::BitBtn6Click() { pickDate(ui->dbe_fizhat, ui->DBGrid1); }
+
+void Tszamlaimp1::ed_vonalkodKeyPress()
+{
+    guarded([&] {
+        QString text = ui->ed_vonalkod->text();
+        int row = -1;
+        const auto r = entry_.scan(text, &row);
+        ui->ed_vonalkod->setText(text);
+        if (r == ItemEntry::Scan::Filled) {
+            model_->rowChanged(row);
+            setColumn(row, WorkItemsModel::Mennyiseg);
+            ui->DBGrid1->setFocus();
+        }
+    });
+}
+
+void Tszamlaimp1::chooseProduct(int row)
+{
+    guarded([&] {
+        setColumn(row, WorkItemsModel::Nev);
+        if (row < 0 || row >= entry_.rows.size())
+            return;
+        if (pickers::product(entry_.rows[row].CIKKSZAM) && adat) {
+            const QString err = entry_.applyProduct(row, *adat->tcikktorzs);
+            if (!err.isEmpty())
+                platform::dialogs().error(err);
+            model_->rowChanged(row);
+        }
+        setColumn(row, WorkItemsModel::Mennyiseg);
+    });
+}
+
+void Tszamlaimp1::DBGrid1KeyDown(int key)
+{
+    guarded([&] {
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
+            return;
+        int row = qMax(0, ui->DBGrid1->currentIndex().row());
+        int column = ui->DBGrid1->currentIndex().column();
+        if (column == WorkItemsModel::Ar) {
+            if (row + 1 < entry_.rows.size())
+                ++row;
+            column = WorkItemsModel::Ssz;
+            setColumn(row, column);
+            if (settings().logika2)
+                ui->ed_vonalkod->setFocus();
+        }
+        if (column == WorkItemsModel::Mennyiseg) {
+            column = WorkItemsModel::Ar;
+            setColumn(row, column);
+        }
+        if (column == WorkItemsModel::Afa0) {
+            column = WorkItemsModel::Ugrato;
+            setColumn(row, column);
+            if (row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
+                entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
+                model_->rowChanged(row);
+            }
+        }
+        if (column == WorkItemsModel::Cikk) {
+            chooseProduct(row);
+            column = ui->DBGrid1->currentIndex().column();
+        }
+        if (column == WorkItemsModel::Ssz)
+            setColumn(row, WorkItemsModel::Cikk);
+    });
+}
+
+void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
+{
+    if (index.column() == WorkItemsModel::Cikk)
+        chooseProduct(index.row());
+}
+
+void Tszamlaimp1::DBGrid1ColExit(int column)
+{
+    if (column == WorkItemsModel::Ar)
+        BBTmennyiClick();
+}
+
+void Tszamlaimp1::BBTmennyiClick()
+{
+    guarded([&] {
+        entry_.BBTmennyiClick();
+        showTotals();
+    });
+}
+
+void Tszamlaimp1::BitBtn1Click()
+{
+    guarded([&] {
+        if (!entry_.finish()) {
+            ui->BitBtn3->setFocus();
+            return;
+        }
+        showTotals();
+        accept();
+    });
+}
+
+void Tszamlaimp1::BitBtn2Click()
+{
+    entry_.cancel();
+    QDialog::reject();
+}
+
+void Tszamlaimp1::reject()
+{
+    // The close box and Escape cancel: nothing is saved without "Kész".
+    if (!entry_.finished())
+        entry_.cancel();
+    QDialog::reject();
+}
+
+void Tszamlaimp1::closeEvent(QCloseEvent* e)
+{
+    if (!entry_.finished())
+        entry_.cancel();
+    FormClose();
+    QDialog::closeEvent(e);
+}
+
+void Tszamlaimp1::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    try {
+        entry_.close();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    }
+    model_->reload();
+}
+
+void Tszamlaimp1::done(int r)
+{
+    FormClose();
+    QDialog::done(r);
+}
+
+bool Tszamlaimp1::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == ui->DBcfizmod || o == ui->DBcfizmod->lineEdit()) {
+        if (e->type() == QEvent::FocusIn)
+            entry_.paymentMethodEntered();
+        else if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+            DBcfizmodExit();
+    }
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(o, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool enter = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::AltModifier);
+    if (o == ui->DBGrid1) {
+        if (enter || k->key() == Qt::Key_Tab) {
+            DBGrid1KeyDown(Qt::Key_Return);
+            return true;
+        }
+        return false;
+    }
+    if (!enter)
+        return false;
+    QWidget* next = enterNext_.value(o);
+    if (!next)
+        return false;
+    if (next == ui->DBGrid1)
+        setColumn(-1, WorkItemsModel::Cikk);
+    next->setFocus();
+    return true;
+}

@@ -1,0 +1,106 @@
+#include "InvoiceFixture.h"
+#include "core/db/Dataset.h"
+#include "invoicing/InvoiceFormats.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/InvoiceTotals.h"
+
+TEST(CashRounding, RoundsToZeroOrFiveForints)
+{
+    const struct { double in, out; } cases[] = {
+        {1232, 1230}, {1233, 1235}, {1234.4, 1235}, {1237, 1235}, {1238, 1240}, {1239.5, 1240},
+        {1232.5, 1230}, {1237.5, 1240}, {1268.73, 1270}, {-1268.73, -1270}, {0.4, 0}, {0, 0},
+        {2.9, 5}, {-1232, -1230}, {25, 25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InvoiceTotals::otrekerekites(c.in), c.out) << c.in;
+}
+
+static WorkItem line(double qty, double price, double afa)
+{
+    WorkItem w;
+    w.CIKKSZAM = QStringLiteral("C1");
+    w.KESZLET = qty;
+    w.EGYSEGAR = price;
+    w.AFA = afa;
+    return w;
+}
+
+TEST(InvoiceTotals, ByRateWithCashRounding)
+{
+    struct Case {
+        const char* name;
+        QVector<WorkItem> rows;
+        const char* fizmod;
+        bool logika4;
+        double net, vat, gross, a0, a5, a18, a27;
+    };
+    const Case cases[] = {
+        {"empty", {}, "Készpénz", true, 0, 0, 0, 0, 0, 0, 0},
+        {"blank rows only", {WorkItem{}, WorkItem{}}, "Készpénz", true, 0, 0, 0, 0, 0, 0, 0},
+        {"cash rounded", {line(1, 999, 27)}, "Készpénz", true, 999, 269.73, 1270, 0, 0, 0, 999},
+        {"transfer not rounded", {line(1, 999, 27)}, "Átutalás", true, 999, 269.73, 1268.73, 0, 0, 0, 999},
+        {"rounding off", {line(1, 999, 27)}, "Készpénz", false, 999, 269.73, 1268.73, 0, 0, 0, 999},
+        {"25 % belongs to no base", {line(1, 100, 25), line(2, 50, 5)}, "Átutalás", true, 200, 30, 230, 0, 100, 0, 0},
+        {"storno", {line(-1, 999, 27)}, "Készpénz", true, -999, -269.73, -1270, 0, 0, 0, -999},
+        {"halves at 0 %", {line(0.5, 25, 0), line(0.5, 25, 0)}, "Készpénz", true, 25, 0, 25, 25, 0, 0, 0},
+        {"all rates", {line(1, 100, 0), line(1, 100, 5), line(1, 100, 18), line(1, 100, 27)}, "Átutalás", true,
+         400, 50, 450, 100, 100, 100, 100},
+    };
+    for (const Case& c : cases) {
+        const auto t = InvoiceTotals::compute(c.rows, QString::fromUtf8(c.fizmod), c.logika4);
+        EXPECT_DOUBLE_EQ(t.SZAMLFT, c.net) << c.name;
+        EXPECT_NEAR(t.AFA_ERTEK, c.vat, 1e-9) << c.name;
+        EXPECT_NEAR(t.MINDOSSZESEN, c.gross, 1e-9) << c.name;
+        EXPECT_DOUBLE_EQ(t.ALAP0, c.a0) << c.name;
+        EXPECT_DOUBLE_EQ(t.ALAP5, c.a5) << c.name;
+        EXPECT_DOUBLE_EQ(t.ALAP18, c.a18) << c.name;
+        EXPECT_DOUBLE_EQ(t.ALAP27, c.a27) << c.name;
+    }
+}
+
+TEST_F(InvoiceTest, DerivedHeaderColumns)
+{
+    db::Dataset h(QStringLiteral("mszkifej"));
+    h.open();
+    const struct { double net, vat, gross, kerekites; } cases[] = {
+        {1000, 270, 1270, 0}, {1000, 270, 1268.5, 2}, {1000, 270, 1267.5, 2}, {1000, 270, 1266.5, 4},
+    };
+    for (const auto& c : cases) {
+        h.append();
+        h.setValue(QStringLiteral("SZAMLFT"), c.net);
+        h.setValue(QStringLiteral("AFA_ERTEK"), c.vat);
+        h.setValue(QStringLiteral("MINDOSSZESEN"), c.gross);
+        h.setValue(QStringLiteral("ALAP5"), 200.0);
+        h.setValue(QStringLiteral("ALAP27"), 1000.0);
+        h.setValue(QStringLiteral("FIZMOD"), QStringLiteral("Átutalás"));
+        InvoiceRegister::applyDerived(h);
+        h.post();
+        EXPECT_DOUBLE_EQ(h.number(QStringLiteral("kerekites")), c.kerekites) << c.gross;
+        EXPECT_DOUBLE_EQ(h.number(QStringLiteral("afa5")), 10);
+        EXPECT_DOUBLE_EQ(h.number(QStringLiteral("ossz5")), 210);
+        EXPECT_DOUBLE_EQ(h.number(QStringLiteral("afa27")), 270);
+        EXPECT_DOUBLE_EQ(h.number(QStringLiteral("ossz27")), 1270);
+        EXPECT_EQ(h.text(QStringLiteral("CTELJESITVE")), QString());
+    }
+    // A transfer shows "F" once a payment date is entered; cash always does.
+    h.edit();
+    h.setValue(QStringLiteral("TELJESITVE"), QDate(2026, 3, 12));
+    EXPECT_EQ(InvoiceRegister::cteljesitve(h), QStringLiteral("F"));
+    h.setValue(QStringLiteral("TELJESITVE"), QVariant());
+    h.setValue(QStringLiteral("FIZMOD"), QStringLiteral("Készpénz"));
+    EXPECT_EQ(InvoiceRegister::cteljesitve(h), QStringLiteral("F"));
+    h.cancel();
+    EXPECT_EQ(InvoiceRegister::cafa(0), QStringLiteral("AAM"));
+    EXPECT_EQ(InvoiceRegister::cafa(5), QStringLiteral(" 5%"));
+    EXPECT_EQ(InvoiceRegister::cafa(25), QString());
+}
+
+TEST(InvoiceFormats, GridMasks)
+{
+    EXPECT_EQ(InvoiceFormats::amount(1270), QStringLiteral("1 270.00"));
+    EXPECT_EQ(InvoiceFormats::amount(0.5), QStringLiteral("0.50"));
+    EXPECT_EQ(InvoiceFormats::amount(-1234567.5), QStringLiteral("-1 234 567.50"));
+    EXPECT_EQ(InvoiceFormats::amount(123456), QStringLiteral("123 456.00"));
+    EXPECT_EQ(InvoiceFormats::itemAmount(999), QStringLiteral(" 999. 00"));
+    EXPECT_EQ(InvoiceFormats::itemAmount(21250), QStringLiteral(" 21 250. 00"));
+}
