@@ -56,10 +56,11 @@ QString osszeg_betuvel(double amount)
             group = true;
         out += QString::fromUtf8(rem == 1 ? kTens[d] : kOnes[d]);
         if (rem == 1 && next != 0) {
+            // Written in capitals like the words they join: TIZENÖT, HUSZONEGY.
             if (d == 1)
-                out += QStringLiteral("en");
+                out += QStringLiteral("EN");
             else if (d == 2)
-                out += QStringLiteral("on");
+                out += QStringLiteral("ON");
         }
         if (group)
             out += placeWord(p);
