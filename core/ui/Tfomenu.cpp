@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStyle>
+#include <QTimer>
 
 Tfomenu* fomenu = nullptr;
 
@@ -49,8 +50,18 @@ Tfomenu::Tfomenu(QWidget* parent)
 {
     ui->setupUi(this);
     fomenu = this;
-    ui->Image12->setStyleSheet(QStringLiteral(
-        "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #dfe9f3, stop:1 #9fb8d3);"));
+    // Palettes rather than style sheets: a style sheet costs the start a noticeable time.
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(0xdf, 0xe9, 0xf3));
+    gradient.setColorAt(1, QColor(0x9f, 0xb8, 0xd3));
+    QPalette background = ui->Image12->palette();
+    background.setBrush(QPalette::Window, gradient);
+    ui->Image12->setPalette(background);
+    ui->Image12->setAutoFillBackground(true);
+    QPalette panel = ui->Panel_adatok->palette();
+    panel.setColor(QPalette::Window, QColor(255, 255, 255, 215));
+    ui->Panel_adatok->setPalette(panel);
     ui->ugyfellogo->setPixmap(defaultLogo());
     ui->Pnl_ugyfellogo->setFixedHeight(kLogoPanelHeight);
     ui->nav_eredmeny->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
@@ -91,9 +102,7 @@ QList<std::pair<QAction*, QKeySequence>> Tfomenu::shortcuts() const
 
 void Tfomenu::setIcons()
 {
-    auto icon = [this](const char* theme, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QString::fromLatin1(theme), style()->standardIcon(fallback));
-    };
+    auto icon = [this](const char*, QStyle::StandardPixmap standard) { return style()->standardIcon(standard); };
     const QIcon calendar = icon("x-office-calendar", QStyle::SP_FileDialogDetailedView);
     const QIcon products = icon("package-x-generic", QStyle::SP_DirOpenIcon);
     const QIcon customers = icon("system-users", QStyle::SP_DirHomeIcon);
@@ -216,12 +225,17 @@ void Tfomenu::FormCreate()
 
     // 2, 5. the database and the settings row
     startup::openDatabase();
-    startup::prepareSystemRow(*table1_, platform::clock().today());
-    // 3, 4, 10, 13, 14. the fixed values
-    startup::applyFixedValues();
-    // 6, 8, 20. the copy of the row with its defaults
-    startup::copySettings(*table1_);
-    table1_->close();
+    try {
+        startup::prepareSystemRow(*table1_, platform::clock().today());
+        // 3, 4, 10, 13, 14. the fixed values
+        startup::applyFixedValues();
+        // 6, 8, 20. the copy of the row with its defaults
+        startup::copySettings(*table1_);
+        table1_->close();
+    } catch (const db::DbError& e) {
+        table1_->close();
+        throw db::DbError(startup::databaseFailureText(e.message()), e.sql());
+    }
 
     if (s.kellsound)
         hang(QStringLiteral("udv"));
@@ -240,7 +254,10 @@ void Tfomenu::FormCreate()
     s.teszt_uzemmod = !nav_kornyezet_eles();
     ui->Lonline_tesztuzem->setText(startup::onlineModeLabel(s.teszt_uzemmod));
 
-    selectPrinter(0, QString());
+    // Asking the print system for its printers takes long; it is done once the window is up.
+    ui->p_nyomtato->setText(QStringLiteral("0 "));
+    settings().nyomtato_index = 0;
+    QTimer::singleShot(0, this, [this] { selectPrinter(0, QString()); });
     startup::ujmezokkeszitese();
 
     bool logoOk = true;
