@@ -303,3 +303,50 @@ TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartTest, SoftwareIdentityIsReadFromTheDeploymentFileAndTrimmed)
+{
+    QFile ini(path(QStringLiteral("szoftver.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[szoftver]\nazonosito=\"  HU12345678-ABC123 \"\nnev=Varnolt online sz\xc3\xa1mla\n");
+    ini.close();
+    start();
+    EXPECT_EQ(settings().nav_szoftver_azonosito, QStringLiteral("HU12345678-ABC123"));
+    EXPECT_EQ(settings().nav_szoftver_nev, QStringLiteral("Varnolt online számla"));
+    EXPECT_FALSE(settings().lablec_sor.isEmpty());
+}
+
+TEST_F(StartTest, PostPlusAndTheCloseHandlerCommitWhatAnOperationLeftOpen)
+{
+    Tfomenu& w = start();
+    auto& database = Database::instance();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    other.setDatabaseName(path(db::Schema::fileName()));
+    ASSERT_TRUE(other.open());
+    auto countSeen = [&other] {
+        QSqlQuery q(other);
+        q.exec(QStringLiteral("SELECT count(*) FROM varosok"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+
+    database.begin();
+    database.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('9999', 'Üveghegy')"));
+    EXPECT_EQ(countSeen(), 0);
+    w.post_plus();
+    EXPECT_EQ(database.transactionDepth(), 0);
+    EXPECT_EQ(countSeen(), 1);
+
+    database.begin();
+    database.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('9998', 'Óperencia')"));
+    w.close();
+    EXPECT_EQ(countSeen(), 2);
+    EXPECT_FALSE(settings().mentes_fut);
+
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+}
+
+} // namespace
