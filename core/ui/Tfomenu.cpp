@@ -17,7 +17,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -29,19 +28,20 @@ Tfomenu* fomenu = nullptr;
 namespace {
 constexpr int kLogoPanelHeight = 111;
 
-// The issuer's logo shown until "logo.jpg" replaces it.
-QPixmap defaultLogo()
+// The issuer's logo shown until "logo.jpg" replaces it: the program's name on its colour.
+void showDefaultLogo(QLabel* logo)
 {
-    QPixmap pm(196, 107);
-    pm.fill(QColor(0x1f, 0x4e, 0x79));
-    QPainter p(&pm);
-    p.setPen(Qt::white);
-    QFont f = p.font();
+    QPalette pal = logo->palette();
+    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    logo->setPalette(pal);
+    logo->setAutoFillBackground(true);
+    QFont f = logo->font();
     f.setPointSize(16);
     f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("Varnolt"));
-    return pm;
+    logo->setFont(f);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setText(QStringLiteral("Varnolt"));
 }
 } // namespace
 
@@ -62,7 +62,7 @@ Tfomenu::Tfomenu(QWidget* parent)
     QPalette panel = ui->Panel_adatok->palette();
     panel.setColor(QPalette::Window, QColor(255, 255, 255, 215));
     ui->Panel_adatok->setPalette(panel);
-    ui->ugyfellogo->setPixmap(defaultLogo());
+    showDefaultLogo(ui->ugyfellogo);
     ui->Pnl_ugyfellogo->setFixedHeight(kLogoPanelHeight);
     ui->nav_eredmeny->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     ui->Panel_eloter->installEventFilter(this);
