@@ -9,6 +9,7 @@
 #include "core/ui/Tfomenu.h"
 #include "core/ui/WidgetDialogs.h"
 #include <QApplication>
+#include <QLocale>
 #include <memory>
 
 int runVarnolt(int argc, char** argv)
@@ -16,6 +17,8 @@ int runVarnolt(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Varnolt online számla V 5.0.0"));
     QApplication::setApplicationName(QStringLiteral("varnolt"));
+    // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
     WidgetDialogs widgetDialogs;
     platform::setDialogs(&widgetDialogs);
 

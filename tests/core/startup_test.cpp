@@ -350,3 +350,21 @@ TEST_F(StartTest, PostPlusAndTheCloseHandlerCommitWhatAnOperationLeftOpen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartTest, LogoFileIsShownOnlyWhenTheLogoIsSwitchedOn)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(path(QStringLiteral("logo.jpg"))));
+    auto logoOf = [](Tfomenu& w) { return w.Pnl_ugyfellogo()->findChild<QLabel*>(QStringLiteral("ugyfellogo")); };
+
+    EXPECT_TRUE(logoOf(start())->pixmap().isNull()) << "the demonstration row has the logo switched off";
+    Database::instance().exec(QStringLiteral("UPDATE system SET kelllogo=1"));
+    window.reset();
+    Database::instance().close();
+    EXPECT_EQ(logoOf(start())->pixmap().size(), QSize(40, 20));
+}
+
+} // namespace
