@@ -46,7 +46,13 @@ void showDefaultLogo(QLabel* logo)
 } // namespace
 
 Tfomenu::Tfomenu(QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::Tfomenu>()), table1_(new db::Dataset(QStringLiteral("system"), this))
+    : QMainWindow(parent),
+      dbsound(new db::Dataset(QStringLiteral("hang"), this)),
+      tptabla(new db::Dataset(QStringLiteral("ptabla"), this)),
+      tszinek(new db::Dataset(QStringLiteral("szinek"), this)),
+      tonline_szamlak(new db::Dataset(QStringLiteral("nav_online_szamlak"), this)),
+      ui(std::make_unique<Ui::Tfomenu>()),
+      table1_(new db::Dataset(QStringLiteral("system"), this))
 {
     ui->setupUi(this);
     fomenu = this;
@@ -226,6 +232,7 @@ void Tfomenu::FormCreate()
     // 2, 5. the database and the settings row
     startup::openDatabase();
     try {
+        tonline_szamlak->setOrder({QStringLiteral("id")});
         startup::prepareSystemRow(*table1_, platform::clock().today());
         // 3, 4, 10, 13, 14. the fixed values
         startup::applyFixedValues();

@@ -90,6 +90,13 @@ public:
     QLabel* Image12() const;
     db::Dataset* Table1() const { return table1_; }
 
+    // The main window's own tables: sounds, the print table, the colour names, and the
+    // send records (in `id` order) that the pending-report warning reads.
+    db::Dataset* dbsound;
+    db::Dataset* tptabla;
+    db::Dataset* tszinek;
+    db::Dataset* tonline_szamlak;
+
     // The handlers that answer "not yet available"; filled by later windows.
     static QString notYetText();
 

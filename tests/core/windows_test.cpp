@@ -111,10 +111,11 @@ TEST_F(WindowsTest, ChangeLogRunsFromTheNewestVersionToTheOldestAndEditsAreNotKe
     EXPECT_EQ(lines.first(), QStringLiteral("V 5.0.0 Online (2020.04.30)"));
     QStringList headings;
     for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].startsWith(QLatin1String("V ")))
+        if (lines[i].startsWith(QLatin1String("V "))) {
             headings << lines[i];
-        else if (!lines[i].isEmpty())
+        } else if (!lines[i].isEmpty()) {
             EXPECT_TRUE(lines[i].startsWith(QLatin1String("- "))) << lines[i].toStdString();
+        }
     }
     EXPECT_EQ(headings.last(), QStringLiteral("V 4.1.0 ( 2016.09.24)"));
     Tfnaplo again;
