@@ -5,7 +5,10 @@ set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-run}"
 mkdir -p "$dir"
-cp -rn "$src/templates/." "$dir/"
-cp -rn "$src/scripts/." "$dir/"
+for sub in templates scripts; do
+  if [ -d "$src/$sub" ]; then
+    cp -rn "$src/$sub/." "$dir/"
+  fi
+done
 mkdir -p "$dir/mentes" "$dir/xml_most" "$dir/nav_export"
 chmod 700 "$dir/mentes" "$dir/xml_most"

@@ -1,22 +1,60 @@
 #include "core/ui/Startup.h"
+#include "core/Tadat.h"
+#include "core/db/Database.h"
 #include "core/db/DbError.h"
-#include "core/db/Schema.h"
-#include "core/platform/WorkDir.h"
+#include "core/platform/Dialogs.h"
+#include "core/ui/RegisterWindows.h"
+#include "core/ui/Tcimlap.h"
+#include "core/ui/Tdolgozom.h"
+#include "core/ui/Tfomenu.h"
+#include "core/ui/WidgetDialogs.h"
 #include <QApplication>
-#include <QMainWindow>
-#include <QMessageBox>
+#include <QLocale>
+#include <memory>
 
 int runVarnolt(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Varnolt online számla V 5.0.0"));
-    try {
-        db::Schema::openWorkingDatabase(platform::workDir());
-    } catch (const db::DbError& e) {
-        QMessageBox::critical(nullptr, QString(), QStringLiteral("Az adatbázis nem nyitható meg: %1").arg(e.message()));
-        return 1;
+    QApplication::setApplicationName(QStringLiteral("varnolt"));
+    // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    WidgetDialogs widgetDialogs;
+    platform::setDialogs(&widgetDialogs);
+
+    int result = 1;
+    {
+        auto mainWindow = std::make_unique<Tfomenu>();
+        std::unique_ptr<Tadat> dataModule;
+        try {
+            mainWindow->FormCreate();
+            dataModule = std::make_unique<Tadat>();
+        } catch (const db::DbError& e) {
+            platform::dialogs().error(e.message());
+            db::Database::instance().close();
+            platform::setDialogs(nullptr);
+            return 1;
+        }
+
+        auto cover = std::make_unique<Tcimlap>();
+        cover->show();
+        QApplication::processEvents();
+        registers::createLongLived(mainWindow.get());
+        auto busy = std::make_unique<Tdolgozom>(mainWindow.get());
+        dolgozom = busy.get();
+        cover->hide();
+        cover.reset();
+
+        mainWindow->show();
+        result = app.exec();
+
+        // The main window's close handler has committed; the windows go before the connection.
+        busy.reset();
+        registers::destroyLongLived();
+        mainWindow.reset();
+        dataModule.reset();
     }
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    db::Database::instance().close();
+    platform::setDialogs(nullptr);
+    return result;
 }

@@ -1,0 +1,29 @@
+#pragma once
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class Tdolgozom; }
+class QLabel;
+class QScrollBar;
+
+// The busy window that long operations show (not modally) while they work.
+class Tdolgozom : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tdolgozom(QWidget* parent = nullptr);
+    ~Tdolgozom() override;
+
+    QLabel* mitcsinalok() const;
+    QScrollBar* hol_tartok() const;
+
+    // The usual use: show, a range of records, a step text per record, hide.
+    void begin(int count);
+    void step(int position, const QString& text);
+    void finish();
+
+private:
+    std::unique_ptr<Ui::Tdolgozom> ui;
+};
+
+// Created at start-up and kept for the whole run.
+extern Tdolgozom* dolgozom;

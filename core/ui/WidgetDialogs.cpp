@@ -1,0 +1,32 @@
+#include "core/ui/WidgetDialogs.h"
+#include <QApplication>
+#include <QMessageBox>
+
+static QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
+
+void WidgetDialogs::message(const QString& text)
+{
+    QMessageBox::information(parentWindow(), QApplication::applicationDisplayName(), text);
+}
+
+void WidgetDialogs::warning(const QString& text)
+{
+    QMessageBox::warning(parentWindow(), QApplication::applicationDisplayName(), text);
+}
+
+void WidgetDialogs::error(const QString& text)
+{
+    QMessageBox::critical(parentWindow(), QApplication::applicationDisplayName(), text);
+}
+
+bool WidgetDialogs::question(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("Igen"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("Nem"));
+    return box.exec() == QMessageBox::Yes;
+}
