@@ -99,7 +99,10 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
                                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     } else {
         out.outcome = Outcome::GeneralError;
-        out.errorMessage = reply->errorString();
+        out.errorMessage = err == QNetworkReply::SslHandshakeFailedError
+            ? QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
+                  .arg(reply->errorString())
+            : QStringLiteral("Nem sikerült kapcsolódni a NAV szerveréhez: %1").arg(reply->errorString());
         out.body.clear();
     }
     return out;
