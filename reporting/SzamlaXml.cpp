@@ -81,34 +81,49 @@ double SzamlaXml::roundHalfEven(double v)
     return r;
 }
 
-QString SzamlaXml::escapeXml(const QString& s)
+namespace {
+// Copies s, dropping what XML 1.0 cannot hold (control characters, U+FFFE/U+FFFF, lone
+// surrogates); with escape set, the five markup characters become entity references.
+QString filterXml(const QString& s, bool escape)
 {
     QString out;
-    out.reserve(s.size() + 8);
-    const auto ucs = s.toUcs4();
-    for (char32_t c : ucs) {
-        if (!xmlAllowed(c))
+    out.reserve(s.size() + 16);
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(s.at(i + 1).unicode())) {
+                out += s.at(i);
+                out += s.at(++i);
+            }
             continue;
-        switch (c) {
-        case '"': out += QLatin1String("&quot;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        default: out += QString::fromUcs4(&c, 1);
         }
+        if (QChar::isLowSurrogate(c) || !xmlAllowed(c))
+            continue;
+        if (escape) {
+            switch (c) {
+            case u'"': out += QLatin1String("&quot;"); continue;
+            case u'&': out += QLatin1String("&amp;"); continue;
+            case u'\'': out += QLatin1String("&apos;"); continue;
+            case u'<': out += QLatin1String("&lt;"); continue;
+            case u'>': out += QLatin1String("&gt;"); continue;
+            default: break;
+            }
+        }
+        out += QChar(c);
     }
     return out;
+}
+} // namespace
+
+QString SzamlaXml::escapeXml(const QString& s)
+{
+    return filterXml(s, true);
 }
 
 QString SzamlaXml::stripForbidden(const QString& s)
 {
-    QString out;
-    out.reserve(s.size());
-    for (char32_t c : s.toUcs4())
-        if (xmlAllowed(c))
-            out += QString::fromUcs4(&c, 1);
-    return out;
+    return filterXml(s, false);
 }
 
 QString SzamlaXml::SChk1(const QString& s)

@@ -11,4 +11,4 @@ doc=$2
 # A name starting with "-" must not be read as an option.
 case $schema in -*) schema=./$schema ;; esac
 case $doc in -*) doc=./$doc ;; esac
-xmllint --noout --nonet --schema "$schema" "$doc" > valid.txt 2>&1
+exec xmllint --noout --nonet --schema "$schema" "$doc" > valid.txt 2>&1
