@@ -29,6 +29,11 @@ QString requestSignature(const QString& requestId, const QString& shortTimestamp
     return sha3_512Hex((requestId + shortTimestamp + signKey + extra).toUtf8());
 }
 
+QString invoiceHash(const QString& operation, const QString& base64Data)
+{
+    return sha3_512Hex((operation + base64Data).toUtf8());
+}
+
 namespace {
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 

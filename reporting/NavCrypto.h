@@ -18,6 +18,9 @@ bool isSha512Hex(const QString& s);
 QString requestSignature(const QString& requestId, const QString& shortTimestamp, const QString& signKey,
                          const QString& extra = {});
 
+// Hash of one invoice of a submission, appended to the submission's signature input.
+QString invoiceHash(const QString& operation, const QString& base64Data);
+
 // The exchange token: the first three AES-128-ECB blocks of the decoded token, decrypted
 // one by one. Empty when the key is not 16 bytes or the data is shorter than 48 bytes.
 std::optional<QByteArray> decryptToken(const QByteArray& encrypted, const QByteArray& key);

@@ -34,6 +34,10 @@ Tables tablesOf(const QString& kind)
 {
     if (kind == QLatin1String("DEV"))
         return {QStringLiteral("mszkifej_deviza"), QStringLiteral("mktet_deviza")};
+    if (kind == QLatin1String("ESZ"))
+        return {QStringLiteral("elolegfej"), QStringLiteral("elolegtet")};
+    if (kind == QLatin1String("FAD"))
+        return {QStringLiteral("mszkifej_fafa"), QStringLiteral("mktet_fafa")};
     return {QStringLiteral("mszkifej"), QStringLiteral("mktet")};
 }
 
@@ -180,6 +184,9 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     const AppSettings& s = settings();
     const Tables t = tablesOf(kind);
     auto& db = db::Database::instance();
+    // Kinds whose tables this database does not hold have no invoice to report.
+    if (!db.tableExists(t.head) || !db.tableExists(t.items))
+        return res;
 
     QSqlQuery head = findByCode(t.head, kod);
     if (!head.isValid())

@@ -235,6 +235,10 @@ void TFnavonline_indy::storeReply(const QString& path, const QString& text)
 
 bool TFnavonline_indy::PngBitBtn_tokenexchangeClick()
 {
+    if (!Table1->isOpen() || Table1->isEmpty()) {
+        show(QStringLiteral("Nincs kiválasztott beküldési rekord."));
+        return false;
+    }
     try {
         munkamappa_beallit(Table1->text(QStringLiteral("szamlaszam")));
         m_tokenexchange.clear();

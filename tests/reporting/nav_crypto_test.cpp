@@ -34,7 +34,7 @@ TEST(NavSignature, ReproducesTheAuthoritysSampleRequests)
         const QRegularExpression op("<invoiceOperation>([A-Z]+)</invoiceOperation>\\s*<invoiceData>([^<]*)<");
         for (auto it = op.globalMatch(xml); it.hasNext();) {
             const auto m = it.next();
-            extra += NavCrypto::sha3_512Hex((m.captured(1) + m.captured(2)).toUtf8());
+            extra += NavCrypto::invoiceHash(m.captured(1), m.captured(2));
         }
         if (QString(name) == "manageInvoice.xml")
             EXPECT_EQ(extra.left(128), tag(xml, "firstIndexHash"));
@@ -144,6 +144,13 @@ TEST_F(NavClientValues, FilledRequestValidatesAndKeepsTheSignKeyOutOfTheRunLog)
         EXPECT_FALSE(l.contains(kSignKey)) << l.toStdString();
     if (!sharedDir().isEmpty())
         EXPECT_EQ(lint(authoritySchema("invoiceApi.xsd"), c.keres_fajl), "");
+}
+
+TEST_F(NavClientValues, TokenExchangeWithoutASendRecordSaysSo)
+{
+    TFnavonline_indy c;
+    EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+    EXPECT_EQ(dialogs.shown, QStringList{"Nincs kiválasztott beküldési rekord."});
 }
 
 TEST_F(NavClientValues, MissingTemplateEndsTheOperationWithAMessage)

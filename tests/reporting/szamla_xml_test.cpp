@@ -187,10 +187,16 @@ TEST_F(SzamlaDocument, InvoiceWithoutItemsHasEmptyLinesAndZeroTotals)
 
 TEST_F(SzamlaDocument, MissingInvoiceIsNeverValid)
 {
-    send("2020-09999/BSZ");
-    EXPECT_EQ(client_valid, "Hibás!");
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0], "A számla nem található: 2020-09999");
+    addInvoice("2020-00001", {{"Könyv", 1, "Darab", 100, 5}});
+    // No such invoice, or a kind whose tables this database does not hold.
+    for (const char* key : {"2020-09999/BSZ", "2020-00001/ESZ", "2020-00001/DEV"}) {
+        SCOPED_TRACE(key);
+        dialogs.shown.clear();
+        send(key);
+        EXPECT_EQ(client_valid, "Hibás!");
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0], "A számla nem található: " + QString(key).left(10));
+    }
 }
 
 // The schema check: a stale or missing verdict never counts as "validates".

@@ -67,6 +67,8 @@ TEST_F(TokenExchange, SucceedsAndRecordsTheTokenAsTheAuthorityWroteIt)
     EXPECT_EQ(q.value(4).toString(), service.validityTo);
     EXPECT_EQ(c.mhandshake, QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
     EXPECT_TRUE(c.m_tokenexchange.join("\n").contains("<TokenExchangeRequest"));
+    // Requests, replies and tokens lie in a folder only the user can read.
+    EXPECT_EQ(QFile::permissions(path("xml_most")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     // The stored reply is re-indented XML.
     EXPECT_TRUE(readText("xml_most/2020-00001BSZ/handshake.xml").contains("\n  <result>"));
 
@@ -183,7 +185,7 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
     ASSERT_TRUE(c.BitBtn_aes128ecb_SyaAesClick());
 
     const QString data = c.base64_szoveg.trimmed();
-    QDomDocument doc = c.buildRequest("manageinvoice.xml", "ID", NavCrypto::sha3_512Hex(("CREATE" + data).toUtf8()));
+    QDomDocument doc = c.buildRequest("manageinvoice.xml", "ID", NavCrypto::invoiceHash("CREATE", data));
     const QDomElement root = doc.documentElement();
     auto setText = [&](QDomElement e, const QString& t) {
         while (e.hasChildNodes())
@@ -215,4 +217,8 @@ TEST_F(TokenExchange, AddressIsTheTestServiceUnlessOverriddenOrInProduction)
               "https://api-test.onlineszamla.nav.gov.hu/invoiceService/v2/tokenExchange");
     EXPECT_EQ(HttpTransport::operationUrl(false, "manageInvoice").toString(),
               "https://api.onlineszamla.nav.gov.hu/invoiceService/v2/manageInvoice");
+    // Credentials never travel unencrypted, whatever the address says.
+    const auto r = HttpTransport::post(QUrl("http://127.0.0.1:9/invoiceService/v2/tokenExchange"), "<x/>");
+    EXPECT_EQ(int(r.outcome), int(HttpTransport::Outcome::GeneralError));
+    EXPECT_TRUE(r.errorMessage.startsWith("Csak titkosított (https) kapcsolat"));
 }
