@@ -68,7 +68,7 @@ TEST_F(TokenExchange, SucceedsAndRecordsTheTokenAsTheAuthorityWroteIt)
     EXPECT_EQ(c.mhandshake, QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
     EXPECT_TRUE(c.m_tokenexchange.join("\n").contains("<TokenExchangeRequest"));
     // Requests, replies and tokens lie in a folder only the user can read.
-    EXPECT_EQ(QFile::permissions(path("xml_most")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QFile::permissions(path("xml_most/2020-00001BSZ")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     // The stored reply is re-indented XML.
     EXPECT_TRUE(readText("xml_most/2020-00001BSZ/handshake.xml").contains("\n  <result>"));
 
