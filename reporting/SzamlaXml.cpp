@@ -200,7 +200,10 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         currency = str(head, "devizakod");
     }
     const QString headKod = str(head, "KOD");
-    QSqlQuery cust = findByCode(QStringLiteral("ugyfelek"), str(head, "AVKOD"));
+    // An empty buyer code would match the first customer as a prefix: it names no one.
+    const QString avkod = str(head, "AVKOD").trimmed();
+    QSqlQuery cust = avkod.isEmpty() ? db.exec(QStringLiteral("SELECT * FROM ugyfelek WHERE 0"))
+                                     : findByCode(QStringLiteral("ugyfelek"), avkod);
 
     const QString storno = trimControls(str(head, "STORNO"));
     res.storno = !storno.isEmpty();

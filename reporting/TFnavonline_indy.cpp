@@ -223,14 +223,6 @@ HttpTransport::Reply TFnavonline_indy::postRequest(const QString& operation)
     return HttpTransport::post(HttpTransport::operationUrl(settings().teszt_uzemmod, operation), body);
 }
 
-void TFnavonline_indy::storeReply(const QString& path, const QString& text)
-{
-    writeFile(path, (text + QLatin1Char('\n')).toUtf8());
-    QDomDocument doc;
-    if (doc.setContent(text.toUtf8()))
-        writeFile(path, doc.toByteArray(2));
-}
-
 // ---- token exchange ----
 
 bool TFnavonline_indy::PngBitBtn_tokenexchangeClick()

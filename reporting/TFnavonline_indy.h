@@ -87,8 +87,6 @@ public:
                               const QString& extraSignature = {});
     void writeRequest(const QDomDocument& doc, const QString& path);
     HttpTransport::Reply postRequest(const QString& operation);
-    // Writes a reply as one line into a file, then re-indents it when it is XML.
-    void storeReply(const QString& path, const QString& text);
 
     // Token exchange.
     bool PngBitBtn_tokenexchangeClick();

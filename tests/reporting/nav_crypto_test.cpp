@@ -36,8 +36,9 @@ TEST(NavSignature, ReproducesTheAuthoritysSampleRequests)
             const auto m = it.next();
             extra += NavCrypto::invoiceHash(m.captured(1), m.captured(2));
         }
-        if (QString(name) == "manageInvoice.xml")
+        if (QString(name) == "manageInvoice.xml") {
             EXPECT_EQ(extra.left(128), tag(xml, "firstIndexHash"));
+        }
         EXPECT_EQ(NavCrypto::requestSignature(tag(xml, "requestId"), TFnavonline_indy::datetostr_rovid(ts),
                                               tag(xml, "signKey"), extra),
                   tag(xml, "requestSignature"));
@@ -142,8 +143,9 @@ TEST_F(NavClientValues, FilledRequestValidatesAndKeepsTheSignKeyOutOfTheRunLog)
     EXPECT_FALSE(text.contains(kSignKey));
     for (const QString& l : c.M_futasido)
         EXPECT_FALSE(l.contains(kSignKey)) << l.toStdString();
-    if (!sharedDir().isEmpty())
+    if (!sharedDir().isEmpty()) {
         EXPECT_EQ(lint(authoritySchema("invoiceApi.xsd"), c.keres_fajl), "");
+    }
 }
 
 TEST_F(NavClientValues, TokenExchangeWithoutASendRecordSaysSo)

@@ -97,8 +97,9 @@ protected:
         const QByteArray got = f.readAll();
         EXPECT_EQ(QString::fromUtf8(got), QString::fromUtf8(g.readAll())) << golden.toStdString();
         EXPECT_EQ(client_valid, "Valid");
-        if (!authorityDir().isEmpty())
+        if (!authorityDir().isEmpty()) {
             EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), docPath), "");
+        }
     }
 
     QString client_valid, crc;
@@ -183,6 +184,16 @@ TEST_F(SzamlaDocument, InvoiceWithoutItemsHasEmptyLinesAndZeroTotals)
     EXPECT_TRUE(text.contains("<invoiceLines>\n</invoiceLines>\n"));
     EXPECT_TRUE(text.contains("<invoiceNetAmount>     0.00</invoiceNetAmount>"));
     EXPECT_FALSE(text.contains("summaryByVatRate"));
+}
+
+TEST_F(SzamlaDocument, InvoiceWithoutBuyerCodeDoesNotBorrowTheFirstCustomer)
+{
+    addInvoice("2020-00008", {{"Könyv", 1, "Darab", 100, 5}}, {{"AVKOD", ""}});
+    send("2020-00008/BSZ");
+    const QString text = readText("xml_most/2020-00008BSZ/szamla.xml");
+    EXPECT_FALSE(text.contains("A &lt;B&gt; Kft."));
+    EXPECT_FALSE(text.contains("12345678"));
+    EXPECT_EQ(client_valid, "Hibás!");   // a buyer without a name does not pass the check
 }
 
 TEST_F(SzamlaDocument, MissingInvoiceIsNeverValid)
