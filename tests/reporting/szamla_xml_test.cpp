@@ -23,6 +23,7 @@ TEST(SzamlaFormat, AmountTextIsRoundedHalfEvenPaddedAndLocaleFree)
     for (const char* loc : {"C", "hu_HU.UTF-8"}) {
         std::setlocale(LC_ALL, loc);
         QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+        ASSERT_EQ(QLocale().toString(0.27, 'f', 2), "0,27");   // a decimal comma is in effect
         for (const Case& c : cases)
             EXPECT_EQ(SzamlaXml::nck(c.v), c.text) << c.v << " under " << loc;
     }
