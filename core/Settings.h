@@ -52,6 +52,10 @@ struct AppSettings {
     QString nav_szoftver_nev;
     QString nav_szoftver_verzio = QStringLiteral("5.0.0");
     QString nav_szoftver_azonosito;
+    // the software developer named in every request (deployment settings, like the software id)
+    QString nav_fejleszto_nev;
+    QString nav_fejleszto_kapcsolat;
+    QString nav_fejleszto_adoszam;
     bool automata_mod = false;
     bool internet_elerheto = false;
     bool internet_kikapcsolva = false;

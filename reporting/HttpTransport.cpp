@@ -1,0 +1,109 @@
+#include "reporting/HttpTransport.h"
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+namespace {
+int g_timeout = 60000;
+
+const char* const kTestBase = "https://api-test.onlineszamla.nav.gov.hu";
+const char* const kProductionBase = "https://api.onlineszamla.nav.gov.hu";
+
+QSslConfiguration tlsConfiguration()
+{
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setProtocol(QSsl::TlsV1_2OrLater);
+    c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString caFile = qEnvironmentVariable("VARNOLT_NAV_CA_FILE");
+    if (!caFile.isEmpty()) {
+        const auto extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (!extra.isEmpty()) {
+            auto cas = c.caCertificates();
+            cas += extra;
+            c.setCaCertificates(cas);
+        }
+    }
+    return c;
+}
+} // namespace
+
+int HttpTransport::defaultTimeoutMs() { return g_timeout; }
+void HttpTransport::setDefaultTimeoutMs(int ms) { g_timeout = ms; }
+
+QString HttpTransport::baseUrl(bool testService)
+{
+    const QString env = qEnvironmentVariable("VARNOLT_NAV_BASE_URL");
+    if (!env.isEmpty())
+        return env.endsWith(QLatin1Char('/')) ? env.chopped(1) : env;
+    return QString::fromLatin1(testService ? kTestBase : kProductionBase);
+}
+
+QUrl HttpTransport::operationUrl(bool testService, const QString& operation)
+{
+    return QUrl(baseUrl(testService) + QStringLiteral("/invoiceService/v2/") + operation);
+}
+
+HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body, int timeoutMs)
+{
+    Reply out;
+    if (url.scheme() != QLatin1String("https")) {
+        out.errorMessage = QStringLiteral("Csak titkosított (https) kapcsolat engedélyezett: %1").arg(url.toString());
+        return out;
+    }
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    nam.setAutoDeleteReplies(false);
+    QNetworkRequest req(url);
+    req.setSslConfiguration(tlsConfiguration());
+    req.setRawHeader("Accept", "application/xml");
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=UTF-8"));
+    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Varnolt online szamla 5.0.0"));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(timeoutMs);
+
+    std::unique_ptr<QNetworkReply> reply(nam.post(req, body));
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    out.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    const auto err = reply->error();
+    if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
+        out.outcome = Outcome::GeneralError;
+        out.errorMessage = QStringLiteral("Időtúllépés: a NAV szervere %1 másodperc alatt nem válaszolt.")
+                               .arg(timeoutMs / 1000.0, 0, 'f', 1);
+        out.body.clear();
+    } else if (err == QNetworkReply::NoError && out.httpStatus >= 200 && out.httpStatus < 300) {
+        out.outcome = Outcome::Ok;
+    } else if (out.httpStatus >= 300) {
+        out.outcome = Outcome::ProtocolError;
+        out.errorMessage = QStringLiteral("HTTP/1.1 %1 %2")
+                               .arg(out.httpStatus)
+                               .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else {
+        out.outcome = Outcome::GeneralError;
+        out.errorMessage = err == QNetworkReply::SslHandshakeFailedError
+            ? QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
+                  .arg(reply->errorString())
+            : QStringLiteral("Nem sikerült kapcsolódni a NAV szerveréhez: %1").arg(reply->errorString());
+        out.body.clear();
+    }
+    return out;
+}

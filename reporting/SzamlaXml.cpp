@@ -1,0 +1,351 @@
+#include "reporting/SzamlaXml.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Record.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cfenv>
+#include <cmath>
+
+namespace {
+
+bool xmlAllowed(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Leading and trailing blanks and control characters, as the program's trim removes them.
+QString trimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+struct Tables {
+    QString head, items;
+};
+
+Tables tablesOf(const QString& kind)
+{
+    if (kind == QLatin1String("DEV"))
+        return {QStringLiteral("mszkifej_deviza"), QStringLiteral("mktet_deviza")};
+    if (kind == QLatin1String("ESZ"))
+        return {QStringLiteral("elolegfej"), QStringLiteral("elolegtet")};
+    if (kind == QLatin1String("FAD"))
+        return {QStringLiteral("mszkifej_fafa"), QStringLiteral("mktet_fafa")};
+    return {QStringLiteral("mszkifej"), QStringLiteral("mktet")};
+}
+
+// One row by a code: the exact code (any case) first, else the first code that begins with it.
+QSqlQuery findByCode(const QString& table, const QString& code)
+{
+    auto& db = db::Database::instance();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table),
+                          {code});
+    if (q.next())
+        return q;
+    q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE substr(KOD, 1, ?) = ? COLLATE NOCASE ORDER BY id LIMIT 1")
+                    .arg(table),
+                {code.size(), code});
+    q.next();
+    return q;
+}
+
+QString str(const QSqlQuery& q, const char* field)
+{
+    if (!q.isValid())
+        return {};
+    const QVariant v = q.value(QString::fromLatin1(field));
+    return v.isNull() ? QString() : v.toString();
+}
+
+double num(const QSqlQuery& q, const char* field)
+{
+    return q.isValid() ? q.value(QString::fromLatin1(field)).toDouble() : 0.0;
+}
+
+QString el(const char* name, const QString& content)
+{
+    return QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(name), content);
+}
+
+} // namespace
+
+double SzamlaXml::roundHalfEven(double v)
+{
+    const int old = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(v);
+    std::fesetround(old);
+    return r;
+}
+
+namespace {
+// Copies s, dropping what XML 1.0 cannot hold (control characters, U+FFFE/U+FFFF, lone
+// surrogates); with escape set, the five markup characters become entity references.
+QString filterXml(const QString& s, bool escape)
+{
+    QString out;
+    out.reserve(s.size() + 16);
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < n && QChar::isLowSurrogate(s.at(i + 1).unicode())) {
+                out += s.at(i);
+                out += s.at(++i);
+            }
+            continue;
+        }
+        if (QChar::isLowSurrogate(c) || !xmlAllowed(c))
+            continue;
+        if (escape) {
+            switch (c) {
+            case u'"': out += QLatin1String("&quot;"); continue;
+            case u'&': out += QLatin1String("&amp;"); continue;
+            case u'\'': out += QLatin1String("&apos;"); continue;
+            case u'<': out += QLatin1String("&lt;"); continue;
+            case u'>': out += QLatin1String("&gt;"); continue;
+            default: break;
+            }
+        }
+        out += QChar(c);
+    }
+    return out;
+}
+} // namespace
+
+QString SzamlaXml::escapeXml(const QString& s)
+{
+    return filterXml(s, true);
+}
+
+QString SzamlaXml::stripForbidden(const QString& s)
+{
+    return filterXml(s, false);
+}
+
+QString SzamlaXml::SChk1(const QString& s)
+{
+    return escapeXml(trimControls(s));
+}
+
+QString SzamlaXml::nck(double v)
+{
+    double r = roundHalfEven(v * 100.0) / 100.0;
+    if (r == 0)
+        r = 0; // no "-0.00"
+    return QString::number(r, 'f', 2).rightJustified(9, QLatin1Char(' '));
+}
+
+QString SzamlaXml::dtc(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString SzamlaXml::fizmod_fordito(const QString& fizmod)
+{
+    QString r = QStringLiteral("OTHER");
+    if (fizmod.contains(QStringLiteral("utal")))
+        r = QStringLiteral("TRANSFER");
+    if (fizmod.contains(QStringLiteral("észpénz")))
+        r = QStringLiteral("CASH");
+    if (fizmod.contains(QStringLiteral("kártya")))
+        r = QStringLiteral("CARD");
+    if (fizmod.contains(QStringLiteral("alvány")))
+        r = QStringLiteral("VOUCHER");
+    return r;
+}
+
+QString SzamlaXml::Me_Nav_Konv(const QString& megyseg)
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"Darab", "PIECE"},        {"Kilogramm", "KILOGRAM"},   {"Tonna", "TON"},
+        {"Kilowatt óra", "KWH"},   {"Nap", "DAY"},              {"Óra", "HOUR"},
+        {"Perc", "MINUTE"},        {"Hónap", "MONTH"},          {"Liter", "LITER"},
+        {"Kilométer", "KILOMETER"}, {"Köbméter", "CUBIC_METER"}, {"Méter", "METER"},
+        {"Folyóméter", "LINEAR_METER"}, {"Karton", "CARTON"},    {"Csomag", "PACK"},
+        {"Saját", "OWN"},
+    };
+    for (const auto& [name, code] : table)
+        if (megyseg == QString::fromUtf8(name))
+            return QString::fromLatin1(code);
+    return QStringLiteral("OWN");
+}
+
+SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
+{
+    Result res;
+    const AppSettings& s = settings();
+    const Tables t = tablesOf(kind);
+    auto& db = db::Database::instance();
+    // Kinds whose tables this database does not hold have no invoice to report.
+    if (!db.tableExists(t.head) || !db.tableExists(t.items))
+        return res;
+
+    QSqlQuery head = findByCode(t.head, kod);
+    if (!head.isValid())
+        return res;
+    res.found = true;
+
+    QString currency = QStringLiteral("HUF");
+    double rate = 1.0;
+    if (kind == QLatin1String("DEV")) {
+        rate = num(head, "arfolyam");
+        currency = str(head, "devizakod");
+    }
+    const QString headKod = str(head, "KOD");
+    // An empty buyer code would match the first customer as a prefix: it names no one.
+    const QString avkod = str(head, "AVKOD").trimmed();
+    QSqlQuery cust = avkod.isEmpty() ? db.exec(QStringLiteral("SELECT * FROM ugyfelek WHERE 0"))
+                                     : findByCode(QStringLiteral("ugyfelek"), avkod);
+
+    const QString storno = trimControls(str(head, "STORNO"));
+    res.storno = !storno.isEmpty();
+
+    QString x;
+    x.reserve(4096);
+    x += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    x += QStringLiteral("<InvoiceData xmlns=\"%1\">\n").arg(QLatin1String(kNamespace));
+    x += el("invoiceNumber", SChk1(str(head, "kod_hosszu")));
+    x += el("invoiceIssueDate", dtc(db::parseDate(head.value(QStringLiteral("DATUM")))));
+    x += QLatin1String("<invoiceMain>\n<invoice>\n");
+
+    int itemCount = 0;
+    if (res.storno) {
+        itemCount = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE KOD = ?").arg(t.items), {headKod}).toInt();
+        x += QLatin1String("<invoiceReference>\n");
+        x += el("originalInvoiceNumber", SChk1(storno));
+        x += QLatin1String("<modifyWithoutMaster>false</modifyWithoutMaster>\n"
+                           "<modificationIndex>1</modificationIndex>\n"
+                           "</invoiceReference>\n");
+    }
+    x += QLatin1String("<invoiceHead>\n<supplierInfo>\n<supplierTaxNumber>\n");
+    x += el("taxpayerId", SChk1(s.adoszam.left(8)));
+    x += QLatin1String("</supplierTaxNumber>\n");
+    x += el("supplierName", (SChk1(s.tulajdonos) + QLatin1Char(' ') + SChk1(s.tulajdon1)).trimmed());
+    x += QLatin1String("<supplierAddress>\n<simpleAddress>\n");
+    const QString ownCountry = SChk1(s.nav_orszagkod);
+    x += el("countryCode", ownCountry.isEmpty() ? QStringLiteral("HU") : ownCountry);
+    x += el("postalCode", SChk1(s.irszam_varos.left(4)));
+    x += el("city", SChk1(s.irszam_varos.mid(4, 80)));
+    x += el("additionalAddressDetail", SChk1(s.cim));
+    x += QLatin1String("</simpleAddress>\n</supplierAddress>\n"
+                       "<individualExemption>false</individualExemption>\n"
+                       "</supplierInfo>\n<customerInfo>\n");
+    const QString custTax = SChk1(str(cust, "ADOSZAM").left(8));
+    if (!custTax.isEmpty()) {
+        x += QLatin1String("<customerTaxNumber>\n");
+        x += el("taxpayerId", custTax);
+        x += QLatin1String("</customerTaxNumber>\n");
+    }
+    x += el("customerName", (SChk1(str(cust, "NEV1")) + QLatin1Char(' ') + SChk1(str(cust, "NEV2"))).trimmed());
+    x += QLatin1String("<customerAddress>\n<simpleAddress>\n");
+    const QString custCountry = SChk1(str(cust, "orszagkod").left(2));
+    x += el("countryCode", custCountry.isEmpty() ? QStringLiteral("HU") : custCountry);
+    x += el("postalCode", SChk1(str(cust, "IRSZAM")));
+    x += el("city", SChk1(str(cust, "VAROS")));
+    x += el("additionalAddressDetail", SChk1(str(cust, "CIM")));
+    x += QLatin1String("</simpleAddress>\n</customerAddress>\n</customerInfo>\n<invoiceDetail>\n"
+                       "<invoiceCategory>NORMAL</invoiceCategory>\n");
+    x += el("invoiceDeliveryDate", dtc(db::parseDate(head.value(QStringLiteral("TELJ_DAT")))));
+    x += el("currencyCode", SChk1(currency));
+    x += el("exchangeRate", nck(rate));
+    x += el("paymentMethod", fizmod_fordito(str(head, "FIZMOD")));
+    x += el("paymentDate", dtc(db::parseDate(head.value(QStringLiteral("FIZ_HAT")))));
+    x += QLatin1String("<invoiceAppearance>PAPER</invoiceAppearance>\n</invoiceDetail>\n</invoiceHead>\n"
+                       "<invoiceLines>\n");
+
+    // Per rate 0, 5, 18, 27 %: net and VAT sums.
+    static constexpr int rates[4] = {0, 5, 18, 27};
+    double netSum[4] = {0, 0, 0, 0}, vatSum[4] = {0, 0, 0, 0};
+    const QString exemption = escapeXml(s.aktho);
+
+    QSqlQuery items = db.exec(
+        QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id").arg(t.items),
+        {headKod});
+    int lineNo = 0;
+    while (items.next()) {
+        ++lineNo;
+        const double qty = items.value(1).toDouble();
+        const double price = items.value(3).toDouble();
+        const int afa = int(roundHalfEven(items.value(4).toDouble()));
+        const double n = price * qty;
+        const double r = afa / 100.0;
+        x += QLatin1String("<line>\n");
+        x += el("lineNumber", QString::number(lineNo));
+        if (res.storno) {
+            x += QLatin1String("<lineModificationReference>\n");
+            x += el("lineNumberReference", QString::number(itemCount + lineNo));
+            x += QLatin1String("<lineOperation>CREATE</lineOperation>\n</lineModificationReference>\n");
+        }
+        x += QLatin1String("<lineExpressionIndicator>true</lineExpressionIndicator>\n");
+        x += el("lineDescription", SChk1(items.value(0).toString()));
+        x += el("quantity", nck(qty));
+        const QString unit = SChk1(items.value(2).toString());
+        const QString code = Me_Nav_Konv(unit);
+        if (code == QLatin1String("OWN")) {
+            x += QLatin1String("<unitOfMeasure>OWN</unitOfMeasure>\n");
+            x += el("unitOfMeasureOwn", unit);
+        } else {
+            x += el("unitOfMeasure", code);
+        }
+        x += el("unitPrice", nck(price));
+        x += QLatin1String("<lineAmountsNormal>\n<lineNetAmountData>\n");
+        x += el("lineNetAmount", nck(n));
+        x += el("lineNetAmountHUF", nck(n * rate));
+        x += QLatin1String("</lineNetAmountData>\n<lineVatRate>\n");
+        x += r == 0 ? el("vatExemption", exemption) : el("vatPercentage", nck(r));
+        x += QLatin1String("</lineVatRate>\n<lineVatData>\n");
+        x += el("lineVatAmount", nck(n * r));
+        x += el("lineVatAmountHUF", nck(n * r * rate));
+        x += QLatin1String("</lineVatData>\n</lineAmountsNormal>\n"
+                           "<intermediatedService>false</intermediatedService>\n</line>\n");
+        for (int i = 0; i < 4; ++i) {
+            if (afa == rates[i]) {
+                netSum[i] += n;
+                vatSum[i] += n * r;
+            }
+        }
+    }
+    res.lines = lineNo;
+    x += QLatin1String("</invoiceLines>\n<invoiceSummary>\n<summaryNormal>\n");
+    static const char* const pct[4] = {nullptr, "0.05", "0.18", "0.27"};
+    double netTotal = 0, vatTotal = 0;
+    for (int i = 0; i < 4; ++i) {
+        netTotal += netSum[i];
+        vatTotal += vatSum[i];
+        if (netSum[i] == 0)
+            continue;
+        x += QLatin1String("<summaryByVatRate>\n<vatRate>\n");
+        x += i == 0 ? el("vatExemption", exemption) : el("vatPercentage", QLatin1String(pct[i]));
+        x += QLatin1String("</vatRate>\n<vatRateNetData>\n");
+        x += el("vatRateNetAmount", nck(netSum[i]));
+        x += el("vatRateNetAmountHUF", nck(netSum[i] * rate));
+        x += QLatin1String("</vatRateNetData>\n<vatRateVatData>\n");
+        x += el("vatRateVatAmount", nck(vatSum[i]));
+        x += el("vatRateVatAmountHUF", nck(vatSum[i] * rate));
+        x += QLatin1String("</vatRateVatData>\n</summaryByVatRate>\n");
+    }
+    netTotal = roundHalfEven(netTotal * 100.0) / 100.0;
+    vatTotal = roundHalfEven(vatTotal * 100.0) / 100.0;
+    x += el("invoiceNetAmount", nck(netTotal));
+    x += el("invoiceNetAmountHUF", nck(netTotal * rate));
+    x += el("invoiceVatAmount", nck(vatTotal));
+    x += el("invoiceVatAmountHUF", nck(vatTotal * rate));
+    x += QLatin1String("</summaryNormal>\n</invoiceSummary>\n</invoice>\n</invoiceMain>\n</InvoiceData>\n");
+    res.document = x.toUtf8();
+
+    res.avkod = str(cust, "KOD");
+    res.avnev = str(cust, "NEV1") + QLatin1Char(' ') + str(cust, "NEV2");
+    const auto asInt = [&](const char* f) { return double(qint64(roundHalfEven(num(head, f)))); };
+    const double net = asInt("SZAMLFT"), vat = asInt("AFA_ERTEK");
+    res.mindosszesen_ft = (net + vat) * rate;
+    res.afa_ertek_ft = vat * rate;
+    return res;
+}

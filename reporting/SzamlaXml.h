@@ -1,0 +1,39 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+// The invoice data document ("szamla.xml") of one invoice, written line by line from the
+// invoice tables, with the text, number and code conversions it uses.
+class SzamlaXml {
+public:
+    static constexpr const char* kNamespace = "http://schemas.nav.gov.hu/OSA/2.0/data";
+
+    struct Result {
+        bool found = false;        // false: no header row for the invoice number
+        bool storno = false;       // the invoice cancels another one
+        QByteArray document;       // UTF-8 text, one element per line
+        QString avkod;             // buyer code as found in the customer register
+        QString avnev;             // nev1 + " " + nev2 as stored
+        double mindosszesen_ft = 0;
+        double afa_ertek_ft = 0;
+        int lines = 0;
+    };
+
+    // kind: "BSZ" forint, "DEV" foreign currency ("ESZ" and "FAD" name tables this
+    // program does not hold; any other code falls back to the forint pair).
+    static Result build(const QString& kod, const QString& kind);
+
+    // Free text of the document: trimmed, cleaned of characters XML forbids, escaped.
+    static QString SChk1(const QString& s);
+    // The same without trimming, for values written as stored.
+    static QString escapeXml(const QString& s);
+    // Only the characters XML 1.0 cannot hold removed (for texts a DOM writer escapes).
+    static QString stripForbidden(const QString& s);
+    // Amount text: rounded to hundredths (half to even), two decimals, right-aligned to 9.
+    static QString nck(double v);
+    static QString dtc(const QDate& d);
+    static QString fizmod_fordito(const QString& fizmod);
+    static QString Me_Nav_Konv(const QString& megyseg);
+    static double roundHalfEven(double v);
+};

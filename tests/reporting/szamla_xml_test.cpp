@@ -1,0 +1,284 @@
+#include "NavFixture.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "reporting/NavCrypto.h"
+#include "reporting/SzamlaXml.h"
+#include "reporting/TFnavonline_indy.h"
+#include "reporting/XmlCheck.h"
+#include <QFile>
+#include <QLocale>
+#include <clocale>
+
+TEST(SzamlaFormat, AmountTextIsRoundedHalfEvenPaddedAndLocaleFree)
+{
+    struct Case { double v; const char* text; };
+    const Case cases[] = {
+        {2000, "  2000.00"}, {0.27, "     0.27"},    {-540, "  -540.00"}, {12345678.9, "12345678.90"},
+        {0, "     0.00"},    {356.7234, "   356.72"}, {0.125, "     0.12"}, {0.375, "     0.38"},
+        {-0.001, "     0.00"}, {1234567.891, "1234567.89"},
+    };
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = old ? old : "C";
+    for (const char* loc : {"C", "hu_HU.UTF-8"}) {
+        std::setlocale(LC_ALL, loc);
+        QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+        ASSERT_EQ(QLocale().toString(0.27, 'f', 2), "0,27");   // a decimal comma is in effect
+        for (const Case& c : cases)
+            EXPECT_EQ(SzamlaXml::nck(c.v), c.text) << c.v << " under " << loc;
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(SzamlaFormat, DatesPaymentMethodsAndUnits)
+{
+    EXPECT_EQ(SzamlaXml::dtc(QDate(2020, 7, 1)), "2020-07-01");
+    const std::pair<const char*, const char*> pay[] = {
+        {"Átutalás", "TRANSFER"}, {"Készpénz", "CASH"}, {"Bankkártya", "CARD"}, {"utalvány", "VOUCHER"},
+        {"Utalvány", "VOUCHER"},  {"Csekk", "OTHER"},   {"", "OTHER"},
+    };
+    for (const auto& [text, code] : pay)
+        EXPECT_EQ(SzamlaXml::fizmod_fordito(text), code) << text;
+    const std::pair<const char*, const char*> units[] = {
+        {"Darab", "PIECE"}, {"Kilowatt óra", "KWH"}, {"Óra", "HOUR"}, {"Köbméter", "CUBIC_METER"},
+        {"Folyóméter", "LINEAR_METER"}, {"Csomag", "PACK"}, {"Saját", "OWN"}, {"darab", "OWN"}, {"", "OWN"},
+    };
+    for (const auto& [text, code] : units)
+        EXPECT_EQ(SzamlaXml::Me_Nav_Konv(text), code) << text;
+}
+
+TEST(SzamlaFormat, TextsAreTrimmedEscapedAndCleanedOfCharactersXmlForbids)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Fék & kuplung", "Fék &amp; kuplung"},
+        {"A <B> Kft.", "A &lt;B&gt; Kft."},
+        {" \t\"Idéző\" 'jel'\r\n", "&quot;Idéző&quot; &apos;jel&apos;"},
+        {QString("Nyomtató") + QChar(0x01) + "papír" + QChar(0x1B), "Nyomtatópapír"},
+        {QString("Ár") + QChar(0xFFFE), "Ár"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(SzamlaXml::SChk1(in), out);
+}
+
+// Documents of typical invoices, compared with the stored expected files and checked
+// against our schema and the authority's.
+class SzamlaDocument : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        addCustomer({{"KOD", "V0001"}, {"NEV1", "A <B> Kft."}, {"NEV2", "Budapest"}, {"IRSZAM", "1011"},
+                     {"VAROS", "Budapest"}, {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        addCustomer({{"KOD", "V0002"}, {"NEV1", "Wiener Handel GmbH"}, {"NEV2", ""}, {"IRSZAM", "1010"},
+                     {"VAROS", "Wien"}, {"CIM", "Ring 5."}, {"ADOSZAM", ""}, {"orszagkod", "AT"}});
+    }
+
+    // Builds the document of the record's invoice through the client, as the send does.
+    QString send(const QString& key)
+    {
+        TFnavonline_indy c;
+        c.locateOrAppendRecord(key);
+        c.szamla_osszerakasa_xmlbe_eles_txt();
+        client_valid = c.Table1->text("szamla_valid");
+        crc = c.crc_szoveg;
+        return c.szamla_munkamappa + "szamla.xml";
+    }
+
+    void expectGolden(const QString& docPath, const QString& golden)
+    {
+        QFile f(docPath), g(QStringLiteral(VARNOLT_SOURCE_DIR "/tests/reporting/golden/") + golden);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // VARNOLT_WRITE_GOLDEN=1 stores the documents as the new expected files.
+        if (qEnvironmentVariableIsSet("VARNOLT_WRITE_GOLDEN") && g.open(QIODevice::WriteOnly)) {
+            g.write(f.readAll());
+            g.close();
+            f.seek(0);
+        }
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly)) << golden.toStdString();
+        const QByteArray got = f.readAll();
+        EXPECT_EQ(QString::fromUtf8(got), QString::fromUtf8(g.readAll())) << golden.toStdString();
+        EXPECT_EQ(client_valid, "Valid");
+        if (!authorityDir().isEmpty()) {
+            EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), docPath), "");
+        }
+    }
+
+    QString client_valid, crc;
+};
+
+TEST_F(SzamlaDocument, ForintInvoiceWithEscapedNames)
+{
+    addInvoice("2020-00001", {{"Fék & kuplung", 2, "Darab ", 1000, 27}, {"Munkadíj", 1.5, "Óra", 4000, 27},
+                              {"Könyv", 3, "Darab", 2000, 5}});
+    expectGolden(send("2020-00001/BSZ"), "forint.xml");
+}
+
+TEST_F(SzamlaDocument, ForeignCurrencyInvoiceComputesHufWithTheFullRate)
+{
+    addInvoice("2020-00002", {{"Gépalkatrész", 10, "Darab", 12.5, 27}},
+               {{"AVKOD", "V0002"}, {"devizakod", "EUR"}, {"arfolyam", 356.7234}, {"FIZMOD", "Készpénz"}}, true);
+    expectGolden(send("2020-00002/DEV"), "deviza.xml");
+}
+
+TEST_F(SzamlaDocument, StornoReferencesTheCancelledInvoiceAndItsLines)
+{
+    addInvoice("2020-00003", {{"Fék & kuplung", -2, "Darab", 1000, 27}, {"Munkadíj", -1, "Óra", 4000, 27},
+                              {"Könyv", -1, "Darab", 2000, 5}},
+               {{"STORNO", " MK/2020-00001 "}});
+    expectGolden(send("2020-00003/BSZ"), "storno.xml");
+}
+
+TEST_F(SzamlaDocument, ZeroRateLineAndOwnUnitOfMeasure)
+{
+    settings().aktho = "AAM";
+    addInvoice("2020-00004", {{"Tanfolyam", 1, "Alkalom", 50000, 0}, {"Jegyzet", 2, "Saját", 1500, 0},
+                              {"Posta", 1, "Csomag", 100, 7}});
+    expectGolden(send("2020-00004/BSZ"), "nulla_afa.xml");
+}
+
+TEST_F(SzamlaDocument, SendRecordHoldsBuyerTotalsVerdictAndChecksumOfTheBase64File)
+{
+    addInvoice("2020-00002", {{"Gépalkatrész", 10, "Darab", 12.5, 27}},
+               {{"AVKOD", "V0002"}, {"devizakod", "EUR"}, {"arfolyam", 356.72}, {"SZAMLFT", 125.4}, {"AFA_ERTEK", 33.6}},
+               true);
+    const QString doc = send("2020-00002/DEV");
+    const QByteArray b64 = [&] { QFile f(path("xml_most/2020-00002DEV/szamla_base64_encode.txt")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray bytes = [&] { QFile f(doc); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_EQ(b64.size(), 4 * ((bytes.size() + 2) / 3) + 2);
+    EXPECT_TRUE(b64.endsWith("\r\n"));
+    EXPECT_EQ(QByteArray::fromBase64(b64.trimmed()), bytes);
+    EXPECT_EQ(crc, NavCrypto::crc32Text(b64));
+
+    QSqlQuery q = db::Database::instance().exec(
+        "SELECT szamla_valid, avkod, avnev, mindosszesen_ft, afa_ertek_ft, crcszam FROM nav_online_szamlak");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Valid");
+    EXPECT_EQ(q.value(1).toString(), "V0002");
+    EXPECT_EQ(q.value(2).toString(), "Wiener Handel GmbH ");
+    // The header totals are whole numbers, times the exchange rate.
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), (125 + 34) * 356.72);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 34 * 356.72);
+    EXPECT_EQ(q.value(5).toString(), crc);
+}
+
+TEST_F(SzamlaDocument, RejectedDocumentIsMarkedHibasAndTheReportShown)
+{
+    addInvoice("2020-00005", {{"Csavar", 1, "", 10, 27}});   // empty own unit: not allowed
+    send("2020-00005/BSZ");
+    EXPECT_EQ(client_valid, "Hibás!");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("unitOfMeasureOwn")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].endsWith("\n\r"));
+    // Unattended, the same verdict comes without a message.
+    dialogs.shown.clear();
+    settings().automata_mod = true;
+    send("2020-00005/BSZ");
+    EXPECT_EQ(client_valid, "Hibás!");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SzamlaDocument, InvoiceWithoutItemsHasEmptyLinesAndZeroTotals)
+{
+    addInvoice("2020-00006", {});
+    const QString doc = send("2020-00006/BSZ");
+    const QString text = readText("xml_most/2020-00006BSZ/szamla.xml");
+    EXPECT_TRUE(text.contains("<invoiceLines>\n</invoiceLines>\n"));
+    EXPECT_TRUE(text.contains("<invoiceNetAmount>     0.00</invoiceNetAmount>"));
+    EXPECT_FALSE(text.contains("summaryByVatRate"));
+}
+
+TEST_F(SzamlaDocument, InvoiceWithoutBuyerCodeDoesNotBorrowTheFirstCustomer)
+{
+    addInvoice("2020-00008", {{"Könyv", 1, "Darab", 100, 5}}, {{"AVKOD", ""}});
+    send("2020-00008/BSZ");
+    const QString text = readText("xml_most/2020-00008BSZ/szamla.xml");
+    EXPECT_FALSE(text.contains("A &lt;B&gt; Kft."));
+    EXPECT_FALSE(text.contains("12345678"));
+    EXPECT_EQ(client_valid, "Hibás!");   // a buyer without a name does not pass the check
+}
+
+TEST_F(SzamlaDocument, MissingInvoiceIsNeverValid)
+{
+    addInvoice("2020-00001", {{"Könyv", 1, "Darab", 100, 5}});
+    // No such invoice, or a kind whose tables this database does not hold.
+    for (const char* key : {"2020-09999/BSZ", "2020-00001/ESZ", "2020-00001/DEV"}) {
+        SCOPED_TRACE(key);
+        dialogs.shown.clear();
+        send(key);
+        EXPECT_EQ(client_valid, "Hibás!");
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown[0], "A számla nem található: " + QString(key).left(10));
+    }
+}
+
+// The schema check: a stale or missing verdict never counts as "validates".
+class SchemaCheck : public NavTest {
+protected:
+    void script(const QByteArray& body)
+    {
+        QFile f(path("xmlchk.sh"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(body);
+    }
+    void TearDown() override
+    {
+        XmlCheck::setTimeoutMs(30000);
+        NavTest::TearDown();
+    }
+};
+
+TEST_F(SchemaCheck, NoScriptMeansValid)
+{
+    QFile::remove(path("xmlchk.sh"));
+    EXPECT_EQ(XmlCheck::ValidXML(path("a.xml"), path("b.xsd")), "OK");
+}
+
+TEST_F(SchemaCheck, FirstLineDecidesAndTheReportKeepsEveryLine)
+{
+    script("echo \"$2 validates\" > valid.txt\n");
+    EXPECT_EQ(XmlCheck::ValidXML(path("xml_most/2020-00001BSZ/szamla.xml"), path("s.xsd")), "OK");
+    script("printf 'hiba 1\\nhiba 2\\nszamla.xml validates\\n' > valid.txt\n");
+    EXPECT_EQ(XmlCheck::ValidXML(path("szamla.xml"), path("s.xsd")), "hiba 1\n\rhiba 2\n\rszamla.xml validates\n\r");
+    script(": > valid.txt\n");
+    EXPECT_EQ(XmlCheck::ValidXML(path("szamla.xml"), path("s.xsd")), "\n\r");
+}
+
+TEST_F(SchemaCheck, StaleVerdictOfAnEarlierRunIsNotReadAsValid)
+{
+    QFile old(path("valid.txt"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("/x/szamla.xml validates\n");
+    old.close();
+    script("exit 0\n");   // writes no report
+    EXPECT_NE(XmlCheck::ValidXML(path("szamla.xml"), path("s.xsd")), "OK");
+}
+
+TEST_F(SchemaCheck, CheckThatDoesNotFinishIsNotValid)
+{
+    XmlCheck::setTimeoutMs(300);
+    script("sleep 5\necho \"$2 validates\" > valid.txt\n");
+    const QString r = XmlCheck::ValidXML(path("szamla.xml"), path("s.xsd"));
+    EXPECT_EQ(r, "Az xml ellenőrzése nem fejeződött be időben.\n\r");
+}
+
+TEST_F(SchemaCheck, ValuesReachTheScriptAsArgumentsNotAsCommandText)
+{
+    script("printf '%s\\n' \"$1\" \"$2\" > args.txt; echo \"$2 validates\" > valid.txt\n");
+    const QString odd = path("a b;touch pwned;'$(id)'.xml");
+    XmlCheck::ValidXML(odd, path("s.xsd"));
+    EXPECT_EQ(readText("args.txt"), path("s.xsd") + "\n" + odd + "\n");
+    EXPECT_FALSE(QFile::exists(path("pwned")));
+}
+
+TEST_F(SzamlaDocument, ExemptionInvoiceNumberAndStornoReferenceAreEscapedToo)
+{
+    settings().aktho = "A&M";
+    addInvoice("2020-00007", {{"Tanfolyam", -1, "Darab", 100, 0}},
+               {{"kod_hosszu", "MK<7>"}, {"STORNO", "MK&1"}});
+    send("2020-00007/BSZ");
+    const QString text = readText("xml_most/2020-00007BSZ/szamla.xml");
+    EXPECT_TRUE(text.contains("<vatExemption>A&amp;M</vatExemption>"));
+    EXPECT_TRUE(text.contains("<invoiceNumber>MK&lt;7&gt;</invoiceNumber>"));
+    EXPECT_TRUE(text.contains("<originalInvoiceNumber>MK&amp;1</originalInvoiceNumber>"));
+    EXPECT_EQ(client_valid, "Valid");
+}

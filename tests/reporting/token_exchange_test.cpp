@@ -1,0 +1,224 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/NavCrypto.h"
+#include "reporting/TFnavonline_indy.h"
+#include <QElapsedTimer>
+#include <QFile>
+
+// The client against the local authority service.
+class TokenExchange : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(1500);
+    }
+    void TearDown() override
+    {
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+
+    // A record whose token columns hold an earlier exchange.
+    void earlierToken(TFnavonline_indy& c)
+    {
+        c.locateOrAppendRecord("2020-00001/BSZ");
+        c.Table1->edit();
+        c.Table1->setValue("tokenexchange", "ELOZO");
+        c.Table1->setValue("live_connect_start", "tol");
+        c.Table1->setValue("live_connect_end", "ig");
+        c.Table1->post();
+    }
+
+    QSqlQuery record()
+    {
+        QSqlQuery q = db::Database::instance().exec(
+            "SELECT timestamp, requestid, tokenexchange, live_connect_start, live_connect_end FROM nav_online_szamlak "
+            "WHERE szamlaszam = '2020-00001/BSZ'");
+        q.next();
+        return q;
+    }
+
+    LocalNavService service;
+};
+
+TEST_F(TokenExchange, SucceedsAndRecordsTheTokenAsTheAuthorityWroteIt)
+{
+    TFnavonline_indy c;
+    c.locateOrAppendRecord("2020-00001/BSZ");
+    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick()) << dialogs.shown.join("|").toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_EQ(service.requests.size(), 1);
+    EXPECT_EQ(service.requests[0].operation, "tokenExchange");
+    EXPECT_EQ(service.requests[0].schemaErrors, "");
+
+    QSqlQuery q = record();
+    EXPECT_EQ(q.value(0).toString(), c.idopont_hosszu);
+    EXPECT_EQ(q.value(1).toString(), c.Ed_requestid);
+    EXPECT_TRUE(c.Ed_requestid.startsWith("RA100000"));
+    EXPECT_EQ(q.value(2).toString().size(), 88);
+    EXPECT_EQ(q.value(2).toString(), service.issuedEncodedTokens.value(0));
+    EXPECT_EQ(q.value(3).toString(), service.validityFrom);
+    EXPECT_EQ(q.value(4).toString(), service.validityTo);
+    EXPECT_EQ(c.mhandshake, QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
+    EXPECT_TRUE(c.m_tokenexchange.join("\n").contains("<TokenExchangeRequest"));
+    // Requests, replies and tokens lie in a folder only the user can read.
+    EXPECT_EQ(QFile::permissions(path("xml_most/2020-00001BSZ")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // The stored reply is re-indented XML.
+    EXPECT_TRUE(readText("xml_most/2020-00001BSZ/handshake.xml").contains("\n  <result>"));
+
+    ASSERT_TRUE(c.BitBtn_aes128ecb_SyaAesClick());
+    EXPECT_EQ(c.csere_token, service.issuedTokens.value(0));
+    EXPECT_EQ(c.Ed_dekodolt_kulcs.size(), 48);
+    for (const QString& l : c.M_futasido)
+        EXPECT_FALSE(l.contains(c.csere_token)) << "decrypted token shown in clear";
+}
+
+TEST_F(TokenExchange, RefusedExchangeClearsTheTokenColumnsAndKeepsIdAndTimestamp)
+{
+    struct Case { const char* what; std::function<void(LocalNavService&)> spoil; const char* code; };
+    const Case cases[] = {
+        {"password", [](LocalNavService& s) { s.password = "masik"; }, "INVALID_SECURITY_USER"},
+        {"tax number", [](LocalNavService& s) { s.taxNumber = "22222222"; }, "INVALID_USER_RELATION"},
+        {"signature key", [](LocalNavService& s) { s.signKey = "masik-kulcs"; }, "INVALID_REQUEST_SIGNATURE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        LocalNavService svc;
+        ASSERT_TRUE(svc.start());
+        k.spoil(svc);
+        dialogs.shown.clear();
+        TFnavonline_indy c;
+        earlierToken(c);
+        EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+        QSqlQuery q = record();
+        EXPECT_EQ(q.value(0).toString(), c.idopont_hosszu);
+        EXPECT_EQ(q.value(1).toString(), c.Ed_requestid);
+        EXPECT_EQ(q.value(2).toString(), "");
+        EXPECT_EQ(q.value(3).toString(), "");
+        EXPECT_EQ(q.value(4).toString(), "");
+        EXPECT_EQ(c.mhandshake, QStringList{"ERROR"});
+        EXPECT_TRUE(c.csere_token.isEmpty());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:HTTP/1.1 500")) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].contains(k.code));
+    }
+}
+
+// Broken answers end in the error path: a message, the record's token columns as they
+// were, the id and timestamp of the attempt recorded, and no crash or hang.
+TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotACrash)
+{
+    using M = LocalNavService::Mode;
+    struct Case { M mode; const char* message; };
+    const Case cases[] = {
+        {M::Http500, "Hibauzenet:HTTP/1.1 500"},
+        {M::HtmlBody, "A NAV válasza nem értelmezhető (nem XML)"},
+        {M::Garbage, "A NAV válasza nem értelmezhető (nem XML)"},
+        {M::Stall, "Időtúllépés"},
+        {M::Refuse, "Nem sikerült kapcsolódni a NAV szerveréhez"},
+        {M::UntrustedCert, "A NAV szerverének tanúsítványa nem ellenőrizhető"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.mode));
+        LocalNavService svc;
+        ASSERT_TRUE(svc.start());
+        svc.setMode(k.mode);
+        dialogs.shown.clear();
+        TFnavonline_indy c;
+        earlierToken(c);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+        EXPECT_LT(t.elapsed(), 10000);
+        QSqlQuery q = record();
+        EXPECT_EQ(q.value(1).toString(), c.Ed_requestid);
+        EXPECT_EQ(q.value(2).toString(), "ELOZO");
+        EXPECT_EQ(q.value(3).toString(), "tol");
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_FALSE(dialogs.shown[0].isEmpty());
+        EXPECT_TRUE(dialogs.shown[0].startsWith(k.message)) << dialogs.shown[0].toStdString();
+    }
+}
+
+TEST_F(TokenExchange, UnattendedModeShowsNothing)
+{
+    settings().automata_mod = true;
+    service.setMode(LocalNavService::Mode::Http500);
+    TFnavonline_indy c;
+    c.locateOrAppendRecord("2020-00001/BSZ");
+    EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(TokenExchange, TokenShorterThanThreeBlocksIsRefusedWithAMessage)
+{
+    service.setMode(LocalNavService::Mode::ShortToken);
+    TFnavonline_indy c;
+    c.locateOrAppendRecord("2020-00001/BSZ");
+    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
+    EXPECT_FALSE(c.BitBtn_aes128ecb_SyaAesClick());
+    EXPECT_TRUE(c.csere_token.isEmpty());
+    EXPECT_TRUE(c.Ed_dekodolt_kulcs.isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0], "A NAV csere tokenje hibás vagy túl rövid, nem fejthető vissza.");
+}
+
+// The service already takes submissions and status queries, so the later operations
+// can be tested against it.
+TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
+{
+    addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
+                 {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}});
+    addInvoice("2020-00001", {{"Könyv", 3, "Darab", 2000, 5}});
+    service.statusScript = {"RECEIVED", "DONE"};
+    TFnavonline_indy c;
+    c.locateOrAppendRecord("2020-00001/BSZ");
+    c.szamla_osszerakasa_xmlbe_eles_txt();
+    ASSERT_EQ(c.Table1->text("szamla_valid"), "Valid");
+    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
+    ASSERT_TRUE(c.BitBtn_aes128ecb_SyaAesClick());
+
+    const QString data = c.base64_szoveg.trimmed();
+    QDomDocument doc = c.buildRequest("manageinvoice.xml", "ID", NavCrypto::invoiceHash("CREATE", data));
+    const QDomElement root = doc.documentElement();
+    auto setText = [&](QDomElement e, const QString& t) {
+        while (e.hasChildNodes())
+            e.removeChild(e.firstChild());
+        e.appendChild(doc.createTextNode(t));
+    };
+    setText(root.firstChildElement("exchangeToken"), c.csere_token);
+    setText(root.firstChildElement("invoiceOperations").firstChildElement("invoiceOperation").firstChildElement("invoiceData"), data);
+    c.writeRequest(doc, c.szamla_munkamappa + "manageinvoice.xml");
+    const auto r = c.postRequest("manageInvoice");
+    ASSERT_EQ(int(r.outcome), int(HttpTransport::Outcome::Ok)) << r.body.toStdString();
+    ASSERT_EQ(service.transactions.size(), 1);
+    EXPECT_TRUE(r.body.contains(service.transactions[0].toUtf8()));
+
+    QDomDocument st = c.buildRequest("querytransactionstatus.xml", "SQ");
+    setText(st.documentElement().firstChildElement("transactionId"), service.transactions[0]);
+    c.writeRequest(st, c.szamla_munkamappa + "querytransactionstatus.xml");
+    EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains("<invoiceStatus>RECEIVED</invoiceStatus>"));
+    EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains("<invoiceStatus>DONE</invoiceStatus>"));
+    for (const auto& req : service.requests)
+        EXPECT_EQ(req.schemaErrors, "") << req.operation.toStdString();
+}
+
+TEST_F(TokenExchange, AddressIsTheTestServiceUnlessOverriddenOrInProduction)
+{
+    EXPECT_EQ(HttpTransport::baseUrl(true), service.baseUrl());
+    qunsetenv("VARNOLT_NAV_BASE_URL");
+    EXPECT_EQ(HttpTransport::operationUrl(true, "tokenExchange").toString(),
+              "https://api-test.onlineszamla.nav.gov.hu/invoiceService/v2/tokenExchange");
+    EXPECT_EQ(HttpTransport::operationUrl(false, "manageInvoice").toString(),
+              "https://api.onlineszamla.nav.gov.hu/invoiceService/v2/manageInvoice");
+    // Credentials never travel unencrypted, whatever the address says.
+    const auto r = HttpTransport::post(QUrl("http://127.0.0.1:9/invoiceService/v2/tokenExchange"), "<x/>");
+    EXPECT_EQ(int(r.outcome), int(HttpTransport::Outcome::GeneralError));
+    EXPECT_TRUE(r.errorMessage.startsWith("Csak titkosított (https) kapcsolat"));
+}

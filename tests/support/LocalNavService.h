@@ -1,0 +1,78 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+
+class QSslServer;
+class QSslSocket;
+class QTemporaryDir;
+
+// A stand-in of the authority's interface (version 2.0) for tests: HTTPS on 127.0.0.1 with a
+// certificate made at test time. Every request is checked against invoiceApi.xsd (when the
+// authority's schemas are at hand), then its user block: login, password hash, tax number
+// and signature. It issues encrypted exchange tokens, accepts submissions whose document
+// passes invoiceData.xsd, answers status queries from a script, and fails on demand.
+class LocalNavService : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode {
+        Normal,
+        Http500,        // HTTP 500 with a plain-text body
+        HtmlBody,       // HTTP 200 with an HTML page
+        Garbage,        // HTTP 200 with bytes that are no XML
+        Stall,          // reads the request and never answers
+        Refuse,         // nothing listens on the port
+        UntrustedCert,  // presents a certificate the client does not trust
+        ShortToken,     // an exchange token of one block only
+    };
+
+    struct Request {
+        QString operation;
+        QByteArray body;
+        QString schemaErrors;   // empty when the request passed invoiceApi.xsd (or was not checked)
+    };
+
+    LocalNavService();
+    ~LocalNavService() override;
+
+    // Listens and points the client at the service (VARNOLT_NAV_BASE_URL, VARNOLT_NAV_CA_FILE).
+    bool start();
+    void setMode(Mode m);
+    QString baseUrl() const;
+    QString caFile() const;
+    bool validatesRequests() const { return !apiSchema_.isEmpty(); }
+
+    // The account the service knows.
+    QString login, password, signKey, exchangeKey, taxNumber;
+    // States answered by the status queries, one per query, the last one repeated.
+    QStringList statusScript{QStringLiteral("DONE")};
+    QString statusMessage;   // message of an ABORTED or warned result
+
+    QList<Request> requests;
+    QStringList issuedTokens;        // decrypted tokens handed out
+    QStringList issuedEncodedTokens; // as sent
+    QStringList transactions;        // ids of accepted submissions
+    QString validityFrom = QStringLiteral("2020-07-01T08:05:03.000Z");
+    QString validityTo = QStringLiteral("2020-07-01T08:10:03.000Z");
+
+private:
+    void onConnection();
+    void onReadable(QSslSocket* s);
+    QByteArray handle(const QString& operation, const QByteArray& body, int* status);
+    QString lintFile(const QString& schema, const QByteArray& xml);
+    void reply(QSslSocket* s, int status, const QByteArray& body, const QByteArray& contentType = "application/xml;charset=UTF-8");
+    QByteArray error(const QString& code, const QString& message) const;
+    bool listen(bool trusted);
+
+    std::unique_ptr<QSslServer> server_;
+    QHash<QSslSocket*, QByteArray> buffers_;
+    QSet<QString> usedTokens_;
+    Mode mode_ = Mode::Normal;
+    quint16 port_ = 0;
+    int statusIndex_ = 0;
+    QString apiSchema_, dataSchema_;
+    std::unique_ptr<QTemporaryDir> work_;
+};
