@@ -1,5 +1,6 @@
 #include "core/ui/WidgetDialogs.h"
 #include <QApplication>
+#include <QPushButton>
 #include <QMessageBox>
 
 static QWidget* parentWindow()
@@ -24,9 +25,10 @@ void WidgetDialogs::error(const QString& text)
 
 bool WidgetDialogs::question(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Yes | QMessageBox::No, parentWindow());
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Igen"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Nem"));
-    return box.exec() == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
+                    parentWindow());
+    QAbstractButton* yes = box.addButton(QStringLiteral("Igen"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("Nem"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
 }
