@@ -2,11 +2,6 @@
 #include <cmath>
 #include <limits>
 
-double roundHalfEven(double v)
-{
-    return std::nearbyint(v); // the default rounding mode is to nearest, ties to even
-}
-
 QString nullakkal_kiegeszit(qint64 value, int width)
 {
     QString s = QString::number(value);

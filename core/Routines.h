@@ -5,8 +5,7 @@
 
 // Small routines shared by every subsystem.
 
-// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-double roundHalfEven(double v);
+#include "core/Rounding.h"
 
 // Decimal text of `value` with zeros put in front until it is `width` long; a longer text
 // comes back unchanged. The zeros go in front of a minus sign, as invoice numbers always had it.

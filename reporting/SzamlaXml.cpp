@@ -1,4 +1,5 @@
 #include "reporting/SzamlaXml.h"
+#include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
@@ -75,15 +76,6 @@ QString el(const char* name, const QString& content)
 }
 
 } // namespace
-
-double SzamlaXml::roundHalfEven(double v)
-{
-    const int old = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(old);
-    return r;
-}
 
 namespace {
 // Copies s, dropping what XML 1.0 cannot hold (control characters, U+FFFE/U+FFFF, lone

@@ -35,5 +35,4 @@ public:
     static QString dtc(const QDate& d);
     static QString fizmod_fordito(const QString& fizmod);
     static QString Me_Nav_Konv(const QString& megyseg);
-    static double roundHalfEven(double v);
 };
