@@ -1,4 +1,5 @@
 #include "core/ui/Tfomenu.h"
+#include "invoicing/ui/InvoiceWindows.h"
 #include "ui_Tfomenu.h"
 #include "core/AppStartup.h"
 #include "core/Routines.h"
@@ -403,7 +404,7 @@ void Tfomenu::MenuItem57Click() { notYet(); }   // period dialog
 void Tfomenu::Button5Click()
 {
     utemezo_stop();
-    notYet();   // forint invoice register
+    openForintInvoices(this);
     utemezo_start();
 }
 

@@ -292,7 +292,7 @@ TEST_F(StartTest, MainWindowCarriesEveryMenuItemAndNoShortcutRepeats)
 TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
 {
     Tfomenu& w = start();
-    w.Button5Click();
+    w.BitBtn6Click();
     EXPECT_EQ(dialogs.shown.last(), Tfomenu::notYetText());
     EXPECT_FALSE(settings().nav_szemafor) << "resumed afterwards";
     settings().internet_elerheto = false;
