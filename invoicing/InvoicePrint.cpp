@@ -81,7 +81,7 @@ bool InvoicePrint::mustCloseFirst(const db::FieldReader& h)
 {
     if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
         return false;
-    if (h.text(QStringLiteral("nav_status")).startsWith(QLatin1String("Beküldve,OK")))
+    if (h.text(QStringLiteral("nav_status")).startsWith(QStringLiteral("Beküldve,OK")))
         return false;
     const double afa = h.number(QStringLiteral("AFA_ERTEK"));
     if (std::fabs(afa) >= settings().kotelezo_afa_hatar)

@@ -30,6 +30,7 @@ struct Invoice {
     QString storno;
     QString bank;
     QString megjegyzes;
+    QString navStatus;
     double potl = 0;
     QList<Line> lines;
 };
@@ -67,12 +68,12 @@ protected:
         }
         db::Database::instance().exec(
             QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, LEZARVA, AVKOD, AVNEV1, AVIRSZAM, "
-                           "AVVAROS, AVCIM, AVADOSZAM, FIZMOD, RENDMOD, STORNO, bank, MEGJEGYZES, POTL_FT, SZAMLFT, AFA_ERTEK, "
+                           "AVVAROS, AVCIM, AVADOSZAM, FIZMOD, RENDMOD, STORNO, bank, MEGJEGYZES, nav_status, POTL_FT, SZAMLFT, AFA_ERTEK, "
                            "MINDOSSZESEN, ALAP0, ALAP5, ALAP18, ALAP27, afa0, afa5, afa18, afa27, ossz0, ossz5, ossz18, ossz27) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, 'Kovács és Társa Kft.', '1111', 'Budapest', 'Fő utca 1.', "
-                           "'12345678-2-41', 'Átutalás', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"),
+                           "'12345678-2-41', 'Átutalás', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"),
             {inv.kod, inv.kod, db::toStorage(inv.datum), db::toStorage(inv.datum), db::toStorage(inv.datum.addDays(8)),
-             inv.lezarva, inv.avkod, inv.storno, inv.bank, inv.megjegyzes, inv.potl, net, vat, net + vat, alap[0], alap[1],
+             inv.lezarva, inv.avkod, inv.storno, inv.bank, inv.megjegyzes, inv.navStatus, inv.potl, net, vat, net + vat, alap[0], alap[1],
              alap[2], alap[3], alap[1] * 0.05, alap[2] * 0.18, alap[3] * 0.27, alap[0], alap[1] * 1.05, alap[2] * 1.18,
              alap[3] * 1.27});
         for (const Line& l : inv.lines)
@@ -224,16 +225,19 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         QDate datum;
         const char* avkod;   // V0001 has a tax number, V0002 none
         const char* lezarva;
+        const char* navStatus;
         bool printed;
     } cases[] = {
-        {"high VAT, open", 120000 / 0.27, QDate(2020, 3, 2), "V0002", "", false},
-        {"high VAT storno, open", -120000 / 0.27, QDate(2020, 3, 2), "V0002", "", false},
-        {"VAT at the threshold, open", 100000 / 0.27, QDate(2019, 3, 2), "V0002", "", false},
-        {"high VAT, closed", 120000 / 0.27, QDate(2020, 3, 2), "V0002", "L", true},
-        {"small, before the obligation", 99999.99 / 0.27, QDate(2020, 3, 2), "V0002", "", true},
-        {"small, buyer with tax number since 2020.07.01", 1000, QDate(2020, 8, 1), "V0001", "", false},
-        {"small, any buyer since 2021", 1000, QDate(2026, 3, 2), "V0002", "", false},
-        {"small since 2021, closed", 1000, QDate(2026, 3, 2), "V0002", "L", true},
+        {"high VAT, open", 120000 / 0.27, QDate(2020, 3, 2), "V0002", "", "", false},
+        {"high VAT storno, open", -120000 / 0.27, QDate(2020, 3, 2), "V0002", "", "", false},
+        {"VAT at the threshold, open", 100000 / 0.27, QDate(2019, 3, 2), "V0002", "", "", false},
+        {"high VAT, closed", 120000 / 0.27, QDate(2020, 3, 2), "V0002", "L", "", true},
+        {"small, before the obligation", 99999.99 / 0.27, QDate(2020, 3, 2), "V0002", "", "", true},
+        {"small, buyer with tax number since 2020.07.01", 1000, QDate(2020, 8, 1), "V0001", "", "", false},
+        {"small, any buyer since 2021", 1000, QDate(2026, 3, 2), "V0002", "", "", false},
+        {"small since 2021, report failed", 1000, QDate(2026, 3, 2), "V0002", "", "Hibás", false},
+        {"small since 2021, reported", 1000, QDate(2026, 3, 2), "V0002", "", "Beküldve,OK", true},
+        {"small since 2021, closed", 1000, QDate(2026, 3, 2), "V0002", "L", "", true},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -244,6 +248,7 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         inv.datum = c.datum;
         inv.avkod = QString::fromLatin1(c.avkod);
         inv.lezarva = QString::fromLatin1(c.lezarva);
+        inv.navStatus = QString::fromUtf8(c.navStatus);
         inv.lines = {{QStringLiteral("Gép"), 1, c.price, 27}};
         add(inv);
         openOn(inv.kod);
@@ -258,7 +263,7 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         if (!c.printed)
             EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Nagyértékû számla. Elõbb le kell zárni.")});
         else
-            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
         // The preview has no guard.
         EXPECT_EQ(preview().size(), 1);
     }
