@@ -169,6 +169,7 @@ void InvoicePrint::countPrint(db::Dataset& header)
         header.edit();
         header.setValue(QStringLiteral("POTL_FT"), header.number(QStringLiteral("POTL_FT")) + 1);
         header.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
+        InvoiceRegister::applyDerived(header);   // every header the register posts stores them
         header.post();
         tx.commit();
     } catch (...) {
