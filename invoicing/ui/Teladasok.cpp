@@ -2,8 +2,11 @@
 #include "core/Settings.h"
 #include "core/db/DatasetModel.h"
 #include "core/platform/Dialogs.h"
+#include "core/ui/ReportPreview.h"
+#include "core/ui/ReportPrinter.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceFormats.h"
+#include "invoicing/InvoicePrint.h"
 #include "invoicing/ui/Tszamlaimp1.h"
 #include "ui_Teladasok.h"
 #include <QAction>
@@ -297,8 +300,32 @@ void Teladasok::tetelki()
 void Teladasok::fodatumok_get(const QString& mode) { InvoiceDateCheck::fodatumok_get(*Table1(), mode); }
 
 void Teladasok::notYet() { platform::dialogs().message(QStringLiteral("Ez a funkció még nem érhető el.")); }
-void Teladasok::BitBtn3Click() { notYet(); }
-void Teladasok::BitBtn6Click() { notYet(); }
+void Teladasok::BitBtn3Click()
+{
+    guarded([this] {
+        if (Table1()->isEditing() || Table1()->recordCount() == 0)
+            return;
+        const QString doc = QStringLiteral("Számla ") + Table1()->text(QStringLiteral("KOD"));
+        InvoicePrint::print(*Table1(), *Table2(), [this, doc](const report::PreparedReport& r) {
+            return printRunner ? printRunner(r) : ReportPrinter::print(r, doc);
+        });
+    });
+}
+
+void Teladasok::BitBtn6Click()
+{
+    guarded([this] {
+        if (Table1()->isEditing() || Table1()->recordCount() == 0)
+            return;
+        auto rep = InvoicePrint::preview(*Table1(), *Table2());
+        if (!rep)
+            return;
+        if (previewRunner)
+            previewRunner(rep);
+        else
+            ReportPreview::open(this, rep, QStringLiteral("Nyomtatási kép"));
+    });
+}
 void Teladasok::BitBtn9Click() { notYet(); }
 void Teladasok::BitBtn_onkentClick() { notYet(); }
 void Teladasok::Btn_status_ellClick() { notYet(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/report/PreparedReport.h"
 #include "invoicing/InvoiceRegister.h"
 #include <QDialog>
 #include <functional>
@@ -45,6 +46,10 @@ public:
 
     // Shows the item dialog; tests and the screenshot driver put their own hand here.
     std::function<void(Tszamlaimp1&)> itemDialogRunner;
+    // Sends the invoice's pages to the printer (default: the chosen printer, no dialog)
+    // and shows the preview (default: the preview window); tests render them to PDF.
+    std::function<bool(const report::PreparedReport&)> printRunner;
+    std::function<void(std::shared_ptr<const report::PreparedReport>)> previewRunner;
     QList<QAction*> shortcutActions() const { return shortcuts_; }
     QTableView* headerGrid() const;
     QTableView* itemGrid() const;

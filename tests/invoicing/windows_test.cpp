@@ -75,7 +75,7 @@ TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
 
 TEST_F(WindowsTest, ButtonsOfLaterWorkSayTheyAreNotYetThere)
 {
-    for (const char* name : {"BitBtn3", "BitBtn6", "BitBtn9", "BitBtn_onkent", "Btn_status_ell", "BitBtn_stronozas_uj"}) {
+    for (const char* name : {"BitBtn9", "BitBtn_onkent", "Btn_status_ell", "BitBtn_stronozas_uj"}) {
         dialogs.shown.clear();
         child<QPushButton>(w.get(), name)->click();
         EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Ez a funkció még nem érhető el.")}) << name;

@@ -1,0 +1,230 @@
+#include "invoicing/InvoicePrint.h"
+#include "core/Routines.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/platform/Dialogs.h"
+#include "core/report/Report.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/ReportingRules.h"
+#include <cmath>
+
+namespace {
+
+QStringList ptablaFields()
+{
+    QStringList f;
+    for (const char* kind : {"SOR", "SZAM", "MEMO", "LOGIKA"})
+        for (int i = 1; i <= 9; ++i)
+            f << QString::fromLatin1(kind) + QString::number(i);
+    return f;
+}
+
+void setText(report::Report& r, const QString& name, const QString& text)
+{
+    if (report::ReportObject* o = r.findObject(name))
+        o->setText(text);
+}
+
+// Visibility, size and picture of the logo. A size that is not a whole number keeps the
+// layout's size; a missing or unreadable "logo.jpg" leaves the place empty.
+void fillLogo(report::Report& r)
+{
+    report::ReportObject* logo = r.findObject(QStringLiteral("Picture1"));
+    if (!logo)
+        return;
+    const AppSettings& s = settings();
+    logo->setVisible(s.kelllogo);
+    bool okW = false, okH = false;
+    const int w = s.bdenev.trimmed().toInt(&okW);
+    const int h = s.bdeutvonal.trimmed().toInt(&okH);
+    if (okW && okH && w > 0 && h > 0)
+        logo->setSize(w, h);
+    if (s.kelllogo && !logo->loadPicture(QStringLiteral("logo.jpg")))
+        logo->setVisible(false);
+}
+
+} // namespace
+
+InvoicePrint::CopyLabel InvoicePrint::copyLabel(bool leporello, int peldanysz, int printsMade)
+{
+    const QString keszult = QStringLiteral("Készült %1 példányban.").arg(peldanysz);
+    if (!leporello)
+        return {keszult, QString()};
+    QString sor1 = printsMade == 0 ? QStringLiteral(" Eredeti példány.") : QStringLiteral("%1. példány.").arg(printsMade);
+    if (printsMade >= peldanysz)
+        sor1 = QStringLiteral("%1. hiteles másolat.").arg(printsMade + 1 - peldanysz);
+    return {sor1, keszult};
+}
+
+QString InvoicePrint::azaz(double amount)
+{
+    // Whole forints in words and the fillér in figures, both from the amount rounded to
+    // the fillér, so 1234.56 reads "EGYezerKETTŐszázHARMINCNÉGY  56/100 Ft".
+    const bool negative = amount < 0;
+    const double cents = roundHalfEven(std::fabs(amount) * 100);
+    const double forints = std::floor(cents / 100);
+    const int filler = int(cents - forints * 100);
+    QString words = osszeg_betuvel(forints);
+    if (negative)
+        words.prepend(QStringLiteral("mínusz"));
+    return QStringLiteral(" azaz ") + words + QStringLiteral("  ") + nullakkal_kiegeszit(filler, 2)
+        + QStringLiteral("/100 Ft");
+}
+
+QString InvoicePrint::stornoLine(const QString& storno)
+{
+    return storno.isEmpty() ? QString() : QStringLiteral("Ez a ") + storno + QStringLiteral(" számla stornója");
+}
+
+bool InvoicePrint::mustCloseFirst(const db::FieldReader& h)
+{
+    if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
+        return false;
+    if (h.text(QStringLiteral("nav_status")).startsWith(QStringLiteral("Beküldve,OK")))
+        return false;
+    const double afa = h.number(QStringLiteral("AFA_ERTEK"));
+    if (std::fabs(afa) >= settings().kotelezo_afa_hatar)
+        return true;
+    // Printing closes the invoice, and closing is where it is reported.
+    return ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
+                                              h.date(QStringLiteral("DATUM")), afa);
+}
+
+QString InvoicePrint::mustCloseFirstText() { return QStringLiteral("Nagyértékû számla. Elõbb le kell zárni."); }
+
+QVariantMap InvoicePrint::appendPrintRow(const db::FieldReader& h, bool preview)
+{
+    const AppSettings& s = settings();
+    const CopyLabel label = copyLabel(s.leporello, s.peldanysz, int(h.number(QStringLiteral("POTL_FT"))));
+    QVariantMap row;
+    row.insert(QStringLiteral("SOR1"), label.sor1);
+    row.insert(QStringLiteral("SOR2"), s.kellkeses ? s.k_szoveg : QString());
+    row.insert(QStringLiteral("SOR4"), s.kellszoveg ? s.sz_szoveg : QString());
+    row.insert(QStringLiteral("SOR5"), preview ? QStringLiteral("Nyomtatási kép") : QStringLiteral("Számla"));
+    row.insert(QStringLiteral("SOR6"), label.sor6);
+    row.insert(QStringLiteral("SOR7"), stornoLine(h.text(QStringLiteral("STORNO"))));
+
+    auto& database = db::Database::instance();
+    db::Transaction tx;
+    database.exec(QStringLiteral("INSERT INTO ptabla (SOR1, SOR2, SOR4, SOR5, SOR6, SOR7) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {row.value(QStringLiteral("SOR1")), row.value(QStringLiteral("SOR2")), row.value(QStringLiteral("SOR4")),
+                   row.value(QStringLiteral("SOR5")), row.value(QStringLiteral("SOR6")), row.value(QStringLiteral("SOR7"))});
+    tx.commit();
+    return row;
+}
+
+QString InvoicePrint::layoutPath() { return QStringLiteral(":/forms/Teladasok_szamla.lrf"); }
+
+std::shared_ptr<const report::PreparedReport> InvoicePrint::prepare(const db::Dataset& header, const db::Dataset& items,
+                                                                    const QVariantMap& printRow)
+{
+    report::Report r;
+    r.load(layoutPath());
+
+    db::Dataset system(QStringLiteral("system"));
+    system.open();
+    system.first();
+
+    report::DatasetRowSource head(
+        header,
+        {{QStringLiteral("brutto_ertek"),
+          [](const db::FieldReader& h) {
+              return QVariant(h.number(QStringLiteral("SZAMLFT")) + h.number(QStringLiteral("AFA_ERTEK")));
+          }}},
+        report::DatasetRowSource::Rows::CurrentOnly);
+    auto ertek = [](const db::FieldReader& i) {
+        return i.number(QStringLiteral("KESZLET")) * i.number(QStringLiteral("EGYSEGAR"));
+    };
+    report::DatasetRowSource lines(
+        items, {{QStringLiteral("ertek"), [ertek](const db::FieldReader& i) { return QVariant(ertek(i)); }},
+                {QStringLiteral("brutto_ertek"),
+                 [ertek](const db::FieldReader& i) {
+                     return QVariant(ertek(i) * (i.number(QStringLiteral("AFA")) / 100 + 1));
+                 }},
+                {QStringLiteral("cafa"), [](const db::FieldReader& i) {
+                     return QVariant(InvoiceRegister::cafa(i.number(QStringLiteral("AFA"))));
+                 }}});
+    report::DatasetRowSource issuer(system, {}, report::DatasetRowSource::Rows::CurrentOnly);
+    report::MapRowSource print({printRow}, ptablaFields());
+    r.setSource(QStringLiteral("table1"), &head);
+    r.setSource(QStringLiteral("table2"), &lines);
+    r.setSource(QStringLiteral("system"), &issuer);
+    r.setSource(QStringLiteral("ptabla"), &print);
+
+    const AppSettings& s = settings();
+    setText(r, QStringLiteral("azaz"), azaz(header.number(QStringLiteral("MINDOSSZESEN"))));
+    setText(r, QStringLiteral("labsor"), s.lablec_sor);
+    fillLogo(r);
+    const QString bank = header.text(QStringLiteral("bank"));
+    setText(r, QStringLiteral("Memobank"), bank.isEmpty() && !system.isEmpty() ? system.text(QStringLiteral("BANK")) : bank);
+    setText(r, QStringLiteral("Memo70"), s.aktho);
+    return r.prepare();
+}
+
+void InvoicePrint::countPrint(db::Dataset& header)
+{
+    try {
+        db::Transaction tx;
+        header.edit();
+        header.setValue(QStringLiteral("POTL_FT"), header.number(QStringLiteral("POTL_FT")) + 1);
+        header.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
+        InvoiceRegister::applyDerived(header);   // every header the register posts stores them
+        header.post();
+        tx.commit();
+    } catch (...) {
+        if (header.isEditing())
+            header.cancel();
+        header.refresh();
+        throw;
+    }
+}
+
+namespace {
+template <class F> bool shown(F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const report::LayoutError& e) {
+        platform::dialogs().error(e.message());
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+    }
+    return false;
+}
+} // namespace
+
+bool InvoicePrint::print(db::Dataset& header, const db::Dataset& items, const Printer& printer)
+{
+    if (header.isEmpty())
+        return false;
+    if (mustCloseFirst(header)) {
+        platform::dialogs().message(mustCloseFirstText());
+        return false;
+    }
+    std::shared_ptr<const report::PreparedReport> rep;
+    if (!shown([&] { rep = prepare(header, items, appendPrintRow(header, false)); }))
+        return false;
+    if (!printer(*rep))
+        return false;
+    try {
+        countPrint(header);
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(QStringLiteral("A számla kinyomtatva, de a nyomtatás rögzítése nem sikerült: "
+                                                 "a példányszám és a lezárás nem változott.\r%1")
+                                      .arg(e.message()));
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const report::PreparedReport> InvoicePrint::preview(const db::Dataset& header, const db::Dataset& items)
+{
+    if (header.isEmpty())
+        return {};
+    std::shared_ptr<const report::PreparedReport> rep;
+    if (!shown([&] { rep = prepare(header, items, appendPrintRow(header, true)); }))
+        return {};
+    return rep;
+}
