@@ -156,6 +156,9 @@ void applyFixedValues()
     s.nav_szoftver_nev = ini.value(QStringLiteral("szoftver/nev")).toString().trimmed();
     s.nav_szoftver_verzio = QStringLiteral("5.0.0");
     s.nav_szoftver_azonosito = ini.value(QStringLiteral("szoftver/azonosito")).toString().trimmed();
+    s.nav_fejleszto_nev = ini.value(QStringLiteral("szoftver/fejleszto_nev")).toString().trimmed();
+    s.nav_fejleszto_kapcsolat = ini.value(QStringLiteral("szoftver/fejleszto_kapcsolat")).toString().trimmed();
+    s.nav_fejleszto_adoszam = ini.value(QStringLiteral("szoftver/fejleszto_adoszam")).toString().trimmed();
     const QString lablec = ini.value(QStringLiteral("szoftver/lablec")).toString().trimmed();
     s.lablec_sor = lablec.isEmpty() ? QStringLiteral("Varnolt online számla V 5.0.0") : lablec;
 }

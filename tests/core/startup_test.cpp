@@ -310,11 +310,15 @@ TEST_F(StartTest, SoftwareIdentityIsReadFromTheDeploymentFileAndTrimmed)
 {
     QFile ini(path(QStringLiteral("szoftver.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[szoftver]\nazonosito=\"  HU12345678-ABC123 \"\nnev=Varnolt online sz\xc3\xa1mla\n");
+    ini.write("[szoftver]\nazonosito=\"  HU12345678-ABC123 \"\nnev=Varnolt online sz\xc3\xa1mla\n"
+              "fejleszto_nev=Minta Fejleszt\xc5\x91 Bt.\nfejleszto_kapcsolat=info@example.hu\nfejleszto_adoszam=10000001\n");
     ini.close();
     start();
     EXPECT_EQ(settings().nav_szoftver_azonosito, QStringLiteral("HU12345678-ABC123"));
     EXPECT_EQ(settings().nav_szoftver_nev, QStringLiteral("Varnolt online számla"));
+    EXPECT_EQ(settings().nav_fejleszto_nev, QStringLiteral("Minta Fejlesztő Bt."));
+    EXPECT_EQ(settings().nav_fejleszto_kapcsolat, QStringLiteral("info@example.hu"));
+    EXPECT_EQ(settings().nav_fejleszto_adoszam, QStringLiteral("10000001"));
     EXPECT_FALSE(settings().lablec_sor.isEmpty());
 }
 
