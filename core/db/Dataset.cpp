@@ -58,6 +58,64 @@ void Dataset::setFilter(Predicate filter)
         refresh();
 }
 
+void Dataset::setTextFilter(const QString& field, TextTest test)
+{
+    if (test)
+        column(field);
+    textFilterField_ = test ? field : QString();
+    textFilter_ = std::move(test);
+    if (!isOpen())
+        return;
+    if (isEditing())
+        cancel();
+    const qint64 id = currentId();
+    applyTextFilter();
+    emit reset();
+    if (!(id >= 0 && moveToId(id)))
+        setPos(ids_.isEmpty() ? -1 : 0);
+    emit currentChanged();
+}
+
+void Dataset::applyTextFilter()
+{
+    invalidateKeys();
+    if (!textFilter_) {
+        ids_ = allIds_;
+        return;
+    }
+    const QHash<qint64, QString>& texts = textsById(textFilterField_);
+    QVector<qint64> kept;
+    kept.reserve(allIds_.size());
+    for (qint64 id : std::as_const(allIds_))
+        if (textFilter_(texts.value(id)))
+            kept.append(id);
+    ids_ = std::move(kept);
+}
+
+const QHash<qint64, QString>& Dataset::textsById(const QString& field, bool folded) const
+{
+    const QString key = field.toLower() + (folded ? QStringLiteral("|f") : QString());
+    auto it = texts_.constFind(key);
+    if (it != texts_.constEnd())
+        return *it;
+    if (folded) {
+        QHash<qint64, QString> byId = textsById(field, false);
+        for (auto t = byId.begin(); t != byId.end(); ++t)
+            *t = fold(*t);
+        return *texts_.insert(key, std::move(byId));
+    }
+    const QString colName = columns().at(column(field)).name;
+    QHash<qint64, QString> byId;
+    byId.reserve(allIds_.size());
+    QString sql = QStringLiteral("SELECT id, ") + quoted(colName) + QStringLiteral(" FROM ") + quoted(table_);
+    if (!where_.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where_;
+    QSqlQuery q = Database::instance().exec(sql, whereParams_);
+    while (q.next())
+        byId.insert(q.value(0).toLongLong(), q.value(1).toString());
+    return *texts_.insert(key, std::move(byId));
+}
+
 QString Dataset::orderSql() const
 {
     QStringList parts;
@@ -80,6 +138,15 @@ QString Dataset::selectIdsSql() const
 }
 
 void Dataset::loadIds()
+{
+    readIds();
+    allIds_ = ids_;
+    texts_.clear();
+    if (textFilter_)
+        applyTextFilter();
+}
+
+void Dataset::readIds()
 {
     ids_.clear();
     invalidateKeys();
@@ -129,6 +196,8 @@ void Dataset::close()
         return;
     state_ = State::Inactive;
     ids_.clear();
+    allIds_.clear();
+    texts_.clear();
     cache_.clear();
     invalidateKeys();
     buffer_ = Record();
@@ -420,6 +489,9 @@ void Dataset::remove()
         tx.commit();
     }
     ids_.remove(pos_);
+    allIds_.removeOne(id);
+    for (auto& t : texts_)
+        t.remove(id);
     cache_.remove(id);
     invalidateKeys();
     emit reset();
@@ -432,19 +504,11 @@ const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) co
     auto it = keys_.constFind(key);
     if (it != keys_.constEnd())
         return *it;
-    const QString colName = columns().at(column(field)).name;
-    QHash<qint64, QString> byId;
-    byId.reserve(ids_.size());
-    QString sql = QStringLiteral("SELECT id, ") + quoted(colName) + QStringLiteral(" FROM ") + quoted(table_);
-    if (!where_.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where_;
-    QSqlQuery q = Database::instance().exec(sql, whereParams_);
-    while (q.next())
-        byId.insert(q.value(0).toLongLong(), q.value(1).toString());
+    const QHash<qint64, QString>& byId = textsById(field, folded);
     QVector<QString> texts;
     texts.reserve(ids_.size());
     for (qint64 id : ids_)
-        texts.append(folded ? fold(byId.value(id)) : byId.value(id));
+        texts.append(byId.value(id));
     return *keys_.insert(key, std::move(texts));
 }
 
