@@ -95,14 +95,14 @@ void Dataset::applyTextFilter()
 const QHash<qint64, QString>& Dataset::textsById(const QString& field, bool folded) const
 {
     const QString key = field.toLower() + (folded ? QStringLiteral("|f") : QString());
-    auto it = texts_.constFind(key);
-    if (it != texts_.constEnd())
-        return *it;
+    auto it = texts_.find(key);
+    if (it != texts_.end())
+        return it->second;
     if (folded) {
         QHash<qint64, QString> byId = textsById(field, false);
         for (auto t = byId.begin(); t != byId.end(); ++t)
             *t = fold(*t);
-        return *texts_.insert(key, std::move(byId));
+        return texts_.emplace(key, std::move(byId)).first->second;
     }
     const QString colName = columns().at(column(field)).name;
     QHash<qint64, QString> byId;
@@ -113,7 +113,7 @@ const QHash<qint64, QString>& Dataset::textsById(const QString& field, bool fold
     QSqlQuery q = Database::instance().exec(sql, whereParams_);
     while (q.next())
         byId.insert(q.value(0).toLongLong(), q.value(1).toString());
-    return *texts_.insert(key, std::move(byId));
+    return texts_.emplace(key, std::move(byId)).first->second;
 }
 
 QString Dataset::orderSql() const
@@ -491,7 +491,7 @@ void Dataset::remove()
     ids_.remove(pos_);
     allIds_.removeOne(id);
     for (auto& t : texts_)
-        t.remove(id);
+        t.second.remove(id);
     cache_.remove(id);
     invalidateKeys();
     emit reset();
@@ -501,15 +501,15 @@ void Dataset::remove()
 const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) const
 {
     const QString key = field.toLower() + (folded ? QStringLiteral("|f") : QString());
-    auto it = keys_.constFind(key);
-    if (it != keys_.constEnd())
-        return *it;
+    auto it = keys_.find(key);
+    if (it != keys_.end())
+        return it->second;
     const QHash<qint64, QString>& byId = textsById(field, folded);
     QVector<QString> texts;
     texts.reserve(ids_.size());
     for (qint64 id : ids_)
         texts.append(byId.value(id));
-    return *keys_.insert(key, std::move(texts));
+    return keys_.emplace(key, std::move(texts)).first->second;
 }
 
 int Dataset::find(const QString& field, const QString& key, int options, int startRow) const

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace db {
@@ -126,8 +127,9 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     mutable QHash<qint64, Record> cache_;
-    mutable QHash<QString, QVector<QString>> keys_;  // folded key texts, parallel to ids_
-    mutable QHash<QString, QHash<qint64, QString>> texts_;  // column texts by id, until the rows are read again
+    // std::map: references handed out stay valid while further columns are added
+    mutable std::map<QString, QVector<QString>> keys_;  // key texts, parallel to ids_
+    mutable std::map<QString, QHash<qint64, QString>> texts_;  // column texts by id, until the rows are read again
     Record buffer_;
     QVector<bool> modified_;
 };
