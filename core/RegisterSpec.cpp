@@ -19,6 +19,7 @@ const RegisterSpec& RegisterSpec::products()
         r.positionsOnActivation = true;
         r.hasWordFilter = true;
         r.nameChoices << QStringLiteral("név");
+        r.betukEnter = BetukEnter::SearchText;
         return r;
     }();
     return s;
@@ -48,6 +49,7 @@ const RegisterSpec& RegisterSpec::namedDays()
         r.nameLimit = 0;
         r.restoresOrder = false;
         r.ordersAtOpen = false;
+        r.betukEnter = BetukEnter::LocateCodeExactCase;
         return r;
     }();
     return s;

@@ -16,6 +16,10 @@ struct RegisterSpec {
     bool positionsOnActivation = false; // locate the preset `betuk` when shown
     bool hasWordFilter = false;
     QStringList nameChoices{QStringLiteral("Megnevezés")};   // word-filter choices meaning the name column
+    // Enter in the search edit itself: nothing, a search of the whole text (products), or a
+    // case-sensitive lookup of the code (named days).
+    enum class BetukEnter { Nothing, SearchText, LocateCodeExactCase };
+    BetukEnter betukEnter = BetukEnter::Nothing;
 
     static const RegisterSpec& customers();
     static const RegisterSpec& products();
