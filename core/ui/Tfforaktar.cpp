@@ -19,9 +19,9 @@ QList<db::GridColumn> productColumns()
         {QStringLiteral("NEV"), QStringLiteral("Megnevezés"), 36},
         {QStringLiteral("MEGYSEG"), QStringLiteral("M.e."), 5},
         {QStringLiteral("AFA"), QStringLiteral("AFA"), 4, {}, {}, right},
-        {QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 16, {},
+        {QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 20, {},
          [](const QVariant& v) { return productrules::priceText(v); }, right},
-        {QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 16,
+        {QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 20,
          [](const db::Record& r) { return productrules::bruttoEgysegar(r); },
          [](const QVariant& v) { return productrules::priceText(v); }, right},
     };

@@ -25,10 +25,10 @@ QList<db::GridColumn> customerColumns()
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     return {
         {QStringLiteral("KOD"), QStringLiteral("Sorszám"), 6},
-        {QStringLiteral("NEV1"), QStringLiteral("Megnevezése"), 30},
+        {QStringLiteral("NEV1"), QStringLiteral("Megnevezése"), 26},
         {QStringLiteral("IRSZAM"), QStringLiteral("Irszám"), 5},
         {QStringLiteral("VAROS"), QStringLiteral("Település"), 14},
-        {QStringLiteral("CIM"), QStringLiteral("Cím"), 24},
+        {QStringLiteral("CIM"), QStringLiteral("Cím"), 18},
         {QStringLiteral("FIZMOD"), QStringLiteral("Fizmód"), 9},
         {QStringLiteral("ATUT_HAT"), QStringLiteral("N"), 3, {}, {}, right},
         {QStringLiteral("KEDVEZMENY"), QStringLiteral("K%"), 3, {}, {}, right},

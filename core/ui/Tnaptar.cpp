@@ -18,7 +18,7 @@ Tnaptar::Tnaptar(QWidget* parent)
     run([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2},
                   {{QStringLiteral("KOD"), QStringLiteral("Nap"), 6},
-                   {QStringLiteral("NEV"), QStringLiteral("Névnap"), 40},
+                   {QStringLiteral("NEV"), QStringLiteral("Névnap"), 24},
                    {QStringLiteral("KOD"), QStringLiteral("Hét melyik napja"), 15,
                     [this](const db::Record& r) { return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_)); }}});
     ui->cmbaktev->setEditText(QString::number(year_));
