@@ -1,9 +1,12 @@
 // Register opening, incremental search and word filter on large tables.
+#include "core/RegisterSearch.h"
 #include "core/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"
+#include "core/ui/Tfforaktar.h"
+#include <QApplication>
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -49,61 +52,124 @@ Fixture& fixture()
     return f;
 }
 
-void BM_OpenProducts(benchmark::State& state)
+void BM_OpenProductRegister(benchmark::State& state)
 {
     fixture();
     for (auto _ : state) {
         db::Dataset ds(QStringLiteral("cikktorzs"));
-        ds.setOrder({QStringLiteral("KOD")});
-        ds.open();
-        benchmark::DoNotOptimize(ds.recordCount());
+        RegisterSearch s(RegisterSpec::products(), &ds);
+        s.open();
+        benchmark::DoNotOptimize(ds.recordAt(0));
     }
 }
-BENCHMARK(BM_OpenProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProductRegister)->Unit(benchmark::kMillisecond);
 
-void BM_ReorderProducts(benchmark::State& state)
+void BM_OpenCustomerRegister(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state) {
+        db::Dataset ds(QStringLiteral("ugyfelek"));
+        RegisterSearch s(RegisterSpec::customers(), &ds);
+        s.open();
+        benchmark::DoNotOptimize(ds.recordAt(0));
+    }
+}
+BENCHMARK(BM_OpenCustomerRegister)->Unit(benchmark::kMillisecond);
+
+// The product register window itself, with its grid shown.
+void BM_OpenProductWindow(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state) {
+        Tadat data;
+        Tfforaktar w;
+        w.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(w.model()->rowCount());
+    }
+}
+BENCHMARK(BM_OpenProductWindow)->Unit(benchmark::kMillisecond);
+
+// One keystroke of the incremental search: a code prefix, then a name that sends the
+// search to the name column, with the first keystroke's column read outside the timing.
+void BM_SearchKeystroke(benchmark::State& state)
 {
     fixture();
     db::Dataset ds(QStringLiteral("cikktorzs"));
-    ds.setOrder({QStringLiteral("KOD")});
-    ds.open();
-    bool byName = false;
+    RegisterSearch s(RegisterSpec::products(), &ds);
+    s.open();
+    s.typed(QLatin1Char('0'));
+    s.setBetuk(QString());
+    s.typed(QLatin1Char('a'));
+    const QString keys = QStringLiteral("0123Kov");
+    int i = 0;
     for (auto _ : state) {
-        byName = !byName;
-        ds.setOrder({byName ? QStringLiteral("NEV") : QStringLiteral("KOD")});
+        if (i % keys.size() == 0)
+            s.setBetuk(QString());
+        benchmark::DoNotOptimize(s.typed(keys.at(i % keys.size())));
+        ++i;
     }
 }
-BENCHMARK(BM_ReorderProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
 
-void BM_FilterProducts(benchmark::State& state)
+void BM_CustomerSearchKeystroke(benchmark::State& state)
+{
+    fixture();
+    db::Dataset ds(QStringLiteral("ugyfelek"));
+    RegisterSearch s(RegisterSpec::customers(), &ds);
+    s.open();
+    s.setRendezettseg(2);
+    s.typed(QLatin1Char('K'));
+    const QString keys = QStringLiteral("Kovács");
+    int i = 0;
+    for (auto _ : state) {
+        if (i % keys.size() == 0)
+            s.setBetuk(QString());
+        benchmark::DoNotOptimize(s.typed(keys.at(i % keys.size())));
+        ++i;
+    }
+}
+BENCHMARK(BM_CustomerSearchKeystroke)->Unit(benchmark::kMicrosecond);
+
+// One change of the word filter (Enter in `mszuro`), alternating texts.
+void BM_WordFilterChange(benchmark::State& state)
 {
     fixture();
     db::Dataset ds(QStringLiteral("cikktorzs"));
-    ds.setOrder({QStringLiteral("KOD")});
-    ds.open();
+    RegisterSearch s(RegisterSpec::products(), &ds);
+    s.open();
+    s.setWordFilter(QStringLiteral("x"), QStringLiteral("Megnevezés"));
+    const QString texts[] = {QStringLiteral("alm"), QStringLiteral("csavar"), QStringLiteral("")};
+    int i = 0;
     for (auto _ : state) {
-        ds.setFilter([](const db::Record& r) { return r.text(QStringLiteral("NEV")).contains(QStringLiteral("alma")); });
+        s.setWordFilter(texts[i % 3], QStringLiteral("Megnevezés"));
+        ++i;
     }
 }
-BENCHMARK(BM_FilterProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFilterChange)->Unit(benchmark::kMicrosecond);
 
-void BM_FindProducts(benchmark::State& state)
+void BM_WordFilterChangeInformation(benchmark::State& state)
 {
     fixture();
-    db::Dataset ds(QStringLiteral("cikktorzs"));
-    ds.setOrder({QStringLiteral("KOD")});
-    ds.open();
+    db::Dataset ds(QStringLiteral("ugyfelek"));
+    RegisterSearch s(RegisterSpec::customers(), &ds);
+    s.open();
+    s.setWordFilter(QStringLiteral("x"), QStringLiteral("Információ"));
+    const QString texts[] = {QStringLiteral("festék"), QStringLiteral("KFT"), QStringLiteral("")};
+    int i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ds.find(QStringLiteral("NEV"), QStringLiteral("zzz"), 3));
+        s.setWordFilter(texts[i % 3], QStringLiteral("Információ"));
+        ++i;
     }
 }
-BENCHMARK(BM_FindProducts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFilterChangeInformation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

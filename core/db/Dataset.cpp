@@ -83,12 +83,22 @@ void Dataset::applyTextFilter()
         ids_ = allIds_;
         return;
     }
-    const QHash<qint64, QString>& texts = textsById(textFilterField_);
+    const QString key = textFilterField_.toLower();
+    auto it = allTexts_.find(key);
+    if (it == allTexts_.end()) {
+        const QHash<qint64, QString>& byId = textsById(textFilterField_);
+        QVector<QString> texts;
+        texts.reserve(allIds_.size());
+        for (qint64 id : std::as_const(allIds_))
+            texts.append(byId.value(id));
+        it = allTexts_.emplace(key, std::move(texts)).first;
+    }
+    const QVector<QString>& texts = it->second;
     QVector<qint64> kept;
     kept.reserve(allIds_.size());
-    for (qint64 id : std::as_const(allIds_))
-        if (textFilter_(texts.value(id)))
-            kept.append(id);
+    for (int i = 0; i < allIds_.size(); ++i)
+        if (textFilter_(texts[i]))
+            kept.append(allIds_[i]);
     ids_ = std::move(kept);
 }
 
@@ -142,6 +152,7 @@ void Dataset::loadIds()
     readIds();
     allIds_ = ids_;
     texts_.clear();
+    allTexts_.clear();
     if (textFilter_)
         applyTextFilter();
 }
@@ -198,6 +209,7 @@ void Dataset::close()
     ids_.clear();
     allIds_.clear();
     texts_.clear();
+    allTexts_.clear();
     cache_.clear();
     invalidateKeys();
     buffer_ = Record();
@@ -489,7 +501,11 @@ void Dataset::remove()
         tx.commit();
     }
     ids_.remove(pos_);
-    allIds_.removeOne(id);
+    if (const qsizetype at = allIds_.indexOf(id); at >= 0) {
+        allIds_.remove(at);
+        for (auto& t : allTexts_)
+            t.second.remove(at);
+    }
     for (auto& t : texts_)
         t.second.remove(id);
     cache_.remove(id);

@@ -130,6 +130,7 @@ private:
     // std::map: references handed out stay valid while further columns are added
     mutable std::map<QString, QVector<QString>> keys_;  // key texts, parallel to ids_
     mutable std::map<QString, QHash<qint64, QString>> texts_;  // column texts by id, until the rows are read again
+    std::map<QString, QVector<QString>> allTexts_;              // column texts parallel to allIds_
     Record buffer_;
     QVector<bool> modified_;
 };

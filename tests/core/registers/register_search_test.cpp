@@ -231,3 +231,36 @@ TEST_F(RegisterSearchTest, PickerCancelMarkIsDroppedOnTheNextShowing)
 }
 
 } // namespace
+
+namespace {
+
+// The word filter works on a copy of the column kept in memory: deletes and writes must
+// reach it.
+TEST_F(RegisterSearchTest, WordFilterFollowsDeletesAndWrites)
+{
+    addCustomers();
+    Dataset ds(QStringLiteral("ugyfelek"));
+    RegisterSearch s(RegisterSpec::customers(), &ds);
+    s.open();
+    s.setWordFilter(QStringLiteral("kov"), QStringLiteral("Megnevezés"));
+    ASSERT_EQ(ds.recordCount(), 2);
+    ds.remove();   // Kovácsné
+    s.setWordFilter(QStringLiteral("bolt"), QStringLiteral("Megnevezés"));
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00043"));
+    s.setWordFilter(QStringLiteral("k"), QStringLiteral("Megnevezés"));
+    QStringList kods;
+    for (int i = 0; i < ds.recordCount(); ++i)
+        kods << ds.recordAt(i)->text(QStringLiteral("KOD"));
+    EXPECT_EQ(kods, (QStringList{"00002", "00042"}));
+    ds.moveTo(0);
+    ds.edit();
+    ds.setValue(QStringLiteral("NEV1"), QStringLiteral("Kovács Zrt."));
+    ds.post();
+    s.setWordFilter(QStringLiteral("zrt"), QStringLiteral("Megnevezés"));
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00002"));
+    EXPECT_TRUE(type(s, QStringLiteral("Kovács Z")));
+}
+
+} // namespace
