@@ -1,5 +1,6 @@
 #include "core/ui/Tbevelaimp.h"
 #include "core/CustomerRules.h"
+#include "core/FieldText.h"
 #include "core/RegisterSearch.h"
 #include "core/Settings.h"
 #include "core/Tadat.h"
@@ -142,6 +143,16 @@ void Tbevelaimp::BitBtn_adoszam_ell_navClick()
 
 void Tbevelaimp::Button1Click()
 {
+    // The payment days are a number.
+    const auto days = fieldtext::number(ui->DBEatutnap->text());
+    if (!days) {
+        platform::dialogs().warning(fieldtext::notANumberMessage(ui->Label_atutnap->text(), ui->DBEatutnap->text()));
+        ui->DBEatutnap->setFocus();
+        return;
+    }
+    db::Dataset* ds = fugyfelek_->dataset();
+    if (ds->isEditing() && ds->value(QStringLiteral("ATUT_HAT")) != *days)
+        ds->setValue(QStringLiteral("ATUT_HAT"), *days);
     if (customerrules::addressIncomplete(*fugyfelek_->dataset()))
         platform::dialogs().warning(customerrules::incompleteAddressMessage());
     accept();

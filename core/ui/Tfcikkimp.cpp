@@ -1,4 +1,5 @@
 #include "core/ui/Tfcikkimp.h"
+#include "core/FieldText.h"
 #include "core/ProductRules.h"
 #include "core/RegisterSearch.h"
 #include "core/Settings.h"
@@ -11,6 +12,7 @@
 #include "ui_Tfcikkimp.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -118,8 +120,28 @@ void Tfcikkimp::BbtitjClick()
     ui->Editeladar->setFocus();
 }
 
+bool Tfcikkimp::numbersOk()
+{
+    const std::tuple<QLineEdit*, QLabel*, const char*> fields[] = {
+        {ui->Editeladar, ui->Label_eladar, "ELADAR"}, {ui->edkeszlet, ui->Label_keszlet, "KESZLET"}};
+    db::Dataset* ds = fforaktar_->dataset();
+    for (const auto& [edit, label, field] : fields) {
+        const auto v = fieldtext::number(edit->text());
+        if (!v) {
+            platform::dialogs().warning(fieldtext::notANumberMessage(label->text(), edit->text()));
+            edit->setFocus();
+            return false;
+        }
+        if (ds->isEditing() && ds->value(QString::fromLatin1(field)) != *v)
+            ds->setValue(QString::fromLatin1(field), *v);
+    }
+    return true;
+}
+
 void Tfcikkimp::btenterClick()
 {
+    if (!numbersOk())
+        return;
     // A product without a name or a rate cannot be saved.
     const QString missing = productrules::missingFields(*fforaktar_->dataset());
     if (!missing.isEmpty()) {

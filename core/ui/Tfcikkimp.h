@@ -25,6 +25,7 @@ protected:
 
 private:
     void leftControl(QWidget* old, QWidget* now);
+    bool numbersOk();   // the price and quantity are numbers
 
     Tfforaktar* fforaktar_;
     std::unique_ptr<Ui::Tfcikkimp> ui;

@@ -319,3 +319,44 @@ TEST_F(RegisterWindowTest, NoShortcutRepeatsInARegister)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegisterWindowTest, NewProductAtTheTopOfTheCodesSaysSoAndWithNoCodeLeftCloses)
+{
+    Database::instance().exec(QStringLiteral("DELETE FROM cikktorzs"));
+    Database::instance().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65000) "
+        "INSERT INTO cikktorzs (KOD, NEV) SELECT printf('%05d', i), 'x' FROM n"));
+    Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('A9996','y'),('a9995','z')"));
+    RegisterWindow* w = registers::productsWindow();
+    w->dataset()->refresh();
+    whenShown([](QWidget* m) { static_cast<Tfforaktar*>(m)->BitBtn1Click(); });
+    EXPECT_FALSE(pickers::product()) << "the register closes as cancelled";
+    EXPECT_EQ(dialogs.shown, (QStringList{
+        "Elérte a kódszámrendszer felső határát.\nLassú müködésű kódhézag keresés következik.",
+        "Nincs lehetőség uj tétel felvitelére.\nKérjen tanácsot a program szerzőjétől."}));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 65002);
+}
+
+TEST_F(RegisterWindowTest, PriceThatIsNotANumberKeepsTheProductDialogOpen)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    w->dataset()->moveTo(1);
+    whenShown([this](QWidget* d) {
+        auto* price = child<QLineEdit>(d, "Editeladar");
+        price->selectAll();
+        typeText(price, QStringLiteral("12x"));
+        child<QPushButton>(d, "btenter")->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(dialogs.shown.value(0), QStringLiteral("Nettó eladási egységár ( Ft): „12x” nem szám."));
+        price->selectAll();
+        typeText(price, QStringLiteral("1234,5"));
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn2Click();
+    EXPECT_DOUBLE_EQ(w->dataset()->number(QStringLiteral("ELADAR")), 1234.5);
+    EXPECT_EQ(w->model()->displayText(1, 5), QStringLiteral("1 296,23"));
+}
+
+} // namespace
