@@ -20,6 +20,16 @@ RegisterWindow::RegisterWindow(const RegisterSpec& spec, db::Dataset* dataset, Q
     setFont(f);
 }
 
+db::GridColumn RegisterWindow::column(const QString& field, const QString& title, int width, Qt::Alignment alignment)
+{
+    db::GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.alignment = alignment;
+    return c;
+}
+
 void RegisterWindow::run(const std::function<void()>& f)
 {
     try {

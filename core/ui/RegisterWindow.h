@@ -31,6 +31,10 @@ public:
     // The callers that re-caption the exit button and show "Mégse" while they pick.
     void setPickerButtons(const QString& exitCaption, bool cancelVisible);
 
+    // A grid column of a field, `width` characters wide.
+    static db::GridColumn column(const QString& field, const QString& title, int width,
+                                 Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
     void Kilepes();   // "Kilépés": the current row is the result
     void Megse();     // "Mégse": cancel mark, close
     void reject() override;   // Escape and the close box cancel as "Mégse" does

@@ -13,17 +13,22 @@ namespace {
 
 QList<db::GridColumn> productColumns()
 {
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    auto c = &RegisterWindow::column;
+    auto price = [](const QVariant& v) { return productrules::priceText(v); };
+    db::GridColumn net = c(QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 20, right);
+    net.format = price;
+    db::GridColumn gross = c(QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 20, right);
+    gross.compute = [](const db::Record& r) { return productrules::bruttoEgysegar(r); };
+    gross.format = price;
     return {
-        {QStringLiteral("KOD"), QStringLiteral("Sorsz."), 6},
-        {QStringLiteral("NEV"), QStringLiteral("Megnevezés"), 36},
-        {QStringLiteral("MEGYSEG"), QStringLiteral("M.e."), 5},
-        {QStringLiteral("AFA"), QStringLiteral("AFA"), 4, {}, {}, right},
-        {QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 20, {},
-         [](const QVariant& v) { return productrules::priceText(v); }, right},
-        {QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 20,
-         [](const db::Record& r) { return productrules::bruttoEgysegar(r); },
-         [](const QVariant& v) { return productrules::priceText(v); }, right},
+        c(QStringLiteral("KOD"), QStringLiteral("Sorsz."), 6, left),
+        c(QStringLiteral("NEV"), QStringLiteral("Megnevezés"), 36, left),
+        c(QStringLiteral("MEGYSEG"), QStringLiteral("M.e."), 5, left),
+        c(QStringLiteral("AFA"), QStringLiteral("AFA"), 4, right),
+        net,
+        gross,
     };
 }
 

@@ -23,18 +23,21 @@ QString yesNo(const QVariant& v)
 QList<db::GridColumn> customerColumns()
 {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    auto c = &RegisterWindow::column;
+    db::GridColumn ok = c(QStringLiteral("adoszama_ervenyes"), QStringLiteral("A.OK"), 4, Qt::AlignLeft | Qt::AlignVCenter);
+    ok.format = yesNo;
     return {
-        {QStringLiteral("KOD"), QStringLiteral("Sorszám"), 6},
-        {QStringLiteral("NEV1"), QStringLiteral("Megnevezése"), 26},
-        {QStringLiteral("IRSZAM"), QStringLiteral("Irszám"), 5},
-        {QStringLiteral("VAROS"), QStringLiteral("Település"), 14},
-        {QStringLiteral("CIM"), QStringLiteral("Cím"), 18},
-        {QStringLiteral("FIZMOD"), QStringLiteral("Fizmód"), 9},
-        {QStringLiteral("ATUT_HAT"), QStringLiteral("N"), 3, {}, {}, right},
-        {QStringLiteral("KEDVEZMENY"), QStringLiteral("K%"), 3, {}, {}, right},
-        {QStringLiteral("ADOSZAM"), QStringLiteral("Adószáma"), 13},
-        {QStringLiteral("adoszama_ervenyes"), QStringLiteral("A.OK"), 4, {}, yesNo},
-        {QStringLiteral("nav_kategoria"), QStringLiteral("NAV kategória"), 20},
+        c(QStringLiteral("KOD"), QStringLiteral("Sorszám"), 6, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("NEV1"), QStringLiteral("Megnevezése"), 26, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("IRSZAM"), QStringLiteral("Irszám"), 5, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("VAROS"), QStringLiteral("Település"), 14, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("CIM"), QStringLiteral("Cím"), 18, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("FIZMOD"), QStringLiteral("Fizmód"), 9, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("ATUT_HAT"), QStringLiteral("N"), 3, right),
+        c(QStringLiteral("KEDVEZMENY"), QStringLiteral("K%"), 3, right),
+        c(QStringLiteral("ADOSZAM"), QStringLiteral("Adószáma"), 13, Qt::AlignLeft | Qt::AlignVCenter),
+        ok,
+        c(QStringLiteral("nav_kategoria"), QStringLiteral("NAV kategória"), 20, Qt::AlignLeft | Qt::AlignVCenter),
     };
 }
 

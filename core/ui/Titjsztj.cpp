@@ -11,7 +11,7 @@ Titjsztj::Titjsztj(QWidget* parent)
     // FormCreate
     run([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2, ui->sorszam, ui->vevonev},
-                  {{QStringLiteral("KOD"), QStringLiteral("Azonosító"), 16}, {QStringLiteral("NEV"), QStringLiteral("Megnevezése"), 40}});
+                  {column(QStringLiteral("KOD"), QStringLiteral("Azonosító"), 16), column(QStringLiteral("NEV"), QStringLiteral("Megnevezése"), 40)});
     ui->button2->hide();
     setUpRows({ui->DBE_kod, ui->DBE_nev, ui->DBMemo1, ui->DBNavigator1_Post, ui->DBNavigator1_Cancel,
                ui->BitBtn1, ui->BitBtn3, ui->BitBtn4});

@@ -16,11 +16,11 @@ Tnaptar::Tnaptar(QWidget* parent)
     ui->setupUi(this);
     // FormCreate
     run([this] { search().open(); });
+    db::GridColumn weekday = column(QStringLiteral("KOD"), QStringLiteral("Hét melyik napja"), 15);
+    weekday.compute = [this](const db::Record& r) { return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_)); };
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2},
-                  {{QStringLiteral("KOD"), QStringLiteral("Nap"), 6},
-                   {QStringLiteral("NEV"), QStringLiteral("Névnap"), 24},
-                   {QStringLiteral("KOD"), QStringLiteral("Hét melyik napja"), 15,
-                    [this](const db::Record& r) { return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_)); }}});
+                  {column(QStringLiteral("KOD"), QStringLiteral("Nap"), 6), column(QStringLiteral("NEV"), QStringLiteral("Névnap"), 24),
+                   weekday});
     ui->cmbaktev->setEditText(QString::number(year_));
     const QString key = search().betuk().isEmpty() ? nameddays::dayCode(platform::clock().today()) : search().betuk();
     run([&] { dataset()->locate(QStringLiteral("KOD"), key, settings().kereses_opciok); });
@@ -34,7 +34,9 @@ Tnaptar::Tnaptar(QWidget* parent)
 
 Tnaptar::~Tnaptar()
 {
+    // The next opening reads the days again in their stored order.
     leaving();
+    dataset()->close();
 }
 
 void Tnaptar::cmbaktevChanged()

@@ -11,7 +11,7 @@ Tvarosok::Tvarosok(QWidget* parent)
     // FormCreate
     run([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2, ui->sorszam, ui->vevonev},
-                  {{QStringLiteral("KOD"), QStringLiteral("Irszám"), 8}, {QStringLiteral("NEV"), QStringLiteral("Település neve"), 25}});
+                  {column(QStringLiteral("KOD"), QStringLiteral("Irszám"), 8), column(QStringLiteral("NEV"), QStringLiteral("Település neve"), 25)});
     ui->button2->hide();
     setUpRows({ui->DBE_kod, ui->DBE_nev, ui->DBMemo1, ui->DBNavigator1_Post, ui->DBNavigator1_Cancel,
                ui->BitBtn1, ui->BitBtn3, ui->BitBtn4});
