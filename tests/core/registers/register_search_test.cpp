@@ -171,8 +171,9 @@ TEST_F(RegisterSearchTest, WordFilterUpperCasesOnlyAtoZAndTakesTextLiterally)
         for (int i = 0; i < ds.recordCount(); ++i)
             kods << ds.recordAt(i)->text(QStringLiteral("KOD"));
         EXPECT_EQ(kods, c.kods) << c.filter << " in " << c.column;
-        if (!c.kods.isEmpty() && *c.filter)
+        if (!c.kods.isEmpty() && *c.filter) {
             EXPECT_EQ(ds.pos(), 0) << "the first row becomes current";
+        }
     }
 }
 
