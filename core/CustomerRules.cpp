@@ -1,6 +1,9 @@
 #include "core/CustomerRules.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include "core/platform/WorkDir.h"
+#include <QFile>
+#include <QTextStream>
 
 namespace customerrules {
 
@@ -132,6 +135,44 @@ QString incompleteAddressMessage()
                           "Kötelezően kitöltendő az irányítószám,a település neve és a címe.\r"
                           "Ha másképp nem megy, a cimnév mezőnek tartalmaznia kell a teljes cím tartalmat.\r"
                           "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.");
+}
+
+QString navReplyPath(const QString& digits)
+{
+    return platform::workPath(QStringLiteral("xml_most/adoszamok/querytaxpayer_") + digits + QStringLiteral("_reply.xml"));
+}
+
+QString xml_ertek(const QString& line)
+{
+    const qsizetype end = line.indexOf(QLatin1String("</"));
+    if (end < 0)
+        return {};
+    const qsizetype start = end > 0 ? line.lastIndexOf(QLatin1Char('>'), end - 1) : -1;
+    return line.mid(start + 1, end - start - 1);
+}
+
+QString navReplyInfo(const QString& path)
+{
+    static const char* const tags[] = {"<infoDate>", "taxpayerName>", "<ns2:taxpayerId>", "<ns2:vatCode>",
+                                       "<ns2:countryCode>", "<ns2:postalCode>", "<ns2:city>", "<ns2:streetName>",
+                                       "<ns2:publicPlaceCategory>", "<ns2:number>"};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QString info;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        for (const char* tag : tags) {
+            if (!line.contains(QLatin1String(tag)))
+                continue;
+            const QString v = xml_ertek(line);
+            if (!v.isEmpty())
+                info += QLatin1Char(' ') + v;
+            break;
+        }
+    }
+    return info;
 }
 
 } // namespace customerrules

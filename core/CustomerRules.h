@@ -48,4 +48,13 @@ QString joinAddress(const db::FieldReader& customer);
 bool addressIncomplete(const db::FieldReader& customer);
 QString incompleteAddressMessage();
 
+// The taxpayer query's reply file for the eight digits, in the working directory.
+QString navReplyPath(const QString& digits);
+// The value of the element that a reply line holds: the text between the last ">" before
+// the line's first "</" and that "</"; empty without "</".
+QString xml_ertek(const QString& line);
+// What the authority's reply says about the taxpayer: the values of the lines holding the
+// searched tags, each after one blank, in the order of the lines. Empty without a file.
+QString navReplyInfo(const QString& path);
+
 } // namespace customerrules

@@ -7,6 +7,8 @@
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
+#include <QDir>
+#include <QFile>
 
 using db::Database;
 using db::Dataset;
@@ -219,6 +221,30 @@ TEST_F(RegisterRulesTest, NamedDayWeekdays)
     EXPECT_EQ(nameddays::parseYear(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(nameddays::parseYear(QStringLiteral("0")), std::nullopt);
     EXPECT_EQ(nameddays::dayCode(QDate(2024, 3, 5)), QStringLiteral("03.05"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegisterRulesTest, TaxpayerReplyLinesGiveTheAuthoritysInformation)
+{
+    QDir().mkpath(path(QStringLiteral("xml_most/adoszamok")));
+    const QString file = customerrules::navReplyPath(QStringLiteral("12345676"));
+    EXPECT_EQ(file, path(QStringLiteral("xml_most/adoszamok/querytaxpayer_12345676_reply.xml")));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?>\n<QueryTaxpayerResponse>\n<infoDate>2020-07-01T10:00:00Z</infoDate>\n"
+            "<taxpayerValidity>true</taxpayerValidity>\n<ns3:taxpayerName>Kovács és Társa Kft.</ns3:taxpayerName>\n"
+            "<ns2:taxpayerId>12345676</ns2:taxpayerId>\n<ns2:vatCode>2</ns2:vatCode>\n<ns2:countryCode>HU</ns2:countryCode>\n"
+            "<ns2:postalCode>1011</ns2:postalCode>\n<ns2:city>\n<ns2:streetName></ns2:streetName>\n"
+            "<ns2:number>12</ns2:number>\n</QueryTaxpayerResponse>\n");
+    f.close();
+    EXPECT_EQ(customerrules::navReplyInfo(file),
+              QStringLiteral(" 2020-07-01T10:00:00Z Kovács és Társa Kft. 12345676 2 HU 1011 12"));
+    EXPECT_EQ(customerrules::navReplyInfo(path(QStringLiteral("nincs.xml"))), QString());
+    EXPECT_EQ(customerrules::xml_ertek(QStringLiteral("<a><b>x</b></a>")), QStringLiteral("x"));
+    EXPECT_EQ(customerrules::xml_ertek(QStringLiteral("<a>")), QString());
 }
 
 } // namespace
