@@ -85,6 +85,23 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     }
 }
 
+void RegisterWindow::addRowEditors(const QList<QWidget*>& editors)
+{
+    rowEditors_ += editors;
+    if (rowEditors_.size() == editors.size()) {
+        connect(dataset(), &db::Dataset::stateChanged, this, &RegisterWindow::enableRowEditors);
+        connect(dataset(), &db::Dataset::reset, this, &RegisterWindow::enableRowEditors);
+    }
+    enableRowEditors();
+}
+
+void RegisterWindow::enableRowEditors()
+{
+    const bool row = dataset()->isEditing() || !dataset()->isEmpty();
+    for (QWidget* w : std::as_const(rowEditors_))
+        w->setEnabled(row);
+}
+
 void RegisterWindow::addStandardPopup(std::function<void()> add, std::function<void()> modify,
                                       std::function<void()> remove, std::function<void()> print)
 {

@@ -52,6 +52,8 @@ protected:
     };
     // Called by the window after its form is set up.
     void setUpRegister(const Controls& c, QList<db::GridColumn> columns);
+    // Edits bound to the current row: usable only while there is a row to write into.
+    void addRowEditors(const QList<QWidget*>& editors);
     // The pop-up menu of the customer and product registers.
     void addStandardPopup(std::function<void()> add, std::function<void()> modify,
                           std::function<void()> remove, std::function<void()> print);
@@ -72,10 +74,12 @@ protected:
 private:
     void betukEnter();
     void applyWordFilter();
+    void enableRowEditors();
 
     RegisterSearch search_;
     Controls c_;
     QTableView* grid_ = nullptr;
     db::DatasetModel* model_ = nullptr;
+    QList<QWidget*> rowEditors_;
     bool syncing_ = false;
 };

@@ -14,6 +14,7 @@ void RowEditRegister::setUpRows(const RowControls& r)
     binder->bind(r.DBE_kod, QStringLiteral("KOD"));
     binder->bind(r.DBE_nev, QStringLiteral("NEV"));
     binder->bind(r.DBMemo1, QStringLiteral("INFORMACIO"));
+    addRowEditors({r.DBE_kod, r.DBE_nev, r.DBMemo1});
     connect(r.post, &QToolButton::clicked, this, [this] { run([this] { dataset()->post(); }); });
     connect(r.cancel, &QToolButton::clicked, this, [this] { dataset()->cancel(); });
     connect(r.BitBtn1, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn1Click);

@@ -44,6 +44,7 @@ Tfforaktar::Tfforaktar(QWidget* parent)
     ui->button3->hide();
     auto* binder = new db::FieldBinder(dataset(), this);
     binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
+    addRowEditors({ui->DBMemo1});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tfforaktar::BitBtn1Click);
     connect(ui->button2, &QPushButton::clicked, this, &Tfforaktar::BitBtn2Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &Tfforaktar::BitBtn4Click);

@@ -58,6 +58,7 @@ Tfugyfelek::Tfugyfelek(QWidget* parent)
     binder_ = new db::FieldBinder(dataset(), this);
     binder_->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
     binder_->bind(ui->DBM_nav_info, QStringLiteral("informacio_nav"));
+    addRowEditors({ui->DBMemo1, ui->DBM_nav_info});
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tfugyfelek::BitBtn1Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &Tfugyfelek::BitBtn3Click);

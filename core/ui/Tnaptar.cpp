@@ -29,6 +29,7 @@ Tnaptar::Tnaptar(QWidget* parent)
     binder->bind(ui->DBEdit2, QStringLiteral("KOD"));
     binder->bind(ui->DBEdit1, QStringLiteral("NEV"));
     binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
+    addRowEditors({ui->DBEdit2, ui->DBEdit1, ui->DBMemo1});
     connect(ui->cmbaktev->lineEdit(), &QLineEdit::editingFinished, this, &Tnaptar::cmbaktevChanged);
 }
 

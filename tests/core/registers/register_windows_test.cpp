@@ -5,6 +5,7 @@
 #include "core/db/Schema.h"
 #include "core/ui/Pickers.h"
 #include "core/ui/RegisterWindows.h"
+#include "core/ui/RowEditRegister.h"
 #include "core/ui/Tbevelaimp.h"
 #include "core/ui/Tfcikkimp.h"
 #include "core/ui/Tfforaktar.h"
@@ -357,6 +358,26 @@ TEST_F(RegisterWindowTest, PriceThatIsNotANumberKeepsTheProductDialogOpen)
     w->BitBtn2Click();
     EXPECT_DOUBLE_EQ(w->dataset()->number(QStringLiteral("ELADAR")), 1234.5);
     EXPECT_EQ(w->model()->displayText(1, 5), QStringLiteral("1 296,23"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegisterWindowTest, RowEditsOfAnEmptyRegisterWaitForANewRow)
+{
+    Database::instance().exec(QStringLiteral("DELETE FROM varosok"));
+    auto* w = static_cast<RowEditRegister*>(registers::townsWindow());
+    w->dataset()->refresh();
+    auto* kod = child<QLineEdit>(w, "DBE_kod");
+    EXPECT_FALSE(kod->isEnabled()) << "nothing to write into";
+    w->BitBtn1Click();
+    ASSERT_TRUE(kod->isEnabled());
+    typeText(kod, QStringLiteral("7100"));
+    typeText(child<QLineEdit>(w, "DBE_nev"), QStringLiteral("Szekszárd"));
+    w->Kilepes();
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT NEV FROM varosok WHERE KOD='7100'")),
+              QVariant(QStringLiteral("Szekszárd")));
 }
 
 } // namespace
