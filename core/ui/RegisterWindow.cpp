@@ -154,7 +154,8 @@ bool RegisterWindow::pick(const QString& key)
 {
     if (!key.isNull())
         search_.setBetuk(key);
-    return exec() == QDialog::Accepted;
+    // An empty register has no row to choose.
+    return exec() == QDialog::Accepted && !dataset()->isEmpty();
 }
 
 void RegisterWindow::setPickerButtons(const QString& exitCaption, bool cancelVisible)

@@ -369,13 +369,16 @@ TEST_F(RegisterWindowTest, RowEditsOfAnEmptyRegisterWaitForANewRow)
     Database::instance().exec(QStringLiteral("DELETE FROM varosok"));
     auto* w = static_cast<RowEditRegister*>(registers::townsWindow());
     w->dataset()->refresh();
+    whenShown([](QWidget* m) { static_cast<RegisterWindow*>(m)->Kilepes(); });
+    EXPECT_FALSE(pickers::town()) << "an empty register has nothing to choose";
     auto* kod = child<QLineEdit>(w, "DBE_kod");
     EXPECT_FALSE(kod->isEnabled()) << "nothing to write into";
     w->BitBtn1Click();
     ASSERT_TRUE(kod->isEnabled());
     typeText(kod, QStringLiteral("7100"));
     typeText(child<QLineEdit>(w, "DBE_nev"), QStringLiteral("Szekszárd"));
-    w->Kilepes();
+    whenShown([](QWidget* m) { static_cast<RegisterWindow*>(m)->Kilepes(); });
+    EXPECT_TRUE(pickers::town()) << "the new row is posted and chosen";
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT NEV FROM varosok WHERE KOD='7100'")),
               QVariant(QStringLiteral("Szekszárd")));
 }
