@@ -2,7 +2,6 @@
 #include "core/Tadat.h"
 #include "core/ui/RegisterLists.h"
 #include "ui_Titjsztj.h"
-#include <QKeyEvent>
 
 Titjsztj::Titjsztj(QWidget* parent)
     : RowEditRegister(RegisterSpec::codes(), adat->titjsztj, parent), ui(std::make_unique<Ui::Titjsztj>())

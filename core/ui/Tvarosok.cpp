@@ -1,8 +1,6 @@
 #include "core/ui/Tvarosok.h"
 #include "core/Tadat.h"
-#include "core/ui/RegisterLists.h"
 #include "ui_Tvarosok.h"
-#include <QKeyEvent>
 
 Tvarosok::Tvarosok(QWidget* parent)
     : RowEditRegister(RegisterSpec::towns(), adat->tvarosok, parent), ui(std::make_unique<Ui::Tvarosok>())
