@@ -58,6 +58,74 @@ void Dataset::setFilter(Predicate filter)
         refresh();
 }
 
+void Dataset::setTextFilter(const QString& field, TextTest test)
+{
+    if (test)
+        column(field);
+    textFilterField_ = test ? field : QString();
+    textFilter_ = std::move(test);
+    if (!isOpen())
+        return;
+    if (isEditing())
+        cancel();
+    const qint64 id = currentId();
+    applyTextFilter();
+    emit reset();
+    if (!(id >= 0 && moveToId(id)))
+        setPos(ids_.isEmpty() ? -1 : 0);
+    emit currentChanged();
+}
+
+void Dataset::applyTextFilter()
+{
+    invalidateKeys();
+    if (!textFilter_) {
+        ids_ = allIds_;
+        return;
+    }
+    const QString key = textFilterField_.toLower();
+    auto it = allTexts_.find(key);
+    if (it == allTexts_.end()) {
+        const QHash<qint64, QString>& byId = textsById(textFilterField_);
+        QVector<QString> texts;
+        texts.reserve(allIds_.size());
+        for (qint64 id : std::as_const(allIds_))
+            texts.append(byId.value(id));
+        it = allTexts_.emplace(key, std::move(texts)).first;
+    }
+    const QVector<QString>& texts = it->second;
+    QVector<qint64> kept;
+    kept.reserve(allIds_.size());
+    for (int i = 0; i < allIds_.size(); ++i)
+        if (textFilter_(texts[i]))
+            kept.append(allIds_[i]);
+    ids_ = std::move(kept);
+}
+
+const QHash<qint64, QString>& Dataset::textsById(const QString& field, bool folded) const
+{
+    const QString key = field.toLower() + (folded ? QStringLiteral("|f") : QString());
+    auto it = texts_.find(key);
+    if (it != texts_.end())
+        return it->second;
+    if (folded) {
+        QHash<qint64, QString> byId = textsById(field, false);
+        for (auto t = byId.begin(); t != byId.end(); ++t)
+            *t = fold(*t);
+        return texts_.emplace(key, std::move(byId)).first->second;
+    }
+    const QString colName = columns().at(column(field)).name;
+    QHash<qint64, QString> byId;
+    byId.reserve(allIds_.size());
+    QString sql = QStringLiteral("SELECT id, ") + quoted(colName) + QStringLiteral(" FROM ") + quoted(table_);
+    if (!where_.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where_;
+    QSqlQuery q = Database::instance().exec(sql, whereParams_);
+    while (q.next())
+        byId.insert(q.value(0).toLongLong(), q.value(1).toString());
+    return texts_.emplace(key, std::move(byId)).first->second;
+}
+
 QString Dataset::orderSql() const
 {
     QStringList parts;
@@ -80,6 +148,16 @@ QString Dataset::selectIdsSql() const
 }
 
 void Dataset::loadIds()
+{
+    readIds();
+    allIds_ = ids_;
+    texts_.clear();
+    allTexts_.clear();
+    if (textFilter_)
+        applyTextFilter();
+}
+
+void Dataset::readIds()
 {
     ids_.clear();
     invalidateKeys();
@@ -129,6 +207,9 @@ void Dataset::close()
         return;
     state_ = State::Inactive;
     ids_.clear();
+    allIds_.clear();
+    texts_.clear();
+    allTexts_.clear();
     cache_.clear();
     invalidateKeys();
     buffer_ = Record();
@@ -430,6 +511,13 @@ void Dataset::remove()
         tx.commit();
     }
     ids_.remove(pos_);
+    if (const qsizetype at = allIds_.indexOf(id); at >= 0) {
+        allIds_.remove(at);
+        for (auto& t : allTexts_)
+            t.second.remove(at);
+    }
+    for (auto& t : texts_)
+        t.second.remove(id);
     cache_.remove(id);
     invalidateKeys();
     emit reset();
@@ -439,23 +527,15 @@ void Dataset::remove()
 const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) const
 {
     const QString key = field.toLower() + (folded ? QStringLiteral("|f") : QString());
-    auto it = keys_.constFind(key);
-    if (it != keys_.constEnd())
-        return *it;
-    const QString colName = columns().at(column(field)).name;
-    QHash<qint64, QString> byId;
-    byId.reserve(ids_.size());
-    QString sql = QStringLiteral("SELECT id, ") + quoted(colName) + QStringLiteral(" FROM ") + quoted(table_);
-    if (!where_.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where_;
-    QSqlQuery q = Database::instance().exec(sql, whereParams_);
-    while (q.next())
-        byId.insert(q.value(0).toLongLong(), q.value(1).toString());
+    auto it = keys_.find(key);
+    if (it != keys_.end())
+        return it->second;
+    const QHash<qint64, QString>& byId = textsById(field, folded);
     QVector<QString> texts;
     texts.reserve(ids_.size());
     for (qint64 id : ids_)
-        texts.append(folded ? fold(byId.value(id)) : byId.value(id));
-    return *keys_.insert(key, std::move(texts));
+        texts.append(byId.value(id));
+    return keys_.emplace(key, std::move(texts)).first->second;
 }
 
 int Dataset::find(const QString& field, const QString& key, int options, int startRow) const

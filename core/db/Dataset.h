@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace db {
@@ -33,7 +34,12 @@ public:
     // A row filter evaluated in memory on every row (the word filters of the registers).
     void setFilter(Predicate filter);
     void clearFilter() { setFilter({}); }
-    bool hasFilter() const { return bool(filter_); }
+    bool hasFilter() const { return bool(filter_) || bool(textFilter_); }
+    // A filter on one column's text. It is evaluated over a copy of the column kept in
+    // memory, so changing it does not read the table again; writes and refresh() do.
+    using TextTest = std::function<bool(const QString&)>;
+    void setTextFilter(const QString& field, TextTest test);
+    void clearTextFilter() { setTextFilter({}, {}); }
 
     void open();
     void close();
@@ -78,6 +84,10 @@ public:
     const Record* peek(int row) const;
     void prefetch(int firstRow, int lastRow) const;
 
+    // The texts of one column for every row, parallel to ids() (case-folded on request);
+    // kept until the rows change.
+    const QVector<QString>& columnTexts(const QString& field, bool folded = false) const { return keyColumn(field, folded); }
+
     static QString fold(const QString& s) { return s.toCaseFolded(); }
 
 signals:
@@ -92,9 +102,12 @@ private:
     QString selectIdsSql() const;
     QString orderSql() const;
     void loadIds();
+    void readIds();
     void fetchRows(const QVector<qint64>& ids) const;
     void setPos(int p);
     void invalidateKeys() const { keys_.clear(); }
+    void applyTextFilter();
+    const QHash<qint64, QString>& textsById(const QString& field, bool folded = false) const;
     const QVector<QString>& keyColumn(const QString& field, bool folded) const;
     int column(const QString& field) const;
     void requireBrowse(const char* what) const;
@@ -104,14 +117,20 @@ private:
     QString where_;
     QVariantList whereParams_;
     Predicate filter_;
+    QString textFilterField_;
+    TextTest textFilter_;
 
     State state_ = State::Inactive;
     QVector<qint64> ids_;
+    QVector<qint64> allIds_;   // the rows before the text filter
     int pos_ = -1;
     bool eof_ = true;
     bool bof_ = true;
     mutable QHash<qint64, Record> cache_;
-    mutable QHash<QString, QVector<QString>> keys_;  // folded key texts, parallel to ids_
+    // std::map: references handed out stay valid while further columns are added
+    mutable std::map<QString, QVector<QString>> keys_;  // key texts, parallel to ids_
+    mutable std::map<QString, QHash<qint64, QString>> texts_;  // column texts by id, until the rows are read again
+    std::map<QString, QVector<QString>> allTexts_;              // column texts parallel to allIds_
     Record buffer_;
     QVector<bool> modified_;
 };

@@ -1,16 +1,82 @@
 #include "core/ui/RegisterWindows.h"
-#include "core/platform/Dialogs.h"
+#include "core/Tadat.h"
+#include "core/ui/Tfforaktar.h"
+#include "core/ui/Tfugyfelek.h"
+#include "core/ui/Titjsztj.h"
+#include "core/ui/Tnaptar.h"
+#include "core/ui/Tvarosok.h"
+#include <QPointer>
 
 namespace registers {
-static void notYet()
+
+namespace {
+QPointer<Tfforaktar> fforaktar;
+QPointer<Tfugyfelek> fugyfelek;
+QPointer<Titjsztj> itjsztj;
+QPointer<Tvarosok> varosok;
+QPointer<QWidget> owner;
+
+template <class W>
+W* ensure(QPointer<W>& w)
 {
-    platform::dialogs().message(QStringLiteral("Ez a törzsadat-ablak még nem érhető el."));
+    if (!w && adat)
+        w = new W(owner);
+    return w;
 }
-void createLongLived(QWidget*) {}
-void destroyLongLived() {}
-void showProducts() { notYet(); }
-void showCustomers() { notYet(); }
-void showTowns() { notYet(); }
-void showCodes() { notYet(); }
-void showNamedDays() { notYet(); }
+} // namespace
+
+void createLongLived(QWidget* o)
+{
+    owner = o;
+    ensure(fforaktar);
+    ensure(fugyfelek);
+    ensure(itjsztj);
+    ensure(varosok);
+}
+
+void destroyLongLived()
+{
+    delete fforaktar;
+    delete fugyfelek;
+    delete itjsztj;
+    delete varosok;
+}
+
+RegisterWindow* productsWindow() { return ensure(fforaktar); }
+RegisterWindow* customersWindow() { return ensure(fugyfelek); }
+RegisterWindow* townsWindow() { return ensure(varosok); }
+RegisterWindow* codesWindow() { return ensure(itjsztj); }
+
+void showProducts()
+{
+    if (auto* w = productsWindow())
+        w->browse();
+}
+
+void showCustomers()
+{
+    if (auto* w = customersWindow())
+        w->browse();
+}
+
+void showTowns()
+{
+    if (auto* w = townsWindow())
+        w->browse();
+}
+
+void showCodes()
+{
+    if (auto* w = codesWindow())
+        w->browse();
+}
+
+void showNamedDays()
+{
+    if (!adat)
+        return;
+    Tnaptar naptar(owner);
+    naptar.exec();
+}
+
 } // namespace registers

@@ -1,0 +1,258 @@
+#include "core/ui/RegisterWindow.h"
+#include "core/Settings.h"
+#include "core/db/DbError.h"
+#include "core/platform/Dialogs.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+RegisterWindow::RegisterWindow(const RegisterSpec& spec, db::Dataset* dataset, QWidget* parent)
+    : QDialog(parent), search_(spec, dataset)
+{
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+}
+
+db::GridColumn RegisterWindow::column(const QString& field, const QString& title, int width, Qt::Alignment alignment)
+{
+    db::GridColumn c;
+    c.field = field;
+    c.title = title;
+    c.width = width;
+    c.alignment = alignment;
+    return c;
+}
+
+void RegisterWindow::run(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+    }
+}
+
+void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> columns)
+{
+    c_ = c;
+    grid_ = c.grid;
+    model_ = new db::DatasetModel(dataset(), std::move(columns), this);
+    grid_->setModel(model_);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    const QFontMetrics fm(font());
+    for (int i = 0; i < model_->gridColumns().size(); ++i)
+        if (int w = model_->gridColumns()[i].width)
+            grid_->setColumnWidth(i, fm.horizontalAdvance(QLatin1Char('0')) * w + 12);
+    grid_->installEventFilter(this);
+
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (syncing_ || !cur.isValid() || cur.row() == dataset()->pos())
+            return;
+        run([&] { dataset()->moveTo(cur.row()); });
+    });
+    connect(dataset(), &db::Dataset::currentChanged, this, &RegisterWindow::showCurrent);
+    connect(dataset(), &db::Dataset::reset, this, &RegisterWindow::showCurrent);
+
+    if (c.betuk) {
+        c.betuk->installEventFilter(this);
+        connect(c.betuk, &QLineEdit::textEdited, this, [this](const QString& t) { search_.setBetuk(t); });
+    }
+    if (c.exit)
+        connect(c.exit, &QAbstractButton::clicked, this, &RegisterWindow::Kilepes);
+    if (c.cancel)
+        connect(c.cancel, &QAbstractButton::clicked, this, &RegisterWindow::Megse);
+    if (c.sorszam && c.vevonev) {
+        connect(c.sorszam, &QRadioButton::clicked, this, [this] { run([this] { search_.setRendezettseg(1); }); });   // sorszamClick
+        connect(c.vevonev, &QRadioButton::clicked, this, [this] { run([this] { search_.setRendezettseg(2); }); });   // vevonevClick
+    }
+    if (c.mszuro)
+        c.mszuro->installEventFilter(this);
+    for (auto* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+void RegisterWindow::addRowEditors(const QList<QWidget*>& editors)
+{
+    rowEditors_ += editors;
+    if (rowEditors_.size() == editors.size()) {
+        connect(dataset(), &db::Dataset::stateChanged, this, &RegisterWindow::enableRowEditors);
+        connect(dataset(), &db::Dataset::reset, this, &RegisterWindow::enableRowEditors);
+    }
+    enableRowEditors();
+}
+
+void RegisterWindow::enableRowEditors()
+{
+    const bool row = dataset()->isEditing() || !dataset()->isEmpty();
+    for (QWidget* w : std::as_const(rowEditors_))
+        w->setEnabled(row);
+}
+
+void RegisterWindow::addStandardPopup(std::function<void()> add, std::function<void()> modify,
+                                      std::function<void()> remove, std::function<void()> print)
+{
+    struct Item { QString text; QKeySequence key; std::function<void()> f; };
+    const Item items[] = {
+        {QStringLiteral("Új tétel "), QKeySequence(Qt::Key_Insert), std::move(add)},
+        {QStringLiteral("Javítás"), QKeySequence(Qt::ALT | Qt::Key_M), std::move(modify)},
+        {QStringLiteral("Törlés"), QKeySequence(Qt::Key_Delete), std::move(remove)},
+        {QStringLiteral("Listázás nyomtatóra"), QKeySequence(Qt::ALT | Qt::Key_P), std::move(print)},
+        {QStringLiteral("Kilépés érvényes adattal"), QKeySequence(Qt::Key_Return), [this] { Kilepes(); }},
+        {QStringLiteral("Kilépés érvénytelen adattal"), QKeySequence(Qt::Key_Escape), [this] { Megse(); }},
+    };
+    for (const Item& it : items) {
+        auto* a = new QAction(it.text, grid_);
+        a->setShortcut(it.key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this, it.f);
+        grid_->addAction(a);
+    }
+    grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void RegisterWindow::syncBetuk()
+{
+    if (c_.betuk && c_.betuk->text() != search_.betuk())
+        c_.betuk->setText(search_.betuk());
+}
+
+void RegisterWindow::showCurrent()
+{
+    if (!grid_ || syncing_)
+        return;
+    const int row = dataset()->pos();
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    syncing_ = true;
+    const int col = qMax(0, grid_->currentIndex().column());
+    const QModelIndex idx = model_->index(row, col);
+    grid_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->scrollTo(idx);
+    syncing_ = false;
+}
+
+void RegisterWindow::browse()
+{
+    exec();
+}
+
+bool RegisterWindow::pick(const QString& key)
+{
+    if (!key.isNull())
+        search_.setBetuk(key);
+    // An empty register has no row to choose.
+    return exec() == QDialog::Accepted && !dataset()->isEmpty();
+}
+
+void RegisterWindow::setPickerButtons(const QString& exitCaption, bool cancelVisible)
+{
+    if (c_.exit)
+        c_.exit->setText(exitCaption);
+    if (c_.cancel)
+        c_.cancel->setVisible(cancelVisible);
+}
+
+void RegisterWindow::leaving()
+{
+    if (dataset()->isEditing())
+        run([this] { dataset()->post(); });
+}
+
+void RegisterWindow::Kilepes()
+{
+    leaving();
+    accept();
+}
+
+void RegisterWindow::Megse()
+{
+    reject();
+}
+
+void RegisterWindow::reject()
+{
+    leaving();
+    search_.cancel();
+    syncBetuk();
+    QDialog::reject();
+}
+
+void RegisterWindow::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    run([this] {
+        search_.activate();
+        syncBetuk();
+        activated();
+        showCurrent();
+    });
+    if (grid_)
+        grid_->setFocus();
+}
+
+void RegisterWindow::betukEnter()
+{
+    switch (search_.spec().betukEnter) {
+    case RegisterSpec::BetukEnter::SearchText:
+        grid_->setFocus();
+        run([this] { search_.search(); });
+        syncBetuk();
+        break;
+    case RegisterSpec::BetukEnter::LocateCodeExactCase:
+        run([this] { search_.locateCodeExactCase(); });
+        break;
+    case RegisterSpec::BetukEnter::Nothing:
+        break;
+    }
+}
+
+void RegisterWindow::applyWordFilter()
+{
+    run([this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
+    grid_->setFocus();
+}
+
+bool RegisterWindow::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (watched == grid_) {
+        if (enter) {
+            Kilepes();   // the highlighted row is the result
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            Megse();     // the cursor stays where it is
+            return true;
+        }
+        const QString t = k->text();
+        if (t.size() == 1 && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            run([&] { search_.typed(t.at(0)); });
+            syncBetuk();
+            return true;
+        }
+    } else if (watched == c_.betuk && enter) {
+        betukEnter();
+        return true;
+    } else if (watched == c_.mszuro && enter) {
+        applyWordFilter();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}

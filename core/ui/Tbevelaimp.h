@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class Tbevelaimp; }
+namespace db { class FieldBinder; }
+class Tfugyfelek;
+
+// The customer dialog: edits the customer register's current row in place.
+class Tbevelaimp : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tbevelaimp(Tfugyfelek* fugyfelek);
+    ~Tbevelaimp() override;
+
+    void btirszamClick();                   // ">": town by postal code
+    void BitBtn_cimegybenClick();           // joins the address parts
+    void BitBtn1Click();                    // ">>>": EU tax number
+    void BitBtn_adoszam_ell_formaiClick();
+    void BitBtn_adoszam_ell_navClick();
+    void Button1Click();                    // "Rendben"
+    void btmegseClick();                    // "Mégsem"
+    void reject() override;                 // Escape and the close box cancel as "Mégsem"
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void showCheckDate();
+
+    Tfugyfelek* fugyfelek_;
+    std::unique_ptr<Ui::Tbevelaimp> ui;
+    db::FieldBinder* binder_;
+};

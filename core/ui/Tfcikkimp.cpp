@@ -1,0 +1,167 @@
+#include "core/ui/Tfcikkimp.h"
+#include "core/FieldText.h"
+#include "core/ProductRules.h"
+#include "core/RegisterSearch.h"
+#include "core/Settings.h"
+#include "core/Tadat.h"
+#include "core/platform/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/RegisterWindows.h"
+#include "core/ui/RegisterWindow.h"
+#include "core/ui/Tfforaktar.h"
+#include "ui_Tfcikkimp.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+const char* const kBarcodeFields[] = {"VONALKOD", "VONALKOD2", "VONALKOD3", "VONALKOD4", "VONALKOD5"};
+}
+
+Tfcikkimp::Tfcikkimp(Tfforaktar* fforaktar)
+    : QDialog(fforaktar, Qt::Dialog | Qt::FramelessWindowHint), fforaktar_(fforaktar), ui(std::make_unique<Ui::Tfcikkimp>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    barcodes_ = {ui->cvonalkod, ui->cvonalkod1, ui->cvonalkod2, ui->cvonalkod3, ui->cvonalkod4};
+    auto* binder = new db::FieldBinder(fforaktar_->dataset(), this);
+    binder->bind(ui->EditKOD, QStringLiteral("KOD"));
+    binder->bind(ui->EditNEV, QStringLiteral("NEV"));
+    binder->bind(ui->DBCafa, QStringLiteral("AFA"));
+    binder->bind(ui->Editeladar, QStringLiteral("ELADAR"));
+    binder->bind(ui->Edititjsztj, QStringLiteral("ITJSZTJ"));
+    binder->bind(ui->edmegyseg, QStringLiteral("MEGYSEG"));
+    binder->bind(ui->edmegyseg1, QStringLiteral("MEGYSEG"));
+    binder->bind(ui->edkeszlet, QStringLiteral("KESZLET"));
+    for (int i = 0; i < barcodes_.size(); ++i) {
+        binder->bind(barcodes_[i], QString::fromLatin1(kBarcodeFields[i]));
+        barcodes_[i]->setFocusPolicy(Qt::ClickFocus);   // skipped by Tab
+    }
+    ui->edmegyseg1->setFocusPolicy(Qt::ClickFocus);
+    binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
+
+    connect(ui->btenter, &QPushButton::clicked, this, &Tfcikkimp::btenterClick);
+    connect(ui->btmegszakitas, &QPushButton::clicked, this, &Tfcikkimp::btmegszakitasClick);
+    connect(ui->Bbtitj, &QPushButton::clicked, this, &Tfcikkimp::BbtitjClick);
+    connect(qApp, &QApplication::focusChanged, this, &Tfcikkimp::leftControl);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    for (auto* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+}
+
+Tfcikkimp::~Tfcikkimp() = default;
+
+void Tfcikkimp::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    ui->EditKOD->setFocus();
+}
+
+bool Tfcikkimp::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && barcodes_.contains(edit))
+                cvonalkodKeyPress(edit);
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+// DBCafaExit, EditNEVExit: an empty rate or name sends the focus back with its message.
+void Tfcikkimp::leftControl(QWidget* old, QWidget* now)
+{
+    if (!now || now->window() != this || now == ui->btmegszakitas)
+        return;
+    const bool rateLeft = old == ui->DBCafa || (old && old->parent() == ui->DBCafa);
+    if (rateLeft && ui->DBCafa->currentText().trimmed().isEmpty()) {
+        platform::dialogs().warning(productrules::kAfaKotelezo);
+        QTimer::singleShot(0, ui->DBCafa, [this] { ui->DBCafa->setFocus(); });
+    } else if (old == ui->EditNEV && ui->EditNEV->text().trimmed().isEmpty()) {
+        platform::dialogs().warning(productrules::kNevKotelezo);
+        QTimer::singleShot(0, ui->EditNEV, [this] { ui->EditNEV->setFocus(); });
+    }
+}
+
+void Tfcikkimp::cvonalkodKeyPress(QLineEdit* edit)
+{
+    const int i = int(barcodes_.indexOf(edit));
+    if (i < 0)
+        return;
+    db::Dataset* ds = fforaktar_->dataset();
+    const QString field = QString::fromLatin1(kBarcodeFields[i]);
+    const QString cleaned = productrules::cleanBarcode(ds->text(field));
+    if (cleaned != ds->text(field)) {
+        if (!ds->isEditing())
+            ds->edit();
+        ds->setValue(field, cleaned);
+    }
+    ui->DBMemo1->setFocus();
+}
+
+void Tfcikkimp::BbtitjClick()
+{
+    RegisterWindow* codes = registers::codesWindow();
+    const QString key = ui->Edititjsztj->text();
+    if (codes && codes->pick(key.isEmpty() ? QString() : key)) {
+        db::Dataset* ds = fforaktar_->dataset();
+        if (!ds->isEditing())
+            ds->edit();
+        ds->setValue(QStringLiteral("ITJSZTJ"), codes->dataset()->text(QStringLiteral("KOD")));
+    }
+    ui->Editeladar->setFocus();
+}
+
+bool Tfcikkimp::numbersOk()
+{
+    const std::tuple<QLineEdit*, QLabel*, const char*> fields[] = {
+        {ui->Editeladar, ui->Label_eladar, "ELADAR"}, {ui->edkeszlet, ui->Label_keszlet, "KESZLET"}};
+    db::Dataset* ds = fforaktar_->dataset();
+    for (const auto& [edit, label, field] : fields) {
+        const auto v = fieldtext::number(edit->text());
+        if (!v) {
+            platform::dialogs().warning(fieldtext::notANumberMessage(label->text(), edit->text()));
+            edit->setFocus();
+            return false;
+        }
+        if (ds->isEditing() && ds->value(QString::fromLatin1(field)) != *v)
+            ds->setValue(QString::fromLatin1(field), *v);
+    }
+    return true;
+}
+
+void Tfcikkimp::btenterClick()
+{
+    if (!numbersOk())
+        return;
+    // A product without a name or a rate cannot be saved.
+    const QString missing = productrules::missingFields(*fforaktar_->dataset());
+    if (!missing.isEmpty()) {
+        platform::dialogs().warning(missing);
+        if (fforaktar_->dataset()->text(QStringLiteral("NEV")).trimmed().isEmpty())
+            ui->EditNEV->setFocus();
+        else
+            ui->DBCafa->setFocus();
+        return;
+    }
+    accept();
+}
+
+void Tfcikkimp::btmegszakitasClick()
+{
+    reject();
+}
+
+void Tfcikkimp::reject()
+{
+    fforaktar_->szerkesztesi_mod = RegisterSearch::kCancelled;
+    QDialog::reject();
+}

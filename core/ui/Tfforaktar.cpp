@@ -1,0 +1,121 @@
+#include "core/ui/Tfforaktar.h"
+#include "core/ProductRules.h"
+#include "core/RegisterCodes.h"
+#include "core/Tadat.h"
+#include "core/db/DbError.h"
+#include "core/platform/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/RegisterLists.h"
+#include "core/ui/Tfcikkimp.h"
+#include "ui_Tfforaktar.h"
+
+namespace {
+
+QList<db::GridColumn> productColumns()
+{
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    auto c = &RegisterWindow::column;
+    auto price = [](const QVariant& v) { return productrules::priceText(v); };
+    db::GridColumn net = c(QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 20, right);
+    net.format = price;
+    db::GridColumn gross = c(QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 20, right);
+    gross.compute = [](const db::Record& r) { return productrules::bruttoEgysegar(r); };
+    gross.format = price;
+    return {
+        c(QStringLiteral("KOD"), QStringLiteral("Sorsz."), 6, left),
+        c(QStringLiteral("NEV"), QStringLiteral("Megnevezés"), 36, left),
+        c(QStringLiteral("MEGYSEG"), QStringLiteral("M.e."), 5, left),
+        c(QStringLiteral("AFA"), QStringLiteral("AFA"), 4, right),
+        net,
+        gross,
+    };
+}
+
+} // namespace
+
+Tfforaktar::Tfforaktar(QWidget* parent)
+    : RegisterWindow(RegisterSpec::products(), adat->tcikktorzs, parent), ui(std::make_unique<Ui::Tfforaktar>())
+{
+    ui->setupUi(this);
+    run([this] { search().open(); });
+    setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button3, nullptr, nullptr, ui->mszuro, ui->msturomezonev},
+                  productColumns());
+    ui->button3->hide();
+    auto* binder = new db::FieldBinder(dataset(), this);
+    binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
+    addRowEditors({ui->DBMemo1});
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tfforaktar::BitBtn1Click);
+    connect(ui->button2, &QPushButton::clicked, this, &Tfforaktar::BitBtn2Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &Tfforaktar::BitBtn4Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tfforaktar::BitBtn3Click);
+    addStandardPopup([this] { BitBtn1Click(); }, [this] { BitBtn2Click(); }, [this] { BitBtn4Click(); },
+                     [this] { BitBtn3Click(); });
+}
+
+Tfforaktar::~Tfforaktar() = default;
+
+void Tfforaktar::BitBtn1Click()
+{
+    szerkesztesi_mod = QStringLiteral("INS");
+    grid()->setUpdatesEnabled(false);
+    registercodes::ProductCode code;
+    try {
+        run([this] { search().setWordFilter(QString(), QString()); });
+        code = registercodes::newProductCode(*dataset());
+    } catch (const db::DbError& e) {
+        grid()->setUpdatesEnabled(true);
+        platform::dialogs().error(e.message());
+        return;
+    }
+    if (code.gapSearched)
+        platform::dialogs().message(QStringLiteral("Elérte a kódszámrendszer felső határát.\n"
+                                                   "Lassú müködésű kódhézag keresés következik."));
+    grid()->setUpdatesEnabled(true);
+    if (code.code.isEmpty()) {
+        platform::dialogs().message(QStringLiteral("Nincs lehetőség uj tétel felvitelére.\n"
+                                                   "Kérjen tanácsot a program szerzőjétől."));
+        reject();
+        return;
+    }
+    run([&] {
+        productrules::fillNewProduct(*dataset(), code.code);
+        Tfcikkimp dlg(this);
+        dlg.exec();
+        if (szerkesztesi_mod == RegisterSearch::kCancelled)
+            dataset()->cancel();
+        else
+            dataset()->post();
+    });
+    grid()->setFocus();
+}
+
+void Tfforaktar::BitBtn2Click()
+{
+    if (dataset()->isEmpty())
+        return;
+    szerkesztesi_mod = QStringLiteral("MOD");
+    run([this] {
+        Tfcikkimp dlg(this);
+        dataset()->edit();
+        dlg.exec();
+        if (szerkesztesi_mod == RegisterSearch::kCancelled)
+            dataset()->cancel();
+        else
+            dataset()->post();
+    });
+    grid()->setFocus();
+}
+
+void Tfforaktar::BitBtn4Click()
+{
+    if (dataset()->isEmpty())
+        return;
+    if (platform::dialogs().question(QStringLiteral(" Valoban akarja törölni az adatsort ?")))
+        run([this] { dataset()->remove(); });
+}
+
+void Tfforaktar::BitBtn3Click()
+{
+    raklistakodPrint(this, *dataset());
+}

@@ -1,0 +1,173 @@
+#include "core/ui/Tfugyfelek.h"
+#include "core/CustomerRules.h"
+#include "core/RegisterCodes.h"
+#include "core/Settings.h"
+#include "core/Tadat.h"
+#include "core/db/DbError.h"
+#include "core/platform/Dialogs.h"
+#include "core/ui/FieldBinder.h"
+#include "core/ui/Tbevelaimp.h"
+#include "ui_Tfugyfelek.h"
+#include <QApplication>
+#include <QProgressDialog>
+
+namespace {
+
+QString yesNo(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    return v.toInt() != 0 ? QStringLiteral("Igen") : QStringLiteral("Nem");
+}
+
+QList<db::GridColumn> customerColumns()
+{
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    auto c = &RegisterWindow::column;
+    db::GridColumn ok = c(QStringLiteral("adoszama_ervenyes"), QStringLiteral("A.OK"), 4, Qt::AlignLeft | Qt::AlignVCenter);
+    ok.format = yesNo;
+    return {
+        c(QStringLiteral("KOD"), QStringLiteral("Sorszám"), 6, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("NEV1"), QStringLiteral("Megnevezése"), 26, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("IRSZAM"), QStringLiteral("Irszám"), 5, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("VAROS"), QStringLiteral("Település"), 14, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("CIM"), QStringLiteral("Cím"), 18, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("FIZMOD"), QStringLiteral("Fizmód"), 9, Qt::AlignLeft | Qt::AlignVCenter),
+        c(QStringLiteral("ATUT_HAT"), QStringLiteral("N"), 3, right),
+        c(QStringLiteral("KEDVEZMENY"), QStringLiteral("K%"), 3, right),
+        c(QStringLiteral("ADOSZAM"), QStringLiteral("Adószáma"), 13, Qt::AlignLeft | Qt::AlignVCenter),
+        ok,
+        c(QStringLiteral("nav_kategoria"), QStringLiteral("NAV kategória"), 20, Qt::AlignLeft | Qt::AlignVCenter),
+    };
+}
+
+} // namespace
+
+Tfugyfelek::Tfugyfelek(QWidget* parent)
+    : RegisterWindow(RegisterSpec::customers(), adat->tugyfelek, parent), ui(std::make_unique<Ui::Tfugyfelek>())
+{
+    ui->setupUi(this);
+    // FormCreate
+    run([this] { search().open(); });
+    setUpRegister({ui->DBGrid1, ui->betuk, ui->button2, ui->button3, ui->sorszam, ui->vevonev, ui->mszuro, ui->msturomezonev},
+                  customerColumns());
+    ui->sorszam->setChecked(true);
+    ui->button3->hide();
+    ui->BitBtn_adoszam_navell->setText(QStringLiteral(" Belföldi adószám érvényesség\nellenörzése a NAV adatbázisban"));
+    ui->BitBtnadoszamell->setText(QStringLiteral(" Belföldi adószám \nformai ellenörzése"));
+    binder_ = new db::FieldBinder(dataset(), this);
+    binder_->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
+    binder_->bind(ui->DBM_nav_info, QStringLiteral("informacio_nav"));
+    addRowEditors({ui->DBMemo1, ui->DBM_nav_info});
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tfugyfelek::BitBtn1Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tfugyfelek::BitBtn3Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &Tfugyfelek::BitBtn4Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tfugyfelek::BitBtn2Click);
+    connect(ui->BitBtnadoszamell, &QPushButton::clicked, this, &Tfugyfelek::BitBtnadoszamellClick);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &Tfugyfelek::BitBtn5Click);
+    connect(ui->BitBtn_adoszam_navell, &QPushButton::clicked, this, &Tfugyfelek::BitBtn_adoszam_navellClick);
+    addStandardPopup([this] { BitBtn1Click(); }, [this] { BitBtn3Click(); }, [this] { BitBtn4Click(); },
+                     [this] { BitBtn2Click(); });
+}
+
+Tfugyfelek::~Tfugyfelek() = default;
+
+void Tfugyfelek::activated()
+{
+    ui->BitBtn_adoszam_navell->setEnabled(settings().internet_elerheto);
+}
+
+void Tfugyfelek::editInDialog()
+{
+    Tbevelaimp dlg(this);
+    szerkesztesi_mod.clear();
+    dlg.exec();
+    if (szerkesztesi_mod == RegisterSearch::kCancelled)
+        dataset()->cancel();
+    else
+        dataset()->post();
+}
+
+void Tfugyfelek::BitBtn1Click()
+{
+    QString code;
+    try {
+        code = registercodes::newCustomerCode(*dataset());
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+        return;
+    }
+    run([&] {
+        dataset()->append();
+        dataset()->setValue(QStringLiteral("KOD"), code);
+        editInDialog();
+    });
+    run([this] { search().setRendezettseg(search().rendezettseg()); });
+    grid()->setFocus();
+}
+
+void Tfugyfelek::BitBtn3Click()
+{
+    if (dataset()->isEmpty())
+        return;
+    run([this] {
+        dataset()->edit();
+        editInDialog();
+    });
+    run([this] { search().setRendezettseg(search().rendezettseg()); });
+    grid()->setFocus();
+}
+
+void Tfugyfelek::BitBtn4Click()
+{
+    if (dataset()->isEmpty())
+        return;
+    if (platform::dialogs().question(QStringLiteral(" Valóban akarja törölni az adatsort ?")))
+        run([this] { dataset()->remove(); });
+}
+
+void Tfugyfelek::BitBtn2Click()
+{
+    platform::dialogs().message(QStringLiteral("Fejlesztés alatt."));
+}
+
+void Tfugyfelek::BitBtnadoszamellClick()
+{
+    if (dataset()->isEmpty())
+        return;
+    run([this] {
+        if (const auto error = customerrules::formalCheck(*dataset()))
+            platform::dialogs().error(*error);
+    });
+}
+
+void Tfugyfelek::BitBtn5Click()
+{
+    // The busy window: the name and address of the customer being checked.
+    QProgressDialog dolgozom(this);
+    dolgozom.setWindowTitle(QStringLiteral("Dolgozom"));
+    dolgozom.setCancelButton(nullptr);
+    dolgozom.setMinimumDuration(0);
+    dolgozom.setRange(0, dataset()->recordCount());
+    dolgozom.setWindowModality(Qt::WindowModal);
+    dolgozom.show();
+    int n = 0;
+    run([&] {
+        customerrules::checkAll(*dataset(), [&](const QString& mitcsinalok) {
+            dolgozom.setLabelText(mitcsinalok);
+            dolgozom.setValue(++n);
+            QApplication::processEvents();
+        });
+    });
+    dolgozom.hide();
+    platform::dialogs().message(QStringLiteral("Az ellenõrzés befejezõdött"));
+}
+
+void Tfugyfelek::BitBtn_adoszam_navellClick()
+{
+    if (dataset()->isEmpty() || !dataset()->boolean(QStringLiteral("adoszama_ervenyes")))
+        return;
+    // The taxpayer query at the authority comes with the online client.
+    platform::dialogs().message(QStringLiteral("Az adószám ellenőrzése a NAV adatbázisában még nem érhető el."));
+}
