@@ -1,17 +1,10 @@
 #include "core/RegisterCodes.h"
+#include "core/Routines.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
 #include <algorithm>
 
 namespace registercodes {
-
-QString zeroPadded(qint64 value, int width)
-{
-    QString s = QString::number(value);
-    while (s.size() < width)
-        s.prepend(QLatin1Char('0'));
-    return s;
-}
 
 namespace {
 
@@ -60,20 +53,20 @@ ProductCode newProductCode(db::Dataset& products)
     }
     const TakenCodes codes(products.columnTexts(QStringLiteral("KOD"), true));
     ++number;
-    QString digits = zeroPadded(number, 4);
+    QString digits = nullakkal_kiegeszit(number, 4);
     QString candidate = prefix + digits;
     while (codes.taken(candidate) && digits < QLatin1String("9990")) {
         ++number;
-        digits = zeroPadded(number, 4);
+        digits = nullakkal_kiegeszit(number, 4);
         candidate = prefix + digits;
     }
     ProductCode result;
     if (codes.taken(candidate)) {
         result.gapSearched = true;
         qint64 n = 1;
-        candidate = zeroPadded(n, 5);
+        candidate = nullakkal_kiegeszit(n, 5);
         while (codes.taken(candidate) && candidate < QLatin1String("65000"))
-            candidate = zeroPadded(++n, 5);
+            candidate = nullakkal_kiegeszit(++n, 5);
     }
     if (!codes.taken(candidate))
         result.code = candidate;
@@ -99,7 +92,7 @@ QString newCustomerCode(db::Dataset& customers)
             ++number;
         }
     }
-    return zeroPadded(number, 5);
+    return nullakkal_kiegeszit(number, 5);
 }
 
 } // namespace registercodes

@@ -7,8 +7,6 @@ namespace db { class Dataset; }
 // New codes of the customer and product registers.
 namespace registercodes {
 
-// The decimal text of `value` with zeros in front up to `width` characters; longer texts stay.
-QString zeroPadded(qint64 value, int width);
 
 struct ProductCode {
     QString code;          // empty when no free code was found

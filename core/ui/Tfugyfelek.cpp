@@ -1,4 +1,5 @@
 #include "core/ui/Tfugyfelek.h"
+#include "core/ui/Tdolgozom.h"
 #include "core/CustomerRules.h"
 #include "core/RegisterCodes.h"
 #include "core/Settings.h"
@@ -9,7 +10,6 @@
 #include "core/ui/Tbevelaimp.h"
 #include "ui_Tfugyfelek.h"
 #include <QApplication>
-#include <QProgressDialog>
 
 namespace {
 
@@ -144,23 +144,18 @@ void Tfugyfelek::BitBtnadoszamellClick()
 
 void Tfugyfelek::BitBtn5Click()
 {
-    // The busy window: the name and address of the customer being checked.
-    QProgressDialog dolgozom(this);
-    dolgozom.setWindowTitle(QStringLiteral("Dolgozom"));
-    dolgozom.setCancelButton(nullptr);
-    dolgozom.setMinimumDuration(0);
-    dolgozom.setRange(0, dataset()->recordCount());
-    dolgozom.setWindowModality(Qt::WindowModal);
-    dolgozom.show();
+    // The busy window shows the name and address of the customer being checked.
+    if (::dolgozom)
+        ::dolgozom->begin(dataset()->recordCount());
     int n = 0;
     run([&] {
         customerrules::checkAll(*dataset(), [&](const QString& mitcsinalok) {
-            dolgozom.setLabelText(mitcsinalok);
-            dolgozom.setValue(++n);
-            QApplication::processEvents();
+            if (::dolgozom)
+                ::dolgozom->step(++n, mitcsinalok);
         });
     });
-    dolgozom.hide();
+    if (::dolgozom)
+        ::dolgozom->finish();
     platform::dialogs().message(QStringLiteral("Az ellenõrzés befejezõdött"));
 }
 
