@@ -15,7 +15,6 @@
 int runVarnolt(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Varnolt online számla V 5.0.0"));
     QApplication::setApplicationName(QStringLiteral("varnolt"));
     // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
@@ -39,7 +38,17 @@ int runVarnolt(int argc, char** argv)
         auto cover = std::make_unique<Tcimlap>();
         cover->show();
         QApplication::processEvents();
-        registers::createLongLived(mainWindow.get());
+        try {
+            registers::createLongLived(mainWindow.get());
+        } catch (const db::DbError& e) {
+            platform::dialogs().error(e.message());
+            cover.reset();
+            mainWindow.reset();
+            dataModule.reset();
+            db::Database::instance().close();
+            platform::setDialogs(nullptr);
+            return 1;
+        }
         auto busy = std::make_unique<Tdolgozom>(mainWindow.get());
         dolgozom = busy.get();
         cover->hide();

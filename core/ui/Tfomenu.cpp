@@ -148,8 +148,22 @@ void Tfomenu::setIcons()
 
 void Tfomenu::connectHandlers()
 {
-    auto on = [this](QAction* a, void (Tfomenu::*h)()) { connect(a, &QAction::triggered, this, h); };
-    auto click = [this](QAbstractButton* b, void (Tfomenu::*h)()) { connect(b, &QAbstractButton::clicked, this, h); };
+    // An error that reaches a menu command is shown, never allowed to end the program.
+    auto guarded = [this](void (Tfomenu::*h)()) {
+        return [this, h] {
+            try {
+                (this->*h)();
+            } catch (const db::DbError& e) {
+                platform::dialogs().error(e.message());
+            } catch (const std::exception& e) {
+                platform::dialogs().error(QString::fromUtf8(e.what()));
+            }
+        };
+    };
+    auto on = [this, guarded](QAction* a, void (Tfomenu::*h)()) { connect(a, &QAction::triggered, this, guarded(h)); };
+    auto click = [this, guarded](QAbstractButton* b, void (Tfomenu::*h)()) {
+        connect(b, &QAbstractButton::clicked, this, guarded(h));
+    };
 
     on(ui->MenuItem4, &Tfomenu::MenuItem4Click);
     click(ui->Btn_naptar, &Tfomenu::MenuItem4Click);
