@@ -59,6 +59,18 @@ TEST_F(WindowsTest, SettingsDialogSavesTheRowThenTheProgramAsksForARestartAndClo
     EXPECT_EQ(settings().tulajdonos, QStringLiteral("Demó KFT ")) << "the new values count from the next start";
 }
 
+TEST_F(WindowsTest, SettingsDialogKeepsAStoredCopyCountItDoesNotShowLimitsFor)
+{
+    Tfomenu w;
+    w.FormCreate();
+    db::Database::instance().exec(QStringLiteral("UPDATE system SET PELDANYSZ = 150"));
+    {
+        Tregisztracio2 dialog;
+        dialog.findChild<QPushButton*>(QStringLiteral("button2"))->click();
+    }
+    EXPECT_EQ(systemText("PELDANYSZ"), QStringLiteral("150"));
+}
+
 TEST_F(WindowsTest, SettingsDialogClosedWithoutRendbenWritesNothing)
 {
     Tfomenu w;
