@@ -46,6 +46,9 @@ Tables tablesOf(const QString& kind)
 QSqlQuery findByCode(const QString& table, const QString& code)
 {
     auto& db = db::Database::instance();
+    // An empty key would match every row as a prefix: it names nothing.
+    if (code.trimmed().isEmpty())
+        return db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE 0").arg(table));
     QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table),
                           {code});
     if (q.next())

@@ -201,7 +201,7 @@ TEST_F(SzamlaDocument, MissingInvoiceIsNeverValid)
 {
     addInvoice("2020-00001", {{"Könyv", 1, "Darab", 100, 5}});
     // No such invoice, or a kind whose tables this database does not hold.
-    for (const char* key : {"2020-09999/BSZ", "2020-00001/ESZ", "2020-00001/DEV"}) {
+    for (const char* key : {"2020-09999/BSZ", "2020-00001/ESZ", "2020-00001/DEV", "/BSZ"}) {
         SCOPED_TRACE(key);
         dialogs.shown.clear();
         send(key);
