@@ -1,4 +1,5 @@
 #pragma once
+#include "invoicing/InvoiceClosing.h"
 #include "invoicing/InvoiceRegister.h"
 #include <QDialog>
 #include <functional>
@@ -45,6 +46,8 @@ public:
 
     // Shows the item dialog; tests and the screenshot driver put their own hand here.
     std::function<void(Tszamlaimp1&)> itemDialogRunner;
+    // The send and the status query the closing buttons use; tests may put their own here.
+    std::function<InvoiceClosing::Reporting()> sendOverride;
     QList<QAction*> shortcutActions() const { return shortcuts_; }
     QTableView* headerGrid() const;
     QTableView* itemGrid() const;
@@ -55,6 +58,8 @@ protected:
 
 private:
     void runItemDialog();
+    InvoiceClosing::Reporting reporting();
+    void closingAction(const std::function<void()>& action);
     void notYet();
     void followSelection(QTableView* grid);
     void showCurrent();
