@@ -342,6 +342,23 @@ TEST_F(SendTest, StornoIsSubmittedAsStornoWithItsHash)
     EXPECT_EQ(record("2020-00009")["result_kod"].toString(), "Rendben") << "the service checked the STORNO hash";
 }
 
+TEST_F(SendTest, UnattendedModeSilencesTheClientButNotTheStatusQueryErrors)
+{
+    settings().automata_mod = true;
+    service.password = "masik";
+    invoice("2020-00012", 120000);
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+
+    // A transaction the authority does not know: the status query's error is shown anyway.
+    service.password = "Jelszo1234";
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET tranzakction_id = '499999', result_kod = 'Befogadva'");
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "Befogadva") << "the state as it was";
+    EXPECT_EQ(count("manageInvoice"), 1) << "a pending transaction is not submitted again";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("Ismeretlen tranzakció.")) << dialogs.shown[0].toStdString();
+}
+
 TEST_F(SendTest, StatusQueryWithoutTransactionSendsNothing)
 {
     invoice("2020-00010", 120000);
