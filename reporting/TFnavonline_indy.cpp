@@ -484,12 +484,10 @@ TFnavonline_indy::StatusReading TFnavonline_indy::readStatusReply(const QString&
 void TFnavonline_indy::storeReply(const QString& name, const QString& reply)
 {
     const QString path = filePath(name);
-    QString line = reply;
-    line.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    writeFile(path, (line + QLatin1Char('\n')).toUtf8());
+    writeFile(path, (reply + QLatin1Char('\n')).toUtf8());
     QDomDocument doc;
     QString err;
-    if (!doc.setContent(line.toUtf8(), &err))
+    if (!doc.setContent(reply.toUtf8(), &err))
         throw NavError(QStringLiteral("A NAV válasza nem értelmezhető (nem XML): %1").arg(err));
     writeFile(path, doc.toByteArray(2));
 }

@@ -128,7 +128,7 @@ public:
 
 private:
     void show(const QString& text);
-    // Stores a reply as one line, then reads it back as XML and writes it re-indented.
+    // Stores a reply as it came, then reads it back as XML and writes it re-indented.
     // Throws NavError when the reply is not XML.
     void storeReply(const QString& name, const QString& reply);
     QString filePath(const QString& name) const { return szamla_munkamappa + name; }

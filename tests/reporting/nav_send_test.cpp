@@ -359,6 +359,19 @@ TEST_F(SendTest, UnattendedModeSilencesTheClientButNotTheStatusQueryErrors)
     EXPECT_TRUE(dialogs.shown[0].contains("Ismeretlen tranzakció.")) << dialogs.shown[0].toStdString();
 }
 
+TEST_F(SendTest, SubmissionReplyThatIsNotXmlRecordsNothing)
+{
+    invoice("2020-00013", 120000);
+    TFnavonline_indy c;
+    c.locateOrAppendRecord("2020-00013/BSZ");
+    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
+    service.setMode(LocalNavService::Mode::Garbage);
+    EXPECT_FALSE(c.BitBtn_manageInvoiceClick());
+    EXPECT_EQ(record("2020-00013")["tranzakction_id"].toString(), "");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("A NAV válasza nem értelmezhető (nem XML)")) << dialogs.shown[0].toStdString();
+}
+
 TEST_F(SendTest, StatusQueryWithoutTransactionSendsNothing)
 {
     invoice("2020-00010", 120000);
