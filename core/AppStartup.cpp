@@ -192,7 +192,10 @@ bool nav_kornyezet_eles()
 
 bool internetnet_check()
 {
-    return true;
+    // The user's switch alone decides; the line is not probed.
+    AppSettings& s = settings();
+    s.internet_elerheto = !s.internet_kikapcsolva;
+    return s.internet_elerheto;
 }
 
 static bool positiveWhole(const QString& text, int* out)

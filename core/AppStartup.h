@@ -33,7 +33,7 @@ QString windowTitle();
 
 // "online.conf" in the working directory selects the authority's production service.
 bool nav_kornyezet_eles();
-// Internet access at start. Until the reporting part checks the line, access counts as there.
+// Internet access as the user's switch allows it: sets and returns internet_elerheto.
 bool internetnet_check();
 
 // Height of the logo panel from the logo's width and height in millimetres. A size that is

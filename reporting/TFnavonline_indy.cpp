@@ -385,6 +385,7 @@ void TFnavonline_indy::szamla_osszerakasa_xmlbe_eles_txt()
     const QString docPath = filePath(QStringLiteral("szamla.xml"));
     writeFile(docPath, doc.document);
 
+    szamla_storno = doc.storno;
     Table1->edit();
     try {
         Table1->setValue(QStringLiteral("avkod"), doc.avkod);
@@ -406,4 +407,234 @@ void TFnavonline_indy::szamla_osszerakasa_xmlbe_eles_txt()
     Table1->edit();
     Table1->setValue(QStringLiteral("crcszam"), crc_szoveg);
     Table1->post();
+}
+
+// ---- submission and transaction status ----
+
+QString TFnavonline_indy::operationCode(const QString& letter)
+{
+    if (letter == QLatin1String("C"))
+        return QStringLiteral("CREATE");
+    if (letter == QLatin1String("M"))
+        return QStringLiteral("MODIFY");
+    if (letter == QLatin1String("S"))
+        return QStringLiteral("STORNO");
+    if (letter == QLatin1String("A"))
+        return QStringLiteral("ANNUL");
+    return {};
+}
+
+QString TFnavonline_indy::invoiceHashFor(const QString& letter, const QString& base64)
+{
+    if (letter != QLatin1String("C") && letter != QLatin1String("S"))
+        return {};
+    return NavCrypto::invoiceHash(operationCode(letter), base64);
+}
+
+QString TFnavonline_indy::firstMessage(const QString& reply)
+{
+    const QString open = QStringLiteral("<message>"), close = QStringLiteral("</message>");
+    const int from = reply.indexOf(open);
+    if (from < 0)
+        return {};
+    const int to = reply.indexOf(close, from + open.size());
+    if (to < 0)
+        return {};
+    QString text = reply.mid(from + open.size(), to - from - open.size());
+    // The reply is XML: its text comes with the five entities escaped.
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&apos;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text;
+}
+
+TFnavonline_indy::StatusReading TFnavonline_indy::readStatusReply(const QString& reply)
+{
+    StatusReading r;
+    auto has = [&](const char* status) {
+        return reply.contains(QStringLiteral("<invoiceStatus>%1</invoiceStatus>").arg(QLatin1String(status)));
+    };
+    // Tested in this order; a later status found wins, as each test writes the record anew.
+    if (has("RECEIVED"))
+        r.state = QStringLiteral("Befogadva");
+    if (has("PROCESSING"))
+        r.state = QStringLiteral("Feldolgozás alatt");
+    if (has("DONE")) {
+        r.state = QStringLiteral("Rendben");
+        if (reply.contains(QStringLiteral("<validationResultCode>WARN</validationResultCode>"))) {
+            r.messageChanges = true;
+            r.message = firstMessage(reply);
+        }
+    }
+    if (has("ABORTED")) {
+        r.state = QStringLiteral("Elutasítva");
+        r.messageChanges = true;
+        r.message = firstMessage(reply);
+    }
+    if (has("ERROR")) {
+        r.state = QStringLiteral("Hiba!");
+        r.messageChanges = true;
+        r.message = firstMessage(reply);
+    }
+    return r;
+}
+
+void TFnavonline_indy::storeReply(const QString& name, const QString& reply)
+{
+    const QString path = filePath(name);
+    writeFile(path, (reply + QLatin1Char('\n')).toUtf8());
+    QDomDocument doc;
+    QString err;
+    if (!doc.setContent(reply.toUtf8(), &err))
+        throw NavError(QStringLiteral("A NAV válasza nem értelmezhető (nem XML): %1").arg(err));
+    writeFile(path, doc.toByteArray(2));
+}
+
+void TFnavonline_indy::Png_ManageInvoice_to_memoClick()
+{
+    Mmanage_invoice_reply.clear();
+    const QString path = filePath(QStringLiteral("manageinvoice_reply.xml"));
+    if (QFile::exists(path)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            QTextStream in(&f);
+            in.setEncoding(QStringConverter::Utf8);
+            while (!in.atEnd())
+                Mmanage_invoice_reply << in.readLine();
+        }
+    }
+}
+
+void TFnavonline_indy::manageInvoice_rakdossze_eles(const QString& letter)
+{
+    const QByteArray encoded = szovegfajl_beolvas(filePath(QStringLiteral("szamla_base64_encode.txt")));
+    const int end = encoded.indexOf('\n');
+    base64_szoveg = QString::fromLatin1(end < 0 ? encoded : encoded.left(end)).remove(QLatin1Char('\r'));
+
+    QDomDocument doc = buildRequest(QStringLiteral("manageinvoice.xml"), QStringLiteral("ID"),
+                                    invoiceHashFor(letter, base64_szoveg));
+    BitBtn_aes128ecb_SyaAesClick();
+    const QDomElement root = doc.documentElement();
+    setText(doc, child(root, 3), Ed_dekodolt_kulcs);
+    QDomElement ops = child(root, 4);
+    setText(doc, child(ops, 0), QStringLiteral("false"));
+    const QDomElement op = child(ops, 1);
+    setText(doc, child(op, 0), QStringLiteral("1"));
+    setText(doc, child(op, 1), operationCode(letter));
+    setText(doc, child(op, 2), base64_szoveg);
+    if (!op.isNull())
+        ops.appendChild(op);   // moves it to the end; already there in our template
+    writeRequest(doc, filePath(QStringLiteral("manageinvoice.xml")));
+}
+
+bool TFnavonline_indy::BitBtn_manageInvoiceClick()
+{
+    if (!Table1->isOpen() || Table1->isEmpty()) {
+        show(QStringLiteral("Nincs kiválasztott beküldési rekord."));
+        return false;
+    }
+    try {
+        szamla_osszerakasa_xmlbe_eles_txt();
+        manageInvoice_rakdossze_eles(szamla_storno ? QStringLiteral("S") : QStringLiteral("C"));
+        if (Table1->text(QStringLiteral("szamla_valid")) != QLatin1String("Valid") || !settings().internet_elerheto) {
+            platform::dialogs().message(QStringLiteral("Hibás formátum vagy nincs internet hizzáférés."));
+            return false;
+        }
+        const HttpTransport::Reply r = postRequest(QStringLiteral("manageInvoice"));
+        if (r.outcome == HttpTransport::Outcome::Ok) {
+            valasz_szoveg = QString::fromUtf8(r.body);
+            storeReply(QStringLiteral("manageinvoice_reply.xml"), valasz_szoveg);
+            Png_ManageInvoice_to_memoClick();
+            if (!valasz_szoveg.contains(QStringLiteral("<funcCode>OK</funcCode>"))) {
+                // A refusal must not pass silently: the user learns why.
+                show(QStringLiteral("A NAV nem fogadta be a számlát.\r") + firstMessage(valasz_szoveg));
+                return false;
+            }
+            const QString open = QStringLiteral("<transactionId>");
+            const int from = valasz_szoveg.indexOf(open);
+            const int to = valasz_szoveg.indexOf(QStringLiteral("</transactionId>"));
+            const QString id = from >= 0 && to > from ? valasz_szoveg.mid(from + open.size(), to - from - open.size())
+                                                      : QString();
+            Ed_TrasActionId = id;
+            // Committed at once: after a crash the invoice must not be submitted a second time.
+            Table1->edit();
+            Table1->setValue(QStringLiteral("tranzakction_id"), id);
+            Table1->setValue(QStringLiteral("bekuldes_kezdete"), NowStringbe());
+            Table1->post();
+            return !id.isEmpty();
+        }
+        if (r.outcome == HttpTransport::Outcome::ProtocolError) {
+            valasz_szoveg = QString::fromUtf8(r.body);
+            Png_ManageInvoice_to_memoClick();
+            show(r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(2000));
+            return false;
+        }
+        show(r.errorMessage);
+        return false;
+    } catch (const NavError& e) {
+        show(e.text);
+        return false;
+    } catch (const db::DbError& e) {
+        show(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+        return false;
+    }
+}
+
+void TFnavonline_indy::queryInvoiceStatus_rakdossze(const QString& transactionId)
+{
+    QDomDocument doc = buildRequest(QStringLiteral("querytransactionstatus.xml"), QStringLiteral("SQ"));
+    setText(doc, child(doc.documentElement(), 3), transactionId);
+    writeRequest(doc, filePath(QStringLiteral("querytransactionstatus.xml")));
+}
+
+bool TFnavonline_indy::BitBtn_QueryInvoiceStatusClick()
+{
+    if (!Table1->isOpen() || Table1->isEmpty())
+        return false;
+    // Errors of the status query are shown in unattended mode too.
+    auto tell = [](const QString& text) { platform::dialogs().message(text); };
+    try {
+        munkamappa_beallit(Table1->text(QStringLiteral("szamlaszam")));
+        const QString id = Table1->text(QStringLiteral("tranzakction_id"));
+        if (id.isEmpty())
+            return false;
+        queryInvoiceStatus_rakdossze(id);
+        const HttpTransport::Reply r = postRequest(QStringLiteral("queryTransactionStatus"));
+        if (r.outcome == HttpTransport::Outcome::Ok) {
+            valasz_szoveg = QString::fromUtf8(r.body);
+            const QString replyFile = QStringLiteral("querytransactionstatus_reply.xml");
+            storeReply(replyFile, valasz_szoveg);
+            M_transaction_result.clear();
+            if (QFile::exists(filePath(replyFile)))
+                M_transaction_result = readLines(filePath(replyFile));
+            Png_ManageInvoice_to_memoClick();
+            Table1->edit();
+            Table1->setValue(QStringLiteral("last_result_time"), NowStringbe());
+            Table1->post();
+            const StatusReading s = readStatusReply(valasz_szoveg);
+            if (!s.state.isEmpty()) {
+                Table1->edit();
+                Table1->setValue(QStringLiteral("result_kod"), s.state);
+                if (s.messageChanges)
+                    Table1->setValue(QStringLiteral("result_message"), s.message);
+                Table1->post();
+            }
+            return true;
+        }
+        if (r.outcome == HttpTransport::Outcome::ProtocolError) {
+            valasz_szoveg = QString::fromUtf8(r.body);
+            tell(r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(2000));
+            return false;
+        }
+        tell(r.errorMessage);
+        return false;
+    } catch (const NavError& e) {
+        tell(e.text);
+        return false;
+    } catch (const db::DbError& e) {
+        tell(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+        return false;
+    }
 }

@@ -55,11 +55,14 @@ public:
     QString szamla_tipus;
     QString szamla_munkamappa;
     QString ellenorzes_eredmeny;
+    bool szamla_storno = false;   // the header of the last built document cancels another invoice
 
     // Contents of the diagnostic text boxes.
     QStringList m_tokenexchange;
     QStringList mhandshake;
     QStringList M_futasido;
+    QStringList Mmanage_invoice_reply;
+    QStringList M_transaction_result;
 
     // The send records (ascending id); its current row is the record every operation uses.
     db::Dataset* Table1;
@@ -102,7 +105,31 @@ public:
     QString ValidXML(const QString& documentPath, const QString& schemaPath);
     void szamla_kodolasa();
 
+    // Submission of the current send record: true when the authority accepted it and its
+    // transaction id is recorded (and committed).
+    bool BitBtn_manageInvoiceClick();
+    void manageInvoice_rakdossze_eles(const QString& letter);
+    // Status query of the current send record's transaction. True when a reply was read
+    // (the state is then in result_kod as far as the reply named one); false when there was
+    // no transaction id or the query failed.
+    bool BitBtn_QueryInvoiceStatusClick();
+    void queryInvoiceStatus_rakdossze(const QString& transactionId);
+    void Png_ManageInvoice_to_memoClick();
+
+    // "C" CREATE, "M" MODIFY, "S" STORNO, "A" ANNUL.
+    static QString operationCode(const QString& letter);
+    // Hash of the invoice for the signature: filled for "C" and "S" only.
+    static QString invoiceHashFor(const QString& letter, const QString& base64);
+    // The send state a status reply names (empty when none) and the message it goes with.
+    struct StatusReading { QString state; bool messageChanges = false; QString message; };
+    static StatusReading readStatusReply(const QString& reply);
+    // Text of the reply's first <message> element, entities decoded; empty when there is none.
+    static QString firstMessage(const QString& reply);
+
 private:
     void show(const QString& text);
+    // Stores a reply as it came, then reads it back as XML and writes it re-indented.
+    // Throws NavError when the reply is not XML.
+    void storeReply(const QString& name, const QString& reply);
     QString filePath(const QString& name) const { return szamla_munkamappa + name; }
 };

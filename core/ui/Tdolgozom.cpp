@@ -42,3 +42,14 @@ void Tdolgozom::finish()
 {
     hide();
 }
+
+void Tdolgozom::showText(const QString& text)
+{
+    if (text.isEmpty()) {
+        hide();
+        return;
+    }
+    ui->mitcsinalok->setText(text);
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

@@ -13,8 +13,12 @@
 #include "core/platform/WorkDir.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tabout_kv.h"
+#include "core/ui/Tdolgozom.h"
 #include "core/ui/Tfnaplo.h"
 #include "core/ui/Tregisztracio2.h"
+#include "invoicing/ReportingRules.h"
+#include "reporting/NavSend.h"
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -71,7 +75,9 @@ Tfomenu::Tfomenu(QWidget* parent)
     ui->Panel_adatok->setPalette(panel);
     showDefaultLogo(ui->ugyfellogo);
     ui->Pnl_ugyfellogo->setFixedHeight(kLogoPanelHeight);
-    ui->nav_eredmeny->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    const QIcon net = style()->standardIcon(QStyle::SP_DriveNetIcon);
+    ImageList1 = {net.pixmap(32, 32), net.pixmap(32, 32, QIcon::Disabled)};
+    ui->nav_eredmeny->setPixmap(ImageList1.value(0));
     ui->Panel_eloter->installEventFilter(this);
     ui->Image12->installEventFilter(this);
     setIcons();
@@ -308,8 +314,15 @@ void Tfomenu::FormActivate()
 
 bool Tfomenu::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+    if (e->type() == QEvent::WindowDeactivate && warningShown_) {
+        // Our own warning box takes the focus; its closing must not bring the warning back.
+        skipActivation_ = true;
+    } else if (e->type() == QEvent::WindowActivate) {
+        if (skipActivation_)
+            skipActivation_ = false;
+        else
+            FormActivate();
+    }
     return QMainWindow::event(e);
 }
 
@@ -374,22 +387,67 @@ QString Tfomenu::datetostr_hosszu(const QDateTime& moment) const
 void Tfomenu::utemezo_stop()
 {
     settings().nav_szemafor = true;
+    settings().automata_mod = false;
 }
 
 void Tfomenu::utemezo_start()
 {
     settings().nav_szemafor = false;
+    settings().automata_mod = true;
+    van_dolga_az_utemezonek();
 }
 
 void Tfomenu::van_dolga_az_utemezonek()
 {
-    // The warning about invoices whose mandatory report has not finished comes with the reporting part.
+    if (warningShown_)
+        return;
+    int count = 0;
+    try {
+        count = NavSend::pendingCount(*tonline_szamlak);
+        tonline_szamlak->close();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+        return;
+    }
+    if (count <= 0)
+        return;
+    warningShown_ = true;
+    platform::dialogs().message(NavSend::pendingWarning(count));
+    warningShown_ = false;
+}
+
+bool Tfomenu::tonline_szamlakFilterRecord(const db::Record& r)
+{
+    return NavSend::tonline_szamlakFilterRecord(r);
 }
 
 bool Tfomenu::internetnet_check()
 {
-    return startup::internetnet_check();
+    const bool on = startup::internetnet_check();
+    ui->nav_eredmeny->setPixmap(ImageList1.value(on ? 0 : 1));
+    ui->nav_eredmeny->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return on;
 }
+
+QPixmap Tfomenu::nav_eredmenyPicture() const { return ui->nav_eredmeny->pixmap(); }
+
+bool Tfomenu::kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa)
+{
+    return ReportingRules::kotelezo_bekuldeni(vevokod, adoszam, datum, afa);
+}
+
+QString Tfomenu::nav_online_bekuldes(const QString& kod, const QString& kind)
+{
+    return NavSend::nav_online_bekuldes(kod, kind, [](const QString& text) {
+        if (dolgozom)
+            dolgozom->showText(text);
+    });
+}
+
+QString Tfomenu::Nav_szamla_status(const QString& key) { return NavSend::Nav_szamla_status(key); }
+
+QString Tfomenu::NowStringbe() { return NavSend::NowStringbe(); }
 
 bool Tfomenu::nav_kornyezet_eles() const
 {
@@ -520,7 +578,13 @@ void Tfomenu::Btn_online_utemezoClick()
     notYet();   // scheduler window
 }
 
-void Tfomenu::BitBtninternet_bekiClick() { notYet(); }   // internet switch
+void Tfomenu::BitBtninternet_bekiClick()
+{
+    settings().internet_kikapcsolva = !settings().internet_kikapcsolva;
+    internetnet_check();
+}
+
+void Tfomenu::nav_eredmenyClick() {}
 
 void Tfomenu::Btn_nyomtatokivClick()
 {

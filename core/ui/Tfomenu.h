@@ -3,10 +3,11 @@
 #include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
+#include <QPixmap>
 #include <memory>
 
 namespace Ui { class Tfomenu; }
-namespace db { class Dataset; }
+namespace db { class Dataset; class Record; }
 class QAction;
 class QLabel;
 
@@ -33,6 +34,15 @@ public:
     void van_dolga_az_utemezonek();
     bool internetnet_check();
     bool nav_kornyezet_eles() const;
+    // The reporting helpers the invoice windows call through the main window.
+    bool kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa);
+    QString nav_online_bekuldes(const QString& kod, const QString& kind);
+    QString Nav_szamla_status(const QString& key);
+    static QString NowStringbe();
+    static bool tonline_szamlakFilterRecord(const db::Record& r);
+    // The picture the internet indicator shows now.
+    QPixmap nav_eredmenyPicture() const;
+    QList<QPixmap> ImageList1;   // 0: internet access on, 1: off
     // The backup started when the program ends; the backup window fills it in.
     void startExitBackup();
 
@@ -74,6 +84,7 @@ public:
     void BitBtn_onlinetesztClick();
     void Btn_online_utemezoClick();
     void BitBtninternet_bekiClick();
+    void nav_eredmenyClick();
     void Btn_nyomtatokivClick();
     void Image12DblClick();
     void MenuItem23Click();
@@ -114,6 +125,8 @@ private:
     std::unique_ptr<Ui::Tfomenu> ui;
     db::Dataset* table1_;
     bool closing_ = false;
+    bool warningShown_ = false;    // the pending-report warning is on screen
+    bool skipActivation_ = false;  // the next activation only ends that warning
 };
 
 // The program's main window; set while one exists.

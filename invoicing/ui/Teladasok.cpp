@@ -4,10 +4,12 @@
 #include "core/platform/Dialogs.h"
 #include "core/ui/ReportPreview.h"
 #include "core/ui/ReportPrinter.h"
+#include "core/ui/Tdolgozom.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoicePrint.h"
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "reporting/NavSend.h"
 #include "ui_Teladasok.h"
 #include <QAction>
 #include <QEvent>
@@ -326,9 +328,55 @@ void Teladasok::BitBtn6Click()
             ReportPreview::open(this, rep, QStringLiteral("Nyomtatási kép"));
     });
 }
-void Teladasok::BitBtn9Click() { notYet(); }
-void Teladasok::BitBtn_onkentClick() { notYet(); }
-void Teladasok::Btn_status_ellClick() { notYet(); }
 void Teladasok::BitBtn_stronozas_ujClick() { notYet(); }
-void Teladasok::BitBtn7Click() { notYet(); }
-void Teladasok::BitBtn8Click() { notYet(); }
+
+// ---- closing and reporting actions ----
+
+void Teladasok::BitBtn9Click()
+{
+    closingAction([this] { InvoiceClosing::BitBtn9Click(*Table1(), reporting()); });
+}
+
+void Teladasok::BitBtn_onkentClick()
+{
+    closingAction([this] { InvoiceClosing::BitBtn_onkentClick(*Table1(), reporting()); });
+}
+
+void Teladasok::Btn_status_ellClick()
+{
+    closingAction([this] { InvoiceClosing::Btn_status_ellClick(*Table1(), reporting()); });
+}
+
+void Teladasok::BitBtn7Click()
+{
+    closingAction([this] { InvoiceClosing::BitBtn7Click(*Table1()); });
+}
+
+void Teladasok::BitBtn8Click()
+{
+    closingAction([this] { InvoiceClosing::BitBtn8Click(*Table1()); });
+}
+
+InvoiceClosing::Reporting Teladasok::reporting()
+{
+    if (sendOverride)
+        return sendOverride();
+    const NavSend::Busy busy = [](const QString& text) {
+        if (dolgozom)
+            dolgozom->showText(text);
+    };
+    return {[busy](const QString& kod, const QString& kind) { return NavSend::nav_online_bekuldes(kod, kind, busy); },
+            [busy](const QString& key, QString* state, QString* message) {
+                return NavSend::queryStatus(key, state, message, busy);
+            }};
+}
+
+void Teladasok::closingAction(const std::function<void()>& action)
+{
+    if (Table1()->isEditing())
+        return;
+    guarded(action);
+    if (Table1()->isEditing())
+        Table1()->cancel();
+    showCurrent();
+}

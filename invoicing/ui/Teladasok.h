@@ -1,5 +1,6 @@
 #pragma once
 #include "core/report/PreparedReport.h"
+#include "invoicing/InvoiceClosing.h"
 #include "invoicing/InvoiceRegister.h"
 #include <QDialog>
 #include <functional>
@@ -50,6 +51,8 @@ public:
     // and shows the preview (default: the preview window); tests render them to PDF.
     std::function<bool(const report::PreparedReport&)> printRunner;
     std::function<void(std::shared_ptr<const report::PreparedReport>)> previewRunner;
+    // The send and the status query the closing buttons use; tests may put their own here.
+    std::function<InvoiceClosing::Reporting()> sendOverride;
     QList<QAction*> shortcutActions() const { return shortcuts_; }
     QTableView* headerGrid() const;
     QTableView* itemGrid() const;
@@ -60,6 +63,8 @@ protected:
 
 private:
     void runItemDialog();
+    InvoiceClosing::Reporting reporting();
+    void closingAction(const std::function<void()>& action);
     void notYet();
     void followSelection(QTableView* grid);
     void showCurrent();

@@ -372,3 +372,74 @@ TEST_F(StartTest, LogoFileIsShownOnlyWhenTheLogoIsSwitchedOn)
 }
 
 } // namespace
+
+namespace {
+
+// Message boxes that take the focus from the main window while they are shown, as real ones do.
+class FocusTakingDialogs : public platform::RecordingDialogs {
+public:
+    QWidget* window = nullptr;
+    void message(const QString& text) override
+    {
+        RecordingDialogs::message(text);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(window, &deactivate);
+    }
+};
+
+TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
+{
+    Tfomenu& w = start();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', ''), "
+        "('2020-00002/BSZ', 'Valid', 'Hiba!'), ('2020-00003/BSZ', 'Valid', 'Rendben')"));
+    FocusTakingDialogs boxes;
+    boxes.window = &w;
+    platform::setDialogs(&boxes);
+    auto activate = [&w] {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(&w, &e);
+    };
+    activate();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékû számlát (2 Db.)\r")));
+    activate();   // the box closed and gave the focus back
+    EXPECT_EQ(boxes.shown.size(), 1);
+    activate();   // the user comes back from another window
+    EXPECT_EQ(boxes.shown.size(), 2);
+    platform::setDialogs(&dialogs);
+}
+
+TEST_F(StartTest, SchedulerFlagsAroundForegroundWindows)
+{
+    Tfomenu& w = start();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', '')"));
+    w.utemezo_stop();
+    EXPECT_TRUE(settings().nav_szemafor);
+    EXPECT_FALSE(settings().automata_mod);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    w.utemezo_start();
+    EXPECT_FALSE(settings().nav_szemafor);
+    EXPECT_TRUE(settings().automata_mod);
+    EXPECT_EQ(dialogs.shown.size(), 1) << "the pending-report warning follows";
+}
+
+TEST_F(StartTest, InternetSwitchTurnsAccessAndIndicatorOffAndOn)
+{
+    Tfomenu& w = start();
+    EXPECT_TRUE(settings().internet_elerheto);
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(0).toImage());
+    w.BitBtninternet_bekiClick();
+    EXPECT_TRUE(settings().internet_kikapcsolva);
+    EXPECT_FALSE(settings().internet_elerheto);
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(1).toImage());
+    EXPECT_NE(w.ImageList1.value(0).toImage(), w.ImageList1.value(1).toImage());
+    w.BitBtn_onlinetesztClick();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés."));
+    w.BitBtninternet_bekiClick();
+    EXPECT_TRUE(settings().internet_elerheto);
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(0).toImage());
+}
+
+} // namespace

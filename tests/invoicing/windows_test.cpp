@@ -75,11 +75,34 @@ TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
 
 TEST_F(WindowsTest, ButtonsOfLaterWorkSayTheyAreNotYetThere)
 {
-    for (const char* name : {"BitBtn9", "BitBtn_onkent", "Btn_status_ell", "BitBtn_stronozas_uj"}) {
+    for (const char* name : {"BitBtn_stronozas_uj"}) {
         dialogs.shown.clear();
         child<QPushButton>(w.get(), name)->click();
         EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Ez a funkció még nem érhető el.")}) << name;
     }
+}
+
+TEST_F(WindowsTest, ClosingButtonsActOnTheCurrentInvoice)
+{
+    QStringList sent;
+    w->sendOverride = [&sent] {
+        return InvoiceClosing::Reporting{[&sent](const QString& kod, const QString& kind) {
+                                             sent << kod + "/" + kind;
+                                             return QStringLiteral("Rendben");
+                                         },
+                                         [](const QString&, QString*, QString*) { return false; }};
+    };
+    // 2026: every invoice must be reported.
+    child<QPushButton>(w.get(), "BitBtn9")->click();
+    EXPECT_EQ(sent, QStringList{"2026-00001/BSZ"});
+    EXPECT_EQ(w->Table1()->text("LEZARVA"), "L");
+    EXPECT_EQ(w->Table1()->text("nav_status"), "Beküldve,OK");
+    child<QPushButton>(w.get(), "Btn_status_ell")->click();
+    EXPECT_EQ(dialogs.shown.last(), "A számla nem szerepel az online beküldöttek között.");
+    child<QPushButton>(w.get(), "BitBtn8")->click();
+    EXPECT_EQ(dialogs.shown.last(), "Ez a számla eletronikus beküldése már korábban rendben megtörtént.");
+    child<QPushButton>(w.get(), "BitBtn_onkent")->click();
+    EXPECT_TRUE(dialogs.shown.last().startsWith("\rEz az számla már korábban beküldésre került."));
 }
 
 TEST_F(WindowsTest, NewInvoiceByBarCodeFromTheRegisterSurvivesARestart)

@@ -1,0 +1,222 @@
+#include "InvoiceFixture.h"
+#include "core/db/Dataset.h"
+#include "invoicing/InvoiceClosing.h"
+#include <QSqlQuery>
+
+namespace {
+
+// The register's closing and reporting actions with a send and a status query that
+// answer as told, so every answer can be tried without the network.
+class ClosingTest : public InvoiceTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceTest::SetUp();
+        clock.set(QDateTime(QDate(2020, 7, 1), QTime(9, 5, 3)));
+        header = std::make_unique<db::Dataset>("mszkifej");
+        header->setOrder({"id"});
+    }
+    void TearDown() override
+    {
+        header.reset();
+        InvoiceTest::TearDown();
+    }
+
+    // An invoice of the date, VAT, state and closing mark, made current.
+    void invoice(const QDate& datum, double vat, const QString& lezarva = {}, const QString& status = {},
+                 const QString& avkod = "V0002")
+    {
+        db::Database::instance().exec("INSERT INTO mszkifej (KOD, DATUM, AFA_ERTEK, AVKOD, LEZARVA, nav_status, "
+                                      "siker_bek, TELJESITVE, FIZMOD) VALUES ('2020-00001', ?, ?, ?, ?, ?, ?, "
+                                      "'2020-07-05', 'Készpénz')",
+                                      {db::toStorage(datum), vat, avkod, lezarva, status,
+                                       status == "Beküldve,OK" ? "2020.06.01 10:00:00" : ""});
+        header->open();
+        header->first();
+    }
+    void sendRecord(const QString& state, const QString& message = {})
+    {
+        db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam, result_kod, result_message) "
+                                      "VALUES ('2020-00001/BSZ', ?, ?)", {state, message});
+    }
+    QString col(const QString& c)
+    {
+        return db::Database::instance().scalar("SELECT \"" + c + "\" FROM mszkifej WHERE KOD = '2020-00001'").toString();
+    }
+    QString recordState()
+    {
+        return db::Database::instance().scalar("SELECT result_kod FROM nav_online_szamlak").toString();
+    }
+    // A reporting whose send answers `answer` and whose status query reads `state`.
+    InvoiceClosing::Reporting answering(const QString& answer, const QString& state = {}, bool hasRecord = true)
+    {
+        return {[this, answer](const QString& kod, const QString& kind) {
+                    sends << kod + "/" + kind;
+                    return answer;
+                },
+                [state, hasRecord](const QString&, QString* s, QString* m) {
+                    *s = state;
+                    *m = QStringLiteral("Az adóhatóság üzenete");
+                    return hasRecord;
+                }};
+    }
+
+    std::unique_ptr<db::Dataset> header;
+    QStringList sends;
+};
+
+TEST_F(ClosingTest, ClosingAnswersTable)
+{
+    struct Case { QString answer; QString lezarva; QString status; bool success; QString shown; };
+    const QList<Case> cases{
+        {"Rendben", "L", "Beküldve,OK", true, "Az azonnali elektronikus beküldés befejezõdött."},
+        {"Befogadva", "L", "Nyomtatható", false, "Az azonnali elektronikus beküldés befejezõdött."},
+        {"Feldolgozás alatt", "L", "Nyomtatható", false, "Az azonnali elektronikus beküldés befejezõdött."},
+        {"Hibás", "", "Hibás", false, "Hibás"},
+        // Only "Rendben" is a report: a rejection, an error or no state at all keeps the invoice open.
+        {"Elutasítva", "", "Elutasítva", false, "Elutasítva\r\rA NAV üzenete"},
+        {"Hiba!", "", "Hiba!", false, "Hiba!\r\rA NAV üzenete"},
+        {"", "", "Hibás", false, "Hibás"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        db::Database::instance().exec("DELETE FROM mszkifej");
+        db::Database::instance().exec("DELETE FROM nav_online_szamlak");
+        header->close();
+        invoice(QDate(2020, 6, 1), 100000);
+        sendRecord(c.answer, "A NAV üzenete");
+        dialogs.shown.clear();
+        InvoiceClosing::BitBtn9Click(*header, answering(c.answer));
+        EXPECT_EQ(col("LEZARVA"), c.lezarva);
+        EXPECT_EQ(col("nav_status"), c.status);
+        EXPECT_EQ(col("siker_bek"), c.success ? "2020.07.01 09:05:03" : "");
+        EXPECT_EQ(col("lezar_dat"), c.lezarva.isEmpty() ? "" : "2020.07.01 09:05:03");
+        EXPECT_EQ(dialogs.shown, QStringList{c.shown});
+    }
+}
+
+TEST_F(ClosingTest, ClosingWithoutReportOrWhenClosedOrAnsweredNo)
+{
+    invoice(QDate(2020, 6, 1), 99999);
+    dialogs.answers = {false};
+    InvoiceClosing::BitBtn9Click(*header, answering("Rendben"));
+    EXPECT_EQ(col("LEZARVA"), "");
+    InvoiceClosing::BitBtn9Click(*header, answering("Rendben"));
+    EXPECT_TRUE(sends.isEmpty()) << "under the threshold, no tax number, 2020: no report";
+    EXPECT_EQ(col("LEZARVA"), "L");
+    EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
+    InvoiceClosing::BitBtn9Click(*header, answering("Rendben"));
+    EXPECT_EQ(dialogs.asked.size(), 2) << "a closed invoice is left alone without a question";
+}
+
+TEST_F(ClosingTest, VoluntaryReportRefusals)
+{
+    struct Case { QDate datum; QString status; QString shown; };
+    const QList<Case> cases{
+        {QDate(2018, 7, 1), "", "A számla kelte kisebb mint az online kötelezettség kezdõ dátuma (2018.07.01)"},
+        {QDate(2018, 7, 1), "Beküldve,OK",
+         "A számla kelte kisebb mint az online kötelezettség kezdõ dátuma (2018.07.01)\rEz az számla már korábban "
+         "beküldésre került.2020.06.01 10:00:00"},
+        {QDate(2020, 6, 1), "Beküldve,OK", "\rEz az számla már korábban beküldésre került.2020.06.01 10:00:00"},
+    };
+    for (const Case& c : cases) {
+        db::Database::instance().exec("DELETE FROM mszkifej");
+        header->close();
+        invoice(c.datum, 10, "", c.status);
+        dialogs.shown.clear();
+        InvoiceClosing::BitBtn_onkentClick(*header, answering("Rendben"));
+        EXPECT_EQ(dialogs.shown, QStringList{c.shown});
+    }
+    EXPECT_TRUE(sends.isEmpty());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndRendbenCloses)
+{
+    invoice(QDate(2018, 7, 2), 10, "", "Beküldve,OK (mfr)");
+    InvoiceClosing::BitBtn_onkentClick(*header, answering("Rendben"));
+    EXPECT_EQ(dialogs.asked, QStringList{"\rValóban akarja továbbítani az adóhatóság felé ?"});
+    EXPECT_EQ(sends, QStringList{"2020-00001/BSZ"});
+    EXPECT_EQ(col("LEZARVA"), "L");
+    EXPECT_EQ(col("nav_status"), "Beküldve,OK");
+    EXPECT_EQ(col("siker_bek"), "2020.07.01 09:05:03");
+    EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejezõdött."});
+    EXPECT_FALSE(settings().nav_szemafor);
+}
+
+TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
+{
+    for (const QString& answer : {QStringLiteral("Hibás"), QStringLiteral("Elutasítva"), QString()}) {
+        db::Database::instance().exec("DELETE FROM mszkifej");
+        header->close();
+        invoice(QDate(2020, 6, 1), 10, "L", "Nyomtatható");
+        InvoiceClosing::BitBtn_onkentClick(*header, answering(answer));
+        EXPECT_EQ(col("LEZARVA"), "L") << answer.toStdString();
+        EXPECT_EQ(col("nav_status"), answer.isEmpty() ? "Hibás" : answer);
+        EXPECT_EQ(col("siker_bek"), "");
+        EXPECT_FALSE(dialogs.shown.contains("Az elektronikus beküldés befejezõdött."));
+    }
+    // An open invoice stays open.
+    db::Database::instance().exec("DELETE FROM mszkifej");
+    header->close();
+    invoice(QDate(2020, 6, 1), 10);
+    InvoiceClosing::BitBtn_onkentClick(*header, answering("Hibás"));
+    EXPECT_EQ(col("LEZARVA"), "");
+    EXPECT_EQ(col("nav_status"), "Hibás");
+    EXPECT_FALSE(settings().nav_szemafor);
+}
+
+TEST_F(ClosingTest, StatusQueryAnswers)
+{
+    struct Case { QString state; QString status; QString lezarva; QStringList shown; };
+    const QList<Case> cases{
+        {"Feldolgozás alatt", "", "", {}},
+        {"", "", "", {}},
+        {"Rendben (mfr)", "", "", {}},
+        {"Befogadva", "Befogadva", "", {"Befogadva\r\rAz adóhatóság üzenete"}},
+        {"Hiba!", "Hiba!", "", {"Hiba!\r\rAz adóhatóság üzenete"}},
+        {"Elutasítva", "Elutasítva", "", {"Elutasítva\r\rAz adóhatóság üzenete"}},
+        {"Rendben", "Beküldve,OK", "L", {"Az elektronikus beküldés rendben befejezõdött."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state.toStdString());
+        db::Database::instance().exec("DELETE FROM mszkifej");
+        header->close();
+        invoice(QDate(2020, 6, 1), 10);
+        dialogs.shown.clear();
+        InvoiceClosing::Btn_status_ellClick(*header, answering("", c.state));
+        EXPECT_EQ(col("nav_status"), c.status);
+        EXPECT_EQ(col("LEZARVA"), c.lezarva);
+        EXPECT_EQ(dialogs.shown, c.shown);
+    }
+    InvoiceClosing::Btn_status_ellClick(*header, answering("", "Rendben", false));
+    EXPECT_EQ(dialogs.shown.last(), "A számla nem szerepel az online beküldöttek között.");
+}
+
+TEST_F(ClosingTest, ManualMark)
+{
+    invoice(QDate(2020, 6, 1), 10, "", "Hibás");
+    InvoiceClosing::BitBtn8Click(*header);
+    EXPECT_EQ(col("nav_status"), "Hibás") << "no send record: nothing happens";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    sendRecord("Hiba!");
+    InvoiceClosing::BitBtn8Click(*header);
+    EXPECT_EQ(col("nav_status"), "Beküldve,OK (mfr)");
+    EXPECT_EQ(col("LEZARVA"), "");
+    EXPECT_EQ(col("siker_bek"), "");
+    EXPECT_EQ(recordState(), "Rendben (mfr)");
+
+    InvoiceClosing::BitBtn8Click(*header);
+    EXPECT_EQ(dialogs.shown, QStringList{"Ez a számla eletronikus beküldése már korábban rendben megtörtént."});
+}
+
+TEST_F(ClosingTest, ClearingThePaymentDate)
+{
+    invoice(QDate(2020, 6, 1), 10);
+    InvoiceClosing::BitBtn7Click(*header);
+    EXPECT_TRUE(db::Database::instance().scalar("SELECT TELJESITVE FROM mszkifej").isNull());
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+}
+
+} // namespace

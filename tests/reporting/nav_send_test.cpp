@@ -1,0 +1,387 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "invoicing/InvoiceClosing.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/ReportingRules.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/NavSend.h"
+#include "reporting/TFnavonline_indy.h"
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// ---- rules without the network ----
+
+struct MustReportCase {
+    const char* name;
+    QString buyer;
+    QDate date;
+    double vat;
+    bool expected;
+};
+
+class ReportingTest : public DbTest {};
+
+TEST_F(ReportingTest, ThresholdAndDates)
+{
+    db::Database::instance().exec("INSERT INTO ugyfelek (KOD, ADOSZAM) VALUES ('V0001', '12345678-2-41'), "
+                                  "('V0002', ''), ('V0003', '   ')");
+    const QList<MustReportCase> cases{
+        {"exactly the threshold before any date", "V0002", QDate(2019, 1, 1), 100000, true},
+        {"storno of exactly the threshold", "V0002", QDate(2019, 1, 1), -100000, true},
+        {"just under the threshold with tax number, day before", "V0001", QDate(2020, 6, 30), 99999.99, false},
+        {"tax number from 2020.07.01", "V0001", QDate(2020, 7, 1), 99999, true},
+        {"no tax number on 2020.07.01", "V0002", QDate(2020, 7, 1), 99999, false},
+        {"buyer without customer row", "NINCS", QDate(2020, 12, 31), 99999, false},
+        {"tax number of blanks counts as given", "V0003", QDate(2020, 7, 1), 10, true},
+        {"day before 2021", "V0002", QDate(2020, 12, 31), 0, false},
+        {"any invoice from 2021.01.01", "V0002", QDate(2021, 1, 1), 0, true},
+    };
+    for (const MustReportCase& c : cases)
+        EXPECT_EQ(ReportingRules::kotelezo_bekuldeni(c.buyer, QString(), c.date, c.vat), c.expected) << c.name;
+}
+
+TEST_F(ReportingTest, NowStringbeHasNoLeadingZeroInTheHour)
+{
+    clock.set(QDateTime(QDate(2020, 7, 1), QTime(9, 5, 3)));
+    EXPECT_EQ(NavSend::NowStringbe(), "2020.07.01. 9:05:03");
+}
+
+TEST_F(ReportingTest, EveryStatusMapsToItsSendState)
+{
+    struct Case { QString reply; QString state; bool messageChanges; QString message; };
+    auto reply = [](const QString& status, const QString& extra = {}) {
+        return "<r><result><funcCode>OK</funcCode></result><invoiceStatus>" + status + "</invoiceStatus>" + extra + "</r>";
+    };
+    const QString warn = "<validationResultCode>WARN</validationResultCode><message>Figyelem &amp; nézze meg</message>";
+    const QString err = "<validationResultCode>ERROR</validationResultCode><message>Hibás adószám</message>";
+    const QList<Case> cases{
+        {reply("RECEIVED", err), "Befogadva", false, ""},
+        {reply("PROCESSING"), "Feldolgozás alatt", false, ""},
+        {reply("DONE"), "Rendben", false, ""},
+        {reply("DONE", warn), "Rendben", true, "Figyelem & nézze meg"},
+        {reply("ABORTED", err), "Elutasítva", true, "Hibás adószám"},
+        {reply("ABORTED"), "Elutasítva", true, ""},
+        {reply("ERROR", err), "Hiba!", true, "Hibás adószám"},
+        {reply("UNKNOWN"), "", false, ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = TFnavonline_indy::readStatusReply(c.reply);
+        EXPECT_EQ(r.state, c.state) << c.reply.toStdString();
+        EXPECT_EQ(r.messageChanges, c.messageChanges) << c.reply.toStdString();
+        EXPECT_EQ(r.message, c.message) << c.reply.toStdString();
+    }
+}
+
+TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
+{
+    db::Database::instance().exec(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, result_message) VALUES "
+        "('2020-00001/BSZ', 'Valid', '', ''), ('2020-00002/BSZ', 'Valid', 'Hiba!', 'Rossz'), "
+        "('2020-00003/BSZ', 'Valid', 'Rendben', ''), ('2020-00004/BSZ', 'Valid', 'Rendben (mfr)', ''), "
+        "('2020-00005/BSZ', 'Valid', 'Elutasítva', 'Nem'), ('2020-00006/BSZ', 'Hibás!', '', ''), "
+        "('2020-00007/BSZ', 'Valid', 'Befogadva', '')");
+    EXPECT_EQ(NavSend::Nav_szamla_status("2020-00009/BSZ"), "Nincs");
+    EXPECT_EQ(NavSend::Nav_szamla_status("2020-00004/BSZ"), "Rendben");
+    EXPECT_EQ(NavSend::Nav_szamla_status("2020-00002/BSZ"), "Hiba!\rRossz");
+
+    db::Dataset t("nav_online_szamlak");
+    t.setOrder({"id"});
+    EXPECT_EQ(NavSend::pendingCount(t), 3) << "open, Hiba! and Befogadva";
+    EXPECT_EQ(NavSend::pendingWarning(3),
+              QString("A program talált olyan nagy értékû számlát (3 Db.)\rmelynek beküldése kötelezõ az adóhatóság "
+                      "számára, és még nem fejezõdött be.\r\rIndítsa el a feladatütemezõ pontot és biztosítson idõt "
+                      "hogy az automata\rmodul befejezhesse a beküldést."));
+}
+
+// ---- the send against the local authority service ----
+
+class SendTest : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(5000);
+        settings().internet_kikapcsolva = false;
+        settings().internet_elerheto = true;
+        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        reg = std::make_unique<InvoiceRegister>();
+        reg->open();
+    }
+    void TearDown() override
+    {
+        reg.reset();
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+
+    // A new invoice of 2020.06.15 with this VAT (one line at 27 %).
+    void invoice(const QString& kod, double vat, const QVariantMap& header = {})
+    {
+        QVariantMap h{{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}};
+        for (auto it = header.begin(); it != header.end(); ++it)
+            h.insert(it.key(), it.value());
+        addInvoice(kod, {{"Gép", 1, "Darab", vat / 0.27, 27}}, h);
+        reg->refresh();
+        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    }
+
+    InvoiceClosing::Reporting reporting()
+    {
+        return {[this](const QString& kod, const QString& kind) {
+                    return NavSend::nav_online_bekuldes(kod, kind, [this](const QString& t) { busy << t; });
+                },
+                [](const QString& key, QString* s, QString* m) { return NavSend::queryStatus(key, s, m); }};
+    }
+
+    QVariantMap row(const QString& table, const QString& keyColumn, const QString& key)
+    {
+        QSqlQuery q = db::Database::instance().exec(
+            QString("SELECT * FROM \"%1\" WHERE \"%2\" = ?").arg(table, keyColumn), {key});
+        QVariantMap m;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                m.insert(q.record().fieldName(i), q.value(i));
+        return m;
+    }
+    QVariantMap header(const QString& kod) { return row("mszkifej", "KOD", kod); }
+    QVariantMap record(const QString& kod) { return row("nav_online_szamlak", "szamlaszam", kod + "/BSZ"); }
+    int count(const QString& operation) const
+    {
+        int n = 0;
+        for (const auto& r : service.requests)
+            n += r.operation == operation;
+        return n;
+    }
+
+    LocalNavService service;
+    std::unique_ptr<InvoiceRegister> reg;
+    QStringList busy;
+};
+
+TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
+{
+    clock.set(QDateTime(QDate(2020, 7, 1), QTime(9, 5, 3)));
+    invoice("2020-00001", 100000);
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+
+    EXPECT_EQ(dialogs.asked, QStringList{"Biztos hogy a számla lezárható ?"});
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."});
+    EXPECT_EQ(busy, QStringList({"1/5 Beküldés előkészítése...", "2/5 Számla tartalmi ellenőrzése( Validálás)...",
+                                 "3/5 Kapcsolatfelvétel a NAV szerverével...", "4/5 Számla elektronikus beküldése..",
+                                 "5/5 Várakozás a NAV feldolgozás eredményére...", ""}));
+    EXPECT_EQ(clock.paused, 2000);
+    ASSERT_EQ(service.requests.size(), 3);
+    for (const auto& r : service.requests)
+        EXPECT_EQ(r.schemaErrors, "") << r.operation.toStdString();
+    EXPECT_EQ(count("manageInvoice"), 1);
+    EXPECT_TRUE(service.requests[1].body.contains("<invoiceOperation>CREATE</invoiceOperation>"));
+
+    const QVariantMap h = header("2020-00001");
+    EXPECT_EQ(h["LEZARVA"].toString(), "L");
+    EXPECT_EQ(h["nav_status"].toString(), "Beküldve,OK");
+    EXPECT_EQ(h["szamla_valid"].toString(), "Helyes");
+    EXPECT_EQ(h["siker_bek"].toString(), "2020.07.01 09:05:05");
+    EXPECT_EQ(h["lezar_dat"].toString(), h["siker_bek"].toString());
+    EXPECT_EQ(reg->Table1->text("nav_status"), "Beküldve,OK") << "the register shows the new state";
+
+    const QVariantMap r = record("2020-00001");
+    EXPECT_EQ(r["szamla_valid"].toString(), "Valid");
+    EXPECT_EQ(r["lezaras_idopontja"].toString(), "2020.07.01. 9:05:03");
+    EXPECT_EQ(r["tranzakction_id"].toString(), service.transactions.value(0));
+    EXPECT_EQ(r["bekuldes_kezdete"].toString(), "2020.07.01. 9:05:03");
+    EXPECT_EQ(r["last_result_time"].toString(), "2020.07.01. 9:05:05");
+    EXPECT_EQ(r["result_kod"].toString(), "Rendben");
+    EXPECT_EQ(r["tokenexchange"].toString(), service.issuedEncodedTokens.value(0));
+    EXPECT_FALSE(r["crcszam"].toString().isEmpty());
+    EXPECT_EQ(r["avkod"].toString(), "V0001");
+
+    const QStringList files = QDir(path("xml_most/2020-00001BSZ")).entryList(QDir::Files);
+    for (const char* f : {"szamla.xml", "szamla_base64_encode.txt", "tokenexchange.xml", "handshake.xml",
+                          "manageinvoice.xml", "manageinvoice_reply.xml", "querytransactionstatus.xml",
+                          "querytransactionstatus_reply.xml"})
+        EXPECT_TRUE(files.contains(f)) << f;
+    EXPECT_TRUE(readText("xml_most/2020-00001BSZ/querytransactionstatus_reply.xml").contains("\n  <result>"));
+    EXPECT_TRUE(readText("xml_most/2020-00001BSZ/manageinvoice_reply.xml").contains(service.transactions.value(0)));
+}
+
+TEST_F(SendTest, InvoiceThatNeedNotBeReportedClosesWithoutSend)
+{
+    invoice("2020-00002", 27000);
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_TRUE(record("2020-00002").isEmpty());
+    const QVariantMap h = header("2020-00002");
+    EXPECT_EQ(h["LEZARVA"].toString(), "L");
+    EXPECT_EQ(h["lezar_dat"].toString(), "2026.03.10 10:30:00");
+    EXPECT_EQ(h["nav_status"].toString(), "");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // Closed already: nothing asked, nothing done.
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_EQ(dialogs.asked.size(), 1);
+}
+
+TEST_F(SendTest, PendingStateClosesAsNyomtathatoWithoutSuccessDate)
+{
+    service.statusScript = {"RECEIVED"};
+    invoice("2020-00003", 150000);
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    const QVariantMap h = header("2020-00003");
+    EXPECT_EQ(h["LEZARVA"].toString(), "L");
+    EXPECT_EQ(h["nav_status"].toString(), "Nyomtatható");
+    EXPECT_EQ(h["siker_bek"].toString(), "");
+    EXPECT_EQ(record("2020-00003")["result_kod"].toString(), "Befogadva");
+}
+
+TEST_F(SendTest, RejectedInvoiceIsShownWithTheReasonAndStaysOpen)
+{
+    service.statusScript = {"ABORTED"};
+    service.statusMessage = "A vevő adószáma érvénytelen";
+    invoice("2020-00004", 120000);
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    const QVariantMap h = header("2020-00004");
+    EXPECT_EQ(h["LEZARVA"].toString(), "");
+    EXPECT_EQ(h["nav_status"].toString(), "Elutasítva");
+    EXPECT_EQ(h["siker_bek"].toString(), "");
+    EXPECT_EQ(dialogs.shown, QStringList{"Elutasítva\r\rA vevő adószáma érvénytelen"});
+    EXPECT_EQ(record("2020-00004")["result_message"].toString(), "A vevő adószáma érvénytelen");
+}
+
+TEST_F(SendTest, RefusedTokenIsShownAndNeverCountsAsReport)
+{
+    service.password = "masik";
+    invoice("2020-00005", 120000);
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_EQ(count("manageInvoice"), 1) << "the submission step still runs";
+    EXPECT_EQ(count("queryTransactionStatus"), 0);
+    const QVariantMap h = header("2020-00005");
+    EXPECT_EQ(h["LEZARVA"].toString(), "");
+    EXPECT_EQ(h["nav_status"].toString(), "Hibás");
+    EXPECT_TRUE(dialogs.shown.join("|").contains("Helytelen authentikációs adatok!")) << dialogs.shown.join("|").toStdString();
+    EXPECT_EQ(dialogs.shown.last(), "Hibás");
+    EXPECT_FALSE(dialogs.shown.contains("Az azonnali elektronikus beküldés befejezõdött."));
+}
+
+TEST_F(SendTest, InternetSwitchedOffLeavesTheRecordToTheScheduler)
+{
+    settings().internet_kikapcsolva = true;
+    invoice("2020-00006", 120000);
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00006", "BSZ"), "Hibás");
+    EXPECT_EQ(dialogs.shown, QStringList{"A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
+                                         "A feladatot átvette az ütemező."});
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_FALSE(settings().internet_elerheto);
+    EXPECT_EQ(record("2020-00006")["szamla_valid"].toString(), "Valid");
+    EXPECT_EQ(record("2020-00006")["tranzakction_id"].toString(), "");
+    EXPECT_EQ(header("2020-00006")["szamla_valid"].toString(), "Helyes");
+}
+
+TEST_F(SendTest, StaleStateOfEarlierAttemptIsResetAtSendStart)
+{
+    invoice("2020-00007", 120000);
+    db::Database::instance().exec(
+        "INSERT INTO nav_online_szamlak (szamlaszam, tranzakction_id, result_kod, result_message) "
+        "VALUES ('2020-00007/BSZ', '499999', 'Rendben', '')");
+    // A record whose earlier transaction failed is submitted anew; this attempt is refused.
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET result_kod = 'Hiba!', result_message = 'régi'");
+    service.password = "masik";
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00007", "BSZ"), "");
+    const QVariantMap r = record("2020-00007");
+    EXPECT_EQ(r["result_kod"].toString(), "");
+    EXPECT_EQ(r["result_message"].toString(), "");
+    EXPECT_EQ(r["tranzakction_id"].toString(), "");
+    EXPECT_EQ(count("queryTransactionStatus"), 0) << "the old transaction is not read as this one";
+}
+
+TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
+{
+    invoice("2020-00008", 120000);
+    {
+        // A send that ends right after the submission (as after a crash).
+        TFnavonline_indy c;
+        c.locateOrAppendRecord("2020-00008/BSZ");
+        ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
+        ASSERT_TRUE(c.BitBtn_manageInvoiceClick()) << dialogs.shown.join("|").toStdString();
+    }
+    {
+        // Seen from another connection: the transaction id is on disk already.
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(db::Database::instance().path());
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("SELECT tranzakction_id FROM nav_online_szamlak WHERE szamlaszam = '2020-00008/BSZ'"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), service.transactions.value(0));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_EQ(count("manageInvoice"), 1) << "closing queried the accepted submission instead of sending it again";
+    EXPECT_EQ(header("2020-00008")["nav_status"].toString(), "Beküldve,OK");
+}
+
+TEST_F(SendTest, StornoIsSubmittedAsStornoWithItsHash)
+{
+    invoice("2020-00009", -120000, {{"STORNO", "MK/2020-00001/BSZ"}});
+    NavSend::nav_online_bekuldes("2020-00009", "BSZ");
+    ASSERT_EQ(count("manageInvoice"), 1);
+    const QByteArray body = service.requests[1].body;
+    EXPECT_TRUE(body.contains("<invoiceOperation>STORNO</invoiceOperation>"));
+    EXPECT_EQ(service.requests[1].schemaErrors, "");
+    EXPECT_EQ(record("2020-00009")["result_kod"].toString(), "Rendben") << "the service checked the STORNO hash";
+}
+
+TEST_F(SendTest, UnattendedModeSilencesTheClientButNotTheStatusQueryErrors)
+{
+    settings().automata_mod = true;
+    service.password = "masik";
+    invoice("2020-00012", 120000);
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+
+    // A transaction the authority does not know: the status query's error is shown anyway.
+    service.password = "Jelszo1234";
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET tranzakction_id = '499999', result_kod = 'Befogadva'");
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "Befogadva") << "the state as it was";
+    EXPECT_EQ(count("manageInvoice"), 1) << "a pending transaction is not submitted again";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("Ismeretlen tranzakció.")) << dialogs.shown[0].toStdString();
+}
+
+TEST_F(SendTest, SubmissionReplyThatIsNotXmlRecordsNothing)
+{
+    invoice("2020-00013", 120000);
+    TFnavonline_indy c;
+    c.locateOrAppendRecord("2020-00013/BSZ");
+    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
+    service.setMode(LocalNavService::Mode::Garbage);
+    EXPECT_FALSE(c.BitBtn_manageInvoiceClick());
+    EXPECT_EQ(record("2020-00013")["tranzakction_id"].toString(), "");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("A NAV válasza nem értelmezhető (nem XML)")) << dialogs.shown[0].toStdString();
+}
+
+TEST_F(SendTest, StatusQueryWithoutTransactionSendsNothing)
+{
+    invoice("2020-00010", 120000);
+    db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('2020-00010/BSZ')");
+    QString state = "x", message = "x";
+    EXPECT_TRUE(NavSend::queryStatus("2020-00010/BSZ", &state, &message));
+    EXPECT_EQ(state, "");
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(NavSend::queryStatus("2020-00011/BSZ", &state, &message));
+}
+
+} // namespace
