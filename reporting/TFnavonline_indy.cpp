@@ -8,6 +8,7 @@
 #include "core/platform/WorkDir.h"
 #include "reporting/NavCrypto.h"
 #include "reporting/SzamlaXml.h"
+#include <QRegularExpression>
 #include "reporting/XmlCheck.h"
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <QTextStream>
 
 namespace {
+// An error reply is shown up to this length: a whole HTML error page would not fit a
+// message box. The reply itself is kept whole in the exchange folder.
+constexpr int kShownReplyChars = 2000;
 
 const QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
@@ -170,6 +174,12 @@ void TFnavonline_indy::munkamappa_beallit(const QString& key)
 QDomDocument TFnavonline_indy::buildRequest(const QString& templateName, const QString& prefixLetters,
                                             const QString& extraSignature)
 {
+    // Without the deployment's software identity the authority refuses every request with
+    // a schema error the user cannot act on; say what is missing instead.
+    static const QRegularExpression softwareIdRx(QStringLiteral("^[0-9A-Z-]{18}$"));
+    if (!softwareIdRx.match(settings().nav_szoftver_azonosito).hasMatch())
+        throw NavError(QStringLiteral("A számlázóprogram azonosítója hiányzik vagy hibás a \"szoftver.ini\" fájlban "
+                                      "(18 karakter: számjegyek, nagybetűk és kötőjel)."));
     const QDateTime now = platform::clock().now();
     idopont_hosszu = datetostr_hosszu(now);
     idopont_rovid = datetostr_rovid(now);
@@ -252,7 +262,7 @@ bool TFnavonline_indy::PngBitBtn_tokenexchangeClick()
             valasz_szoveg = QString::fromUtf8(r.body);
             Btn_handshake_xmlbe_es_memobaClick();
             Png_HandShake_to_memo();
-            show(QStringLiteral("Hibauzenet:") + r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(2000));
+            show(QStringLiteral("Hibauzenet:") + r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(kShownReplyChars));
             return false;
         }
         show(r.errorMessage);
@@ -568,7 +578,7 @@ bool TFnavonline_indy::BitBtn_manageInvoiceClick()
         if (r.outcome == HttpTransport::Outcome::ProtocolError) {
             valasz_szoveg = QString::fromUtf8(r.body);
             Png_ManageInvoice_to_memoClick();
-            show(r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(2000));
+            show(r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(kShownReplyChars));
             return false;
         }
         show(r.errorMessage);
@@ -625,7 +635,7 @@ bool TFnavonline_indy::BitBtn_QueryInvoiceStatusClick()
         }
         if (r.outcome == HttpTransport::Outcome::ProtocolError) {
             valasz_szoveg = QString::fromUtf8(r.body);
-            tell(r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(2000));
+            tell(r.errorMessage + QLatin1Char(' ') + valasz_szoveg.left(kShownReplyChars));
             return false;
         }
         tell(r.errorMessage);

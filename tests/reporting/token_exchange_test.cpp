@@ -146,6 +146,21 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
     }
 }
 
+TEST_F(TokenExchange, MissingSoftwareIdentitySaysSoAndSendsNothing)
+{
+    for (const char* id : {"", "hu10000001varn5000", "HU10000001VARN500"}) {
+        SCOPED_TRACE(id);
+        settings().nav_szoftver_azonosito = QString::fromLatin1(id);
+        dialogs.shown.clear();
+        TFnavonline_indy c;
+        c.locateOrAppendRecord("2020-00001/BSZ");
+        EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("szoftver.ini"))) << dialogs.shown[0].toStdString();
+    }
+    EXPECT_TRUE(service.requests.isEmpty());
+}
+
 TEST_F(TokenExchange, UnattendedModeShowsNothing)
 {
     settings().automata_mod = true;
