@@ -1,35 +1,16 @@
 #include "invoicing/InvoiceFormats.h"
 #include "core/db/Record.h"
-#include <cmath>
+#include "core/report/NumberMask.h"
 
-static QString grouped(double v, QString* decimals)
-{
-    const QString s = QString::number(std::fabs(v), 'f', 2);
-    const int dot = s.indexOf(QLatin1Char('.'));
-    const QString whole = s.left(dot);
-    *decimals = s.mid(dot + 1);
-    QString out;
-    for (int i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            out += QLatin1Char(' ');
-        out += whole.at(i);
-    }
-    return (v < 0 && s != QLatin1String("0.00") ? QStringLiteral("-") : QString()) + out;
-}
-
-QString InvoiceFormats::amount(double v)
-{
-    QString dec;
-    const QString w = grouped(v, &dec);
-    return w + QLatin1Char('.') + dec;
-}
+QString InvoiceFormats::amount(double v) { return report::formatMask(v, QStringLiteral("### ### ##0.00")); }
 
 QString InvoiceFormats::itemAmount(double v)
 {
-    QString dec;
-    const QString w = grouped(v, &dec);
-    return QLatin1Char(' ') + w + QStringLiteral(". ") + dec;
+    // The report masks drop a blank among the decimals; this mask keeps it after the comma.
+    return QLatin1Char(' ') + amount(v).replace(QLatin1Char(','), QStringLiteral(", "));
 }
+
+QString InvoiceFormats::plain(double v) { return report::formatMask(v, QStringLiteral("0.00")); }
 
 QString InvoiceFormats::date(const QVariant& v)
 {

@@ -110,6 +110,9 @@ void InvoiceRegister::tetelki(const QString& kod, const QString& avkod, const QD
         throw db::DbError(q.lastError().text(), sql);
     const QVariant d = db::toStorage(datum);
     for (const WorkItem& w : rows) {
+        // A padding row that was never filled is no line of the invoice.
+        if (w.isBlank() && w.KESZLET == 0)
+            continue;
         // Every line goes under the saved header's number, whatever number its work row carries.
         const QVariantList values = {kod, w.NEV, w.ITJ, w.AFA, w.CIKKSZAM, w.EGYSEGAR, w.MEGYSEG, w.KESZLET, avkod, d};
         for (int i = 0; i < values.size(); ++i)

@@ -23,7 +23,13 @@ void ItemEntry::load() { rows = ItemWorkFile::read(); }
 void ItemEntry::close()
 {
     dropZeroRows();
-    ItemWorkFile::write(rows);
+    try {
+        ItemWorkFile::write(rows);
+    } catch (...) {
+        // The register would read the old lines back: an unwritten work file saves nothing.
+        cancel();
+        throw;
+    }
 }
 
 void ItemEntry::dropZeroRows()
@@ -48,7 +54,8 @@ QString ItemEntry::activate(const std::optional<db::Record>& copiedBuyer)
     }
     const bool keepKey = *mode_ == QLatin1String("MOD") || header_->number(QStringLiteral("SZAMLFT")) < 0;
     BBTmennyiClick();
-    return keepKey ? avkod : QString();
+    customerKey_ = keepKey ? avkod : QStringLiteral("");
+    return customerKey_;
 }
 
 void ItemEntry::setDatesToday()

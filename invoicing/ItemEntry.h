@@ -4,6 +4,7 @@
 #include "invoicing/ItemWorkFile.h"
 #include <QObject>
 #include <optional>
+#include <utility>
 
 // The rules of the item dialog: one invoice's lines (the work file's rows), the buyer and
 // payment data of the register's current header (in insert or edit state, never posted
@@ -17,11 +18,16 @@ public:
 
     void load();          // rows from the work file
     // Every close: lines of quantity 0 go, the rest is written back to the work file.
+    // When the file cannot be written the edit becomes a cancel ("xxx") and the error goes on.
     void close();
 
     // Dialog activation: finds the buyer of an existing invoice (or takes the copied one);
-    // returns the search text for the customer picker.
+    // returns the search text for the customer picker: the buyer's code, or an empty text
+    // that empties the picker's search.
     QString activate(const std::optional<db::Record>& copiedBuyer = std::nullopt);
+    // The search text for the next customer pick: the one of the activation once, then a
+    // null text that leaves the picker's own search as its last use left it.
+    QString takeCustomerKey() { return std::exchange(customerKey_, QString()); }
     // The user chose this customer as buyer.
     void chooseBuyer(const db::Record& customer);
     const std::optional<db::Record>& buyer() const { return buyer_; }
@@ -57,5 +63,6 @@ private:
     QString* mode_;
     std::optional<db::Record> buyer_;
     QString fizmodOnEnter_;
+    QString customerKey_;
     bool finished_ = false;
 };

@@ -17,12 +17,42 @@
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
-// The VAT column offers the four rates and takes any other number typed.
-class RateDelegate : public QStyledItemDelegate {
+// Tab in an open cell editor acts as Enter in the grid: the value is taken, the editor
+// closes and the grid's Enter handling moves on (Qt would move to the next column).
+class TabAsEnterDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TabAsEnterDelegate(std::function<void()> enter, QObject* parent)
+        : QStyledItemDelegate(parent), enter_(std::move(enter))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* editor = qobject_cast<QWidget*>(o);
+        if (editor && e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                enter_();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> enter_;
+};
+
+// The VAT column offers the four rates and takes any other number typed.
+class RateDelegate : public TabAsEnterDelegate {
+public:
+    using TabAsEnterDelegate::TabAsEnterDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* c = new QComboBox(parent);
@@ -64,7 +94,9 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     }
     model_ = new WorkItemsModel(&entry_.rows, this);
     ui->DBGrid1->setModel(model_);
-    ui->DBGrid1->setItemDelegateForColumn(WorkItemsModel::Afa, new RateDelegate(ui->DBGrid1));
+    const auto enter = [this] { DBGrid1KeyDown(Qt::Key_Return); };
+    ui->DBGrid1->setItemDelegate(new TabAsEnterDelegate(enter, ui->DBGrid1));
+    ui->DBGrid1->setItemDelegateForColumn(WorkItemsModel::Afa, new RateDelegate(enter, ui->DBGrid1));
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -162,7 +194,7 @@ void Tszamlaimp1::showEvent(QShowEvent* e)
 void Tszamlaimp1::FormActivate()
 {
     activated_ = true;
-    customerKey_ = entry_.activate(reg_->copiedBuyer());
+    entry_.activate(reg_->copiedBuyer());
     model_->reload();
     if (settings().logika2)
         ui->ed_vonalkod->setFocus();
@@ -208,7 +240,7 @@ void Tszamlaimp1::showBuyer()
 void Tszamlaimp1::BitBtn3Click()
 {
     guarded([&] {
-        if (pickers::customer(customerKey_) && adat) {
+        if (pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"), QStringLiteral("Bezárás")) && adat) {
             entry_.chooseBuyer(adat->tugyfelek->currentRecord());
             showBuyer();
         }
@@ -234,9 +266,10 @@ void Tszamlaimp1::pickDate(QDateEdit* edit, QWidget* next)
     auto* l = new QVBoxLayout(&CalendarDialog1);
     l->addWidget(cal);
     l->addWidget(buttons);
-    CalendarDialog1.exec();
-    // Whatever the user pressed, the field takes the calendar's date.
-    edit->setDate(cal->selectedDate());
+    const QDate opened = edit->date();
+    const bool chosen = CalendarDialog1.exec() == QDialog::Accepted;
+    // A cancelled calendar leaves the date it was opened with, whatever was clicked in it.
+    edit->setDate(chosen ? cal->selectedDate() : opened);
     next->setFocus();
 }
 
@@ -372,8 +405,10 @@ void Tszamlaimp1::FormClose()
     closed_ = true;
     try {
         entry_.close();
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
+    } catch (const std::exception& e) {
+        const QString why = dynamic_cast<const db::DbError*>(&e) ? static_cast<const db::DbError&>(e).message()
+                                                                 : QString::fromLocal8Bit(e.what());
+        platform::dialogs().error(QStringLiteral("A számla nem került mentésre.\r%1").arg(why));
     }
     model_->reload();
 }
@@ -392,6 +427,8 @@ bool Tszamlaimp1::eventFilter(QObject* o, QEvent* e)
         else if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
             DBcfizmodExit();
     }
+    if (o == ui->nav_kategoria && !navKategoriaPasses(e))
+        return true;
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
@@ -412,4 +449,31 @@ bool Tszamlaimp1::eventFilter(QObject* o, QEvent* e)
         setColumn(-1, WorkItemsModel::Cikk);
     next->setFocus();
     return true;
+}
+
+// The NAV category shows the customer's; the user only passes through it.
+bool Tszamlaimp1::navKategoriaPasses(QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & Qt::AltModifier)
+            return false;
+        switch (k->key()) {
+        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape:
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return true;
+    }
 }

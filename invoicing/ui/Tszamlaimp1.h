@@ -55,6 +55,7 @@ private:
     void showTotals();
     void showBuyer();
     void setColumn(int row, int column);
+    static bool navKategoriaPasses(QEvent* e);
 
     Ui::Tszamlaimp1* ui;
     InvoiceRegister* reg_;
@@ -63,7 +64,6 @@ private:
     db::FieldBinder* binder_;
     QList<QAction*> shortcuts_;
     QHash<QObject*, QWidget*> enterNext_;
-    QString customerKey_;
     bool activated_ = false;
     bool closed_ = false;
 };

@@ -423,3 +423,42 @@ TEST_F(RegisterTest, WorkFileIsADbaseFileWithTheItemFields)
     const auto back = ItemWorkFile::read();
     EXPECT_DOUBLE_EQ(back[0].KESZLET, 2.5);
 }
+
+TEST_F(RegisterTest, MendedFault_ItemWriteBackSkipsTheBlankPaddingRows)
+{
+    addHeader(QStringLiteral("2026-00005"), QDate(2026, 3, 1));
+    WorkItem item;
+    item.KOD = QStringLiteral("2026-00005");
+    item.CIKKSZAM = QStringLiteral("C0001");
+    item.KESZLET = 2;
+    WorkItem typed;   // a line typed in without a product code still counts
+    typed.NEV = QStringLiteral("Kiszállítás");
+    typed.KESZLET = 1;
+    ItemWorkFile::write({item, typed}, QStringLiteral("2026-00005"), true);
+    ASSERT_EQ(ItemWorkFile::read().size(), 80);
+    {
+        db::Transaction tx;
+        InvoiceRegister::tetelki(QStringLiteral("2026-00005"), QString(), QDate(2026, 3, 1));
+        tx.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00005'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE NEV = 'Kiszállítás'")), 1);
+}
+
+TEST_F(RegisterTest, MendedFault_CustomerPickerSearchIsEmptiedAndTheBuyerKeyUsedOnce)
+{
+    addHeader(QStringLiteral("2026-00005"), QDate(2026, 3, 1), {}, QStringLiteral("V0001"));
+    reg->refresh();
+    reg->Table1->last();
+    const struct { bool modify; QString first; } cases[] = {{false, QStringLiteral("")}, {true, QStringLiteral("V0001")}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.modify ? reg->beginModify() : reg->beginNew());
+        auto e = entry();
+        const QString first = e->takeCustomerKey();
+        EXPECT_EQ(first, c.first) << c.modify;
+        EXPECT_FALSE(first.isNull()) << "a null text would keep the picker's old search";
+        EXPECT_TRUE(e->takeCustomerKey().isNull()) << "later picks leave the picker's search alone";
+        reg->szerkesztesi_mod = QStringLiteral("xxx");
+        reg->finishEdit();
+    }
+}

@@ -95,12 +95,20 @@ TEST_F(InvoiceTest, DerivedHeaderColumns)
     EXPECT_EQ(InvoiceRegister::cafa(25), QString());
 }
 
-TEST(InvoiceFormats, GridMasks)
+TEST(InvoiceFormats, MendedFault_GridMasksUseTheDecimalCommaOfThePrintedInvoice)
 {
-    EXPECT_EQ(InvoiceFormats::amount(1270), QStringLiteral("1 270.00"));
-    EXPECT_EQ(InvoiceFormats::amount(0.5), QStringLiteral("0.50"));
-    EXPECT_EQ(InvoiceFormats::amount(-1234567.5), QStringLiteral("-1 234 567.50"));
-    EXPECT_EQ(InvoiceFormats::amount(123456), QStringLiteral("123 456.00"));
-    EXPECT_EQ(InvoiceFormats::itemAmount(999), QStringLiteral(" 999. 00"));
-    EXPECT_EQ(InvoiceFormats::itemAmount(21250), QStringLiteral(" 21 250. 00"));
+    const struct { double v; QString (*format)(double); const char* expected; } cases[] = {
+        {1270, &InvoiceFormats::amount, "1 270,00"},
+        {0.5, &InvoiceFormats::amount, "0,50"},
+        {-1234567.5, &InvoiceFormats::amount, "-1 234 567,50"},
+        {-0.004, &InvoiceFormats::amount, "0,00"},
+        {123456, &InvoiceFormats::amount, "123 456,00"},
+        {999, &InvoiceFormats::itemAmount, " 999, 00"},
+        {21250, &InvoiceFormats::itemAmount, " 21 250, 00"},
+        {-12.5, &InvoiceFormats::itemAmount, " -12, 50"},
+        {1000.5, &InvoiceFormats::plain, "1000,50"},
+        {0, &InvoiceFormats::plain, "0,00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.format(c.v), QString::fromUtf8(c.expected)) << c.v;
 }

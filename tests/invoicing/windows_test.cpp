@@ -5,7 +5,15 @@
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "core/platform/WorkDir.h"
+#include "core/ui/RegisterWindow.h"
+#include "core/ui/RegisterWindows.h"
 #include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
+#include <functional>
 #include <QAction>
 #include <QDateEdit>
 #include <QSqlQuery>
@@ -38,6 +46,15 @@ protected:
         T* c = parent->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(c, nullptr) << name;
         return c;
+    }
+    // Runs `f` on the modal window that the next exec() shows.
+    static void whenShown(std::function<void(QWidget*)> f)
+    {
+        QTimer::singleShot(0, [f] {
+            QWidget* m = QApplication::activeModalWidget();
+            ASSERT_NE(m, nullptr);
+            f(m);
+        });
     }
     std::unique_ptr<Teladasok> w;
 };
@@ -279,8 +296,167 @@ TEST_F(WindowsTest, ItemModelPassesTheModelTester)
     rows[0].EGYSEGAR = 10;
     WorkItemsModel m(&rows);
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(m.data(m.index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("20.00"));
+    EXPECT_EQ(m.data(m.index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("20,00"));
     EXPECT_EQ(m.data(m.index(1, WorkItemsModel::Ertek)).toString(), QString()) << "blank rows show nothing";
     EXPECT_EQ(m.data(m.index(2, WorkItemsModel::Ssz)).toInt(), 2);
     m.reload();
+}
+
+TEST_F(WindowsTest, MendedFault_BuyerChoiceShowsThePickerButtonsAndPresetsTheSearchOnce)
+{
+    registers::createLongLived(nullptr);
+    auto cleanup = qScopeGuard([] { registers::destroyLongLived(); });
+    RegisterWindow* customers = registers::customersWindow();
+    auto* button2 = child<QPushButton>(customers, "button2");
+    auto* button3 = child<QPushButton>(customers, "button3");
+
+    // New invoice: a search left over in the register is emptied.
+    customers->search().setBetuk(QStringLiteral("V0002"));
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.FormActivate();
+        whenShown([&](QWidget*) {
+            EXPECT_EQ(button2->text(), QStringLiteral("Kiválaszt"));
+            EXPECT_FALSE(button3->isHidden());
+            EXPECT_EQ(customers->search().betuk(), QString());
+            button3->click();
+        });
+        d.BitBtn3Click();
+        EXPECT_EQ(button2->text(), QStringLiteral("Bezárás"));
+        EXPECT_TRUE(button3->isHidden());
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+
+    // Modify: the first pick stands on the invoice's buyer, a later one no more.
+    QStringList searches;
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.FormActivate();
+        whenShown([&](QWidget*) {
+            searches << customers->search().betuk();
+            adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002"));
+            button2->click();
+        });
+        d.BitBtn3Click();
+        EXPECT_EQ(w->Table1()->text(QStringLiteral("AVKOD")), QStringLiteral("V0002"));
+        whenShown([&](QWidget*) {
+            searches << customers->search().betuk();
+            button3->click();
+        });
+        d.BitBtn3Click();
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(searches, (QStringList{QStringLiteral("V0001"), QString()}));
+}
+
+TEST_F(WindowsTest, MendedFault_TabInAnOpenCellEditorActsAsEnter)
+{
+    const struct { int column; const char* typed; int columnAfter; } cases[] = {
+        {WorkItemsModel::Mennyiseg, "3", WorkItemsModel::Ar},   // quantity: on to the price
+        {WorkItemsModel::Afa, "18", WorkItemsModel::Afa},       // Enter has nothing to do on the rate
+    };
+    for (const auto& c : cases) {
+        w->itemDialogRunner = [&](Tszamlaimp1& d) {
+            d.show();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.FormActivate();
+            QTableView* g = d.grid();
+            const QModelIndex at = d.model()->index(0, c.column);
+            g->setFocus();
+            g->setCurrentIndex(at);
+            g->edit(at);
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, g) << "an editor is open";
+            if (auto* combo = qobject_cast<QComboBox*>(editor))
+                combo->setCurrentText(QString::fromLatin1(c.typed));
+            else if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(editor, Qt::Key_Tab);
+            EXPECT_EQ(g->indexWidget(at), nullptr) << "the editor is closed";
+            EXPECT_EQ(g->currentIndex().row(), 0);
+            EXPECT_EQ(g->currentIndex().column(), c.columnAfter) << c.column;
+            EXPECT_EQ(d.model()->data(at, Qt::EditRole).toString(), QString::fromLatin1(c.typed));
+            d.BitBtn2Click();
+        };
+        child<QPushButton>(w.get(), "BitBtn4")->click();
+    }
+}
+
+TEST_F(WindowsTest, MendedFault_CancelledCalendarKeepsTheDateItWasOpenedWith)
+{
+    const struct { bool accept; QDate expected; } cases[] = {{false, QDate(2026, 3, 2)}, {true, QDate(2026, 3, 20)}};
+    for (const auto& c : cases) {
+        w->itemDialogRunner = [&](Tszamlaimp1& d) {
+            d.FormActivate();
+            whenShown([&](QWidget* m) {
+                auto* cal = m->findChild<QCalendarWidget*>();
+                ASSERT_NE(cal, nullptr);
+                cal->setSelectedDate(QDate(2026, 3, 20));
+                auto* dlg = qobject_cast<QDialog*>(m);
+                ASSERT_NE(dlg, nullptr);
+                c.accept ? dlg->accept() : dlg->reject();
+            });
+            d.BitBtn5Click();
+            EXPECT_EQ(child<QDateEdit>(&d, "dbe_szamlakelte")->date(), c.expected) << c.accept;
+            EXPECT_EQ(w->Table1()->date(QStringLiteral("DATUM")), c.expected) << c.accept;
+            d.BitBtn2Click();
+        };
+        child<QPushButton>(w.get(), "BitBtn4")->click();
+    }
+}
+
+TEST_F(WindowsTest, MendedFault_NavCategoryIsReadOnlyButStaysInTheEnterChain)
+{
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* kat = child<QComboBox>(&d, "nav_kategoria");
+        kat->setCurrentIndex(0);
+        kat->setFocus();
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_End, Qt::Key_U, Qt::Key_Space})
+            QTest::keyClick(kat, k);
+        QTest::keyClick(kat, Qt::Key_Down, Qt::AltModifier);
+        QTest::mouseClick(kat, Qt::LeftButton);
+        QWheelEvent wheel(QPointF(5, 5), kat->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(kat, &wheel);
+        EXPECT_EQ(kat->currentIndex(), 0);
+        EXPECT_FALSE(kat->view()->isVisible()) << "no list to choose from";
+        QTest::keyClick(kat, Qt::Key_Return);
+        QWidget* f = QApplication::focusWidget();
+        QWidget* want = child<QWidget>(&d, "dbe_teljdat");
+        EXPECT_TRUE(f == want || want->isAncestorOf(f));
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+}
+
+TEST_F(WindowsTest, MendedFault_UnwritableWorkFileSavesNothing)
+{
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.FormActivate();
+        d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("5"));
+        // The work file is written beside the old one first; a folder in the way makes it fail.
+        ASSERT_TRUE(QDir().mkpath(platform::workPath(QStringLiteral("mktetwork.tmp.dbf"))));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla nem került mentésre."))) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet")), 2) << "no blank rows, no old lines written again";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 0) << "the header is not posted";
+}
+
+TEST_F(WindowsTest, MendedFault_UnreadableDatabaseStopsTheRegisterWithAMessage)
+{
+    w.reset();
+    db::Database::instance().exec(QStringLiteral("DROP TABLE mszkifej"));
+    EXPECT_NO_THROW(openForintInvoices(nullptr));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A belföldi számlák nem nyithatók meg.")));
+    EXPECT_EQ(eladasok, nullptr);
 }
