@@ -1,4 +1,5 @@
 #include "core/FieldText.h"
+#include <cmath>
 
 namespace fieldtext {
 
@@ -10,7 +11,7 @@ std::optional<QVariant> number(const QString& text)
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v))   // "nan" and "inf" read as numbers but are none
         return std::nullopt;
     return QVariant(v);
 }

@@ -11,8 +11,11 @@ void RegisterSearch::open()
 {
     betuk_.clear();
     rendezettseg_ = 1;
-    if (spec_.ordersAtOpen)
-        ds_->setOrder(orderFields(1));
+    // A register that opens in the stored order gets it back although an earlier window
+    // on the same dataset left it ordered by a search.
+    const QStringList order = spec_.ordersAtOpen ? orderFields(1) : QStringList();
+    if (ds_->order() != order)
+        ds_->setOrder(order);
     ds_->open();
 }
 

@@ -16,7 +16,8 @@ public:
     const RegisterSpec& spec() const { return spec_; }
     db::Dataset* dataset() const { return ds_; }
 
-    // Opens the dataset in the register's opening order and empties the search text.
+    // Opens the dataset in the register's opening order (code, or the stored order) and
+    // empties the search text.
     void open();
 
     QString betuk() const { return betuk_; }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -58,6 +59,10 @@ Tfcikkimp::~Tfcikkimp() = default;
 void Tfcikkimp::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    // Borderless, in the middle of the screen rather than over the register.
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
     ui->EditKOD->setFocus();
 }
 

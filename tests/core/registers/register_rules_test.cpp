@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "RegisterTestSupport.h"
 #include "core/CustomerRules.h"
+#include "core/FieldText.h"
 #include "core/NamedDays.h"
 #include "core/ProductRules.h"
 #include "core/RegisterCodes.h"
@@ -201,6 +202,28 @@ TEST_F(RegisterRulesTest, ProductGrossPriceBarCodeAndRequiredFields)
     EXPECT_EQ(productrules::priceText(-1000.0), QStringLiteral("-1 000,00"));
     EXPECT_EQ(productrules::cleanBarcode(QStringLiteral("59ö12")), QStringLiteral("59012"));
     EXPECT_EQ(productrules::cleanBarcode(QStringLiteral("öö1Ö")), QStringLiteral("001Ö"));
+}
+
+// Prices, quantities and payment days typed into the dialogs.
+TEST_F(RegisterRulesTest, TypedNumbersRefuseTextsThatAreNoNumberNanAndInfIncluded)
+{
+    struct Case { const char* typed; QVariant value; bool ok; };
+    const Case cases[] = {
+        {"1234,5", 1234.5, true},
+        {" 12.25 ", 12.25, true},
+        {"", QVariant(), true},
+        {"12x", {}, false},
+        {"1 234", {}, false},
+        {"nan", {}, false},
+        {"inf", {}, false},
+        {"-inf", {}, false},
+    };
+    for (const Case& c : cases) {
+        const auto v = fieldtext::number(QString::fromLatin1(c.typed));
+        ASSERT_EQ(v.has_value(), c.ok) << c.typed;
+        if (v)
+            EXPECT_EQ(*v, c.value) << c.typed;
+    }
 }
 
 TEST_F(RegisterRulesTest, NamedDayWeekdays)

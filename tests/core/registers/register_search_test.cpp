@@ -74,8 +74,9 @@ TEST_F(RegisterSearchTest, AfterAMissTheNextCharacterStartsANewSearch)
     EXPECT_FALSE(type(s, QStringLiteral("x")));
     EXPECT_TRUE(type(s, QStringLiteral("Sz")));
     EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00041"));
+    EXPECT_FALSE(type(s, QStringLiteral("x"))) << "Szx";
+    EXPECT_EQ(s.betuk(), QString());
     // Almás Kert comes after ALMÁS BOLT in text order, so "Al" is a miss on ALMÁS BOLT.
-    EXPECT_TRUE(type(s, QStringLiteral("x")) || true);
     EXPECT_FALSE(type(s, QStringLiteral("Al")));
 }
 
