@@ -1,4 +1,5 @@
 #include "core/ui/RegisterWindow.h"
+#include "core/platform/ShowErrors.h"
 #include "core/Settings.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
@@ -32,11 +33,7 @@ db::GridColumn RegisterWindow::column(const QString& field, const QString& title
 
 void RegisterWindow::run(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
-    }
+    platform::showErrors(f);
 }
 
 void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> columns)

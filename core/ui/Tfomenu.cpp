@@ -1,4 +1,5 @@
 #include "core/ui/Tfomenu.h"
+#include "core/platform/ShowErrors.h"
 #include "invoicing/ui/InvoiceWindows.h"
 #include "ui_Tfomenu.h"
 #include "core/AppStartup.h"
@@ -156,15 +157,7 @@ void Tfomenu::connectHandlers()
 {
     // An error that reaches a menu command is shown, never allowed to end the program.
     auto guarded = [this](void (Tfomenu::*h)()) {
-        return [this, h] {
-            try {
-                (this->*h)();
-            } catch (const db::DbError& e) {
-                platform::dialogs().error(e.message());
-            } catch (const std::exception& e) {
-                platform::dialogs().error(QString::fromUtf8(e.what()));
-            }
-        };
+        return [this, h] { platform::showErrors([this, h] { (this->*h)(); }); };
     };
     auto on = [this, guarded](QAction* a, void (Tfomenu::*h)()) { connect(a, &QAction::triggered, this, guarded(h)); };
     auto click = [this, guarded](QAbstractButton* b, void (Tfomenu::*h)()) {

@@ -1,4 +1,5 @@
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "core/platform/ShowErrors.h"
 #include "core/Settings.h"
 #include "core/Tadat.h"
 #include "core/db/DbError.h"
@@ -74,13 +75,7 @@ public:
 // An error that reaches a button is shown; the dialog stays as it was.
 template <class F> static void guarded(F&& f)
 {
-    try {
-        f();
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
-    } catch (const std::exception& e) {
-        platform::dialogs().error(QString::fromLocal8Bit(e.what()));
-    }
+    platform::showErrors(std::forward<F>(f));
 }
 
 Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
@@ -406,9 +401,7 @@ void Tszamlaimp1::FormClose()
     try {
         entry_.close();
     } catch (const std::exception& e) {
-        const QString why = dynamic_cast<const db::DbError*>(&e) ? static_cast<const db::DbError&>(e).message()
-                                                                 : QString::fromLocal8Bit(e.what());
-        platform::dialogs().error(QStringLiteral("A számla nem került mentésre.\r%1").arg(why));
+        platform::dialogs().error(QStringLiteral("A számla nem került mentésre.\r%1").arg(platform::errorText(e)));
     }
     model_->reload();
 }
