@@ -302,6 +302,23 @@ TEST_F(SendTest, StaleStateOfEarlierAttemptIsResetAtSendStart)
     EXPECT_EQ(count("queryTransactionStatus"), 0) << "the old transaction is not read as this one";
 }
 
+TEST_F(SendTest, MendedFault_StaleRejectionIsClearedSoTheSchedulerTakesTheRecordWithInternetOff)
+{
+    invoice("2020-00014", 120000);
+    db::Database::instance().exec(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message) "
+        "VALUES ('2020-00014/BSZ', 'Valid', '499999', 'Elutasítva', 'régi ok')");
+    settings().internet_kikapcsolva = true;
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00014", "BSZ"), "Hibás");
+    const QVariantMap r = record("2020-00014");
+    EXPECT_EQ(r["result_kod"].toString(), "");
+    EXPECT_EQ(r["result_message"].toString(), "");
+    EXPECT_EQ(r["tranzakction_id"].toString(), "");
+    db::Dataset t("nav_online_szamlak");
+    t.setOrder({"id"});
+    EXPECT_EQ(NavSend::pendingCount(t), 1) << "the pending-report warning counts the record handed to the scheduler";
+}
+
 TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
 {
     invoice("2020-00008", 120000);
