@@ -5,6 +5,7 @@
 #include "core/Routines.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
+#include "core/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
@@ -446,6 +447,13 @@ QString Tfomenu::nav_online_bekuldes(const QString& kod, const QString& kind)
 }
 
 QString Tfomenu::Nav_szamla_status(const QString& key) { return NavSend::Nav_szamla_status(key); }
+
+void Tfomenu::nav_cim_ell()
+{
+    db::Dataset* customers = adat ? adat->tugyfelek : nullptr;
+    if (customers && customers->isOpen() && !customers->isEmpty())
+        ReportingRules::nav_cim_ell(*customers);
+}
 
 QString Tfomenu::NowStringbe() { return NavSend::NowStringbe(); }
 
