@@ -79,6 +79,12 @@ Tfomenu::Tfomenu(QWidget* parent)
     const QIcon net = style()->standardIcon(QStyle::SP_DriveNetIcon);
     ImageList1 = {net.pixmap(32, 32), net.pixmap(32, 32, QIcon::Disabled)};
     ui->nav_eredmeny->setPixmap(ImageList1.value(0));
+    // The send driver checks the switch too; the indicator follows wherever it is checked.
+    startup::setInternetIndicator([this](bool on) {
+        ui->nav_eredmeny->setPixmap(ImageList1.value(on ? 0 : 1));
+        ui->nav_eredmeny->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     ui->Panel_eloter->installEventFilter(this);
     ui->Image12->installEventFilter(this);
     setIcons();
@@ -89,6 +95,7 @@ Tfomenu::Tfomenu(QWidget* parent)
 
 Tfomenu::~Tfomenu()
 {
+    startup::setInternetIndicator({});
     if (fomenu == this)
         fomenu = nullptr;
 }
@@ -422,14 +429,7 @@ bool Tfomenu::tonline_szamlakFilterRecord(const db::Record& r)
     return NavSend::tonline_szamlakFilterRecord(r);
 }
 
-bool Tfomenu::internetnet_check()
-{
-    const bool on = startup::internetnet_check();
-    ui->nav_eredmeny->setPixmap(ImageList1.value(on ? 0 : 1));
-    ui->nav_eredmeny->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return on;
-}
+bool Tfomenu::internetnet_check() { return startup::internetnet_check(); }
 
 QPixmap Tfomenu::nav_eredmenyPicture() const { return ui->nav_eredmeny->pixmap(); }
 

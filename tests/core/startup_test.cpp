@@ -440,6 +440,11 @@ TEST_F(StartTest, InternetSwitchTurnsAccessAndIndicatorOffAndOn)
     w.BitBtninternet_bekiClick();
     EXPECT_TRUE(settings().internet_elerheto);
     EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(0).toImage());
+
+    // The send driver checks the switch without the window: the indicator follows all the same.
+    settings().internet_kikapcsolva = true;
+    EXPECT_FALSE(startup::internetnet_check());
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(1).toImage());
 }
 
 } // namespace
