@@ -90,6 +90,7 @@ protected:
 
 TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
 {
+    settings().telephelykod = QStringLiteral("02");
     const QString kod = saveNewInvoice(2);
     ASSERT_FALSE(kod.isEmpty());
     InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
@@ -112,6 +113,21 @@ TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
     for (const char* f : {"szamla.xml", "tokenexchange.xml", "handshake.xml", "manageinvoice.xml",
                           "manageinvoice_reply.xml", "querytransactionstatus.xml", "querytransactionstatus_reply.xml"})
         EXPECT_TRUE(files.contains(f)) << f;
+}
+
+TEST_F(SendEndToEndTest, NewInvoiceThatNeedNotBeReportedClosesWithoutSend)
+{
+    clock.set(QDateTime(QDate(2020, 6, 15), QTime(10, 0, 0)));
+    settings().aktev = QStringLiteral("2020");
+    const QString kod = saveNewInvoice(1);
+    ASSERT_EQ(kod, "2020-00001");
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_TRUE(service.requests.isEmpty());
+    EXPECT_EQ(headerText(kod, "LEZARVA"), "L");
+    EXPECT_EQ(headerText(kod, "lezar_dat"), "2020.06.15 10:00:00");
+    EXPECT_EQ(headerText(kod, "nav_status"), "");
+    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM nav_online_szamlak").toInt(), 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }
 
 } // namespace
