@@ -190,11 +190,21 @@ bool nav_kornyezet_eles()
     return QFileInfo::exists(platform::workPath(QStringLiteral("online.conf")));
 }
 
+static std::function<void(bool)>& internetIndicator()
+{
+    static std::function<void(bool)> show;
+    return show;
+}
+
+void setInternetIndicator(std::function<void(bool)> show) { internetIndicator() = std::move(show); }
+
 bool internetnet_check()
 {
     // The user's switch alone decides; the line is not probed.
     AppSettings& s = settings();
     s.internet_elerheto = !s.internet_kikapcsolva;
+    if (internetIndicator())
+        internetIndicator()(s.internet_elerheto);
     return s.internet_elerheto;
 }
 

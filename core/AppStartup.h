@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace db { class Dataset; class FieldReader; }
 
@@ -33,8 +34,11 @@ QString windowTitle();
 
 // "online.conf" in the working directory selects the authority's production service.
 bool nav_kornyezet_eles();
-// Internet access as the user's switch allows it: sets and returns internet_elerheto.
+// Internet access as the user's switch allows it: sets and returns internet_elerheto, and
+// shows it on the indicator when one is set.
 bool internetnet_check();
+// The main window's internet indicator; an empty function when there is none.
+void setInternetIndicator(std::function<void(bool)> show);
 
 // Height of the logo panel from the logo's width and height in millimetres. A size that is
 // not a positive whole number leaves the height unchanged and sets *ok to false.

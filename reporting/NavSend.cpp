@@ -51,6 +51,19 @@ QString NavSend::nav_online_bekuldes(const QString& kod, const QString& kind, co
         db::Dataset& rec = *client.Table1;
         client.locateOrAppendRecord(kod + QLatin1Char('/') + kind);
 
+        // An accepted submission that is done or still open is only queried again: a second
+        // submission of the same invoice would report it twice.
+        bool accepted = hasLiveTransaction(rec);
+        if (!accepted) {
+            // This attempt's outcome alone counts: nothing of an earlier attempt may be read as
+            // it, and a record left to the scheduler must not keep a final state it would skip.
+            rec.edit();
+            rec.setValue(QStringLiteral("tranzakction_id"), QString());
+            rec.setValue(QStringLiteral("result_kod"), QString());
+            rec.setValue(QStringLiteral("result_message"), QString());
+            rec.post();
+        }
+
         b.set(QStringLiteral("2/5 Számla tartalmi ellenőrzése( Validálás)..."));
         client.szamla_osszerakasa_xmlbe_eles_txt();
         const qint64 id = rec.currentId();
@@ -76,17 +89,7 @@ QString NavSend::nav_online_bekuldes(const QString& kod, const QString& kind, co
             return kHibas;
         }
 
-        // An accepted submission that is done or still open is only queried again: a second
-        // submission of the same invoice would report it twice.
-        bool accepted = hasLiveTransaction(rec);
         if (!accepted) {
-            // This attempt's outcome alone counts: nothing of an earlier attempt may be read as it.
-            rec.edit();
-            rec.setValue(QStringLiteral("tranzakction_id"), QString());
-            rec.setValue(QStringLiteral("result_kod"), QString());
-            rec.setValue(QStringLiteral("result_message"), QString());
-            rec.post();
-
             b.set(QStringLiteral("3/5 Kapcsolatfelvétel a NAV szerverével..."));
             client.PngBitBtn_tokenexchangeClick();
             b.set(QStringLiteral("4/5 Számla elektronikus beküldése.."));

@@ -69,6 +69,20 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
+// A reply file for its text box: empty when the file is missing or cannot be read.
+QStringList replyLines(const QString& path)
+{
+    QStringList lines;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return lines;
+    QTextStream in(&f);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd())
+        lines << in.readLine();
+    return lines;
+}
+
 } // namespace
 
 TFnavonline_indy::TFnavonline_indy(QObject* parent)
@@ -504,17 +518,7 @@ void TFnavonline_indy::storeReply(const QString& name, const QString& reply)
 
 void TFnavonline_indy::Png_ManageInvoice_to_memoClick()
 {
-    Mmanage_invoice_reply.clear();
-    const QString path = filePath(QStringLiteral("manageinvoice_reply.xml"));
-    if (QFile::exists(path)) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            QTextStream in(&f);
-            in.setEncoding(QStringConverter::Utf8);
-            while (!in.atEnd())
-                Mmanage_invoice_reply << in.readLine();
-        }
-    }
+    Mmanage_invoice_reply = replyLines(filePath(QStringLiteral("manageinvoice_reply.xml")));
 }
 
 void TFnavonline_indy::manageInvoice_rakdossze_eles(const QString& letter)
@@ -616,9 +620,7 @@ bool TFnavonline_indy::BitBtn_QueryInvoiceStatusClick()
             valasz_szoveg = QString::fromUtf8(r.body);
             const QString replyFile = QStringLiteral("querytransactionstatus_reply.xml");
             storeReply(replyFile, valasz_szoveg);
-            M_transaction_result.clear();
-            if (QFile::exists(filePath(replyFile)))
-                M_transaction_result = readLines(filePath(replyFile));
+            M_transaction_result = replyLines(filePath(replyFile));
             Png_ManageInvoice_to_memoClick();
             Table1->edit();
             Table1->setValue(QStringLiteral("last_result_time"), NowStringbe());

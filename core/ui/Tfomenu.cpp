@@ -6,6 +6,7 @@
 #include "core/Routines.h"
 #include "core/Settings.h"
 #include "core/Sound.h"
+#include "core/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
@@ -79,6 +80,12 @@ Tfomenu::Tfomenu(QWidget* parent)
     const QIcon net = style()->standardIcon(QStyle::SP_DriveNetIcon);
     ImageList1 = {net.pixmap(32, 32), net.pixmap(32, 32, QIcon::Disabled)};
     ui->nav_eredmeny->setPixmap(ImageList1.value(0));
+    // The send driver checks the switch too; the indicator follows wherever it is checked.
+    startup::setInternetIndicator([this](bool on) {
+        ui->nav_eredmeny->setPixmap(ImageList1.value(on ? 0 : 1));
+        ui->nav_eredmeny->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     ui->Panel_eloter->installEventFilter(this);
     ui->Image12->installEventFilter(this);
     setIcons();
@@ -89,6 +96,7 @@ Tfomenu::Tfomenu(QWidget* parent)
 
 Tfomenu::~Tfomenu()
 {
+    startup::setInternetIndicator({});
     if (fomenu == this)
         fomenu = nullptr;
 }
@@ -414,14 +422,7 @@ bool Tfomenu::tonline_szamlakFilterRecord(const db::Record& r)
     return NavSend::tonline_szamlakFilterRecord(r);
 }
 
-bool Tfomenu::internetnet_check()
-{
-    const bool on = startup::internetnet_check();
-    ui->nav_eredmeny->setPixmap(ImageList1.value(on ? 0 : 1));
-    ui->nav_eredmeny->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return on;
-}
+bool Tfomenu::internetnet_check() { return startup::internetnet_check(); }
 
 QPixmap Tfomenu::nav_eredmenyPicture() const { return ui->nav_eredmeny->pixmap(); }
 
@@ -439,6 +440,13 @@ QString Tfomenu::nav_online_bekuldes(const QString& kod, const QString& kind)
 }
 
 QString Tfomenu::Nav_szamla_status(const QString& key) { return NavSend::Nav_szamla_status(key); }
+
+void Tfomenu::nav_cim_ell()
+{
+    db::Dataset* customers = adat ? adat->tugyfelek : nullptr;
+    if (customers && customers->isOpen() && !customers->isEmpty())
+        ReportingRules::nav_cim_ell(*customers);
+}
 
 QString Tfomenu::NowStringbe() { return NavSend::NowStringbe(); }
 

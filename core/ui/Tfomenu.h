@@ -38,6 +38,8 @@ public:
     bool kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa);
     QString nav_online_bekuldes(const QString& kod, const QString& kind);
     QString Nav_szamla_status(const QString& key);
+    // The buyer-address warning on the customer register's current row.
+    void nav_cim_ell();
     static QString NowStringbe();
     static bool tonline_szamlakFilterRecord(const db::Record& r);
     // The picture the internet indicator shows now.

@@ -440,6 +440,35 @@ TEST_F(StartTest, InternetSwitchTurnsAccessAndIndicatorOffAndOn)
     w.BitBtninternet_bekiClick();
     EXPECT_TRUE(settings().internet_elerheto);
     EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(0).toImage());
+
+    // The send driver checks the switch without the window: the indicator follows all the same.
+    settings().internet_kikapcsolva = true;
+    EXPECT_FALSE(startup::internetnet_check());
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(1).toImage());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartTest, BuyerAddressWarningOnTheCustomerRegistersRow)
+{
+    Tfomenu& w = start();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES ('V0001', 'Teljes', '1011', 'Budapest', "
+        "'Fő utca 1.', 'Fő'), ('V0002', 'Hiányos', '1011', 'Budapest', '', 'Fő')"));
+    Tadat data;
+    adat->tugyfelek->open();
+    ASSERT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0001")));
+    w.nav_cim_ell();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002")));
+    w.nav_cim_ell();
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral(
+                  "Hiányos az ügyfél címadata.\rKötelezően kitöltendő az irányítószám,a település neve és a cím.\r"
+                  "Ha másképp nem megy, a cimnév mezőnek tartalmaznia kell a teljes cím tartalmat.\r"
+                  "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.")});
 }
 
 } // namespace

@@ -144,6 +144,29 @@ TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndRendbenCloses)
     EXPECT_FALSE(settings().nav_szemafor);
 }
 
+TEST_F(ClosingTest, MendedFault_VoluntaryReportCountsOnlyRendbenAsReported)
+{
+    struct Case { QString answer; QString status; QString sikerBek; };
+    const QList<Case> cases{
+        {"Rendben", "Beküldve,OK", "2020.07.01 09:05:03"},
+        {"Befogadva", "Nyomtatható", ""},
+        {"Feldolgozás alatt", "Nyomtatható", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        db::Database::instance().exec("DELETE FROM mszkifej");
+        header->close();
+        invoice(QDate(2020, 6, 1), 10);
+        dialogs.shown.clear();
+        InvoiceClosing::BitBtn_onkentClick(*header, answering(c.answer));
+        EXPECT_EQ(col("LEZARVA"), "L");
+        EXPECT_EQ(col("nav_status"), c.status);
+        EXPECT_EQ(col("siker_bek"), c.sikerBek);
+        EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
+        EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejezõdött."});
+    }
+}
+
 TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
 {
     for (const QString& answer : {QStringLiteral("Hibás"), QStringLiteral("Elutasítva"), QString()}) {
@@ -214,8 +237,13 @@ TEST_F(ClosingTest, ManualMark)
 TEST_F(ClosingTest, ClearingThePaymentDate)
 {
     invoice(QDate(2020, 6, 1), 10);
+    db::Database::instance().exec("UPDATE mszkifej SET STELJESITVE = '2020.07.05', CTELJESITVE = 'F'");
+    header->refresh();
+    header->first();
     InvoiceClosing::BitBtn7Click(*header);
     EXPECT_TRUE(db::Database::instance().scalar("SELECT TELJESITVE FROM mszkifej").isNull());
+    EXPECT_EQ(col("STELJESITVE"), "2020.07.05");
+    EXPECT_EQ(col("CTELJESITVE"), "F") << "a cash invoice still shows as paid";
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 

@@ -68,6 +68,8 @@ TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
         {"BitBtn_onkent", "Számla online feladása adóhatóság felé saját döntés alapján. "},
         {"Btn_status_ell", "Számla NAV státuszának lekérdezése"}, {"BitBtn_stronozas_uj", "Stornózás"},
         {"BitBtn7", "Beérkezés törlése"},
+        {"BitBtn8", "A sávval jelzett számlát beküldöttként kell kezelni mert manuálisan rögzitésre került és "
+                    "bekerült az adóhatóság rendszerébe (mfr)"},
     };
     for (const auto& b : buttons)
         EXPECT_EQ(child<QPushButton>(w.get(), b.name)->text(), QString::fromUtf8(b.text));

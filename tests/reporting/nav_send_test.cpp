@@ -302,6 +302,40 @@ TEST_F(SendTest, StaleStateOfEarlierAttemptIsResetAtSendStart)
     EXPECT_EQ(count("queryTransactionStatus"), 0) << "the old transaction is not read as this one";
 }
 
+TEST_F(SendTest, MendedFault_StaleRejectionIsClearedSoTheSchedulerTakesTheRecordWithInternetOff)
+{
+    invoice("2020-00014", 120000);
+    db::Database::instance().exec(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message) "
+        "VALUES ('2020-00014/BSZ', 'Valid', '499999', 'Elutasítva', 'régi ok')");
+    settings().internet_kikapcsolva = true;
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00014", "BSZ"), "Hibás");
+    const QVariantMap r = record("2020-00014");
+    EXPECT_EQ(r["result_kod"].toString(), "");
+    EXPECT_EQ(r["result_message"].toString(), "");
+    EXPECT_EQ(r["tranzakction_id"].toString(), "");
+    db::Dataset t("nav_online_szamlak");
+    t.setOrder({"id"});
+    EXPECT_EQ(NavSend::pendingCount(t), 1) << "the pending-report warning counts the record handed to the scheduler";
+}
+
+TEST_F(SendTest, SecondSendAfterRejectionReusesTheRecordWithTheNewTransaction)
+{
+    service.statusScript = {"ABORTED", "DONE"};
+    service.statusMessage = "Hibás adószám";
+    invoice("2020-00015", 120000);
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00015", "BSZ"), "Elutasítva");
+    EXPECT_EQ(record("2020-00015")["result_message"].toString(), "Hibás adószám");
+    service.statusMessage.clear();   // done without warnings
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00015", "BSZ"), "Rendben");
+    ASSERT_EQ(service.transactions.size(), 2);
+    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM nav_online_szamlak").toInt(), 1);
+    const QVariantMap r = record("2020-00015");
+    EXPECT_EQ(r["tranzakction_id"].toString(), service.transactions[1]);
+    EXPECT_EQ(r["result_kod"].toString(), "Rendben");
+    EXPECT_EQ(r["result_message"].toString(), "") << "the rejection's reason does not stay with the accepted invoice";
+}
+
 TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
 {
     invoice("2020-00008", 120000);
