@@ -1,4 +1,5 @@
 #include "invoicing/ui/Teladasok.h"
+#include "core/platform/ShowErrors.h"
 #include "core/Settings.h"
 #include "core/db/DatasetModel.h"
 #include "core/platform/Dialogs.h"
@@ -21,13 +22,7 @@ Teladasok* eladasok = nullptr;
 // An error that reaches a button is shown, never lets the program fall over.
 template <class F> static void guarded(F&& f)
 {
-    try {
-        f();
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
-    } catch (const std::exception& e) {
-        platform::dialogs().error(QString::fromLocal8Bit(e.what()));
-    }
+    platform::showErrors(std::forward<F>(f));
 }
 
 namespace {
