@@ -57,7 +57,7 @@ void BM_OpenProductRegister(benchmark::State& state)
     fixture();
     for (auto _ : state) {
         db::Dataset ds(QStringLiteral("cikktorzs"));
-        RegisterSearch s(RegisterSpec::products(), &ds);
+        RegisterSearch s(RegisterDescription::products(), &ds);
         s.open();
         benchmark::DoNotOptimize(ds.recordAt(0));
     }
@@ -69,7 +69,7 @@ void BM_OpenCustomerRegister(benchmark::State& state)
     fixture();
     for (auto _ : state) {
         db::Dataset ds(QStringLiteral("ugyfelek"));
-        RegisterSearch s(RegisterSpec::customers(), &ds);
+        RegisterSearch s(RegisterDescription::customers(), &ds);
         s.open();
         benchmark::DoNotOptimize(ds.recordAt(0));
     }
@@ -96,7 +96,7 @@ void BM_SearchKeystroke(benchmark::State& state)
 {
     fixture();
     db::Dataset ds(QStringLiteral("cikktorzs"));
-    RegisterSearch s(RegisterSpec::products(), &ds);
+    RegisterSearch s(RegisterDescription::products(), &ds);
     s.open();
     s.typed(QLatin1Char('0'));
     s.setBetuk(QString());
@@ -116,7 +116,7 @@ void BM_CustomerSearchKeystroke(benchmark::State& state)
 {
     fixture();
     db::Dataset ds(QStringLiteral("ugyfelek"));
-    RegisterSearch s(RegisterSpec::customers(), &ds);
+    RegisterSearch s(RegisterDescription::customers(), &ds);
     s.open();
     s.setRendezettseg(2);
     s.typed(QLatin1Char('K'));
@@ -136,7 +136,7 @@ void BM_WordFilterChange(benchmark::State& state)
 {
     fixture();
     db::Dataset ds(QStringLiteral("cikktorzs"));
-    RegisterSearch s(RegisterSpec::products(), &ds);
+    RegisterSearch s(RegisterDescription::products(), &ds);
     s.open();
     s.setWordFilter(QStringLiteral("x"), QStringLiteral("Megnevezés"));
     const QString texts[] = {QStringLiteral("alm"), QStringLiteral("csavar"), QStringLiteral("")};
@@ -152,7 +152,7 @@ void BM_WordFilterChangeInformation(benchmark::State& state)
 {
     fixture();
     db::Dataset ds(QStringLiteral("ugyfelek"));
-    RegisterSearch s(RegisterSpec::customers(), &ds);
+    RegisterSearch s(RegisterDescription::customers(), &ds);
     s.open();
     s.setWordFilter(QStringLiteral("x"), QStringLiteral("Információ"));
     const QString texts[] = {QStringLiteral("festék"), QStringLiteral("KFT"), QStringLiteral("")};

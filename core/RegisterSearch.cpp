@@ -5,7 +5,7 @@
 
 using db::Dataset;
 
-RegisterSearch::RegisterSearch(const RegisterSpec& spec, Dataset* dataset) : spec_(spec), ds_(dataset) {}
+RegisterSearch::RegisterSearch(const RegisterDescription& desc, Dataset* dataset) : desc_(desc), ds_(dataset) {}
 
 void RegisterSearch::open()
 {
@@ -13,7 +13,7 @@ void RegisterSearch::open()
     rendezettseg_ = 1;
     // A register that opens in the stored order gets it back although an earlier window
     // on the same dataset left it ordered by a search.
-    const QStringList order = spec_.ordersAtOpen ? orderFields(1) : QStringList();
+    const QStringList order = desc_.ordersAtOpen ? orderFields(1) : QStringList();
     if (ds_->order() != order)
         ds_->setOrder(order);
     ds_->open();
@@ -21,7 +21,7 @@ void RegisterSearch::open()
 
 QStringList RegisterSearch::orderFields(int order) const
 {
-    return {order == 2 ? spec_.nameField : spec_.codeField};
+    return {order == 2 ? desc_.nameField : desc_.codeField};
 }
 
 void RegisterSearch::setRendezettseg(int order)
@@ -83,21 +83,21 @@ bool RegisterSearch::search()
     bool found = false;
 
     // By code first, then by name; each lookup must also match in the case written.
-    QString leftBy = spec_.codeField;
-    if (len <= limitFor(spec_.codeLimit, spec_.codeField, row)) {
-        const int r = firstInOrder(spec_.codeField, s);
+    QString leftBy = desc_.codeField;
+    if (len <= limitFor(desc_.codeLimit, desc_.codeField, row)) {
+        const int r = firstInOrder(desc_.codeField, s);
         if (r >= 0) {
             row = r;
-            found = ds_->columnTexts(spec_.codeField)[r].startsWith(s);
+            found = ds_->columnTexts(desc_.codeField)[r].startsWith(s);
         }
     }
     if (!found) {
-        leftBy = spec_.nameField;
-        if (len <= limitFor(spec_.nameLimit, spec_.nameField, row)) {
-            const int r = firstInOrder(spec_.nameField, s);
+        leftBy = desc_.nameField;
+        if (len <= limitFor(desc_.nameLimit, desc_.nameField, row)) {
+            const int r = firstInOrder(desc_.nameField, s);
             if (r >= 0) {
                 row = r;
-                found = ds_->columnTexts(spec_.nameField)[r].startsWith(s);
+                found = ds_->columnTexts(desc_.nameField)[r].startsWith(s);
             }
         }
     }
@@ -108,7 +108,7 @@ bool RegisterSearch::search()
     }
 
     const qint64 id = row >= 0 && row < ids.size() ? ids[row] : -1;
-    const QStringList order = spec_.restoresOrder ? orderFields(rendezettseg_) : QStringList{leftBy};
+    const QStringList order = desc_.restoresOrder ? orderFields(rendezettseg_) : QStringList{leftBy};
     if (ds_->order() != order)
         ds_->setOrder(order);
     if (id >= 0 && ds_->currentId() != id)
@@ -118,23 +118,23 @@ bool RegisterSearch::search()
 
 bool RegisterSearch::locateCodeExactCase()
 {
-    return ds_->locate(spec_.codeField, betuk_, Dataset::PartialKey);
+    return ds_->locate(desc_.codeField, betuk_, Dataset::PartialKey);
 }
 
 void RegisterSearch::activate()
 {
     if (cancelled())
         betuk_.clear();
-    if (spec_.positionsOnActivation && !betuk_.isEmpty() && ds_->isOpen())
-        ds_->locate(spec_.codeField, betuk_, settings().kereses_opciok);
+    if (desc_.positionsOnActivation && !betuk_.isEmpty() && ds_->isOpen())
+        ds_->locate(desc_.codeField, betuk_, settings().kereses_opciok);
 }
 
 QString RegisterSearch::wordFilterField(const QString& choice) const
 {
-    if (spec_.nameChoices.contains(choice))
-        return spec_.nameField;
+    if (desc_.nameChoices.contains(choice))
+        return desc_.nameField;
     if (choice == QStringLiteral("Sorszám"))
-        return spec_.codeField;
+        return desc_.codeField;
     if (choice == QStringLiteral("Információ"))
         return QStringLiteral("INFORMACIO");
     return {};

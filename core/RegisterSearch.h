@@ -1,5 +1,5 @@
 #pragma once
-#include "core/RegisterSpec.h"
+#include "core/RegisterDescription.h"
 #include <QString>
 
 namespace db { class Dataset; }
@@ -11,9 +11,9 @@ class RegisterSearch {
 public:
     static inline const QString kCancelled = QStringLiteral("xxx");
 
-    RegisterSearch(const RegisterSpec& spec, db::Dataset* dataset);
+    RegisterSearch(const RegisterDescription& desc, db::Dataset* dataset);
 
-    const RegisterSpec& spec() const { return spec_; }
+    const RegisterDescription& desc() const { return desc_; }
     db::Dataset* dataset() const { return ds_; }
 
     // Opens the dataset in the register's opening order (code, or the stored order) and
@@ -58,7 +58,7 @@ private:
     int firstInOrder(const QString& field, const QString& s) const;
     int limitFor(int limit, const QString& field, int row) const;
 
-    const RegisterSpec& spec_;
+    const RegisterDescription& desc_;
     db::Dataset* ds_;
     QString betuk_;
     int rendezettseg_ = 1;

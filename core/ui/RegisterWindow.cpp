@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
-RegisterWindow::RegisterWindow(const RegisterSpec& spec, db::Dataset* dataset, QWidget* parent)
-    : QDialog(parent), search_(spec, dataset)
+RegisterWindow::RegisterWindow(const RegisterDescription& desc, db::Dataset* dataset, QWidget* parent)
+    : QDialog(parent), search_(desc, dataset)
 {
     QFont f = font();
     f.setPointSize(settings().betumeret);
@@ -203,16 +203,16 @@ void RegisterWindow::showEvent(QShowEvent* e)
 
 void RegisterWindow::betukEnter()
 {
-    switch (search_.spec().betukEnter) {
-    case RegisterSpec::BetukEnter::SearchText:
+    switch (search_.desc().betukEnter) {
+    case RegisterDescription::BetukEnter::SearchText:
         grid_->setFocus();
         run([this] { search_.search(); });
         syncBetuk();
         break;
-    case RegisterSpec::BetukEnter::LocateCodeExactCase:
+    case RegisterDescription::BetukEnter::LocateCodeExactCase:
         run([this] { search_.locateCodeExactCase(); });
         break;
-    case RegisterSpec::BetukEnter::Nothing:
+    case RegisterDescription::BetukEnter::Nothing:
         break;
     }
 }

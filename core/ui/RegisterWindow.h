@@ -12,11 +12,11 @@ class QTableView;
 
 // What the five register windows share: the grid of whole rows on the register's dataset,
 // the search edit, the order buttons, the word filter, the leaving keys and buttons, and
-// the picker convention. The windows differ in their forms and their RegisterSpec.
+// the picker convention. The windows differ in their forms and their RegisterDescription.
 class RegisterWindow : public QDialog {
     Q_OBJECT
 public:
-    RegisterWindow(const RegisterSpec& spec, db::Dataset* dataset, QWidget* parent);
+    RegisterWindow(const RegisterDescription& desc, db::Dataset* dataset, QWidget* parent);
 
     RegisterSearch& search() { return search_; }
     db::Dataset* dataset() const { return search_.dataset(); }

@@ -35,7 +35,7 @@ QList<db::GridColumn> productColumns()
 } // namespace
 
 Tfforaktar::Tfforaktar(QWidget* parent)
-    : RegisterWindow(RegisterSpec::products(), adat->tcikktorzs, parent), ui(std::make_unique<Ui::Tfforaktar>())
+    : RegisterWindow(RegisterDescription::products(), adat->tcikktorzs, parent), ui(std::make_unique<Ui::Tfforaktar>())
 {
     ui->setupUi(this);
     run([this] { search().open(); });

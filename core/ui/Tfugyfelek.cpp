@@ -44,7 +44,7 @@ QList<db::GridColumn> customerColumns()
 } // namespace
 
 Tfugyfelek::Tfugyfelek(QWidget* parent)
-    : RegisterWindow(RegisterSpec::customers(), adat->tugyfelek, parent), ui(std::make_unique<Ui::Tfugyfelek>())
+    : RegisterWindow(RegisterDescription::customers(), adat->tugyfelek, parent), ui(std::make_unique<Ui::Tfugyfelek>())
 {
     ui->setupUi(this);
     // FormCreate

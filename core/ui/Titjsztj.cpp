@@ -4,7 +4,7 @@
 #include "ui_Titjsztj.h"
 
 Titjsztj::Titjsztj(QWidget* parent)
-    : RowEditRegister(RegisterSpec::codes(), adat->titjsztj, parent), ui(std::make_unique<Ui::Titjsztj>())
+    : RowEditRegister(RegisterDescription::codes(), adat->titjsztj, parent), ui(std::make_unique<Ui::Titjsztj>())
 {
     ui->setupUi(this);
     // FormCreate

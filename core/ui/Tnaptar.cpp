@@ -10,7 +10,7 @@
 #include <QTableView>
 
 Tnaptar::Tnaptar(QWidget* parent)
-    : RegisterWindow(RegisterSpec::namedDays(), adat->tnaptar, parent), ui(std::make_unique<Ui::Tnaptar>()),
+    : RegisterWindow(RegisterDescription::namedDays(), adat->tnaptar, parent), ui(std::make_unique<Ui::Tnaptar>()),
       year_(platform::clock().today().year())
 {
     ui->setupUi(this);

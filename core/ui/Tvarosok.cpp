@@ -3,7 +3,7 @@
 #include "ui_Tvarosok.h"
 
 Tvarosok::Tvarosok(QWidget* parent)
-    : RowEditRegister(RegisterSpec::towns(), adat->tvarosok, parent), ui(std::make_unique<Ui::Tvarosok>())
+    : RowEditRegister(RegisterDescription::towns(), adat->tvarosok, parent), ui(std::make_unique<Ui::Tvarosok>())
 {
     ui->setupUi(this);
     // FormCreate

@@ -56,7 +56,7 @@ TEST_F(RegisterSearchTest, TypingInTheGridFindsByCodeThenByNameInTheCaseWritten)
     };
     for (const Case& c : cases) {
         Dataset ds(QStringLiteral("ugyfelek"));
-        RegisterSearch s(RegisterSpec::customers(), &ds);
+        RegisterSearch s(RegisterDescription::customers(), &ds);
         s.open();
         EXPECT_EQ(type(s, QString::fromUtf8(c.typed)), c.found) << c.typed;
         EXPECT_EQ(ds.text(QStringLiteral("KOD")), QString::fromLatin1(c.kod)) << c.typed;
@@ -69,7 +69,7 @@ TEST_F(RegisterSearchTest, AfterAMissTheNextCharacterStartsANewSearch)
 {
     addCustomers();
     Dataset ds(QStringLiteral("ugyfelek"));
-    RegisterSearch s(RegisterSpec::customers(), &ds);
+    RegisterSearch s(RegisterDescription::customers(), &ds);
     s.open();
     EXPECT_FALSE(type(s, QStringLiteral("x")));
     EXPECT_TRUE(type(s, QStringLiteral("Sz")));
@@ -87,7 +87,7 @@ TEST_F(RegisterSearchTest, OrderAfterASearchFollowsTheRegister)
     addRow("naptar1", QStringLiteral("01.01"), QStringLiteral("Fruzsina"));
     {
         Dataset ds(QStringLiteral("ugyfelek"));
-        RegisterSearch s(RegisterSpec::customers(), &ds);
+        RegisterSearch s(RegisterDescription::customers(), &ds);
         s.open();
         s.setRendezettseg(2);
         EXPECT_TRUE(type(s, QStringLiteral("0004")));
@@ -96,7 +96,7 @@ TEST_F(RegisterSearchTest, OrderAfterASearchFollowsTheRegister)
     }
     {
         Dataset ds(QStringLiteral("naptar1"));
-        RegisterSearch s(RegisterSpec::namedDays(), &ds);
+        RegisterSearch s(RegisterDescription::namedDays(), &ds);
         s.open();
         EXPECT_TRUE(type(s, QStringLiteral("Kr")));
         EXPECT_EQ(ds.order(), QStringList{QStringLiteral("NEV")}) << "named days stay as the search left them";
@@ -118,13 +118,13 @@ TEST_F(RegisterSearchTest, NamedDaysLookUpWhileTheTextIsNoLongerThanTheCurrentRo
     };
     for (const Case& c : cases) {
         Dataset ds(QStringLiteral("naptar1"));
-        RegisterSearch s(RegisterSpec::namedDays(), &ds);
+        RegisterSearch s(RegisterDescription::namedDays(), &ds);
         s.open();
         EXPECT_EQ(type(s, QString::fromUtf8(c.typed)), c.found) << c.typed;
         EXPECT_EQ(ds.text(QStringLiteral("KOD")), QString::fromLatin1(c.kod)) << c.typed;
     }
     Dataset ds(QStringLiteral("naptar1"));
-    RegisterSearch s(RegisterSpec::namedDays(), &ds);
+    RegisterSearch s(RegisterDescription::namedDays(), &ds);
     s.open();
     ds.moveTo(1);
     s.setBetuk(QStringLiteral("03.1"));
@@ -137,7 +137,7 @@ TEST_F(RegisterSearchTest, CodeRegisterCannotFindALongCodeByTypingIt)
     addRow("itjsztj", QStringLiteral("01.11.1"), QStringLiteral("Gabonafélék termesztése"));
     addRow("itjsztj", QStringLiteral("01.13"), QStringLiteral("Zöldség"));
     Dataset ds(QStringLiteral("itjsztj"));
-    RegisterSearch s(RegisterSpec::codes(), &ds);
+    RegisterSearch s(RegisterDescription::codes(), &ds);
     s.open();
     EXPECT_TRUE(ds.order().isEmpty()) << "the stored order until the first search";
     EXPECT_TRUE(type(s, QStringLiteral("01.11")));
@@ -164,7 +164,7 @@ TEST_F(RegisterSearchTest, WordFilterUpperCasesOnlyAtoZAndTakesTextLiterally)
     };
     for (const Case& c : cases) {
         Dataset ds(QStringLiteral("ugyfelek"));
-        RegisterSearch s(RegisterSpec::customers(), &ds);
+        RegisterSearch s(RegisterDescription::customers(), &ds);
         s.open();
         ds.last();
         s.setWordFilter(QString::fromUtf8(c.filter), QString::fromUtf8(c.column));
@@ -182,7 +182,7 @@ TEST_F(RegisterSearchTest, WordFilterOffShowsAllRowsAndSearchSeesOnlyFilteredRow
 {
     addCustomers();
     Dataset ds(QStringLiteral("ugyfelek"));
-    RegisterSearch s(RegisterSpec::customers(), &ds);
+    RegisterSearch s(RegisterDescription::customers(), &ds);
     s.open();
     s.setWordFilter(QStringLiteral("alm"), QStringLiteral("Megnevezés"));
     EXPECT_FALSE(type(s, QStringLiteral("Kov")));
@@ -197,7 +197,7 @@ TEST_F(RegisterSearchTest, ProductWordFilterAcceptsATypedNev)
 {
     Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('00001','Alma'),('00002','Körte')"));
     Dataset ds(QStringLiteral("cikktorzs"));
-    RegisterSearch s(RegisterSpec::products(), &ds);
+    RegisterSearch s(RegisterDescription::products(), &ds);
     s.open();
     s.setWordFilter(QStringLiteral("RT"), QStringLiteral("név"));
     ASSERT_EQ(ds.recordCount(), 1);
@@ -208,7 +208,7 @@ TEST_F(RegisterSearchTest, PickerCancelMarkIsDroppedOnTheNextShowing)
 {
     addCustomers();
     Dataset ds(QStringLiteral("ugyfelek"));
-    RegisterSearch s(RegisterSpec::customers(), &ds);
+    RegisterSearch s(RegisterDescription::customers(), &ds);
     s.open();
     s.setBetuk(QStringLiteral("00041"));
     s.activate();
@@ -223,7 +223,7 @@ TEST_F(RegisterSearchTest, PickerCancelMarkIsDroppedOnTheNextShowing)
     Dataset towns(QStringLiteral("varosok"));
     addRow("varosok", QStringLiteral("1011"), QStringLiteral("Budapest"));
     addRow("varosok", QStringLiteral("6720"), QStringLiteral("Szeged"));
-    RegisterSearch t(RegisterSpec::towns(), &towns);
+    RegisterSearch t(RegisterDescription::towns(), &towns);
     t.open();
     t.setBetuk(QStringLiteral("67"));
     t.activate();
@@ -242,7 +242,7 @@ TEST_F(RegisterSearchTest, WordFilterFollowsDeletesAndWrites)
 {
     addCustomers();
     Dataset ds(QStringLiteral("ugyfelek"));
-    RegisterSearch s(RegisterSpec::customers(), &ds);
+    RegisterSearch s(RegisterDescription::customers(), &ds);
     s.open();
     s.setWordFilter(QStringLiteral("kov"), QStringLiteral("Megnevezés"));
     ASSERT_EQ(ds.recordCount(), 2);

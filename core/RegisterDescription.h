@@ -4,7 +4,7 @@
 
 // What makes one register differ from the others in searching, ordering, filtering and
 // picking. The windows and RegisterSearch read it; the behaviour itself is shared.
-struct RegisterSpec {
+struct RegisterDescription {
     QString codeField = QStringLiteral("KOD");
     QString nameField = QStringLiteral("NEV");
     // A typed text is looked up by code while it is at most codeLimit characters long and by
@@ -21,9 +21,9 @@ struct RegisterSpec {
     enum class BetukEnter { Nothing, SearchText, LocateCodeExactCase };
     BetukEnter betukEnter = BetukEnter::Nothing;
 
-    static const RegisterSpec& customers();
-    static const RegisterSpec& products();
-    static const RegisterSpec& towns();
-    static const RegisterSpec& codes();
-    static const RegisterSpec& namedDays();
+    static const RegisterDescription& customers();
+    static const RegisterDescription& products();
+    static const RegisterDescription& towns();
+    static const RegisterDescription& codes();
+    static const RegisterDescription& namedDays();
 };

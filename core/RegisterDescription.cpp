@@ -1,9 +1,9 @@
-#include "core/RegisterSpec.h"
+#include "core/RegisterDescription.h"
 
-const RegisterSpec& RegisterSpec::customers()
+const RegisterDescription& RegisterDescription::customers()
 {
-    static const RegisterSpec s = [] {
-        RegisterSpec r;
+    static const RegisterDescription s = [] {
+        RegisterDescription r;
         r.nameField = QStringLiteral("NEV1");
         r.positionsOnActivation = true;
         r.hasWordFilter = true;
@@ -12,10 +12,10 @@ const RegisterSpec& RegisterSpec::customers()
     return s;
 }
 
-const RegisterSpec& RegisterSpec::products()
+const RegisterDescription& RegisterDescription::products()
 {
-    static const RegisterSpec s = [] {
-        RegisterSpec r;
+    static const RegisterDescription s = [] {
+        RegisterDescription r;
         r.positionsOnActivation = true;
         r.hasWordFilter = true;
         r.nameChoices << QStringLiteral("név");
@@ -25,26 +25,26 @@ const RegisterSpec& RegisterSpec::products()
     return s;
 }
 
-const RegisterSpec& RegisterSpec::towns()
+const RegisterDescription& RegisterDescription::towns()
 {
-    static const RegisterSpec s;
+    static const RegisterDescription s;
     return s;
 }
 
-const RegisterSpec& RegisterSpec::codes()
+const RegisterDescription& RegisterDescription::codes()
 {
-    static const RegisterSpec s = [] {
-        RegisterSpec r;
+    static const RegisterDescription s = [] {
+        RegisterDescription r;
         r.ordersAtOpen = false;
         return r;
     }();
     return s;
 }
 
-const RegisterSpec& RegisterSpec::namedDays()
+const RegisterDescription& RegisterDescription::namedDays()
 {
-    static const RegisterSpec s = [] {
-        RegisterSpec r;
+    static const RegisterDescription s = [] {
+        RegisterDescription r;
         r.codeLimit = 0;
         r.nameLimit = 0;
         r.restoresOrder = false;
