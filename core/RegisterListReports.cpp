@@ -21,7 +21,7 @@ void fillHeader(report::Report& r)
     const AppSettings& s = settings();
     setText(r, QStringLiteral("tulajdonos"), s.tulajdonos);
     QStringList address;
-    const QString town = QStringList{s.irszam, s.irszam_varos}.join(u' ').trimmed();
+    const QString town = s.irszam_varos.trimmed();   // already postal code + " " + town
     if (!town.isEmpty())
         address << town;
     if (!s.cim.trimmed().isEmpty())

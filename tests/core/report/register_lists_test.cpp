@@ -24,6 +24,9 @@ protected:
         DbTest::SetUp();
         saved_ = settings();
         settings().tulajdonos = QStringLiteral("Próba Kereskedő Kft.");
+        settings().irszam = QStringLiteral("6000");
+        settings().irszam_varos = QStringLiteral("6000 Kecskemét");
+        settings().cim = QStringLiteral("Fő utca 1.");
         settings().lablec_sor = QStringLiteral("Készült a Varnolt számlázóval – lábléc õ û");
         for (const char* name : {"raklistakod.lrf", "vtszlista.lrf"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/") + QLatin1String(name),
@@ -96,6 +99,7 @@ TEST_F(RegisterListsTest, ProductListFollowsTheRegistersFilterAndOrderWithGrossP
         << text.toStdString();
     for (const char* heading : {"Sorsz.", "Megnevezés", "M.e.", "AFA",
                                 "Alapanyagok, számlázható tevékenységek listája", "Próba Kereskedő Kft.",
+                                "6000 Kecskemét, Fő utca 1.",
                                 "Készült a Varnolt számlázóval – lábléc õ û", "Tételek száma: 3", "1. / 1 oldal",
                                 "Készült: 2026.03.10 10:30"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(heading))) << heading << "\n" << text.toStdString();
