@@ -94,6 +94,7 @@ TEST_F(RegisterListsTest, ProductListFollowsTheRegistersFilterAndOrderWithGrossP
         last = m.capturedStart();
     }
     EXPECT_FALSE(text.contains(QStringLiteral("Körte"))) << "filtered out";
+    EXPECT_FALSE(text.contains(QStringLiteral("6000 6000"))) << "the postal code once";
     // The two price headings are wrapped onto two lines.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Nettó eladási ár +Bruttó eladási ár *\\n[^\\n]*\\( Ft\\) +\\(Ft\\)"))))
         << text.toStdString();
