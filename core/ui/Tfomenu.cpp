@@ -319,9 +319,13 @@ bool Tfomenu::event(QEvent* e)
         // Our own warning box takes the focus; its closing must not bring the warning back.
         skipActivation_ = true;
     } else if (e->type() == QEvent::WindowActivate) {
+        // Returning from an invoice window the warning has just been shown by the resume;
+        // the activation that follows it would show it a second time.
+        const bool justWarned = resumeWarned_.isValid() && resumeWarned_.elapsed() < 2000;
+        resumeWarned_.invalidate();
         if (skipActivation_)
             skipActivation_ = false;
-        else
+        else if (!justWarned)
             FormActivate();
     }
     return QMainWindow::event(e);
@@ -395,26 +399,28 @@ void Tfomenu::utemezo_start()
 {
     settings().nav_szemafor = false;
     settings().automata_mod = true;
-    van_dolga_az_utemezonek();
+    if (van_dolga_az_utemezonek())
+        resumeWarned_.start();
 }
 
-void Tfomenu::van_dolga_az_utemezonek()
+bool Tfomenu::van_dolga_az_utemezonek()
 {
     if (warningShown_)
-        return;
+        return false;
     int count = 0;
     try {
         count = NavSend::pendingCount(*tonline_szamlak);
         tonline_szamlak->close();
     } catch (const db::DbError& e) {
         platform::dialogs().error(e.message());
-        return;
+        return false;
     }
     if (count <= 0)
-        return;
+        return false;
     warningShown_ = true;
     platform::dialogs().message(NavSend::pendingWarning(count));
     warningShown_ = false;
+    return true;
 }
 
 bool Tfomenu::tonline_szamlakFilterRecord(const db::Record& r)

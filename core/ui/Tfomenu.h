@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QKeySequence>
 #include <QList>
@@ -31,7 +32,7 @@ public:
     QString datetostr_hosszu(const QDateTime& moment) const;
     void utemezo_start();
     void utemezo_stop();
-    void van_dolga_az_utemezonek();
+    bool van_dolga_az_utemezonek();   // true when the warning was shown
     bool internetnet_check();
     bool nav_kornyezet_eles() const;
     // The reporting helpers the invoice windows call through the main window.
@@ -129,6 +130,7 @@ private:
     bool closing_ = false;
     bool warningShown_ = false;    // the pending-report warning is on screen
     bool skipActivation_ = false;  // the next activation only ends that warning
+    QElapsedTimer resumeWarned_;   // the warning shown on return from an invoice window
 };
 
 // The program's main window; set while one exists.

@@ -423,6 +423,11 @@ TEST_F(StartTest, SchedulerFlagsAroundForegroundWindows)
     EXPECT_FALSE(settings().nav_szemafor);
     EXPECT_TRUE(settings().automata_mod);
     EXPECT_EQ(dialogs.shown.size(), 1) << "the pending-report warning follows";
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(dialogs.shown.size(), 1) << "the main window's return to the front does not repeat it";
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(dialogs.shown.size(), 2) << "a later activation warns again";
 }
 
 TEST_F(StartTest, InternetSwitchTurnsAccessAndIndicatorOffAndOn)
