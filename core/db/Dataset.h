@@ -68,6 +68,8 @@ public:
 
     State state() const { return state_; }
     bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+    // A field of the edit buffer was written since append() or edit().
+    bool isModified() const { return isEditing() && modified_.contains(true); }
     void append();
     void edit();
     void post();

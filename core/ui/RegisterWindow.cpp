@@ -165,8 +165,12 @@ void RegisterWindow::setPickerButtons(const QString& exitCaption, bool cancelVis
 
 void RegisterWindow::leaving()
 {
-    if (dataset()->isEditing())
+    // A row left in edit mode is kept when something was typed into it; an "Új" row left
+    // empty is dropped rather than stored as an empty record.
+    if (dataset()->isModified())
         run([this] { dataset()->post(); });
+    else if (dataset()->isEditing())
+        dataset()->cancel();
 }
 
 void RegisterWindow::Kilepes()

@@ -162,3 +162,26 @@ TEST_F(RegisterKeysTest, ProductDialogMovesOnWithEnterSkipsTheBarCodesWithTabAnd
 }
 
 } // namespace
+
+TEST_F(RegisterKeysTest, LeavingKeepsATypedNewRowAndDropsAnEmptyOne)
+{
+    auto count = [] { return Database::instance().scalar(QStringLiteral("SELECT count(*) FROM varosok")).toInt(); };
+    // "Új" and straight out: no empty town is stored
+    whenShown([](QWidget* m) {
+        child<QPushButton>(m, "BitBtn1")->click();
+        static_cast<RegisterWindow*>(m)->Kilepes();
+    });
+    pickers::town();
+    EXPECT_EQ(count(), 2);
+    // "Új", a postal code typed, then out: the row is kept
+    whenShown([](QWidget* m) {
+        child<QPushButton>(m, "BitBtn1")->click();
+        auto* k = child<QLineEdit>(m, "DBE_kod");
+        k->setFocus();
+        typeText(k, QStringLiteral("9999"));
+        static_cast<RegisterWindow*>(m)->Kilepes();
+    });
+    pickers::town();
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT count(*) FROM varosok WHERE KOD = '9999'")).toInt(), 1);
+}
