@@ -1,4 +1,5 @@
 #include "core/RegisterListReports.h"
+#include "core/ProductRules.h"
 #include "core/Settings.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
@@ -35,25 +36,13 @@ void fillHeader(report::Report& r)
 
 } // namespace
 
-double bruttoEgysegar(const db::FieldReader& product)
-{
-    const QString afa = product.text(QStringLiteral("AFA"));
-    if (afa.isEmpty())
-        return 0;
-    bool ok = false;
-    const int rate = afa.toInt(&ok);
-    if (!ok)
-        return 0;
-    return (rate + 100) * (product.number(QStringLiteral("ELADAR")) / 100);
-}
-
 std::shared_ptr<const report::PreparedReport> prepareProductList(const db::Dataset& products)
 {
     report::Report r;
     r.load(platform::workPath(QStringLiteral("raklistakod.lrf")));
     fillHeader(r);
     report::DatasetRowSource rows(products, {{QStringLiteral("brutto_egysegar1"), [](const db::FieldReader& p) {
-                                                  return QVariant(bruttoEgysegar(p));
+                                                  return productrules::bruttoEgysegar(p);
                                               }}});
     r.setSource(QStringLiteral("cikktorzs"), &rows);
     return r.prepare();

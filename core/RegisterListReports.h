@@ -13,10 +13,6 @@ class FieldReader;
 // cannot be used.
 namespace registerlists {
 
-// The product grid's gross unit price `brutto_egysegar1`: (rate + 100) x net / 100;
-// 0 when the rate is empty or not a whole number.
-double bruttoEgysegar(const db::FieldReader& product);
-
 std::shared_ptr<const report::PreparedReport> prepareProductList(const db::Dataset& products);
 std::shared_ptr<const report::PreparedReport> prepareCodeList(const db::Dataset& codes);
 

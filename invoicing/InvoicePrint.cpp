@@ -38,8 +38,11 @@ void fillLogo(report::Report& r)
     bool okW = false, okH = false;
     const int w = s.bdenev.trimmed().toInt(&okW);
     const int h = s.bdeutvonal.trimmed().toInt(&okH);
-    if (okW && okH && w > 0 && h > 0)
-        logo->setSize(w, h);
+    // Each size that reads as a whole number is used on its own; a bad one keeps the layout's.
+    if (okW && w > 0)
+        logo->setSize(w, logo->rect.height());
+    if (okH && h > 0)
+        logo->setSize(logo->rect.width(), h);
     if (s.kelllogo && !logo->loadPicture(QStringLiteral("logo.jpg")))
         logo->setVisible(false);
 }
@@ -81,11 +84,11 @@ bool InvoicePrint::mustCloseFirst(const db::FieldReader& h)
 {
     if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
         return false;
-    if (h.text(QStringLiteral("nav_status")).startsWith(QStringLiteral("Beküldve,OK")))
-        return false;
     const double afa = h.number(QStringLiteral("AFA_ERTEK"));
     if (std::fabs(afa) >= settings().kotelezo_afa_hatar)
         return true;
+    if (h.text(QStringLiteral("nav_status")).startsWith(QStringLiteral("Beküldve,OK")))
+        return false;
     // Printing closes the invoice, and closing is where it is reported.
     return ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
                                               h.date(QStringLiteral("DATUM")), afa);

@@ -238,6 +238,7 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         {"small since 2021, report failed", 1000, QDate(2026, 3, 2), "V0002", "", "Hibás", false},
         {"small since 2021, reported", 1000, QDate(2026, 3, 2), "V0002", "", "Beküldve,OK", true},
         {"small since 2021, closed", 1000, QDate(2026, 3, 2), "V0002", "L", "", true},
+        {"high VAT marked reported but open", 120000 / 0.27, QDate(2026, 3, 2), "V0002", "", "Beküldve,OK (mfr)", false},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -384,7 +385,8 @@ TEST_F(PrintTest, LogoFromTheWorkingDirectoryInTheSizeOfTheSettings)
         QSizeF size;
     } cases[] = {
         {true, "30", "15", true, {30, 15}},
-        {true, "harminc", "15", true, {20, 20}},   // not a number: the layout's size stays
+        {true, "harminc", "15", true, {20, 15}},   // a width that is no number keeps the layout's width
+        {true, "30", "", true, {30, 20}},          // an empty height keeps the layout's height
         {false, "30", "15", false, {30, 15}},
     };
     for (const auto& c : cases) {

@@ -83,7 +83,7 @@ TEST_F(RegisterListsTest, ProductListFollowsTheRegistersFilterAndOrderWithGrossP
     EXPECT_EQ(products.pos(), 1) << "the register keeps its current row";
 
     const QStringList expectedRows = {
-        QStringLiteral("00005 +almaecet +l +100,00 +0,00"),          // no rate: gross 0
+        QStringLiteral("00005 +almaecet +l +100,00 *\\n"),           // no rate: no gross price
         QStringLiteral("00004 +ALMÁS pite +Db +x +1 234 567,50 +0,00"),    // rate not a number: gross 0
         QStringLiteral("00002 +Alma piros +Db +27 +1 000,00 +1 270,00")};
     int last = -1;
