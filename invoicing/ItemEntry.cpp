@@ -11,6 +11,18 @@ const QStringList kBuyerColumns = {QStringLiteral("r_irszam"), QStringLiteral("r
                                    QStringLiteral("r_cimnev"), QStringLiteral("r_jelleg"), QStringLiteral("r_hazszam"),
                                    QStringLiteral("r_epulet"), QStringLiteral("r_lepcsohaz"), QStringLiteral("r_szint"),
                                    QStringLiteral("r_ajto")};
+
+// The buyer's code, names, address and tax number into the invoice header.
+void copyBuyer(db::Dataset& header, const db::Record& c)
+{
+    header.setValue(QStringLiteral("AVKOD"), c.value(QStringLiteral("KOD")));
+    header.setValue(QStringLiteral("AVNEV1"), c.value(QStringLiteral("NEV1")));
+    header.setValue(QStringLiteral("AVNEV2"), c.value(QStringLiteral("NEV2")));
+    header.setValue(QStringLiteral("AVCIM"), c.value(QStringLiteral("CIM")));
+    header.setValue(QStringLiteral("AVIRSZAM"), c.value(QStringLiteral("IRSZAM")));
+    header.setValue(QStringLiteral("AVVAROS"), c.value(QStringLiteral("VAROS")));
+    header.setValue(QStringLiteral("AVADOSZAM"), c.value(QStringLiteral("ADOSZAM")));
+}
 }
 
 ItemEntry::ItemEntry(db::Dataset* header, QString* mode, QObject* parent)
@@ -81,13 +93,7 @@ void ItemEntry::chooseBuyer(const db::Record& c)
 {
     buyer_ = c;
     ReportingRules::nav_cim_ell(c);
-    header_->setValue(QStringLiteral("AVKOD"), c.value(QStringLiteral("KOD")));
-    header_->setValue(QStringLiteral("AVNEV1"), c.value(QStringLiteral("NEV1")));
-    header_->setValue(QStringLiteral("AVNEV2"), c.value(QStringLiteral("NEV2")));
-    header_->setValue(QStringLiteral("AVCIM"), c.value(QStringLiteral("CIM")));
-    header_->setValue(QStringLiteral("AVIRSZAM"), c.value(QStringLiteral("IRSZAM")));
-    header_->setValue(QStringLiteral("AVVAROS"), c.value(QStringLiteral("VAROS")));
-    header_->setValue(QStringLiteral("AVADOSZAM"), c.value(QStringLiteral("ADOSZAM")));
+    copyBuyer(*header_, c);
     const QDate datum = header_->date(QStringLiteral("DATUM"));
     if (!datum.isValid() || datum.year() < 2000)
         setDatesToday();
@@ -204,13 +210,7 @@ bool ItemEntry::finish()
     dropZeroRows();
     if (buyer_) {
         const db::Record& c = *buyer_;
-        header_->setValue(QStringLiteral("AVKOD"), c.value(QStringLiteral("KOD")));
-        header_->setValue(QStringLiteral("AVNEV1"), c.value(QStringLiteral("NEV1")));
-        header_->setValue(QStringLiteral("AVNEV2"), c.value(QStringLiteral("NEV2")));
-        header_->setValue(QStringLiteral("AVCIM"), c.value(QStringLiteral("CIM")));
-        header_->setValue(QStringLiteral("AVIRSZAM"), c.value(QStringLiteral("IRSZAM")));
-        header_->setValue(QStringLiteral("AVVAROS"), c.value(QStringLiteral("VAROS")));
-        header_->setValue(QStringLiteral("AVADOSZAM"), c.value(QStringLiteral("ADOSZAM")));
+        copyBuyer(*header_, c);
         for (const QString& col : kBuyerColumns)
             header_->setValue(col, c.value(col));
     }

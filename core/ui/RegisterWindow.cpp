@@ -36,6 +36,15 @@ void RegisterWindow::run(const std::function<void()>& f)
     platform::showErrors(f);
 }
 
+void RegisterWindow::editRowIn(QDialog& dialog, const QString& mode)
+{
+    dialog.exec();
+    if (mode == RegisterSearch::kCancelled)
+        dataset()->cancel();
+    else
+        dataset()->post();
+}
+
 void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> columns)
 {
     c_ = c;

@@ -59,6 +59,9 @@ protected:
                           std::function<void()> remove, std::function<void()> print);
     // Runs a handler; a database failure is shown, not thrown.
     void run(const std::function<void()>& f);
+    // Shows the row's edit dialog; the row is posted unless the dialog left the cancel
+    // mark in `mode`.
+    void editRowIn(QDialog& dialog, const QString& mode);
     // Refreshes the search edit from the search text.
     void syncBetuk();
     // The grid shows the dataset's current row.

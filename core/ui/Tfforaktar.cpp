@@ -81,11 +81,7 @@ void Tfforaktar::BitBtn1Click()
     run([&] {
         productrules::fillNewProduct(*dataset(), code.code);
         Tfcikkimp dlg(this);
-        dlg.exec();
-        if (szerkesztesi_mod == RegisterSearch::kCancelled)
-            dataset()->cancel();
-        else
-            dataset()->post();
+        editRowIn(dlg, szerkesztesi_mod);
     });
     grid()->setFocus();
 }
@@ -98,11 +94,7 @@ void Tfforaktar::BitBtn2Click()
     run([this] {
         Tfcikkimp dlg(this);
         dataset()->edit();
-        dlg.exec();
-        if (szerkesztesi_mod == RegisterSearch::kCancelled)
-            dataset()->cancel();
-        else
-            dataset()->post();
+        editRowIn(dlg, szerkesztesi_mod);
     });
     grid()->setFocus();
 }

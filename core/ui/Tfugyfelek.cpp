@@ -82,11 +82,7 @@ void Tfugyfelek::editInDialog()
 {
     Tbevelaimp dlg(this);
     szerkesztesi_mod.clear();
-    dlg.exec();
-    if (szerkesztesi_mod == RegisterSearch::kCancelled)
-        dataset()->cancel();
-    else
-        dataset()->post();
+    editRowIn(dlg, szerkesztesi_mod);
 }
 
 void Tfugyfelek::BitBtn1Click()

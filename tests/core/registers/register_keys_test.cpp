@@ -19,30 +19,10 @@ using db::Database;
 
 // The keys of the search edits, the row edits and the product dialog, pressed as a user does.
 namespace {
+using regtest::child;
+using regtest::typeText;
 
-void whenShown(std::function<void(QWidget*)> f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        QApplication::setActiveWindow(w);
-        f(w);
-    });
-}
-
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
+void whenShown(std::function<void(QWidget*)> f) { regtest::whenShown(std::move(f), true); }
 
 QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 

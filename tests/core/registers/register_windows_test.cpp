@@ -26,31 +26,12 @@
 using db::Database;
 
 namespace {
+using regtest::child;
+using regtest::typeText;
+using regtest::whenShown;
 
-// Runs `f` on the modal window that the next exec() shows.
-void whenShown(std::function<void(QWidget*)> f)
-{
-    QTimer::singleShot(0, [f] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        f(w);
-    });
-}
 
-// Types text as a keyboard does, accented letters included.
-void typeText(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 class RegisterWindowTest : public DbTest {
 protected:
