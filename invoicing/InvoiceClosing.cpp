@@ -4,6 +4,7 @@
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportingRules.h"
 
@@ -43,7 +44,7 @@ void recordFailure(db::Dataset& h, const QString& answer, bool keepClosed)
     h.post();
     if (stated) {
         platform::dialogs().message(answer + QStringLiteral("\r\r")
-                                    + recordMessage(InvoiceClosing::sendKey(h.text(QStringLiteral("KOD")))));
+                                    + recordMessage(InvoiceKind::of(h).sendKey(h.text(QStringLiteral("KOD")))));
     } else {
         platform::dialogs().message(kHibas);
     }
@@ -57,9 +58,10 @@ void InvoiceClosing::BitBtn9Click(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
         return;
+    const InvoiceKind& kind = InvoiceKind::of(h);
+    // The threshold is in forints, whatever the invoice's currency.
     const bool mustReport = ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
-                                                               h.date(QStringLiteral("DATUM")),
-                                                               h.number(QStringLiteral("AFA_ERTEK")));
+                                                               h.date(QStringLiteral("DATUM")), kind.forintVat(h));
     if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
         return;
     if (!platform::dialogs().question(QStringLiteral("Biztos hogy a számla lezárható ?")))
@@ -71,7 +73,7 @@ void InvoiceClosing::BitBtn9Click(db::Dataset& h, const Reporting& r)
         h.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
         h.post();
     } else {
-        const QString answer = r.send(h.text(QStringLiteral("KOD")), QStringLiteral("BSZ"));
+        const QString answer = r.send(h.text(QStringLiteral("KOD")), kind.code);
         // The driver wrote into the header behind the data set's back.
         h.refresh();
         h.moveToId(id);
@@ -123,7 +125,7 @@ void InvoiceClosing::BitBtn_onkentClick(db::Dataset& h, const Reporting& r)
     h.setValue(QStringLiteral("lezar_dat"), nowText());
     h.post();
 
-    const QString answer = r.send(h.text(QStringLiteral("KOD")), QStringLiteral("BSZ"));
+    const QString answer = r.send(h.text(QStringLiteral("KOD")), InvoiceKind::of(h).code);
     h.refresh();
     h.moveToId(id);
     if (sendFailed(answer)) {
@@ -154,7 +156,7 @@ void InvoiceClosing::Btn_status_ellClick(db::Dataset& h, const Reporting& r)
         return;
     const qint64 id = h.currentId();
     QString state, message;
-    if (!r.status(sendKey(h.text(QStringLiteral("KOD"))), &state, &message)) {
+    if (!r.status(InvoiceKind::of(h).sendKey(h.text(QStringLiteral("KOD"))), &state, &message)) {
         platform::dialogs().message(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
         return;
     }
@@ -187,7 +189,8 @@ void InvoiceClosing::BitBtn8Click(db::Dataset& h)
     db::Dataset records(QStringLiteral("nav_online_szamlak"));
     records.setOrder({QStringLiteral("id")});
     records.open();
-    if (records.isEmpty() || !records.locate(QStringLiteral("szamlaszam"), sendKey(h.text(QStringLiteral("KOD")))))
+    if (records.isEmpty()
+        || !records.locate(QStringLiteral("szamlaszam"), InvoiceKind::of(h).sendKey(h.text(QStringLiteral("KOD")))))
         return;
     if (status.startsWith(kRendben))
         return;

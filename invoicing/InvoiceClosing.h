@@ -4,8 +4,8 @@
 
 namespace db { class Dataset; }
 
-// The closing and reporting actions of the forint register, on the register's current
-// header row. The send itself and the status query belong to the reporting code; the
+// The closing and reporting actions of an invoice register, on the register's current
+// header row (the kind, forint or foreign currency, is that of the row's table). The send itself and the status query belong to the reporting code; the
 // register hands them in, so these rules run without a window and without the network.
 class InvoiceClosing {
 public:
@@ -28,8 +28,6 @@ public:
     // "Beérkezés törlése".
     static void BitBtn7Click(db::Dataset& header);
 
-    // Send record key of a forint invoice.
-    static QString sendKey(const QString& kod) { return kod + QStringLiteral("/BSZ"); }
     // The current date and time as the program writes it into the header.
     static QString nowText();
     // The refusal text of the voluntary report; empty when it may go.

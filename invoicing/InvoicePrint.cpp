@@ -5,6 +5,7 @@
 #include "core/db/Dataset.h"
 #include "core/platform/Dialogs.h"
 #include "core/report/Report.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportingRules.h"
 #include <cmath>
@@ -80,11 +81,12 @@ QString InvoicePrint::stornoLine(const QString& storno)
     return storno.isEmpty() ? QString() : QStringLiteral("Ez a ") + storno + QStringLiteral(" számla stornója");
 }
 
-bool InvoicePrint::mustCloseFirst(const db::FieldReader& h)
+bool InvoicePrint::mustCloseFirst(const db::Dataset& h)
 {
     if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
         return false;
-    const double afa = h.number(QStringLiteral("AFA_ERTEK"));
+    // The threshold is in forints, whatever the invoice's currency.
+    const double afa = InvoiceKind::of(h).forintVat(h);
     if (std::fabs(afa) >= settings().kotelezo_afa_hatar)
         return true;
     if (h.text(QStringLiteral("nav_status")).startsWith(QStringLiteral("Beküldve,OK")))
@@ -96,15 +98,16 @@ bool InvoicePrint::mustCloseFirst(const db::FieldReader& h)
 
 QString InvoicePrint::mustCloseFirstText() { return QStringLiteral("Nagyértékû számla. Elõbb le kell zárni."); }
 
-QVariantMap InvoicePrint::appendPrintRow(const db::FieldReader& h, bool preview)
+QVariantMap InvoicePrint::appendPrintRow(const db::Dataset& h, bool preview)
 {
+    const QString title = InvoiceKind::of(h).foreignCurrency ? QStringLiteral("Számla/Invoice") : QStringLiteral("Számla");
     const AppSettings& s = settings();
     const CopyLabel label = copyLabel(s.leporello, s.peldanysz, int(h.number(QStringLiteral("POTL_FT"))));
     QVariantMap row;
     row.insert(QStringLiteral("SOR1"), label.sor1);
     row.insert(QStringLiteral("SOR2"), s.kellkeses ? s.k_szoveg : QString());
     row.insert(QStringLiteral("SOR4"), s.kellszoveg ? s.sz_szoveg : QString());
-    row.insert(QStringLiteral("SOR5"), preview ? QStringLiteral("Nyomtatási kép") : QStringLiteral("Számla"));
+    row.insert(QStringLiteral("SOR5"), preview ? QStringLiteral("Nyomtatási kép") : title);
     row.insert(QStringLiteral("SOR6"), label.sor6);
     row.insert(QStringLiteral("SOR7"), stornoLine(h.text(QStringLiteral("STORNO"))));
 
@@ -117,24 +120,36 @@ QVariantMap InvoicePrint::appendPrintRow(const db::FieldReader& h, bool preview)
     return row;
 }
 
-QString InvoicePrint::layoutPath() { return QStringLiteral(":/forms/Teladasok_szamla.lrf"); }
+QString InvoicePrint::layoutPath(const InvoiceKind& kind)
+{
+    // The bilingual foreign-currency layout is a file of the working directory, read
+    // afresh at every print; the forint layout is built into the program.
+    return kind.foreignCurrency ? QStringLiteral("szamla_en.lrf") : QStringLiteral(":/forms/Teladasok_szamla.lrf");
+}
 
 std::shared_ptr<const report::PreparedReport> InvoicePrint::prepare(const db::Dataset& header, const db::Dataset& items,
                                                                     const QVariantMap& printRow)
 {
     report::Report r;
-    r.load(layoutPath());
+    const InvoiceKind& kind = InvoiceKind::of(header);
+    r.load(layoutPath(kind));
 
     db::Dataset system(QStringLiteral("system"));
     system.open();
     system.first();
 
+    const auto brutto = [](const db::FieldReader& h) {
+        return h.number(QStringLiteral("SZAMLFT")) + h.number(QStringLiteral("AFA_ERTEK"));
+    };
+    const auto inForints = [&kind](double v, const db::FieldReader& h) { return QVariant(v * kind.rate(h)); };
     report::DatasetRowSource head(
         header,
-        {{QStringLiteral("brutto_ertek"),
-          [](const db::FieldReader& h) {
-              return QVariant(h.number(QStringLiteral("SZAMLFT")) + h.number(QStringLiteral("AFA_ERTEK")));
-          }}},
+        {{QStringLiteral("brutto_ertek"), [brutto](const db::FieldReader& h) { return QVariant(brutto(h)); }},
+         {QStringLiteral("SZAMLFT_ft"),
+          [inForints](const db::FieldReader& h) { return inForints(h.number(QStringLiteral("SZAMLFT")), h); }},
+         {QStringLiteral("AFA_ERTEK_ft"),
+          [inForints](const db::FieldReader& h) { return inForints(h.number(QStringLiteral("AFA_ERTEK")), h); }},
+         {QStringLiteral("brutto_ertek_ft"), [inForints, brutto](const db::FieldReader& h) { return inForints(brutto(h), h); }}},
         report::DatasetRowSource::Rows::CurrentOnly);
     auto ertek = [](const db::FieldReader& i) {
         return i.number(QStringLiteral("KESZLET")) * i.number(QStringLiteral("EGYSEGAR"));

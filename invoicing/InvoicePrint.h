@@ -9,8 +9,9 @@ namespace db {
 class Dataset;
 class FieldReader;
 }
+struct InvoiceKind;
 
-// Printing and preview of a forint invoice: the print row in `ptabla`, the copy labels,
+// Printing and preview of an invoice of either kind: the print row in `ptabla`, the copy labels,
 // the filled invoice layout, and the print count that closes the invoice.
 class InvoicePrint {
 public:
@@ -25,13 +26,13 @@ public:
     static QString stornoLine(const QString& storno);
 
     // An open invoice that must be reported is not printed before the report closes it.
-    static bool mustCloseFirst(const db::FieldReader& header);
+    static bool mustCloseFirst(const db::Dataset& header);
     static QString mustCloseFirstText();
 
     // Appends one row to `ptabla` (committed) and gives its values.
-    static QVariantMap appendPrintRow(const db::FieldReader& header, bool preview);
+    static QVariantMap appendPrintRow(const db::Dataset& header, bool preview);
     // The invoice layout stored with the register, filled for the header's current row.
-    static QString layoutPath();
+    static QString layoutPath(const InvoiceKind& kind);
     static std::shared_ptr<const report::PreparedReport> prepare(const db::Dataset& header, const db::Dataset& items,
                                                                  const QVariantMap& printRow);
     // POTL_FT + 1 and LEZARVA "L" in one transaction; throws and rolls back on failure.

@@ -10,7 +10,6 @@
 #include "invoicing/InvoiceNumbering.h"
 
 namespace {
-const QString kHeaders = QStringLiteral("mszkifej");
 
 QString errorText(const std::exception& e)
 {
@@ -20,11 +19,16 @@ QString errorText(const std::exception& e)
 }
 } // namespace
 
-InvoiceRegister::InvoiceRegister(QObject* parent)
+InvoiceRegister::InvoiceRegister(QObject* parent) : InvoiceRegister(InvoiceKind::forint(), parent) {}
+
+InvoiceRegister::InvoiceRegister(const InvoiceKind& kind, QObject* parent)
     : QObject(parent),
-      Table1(new db::Dataset(kHeaders, this)),
-      Table2(new db::Dataset(QStringLiteral("mktet"), this))
+      Table1(new db::Dataset(kind.headerTable, this)),
+      Table2(new db::Dataset(kind.itemTable, this)),
+      kind_(kind)
 {
+    if (kind.orderedByKod)
+        Table1->setOrder({QStringLiteral("KOD")});
     Table2->setOrder({QStringLiteral("KOD")});
     Table2->setCondition(QStringLiteral("KOD = ?"), {QString()});
     connect(Table1, &db::Dataset::currentChanged, this, &InvoiceRegister::followHeader);
@@ -62,12 +66,13 @@ bool InvoiceRegister::isStorno() const
     return Table1->recordCount() > 0 && !Table1->text(QStringLiteral("STORNO")).isEmpty();
 }
 
-QVector<WorkItem> InvoiceRegister::itemsOf(const QString& kod)
+QVector<WorkItem> InvoiceRegister::itemsOf(const InvoiceKind& kind, const QString& kod)
 {
     QVector<WorkItem> rows;
     QSqlQuery q = db::Database::instance().exec(
         QStringLiteral("SELECT KOD, NEV, ITJ, AVKOD, SORSZAM, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET "
-                       "FROM mktet WHERE KOD = ? ORDER BY KOD, id"),
+                       "FROM \"%1\" WHERE KOD = ? ORDER BY KOD, id")
+            .arg(kind.itemTable),
         {kod});
     while (q.next()) {
         WorkItem w;
@@ -90,31 +95,33 @@ void InvoiceRegister::tetelbeolv()
 {
     const QString kod = Table1->text(QStringLiteral("KOD"));
     const QDate datum = Table1->date(QStringLiteral("DATUM"));
-    QVector<WorkItem> rows = itemsOf(kod);
+    QVector<WorkItem> rows = itemsOf(kind_, kod);
     for (WorkItem& w : rows)
         w.DATUM = datum;
     ItemWorkFile::write(rows, kod, true);
 }
 
-void InvoiceRegister::tetelki(const QString& kod, const QString& avkod, const QDate& datum)
+void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const QString& avkod, const QDate& datum)
 {
     auto& database = db::Database::instance();
-    database.exec(QStringLiteral("DELETE FROM mktet WHERE KOD = ?"), {kod});
+    database.exec(QStringLiteral("DELETE FROM \"%1\" WHERE KOD = ?").arg(kind.itemTable), {kod});
     const QVector<WorkItem> rows = ItemWorkFile::read();
     const QString sql = QStringLiteral(
-        "INSERT INTO mktet (KOD, NEV, ITJ, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET, AVKOD, DATUM) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO \"%1\" (KOD, NEV, ITJ, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET, AVKOD, DATUM, cafa) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kind.itemTable);
     // One prepared statement for all lines.
     QSqlQuery q(database.handle());
     if (!q.prepare(sql))
         throw db::DbError(q.lastError().text(), sql);
-    const QVariant d = db::toStorage(datum);
+    const QVariant d = kind.itemDateAsText ? QVariant(InvoiceDateCheck::dateText(datum)) : db::toStorage(datum);
     for (const WorkItem& w : rows) {
         // A padding row that was never filled is no line of the invoice.
         if (w.isBlank() && w.KESZLET == 0)
             continue;
         // Every line goes under the saved header's number, whatever number its work row carries.
-        const QVariantList values = {kod, w.NEV, w.ITJ, w.AFA, w.CIKKSZAM, w.EGYSEGAR, w.MEGYSEG, w.KESZLET, avkod, d};
+        // The foreign-currency items store their rate label; the forint ones derive it when read.
+        const QVariant label = kind.foreignCurrency ? QVariant(cafa(w.AFA)) : QVariant();
+        const QVariantList values = {kod, w.NEV, w.ITJ, w.AFA, w.CIKKSZAM, w.EGYSEGAR, w.MEGYSEG, w.KESZLET, avkod, d, label};
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec())
@@ -128,20 +135,19 @@ bool InvoiceRegister::beginNew()
     copiedBuyer_.reset();
     if (!Table1->isOpen())
         open();
-    const auto num = InvoiceNumbering::nextFor(*Table1, kHeaders, settings().aktev);
+    const auto num = InvoiceNumbering::nextFor(*Table1, kind_.headerTable, settings().aktev);
     if (!num.ok()) {
         platform::dialogs().error(num.error);
         return false;
     }
-    const QDate today = platform::clock().today();
-    Table1->append();
-    Table1->setValue(QStringLiteral("KOD"), num.kod);
-    Table1->setValue(QStringLiteral("EGYEDIVEVO"), true);
+    appendHeader(num.kod);
     Table1->setValue(QStringLiteral("FIZMOD"), QStringLiteral("Készpénz"));
-    Table1->setValue(QStringLiteral("DATUM"), today);
-    Table1->setValue(QStringLiteral("FIZ_HAT"), today);
-    Table1->setValue(QStringLiteral("TELJ_DAT"), today);
-    Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(num.kod, settings().telephelykod));
+    if (kind_.foreignCurrency) {
+        Table1->setValue(QStringLiteral("NYELV"), QStringLiteral("Angol"));
+        Table1->setValue(QStringLiteral("ARFOLYAM"), 1.0);
+        Table1->setValue(QStringLiteral("BANK"), settings().eubank);
+        Table1->setValue(QStringLiteral("DEVIZAKOD"), QStringLiteral("EUR"));
+    }
     try {
         ItemWorkFile::write({}, num.kod, true);
     } catch (const std::exception& e) {
@@ -163,13 +169,12 @@ bool InvoiceRegister::beginCopy()
         return false;
     }
     const db::Record src = Table1->currentRecord();
-    const QVector<WorkItem> items = itemsOf(src.text(QStringLiteral("KOD")));
-    const auto num = InvoiceNumbering::nextFor(*Table1, kHeaders, settings().aktev);
+    const QVector<WorkItem> items = itemsOf(kind_, src.text(QStringLiteral("KOD")));
+    const auto num = InvoiceNumbering::nextFor(*Table1, kind_.headerTable, settings().aktev);
     if (!num.ok()) {
         platform::dialogs().error(num.error);
         return false;
     }
-    const QDate today = platform::clock().today();
     QVector<WorkItem> rows = items;
     for (WorkItem& w : rows)
         w.DATUM = src.date(QStringLiteral("DATUM"));
@@ -179,16 +184,10 @@ bool InvoiceRegister::beginCopy()
         platform::dialogs().error(errorText(e));
         return false;
     }
-    Table1->append();
-    Table1->setValue(QStringLiteral("KOD"), num.kod);
-    for (const char* f : {"AVKOD", "FIZMOD", "AVNEV1", "AVNEV2", "AVCIM", "AVIRSZAM", "AVVAROS"})
-        Table1->setValue(QString::fromLatin1(f), src.value(QString::fromLatin1(f)));
-    Table1->setValue(QStringLiteral("EGYEDIVEVO"), true);
-    Table1->setValue(QStringLiteral("DATUM"), today);
-    Table1->setValue(QStringLiteral("FIZ_HAT"), today);
-    Table1->setValue(QStringLiteral("TELJ_DAT"), today);
+    appendHeader(num.kod);
+    for (const QString& f : kind_.copiedColumns)
+        Table1->setValue(f, src.value(f));
     Table1->setValue(QStringLiteral("STORNO"), QString());
-    Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(num.kod, settings().telephelykod));
     // The customer register stands on the buyer, so the item dialog finds it.
     if (adat) {
         db::Dataset* c = adat->tugyfelek;
@@ -198,6 +197,19 @@ bool InvoiceRegister::beginCopy()
             copiedBuyer_ = c->currentRecord();
     }
     return true;
+}
+
+// A header with the new number, marked as an individual buyer's, dated today.
+void InvoiceRegister::appendHeader(const QString& kod)
+{
+    const QDate today = platform::clock().today();
+    Table1->append();
+    Table1->setValue(QStringLiteral("KOD"), kod);
+    Table1->setValue(QStringLiteral("EGYEDIVEVO"), true);
+    Table1->setValue(QStringLiteral("DATUM"), today);
+    Table1->setValue(QStringLiteral("FIZ_HAT"), today);
+    Table1->setValue(QStringLiteral("TELJ_DAT"), today);
+    Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(kod, settings().telephelykod, kind_.code));
 }
 
 bool InvoiceRegister::beginModify()
@@ -242,16 +254,17 @@ bool InvoiceRegister::finishEdit()
         if (Table1->text(QStringLiteral("FIZMOD")).startsWith(QLatin1Char('K'))) {
             const QDate datum = Table1->date(QStringLiteral("DATUM"));
             Table1->setValue(QStringLiteral("TELJESITVE"), datum);
-            Table1->setValue(QStringLiteral("STELJESITVE"), InvoiceDateCheck::dateText(datum));
+            Table1->setValue(kind_.paidTextColumn, InvoiceDateCheck::dateText(datum));
         }
         const QString kod = Table1->text(QStringLiteral("KOD"));
         if (modify)
-            Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(kod, settings().telephelykod));
+            Table1->setValue(QStringLiteral("kod_hosszu"),
+                             InvoiceNumbering::longNumber(kod, settings().telephelykod, kind_.code));
         applyDerived(*Table1);
         const QString avkod = Table1->text(QStringLiteral("AVKOD"));
         const QDate datum = Table1->date(QStringLiteral("DATUM"));
         Table1->post();
-        tetelki(kod, avkod, datum);
+        tetelki(kind_, kod, avkod, datum);
         tx.commit();
     } catch (const std::exception& e) {
         if (Table1->isEditing())
@@ -310,5 +323,17 @@ void InvoiceRegister::applyDerived(db::Dataset& h)
     h.setValue(QStringLiteral("ossz18"), a18 / 100 * 118);
     h.setValue(QStringLiteral("ossz27"), a27 / 100 * 127);
     h.setValue(QStringLiteral("CTELJESITVE"), cteljesitve(h));
-    h.setValue(QStringLiteral("kerekites"), kerekites(h));
+    const InvoiceKind& kind = InvoiceKind::of(h);
+    if (!kind.foreignCurrency) {
+        h.setValue(QStringLiteral("kerekites"), kerekites(h));
+        return;
+    }
+    // A foreign-currency invoice has no cash rounding; it keeps its forint equivalents.
+    const double rate = kind.rate(h);
+    const double net = h.number(QStringLiteral("SZAMLFT"));
+    const double vat = h.number(QStringLiteral("AFA_ERTEK"));
+    h.setValue(QStringLiteral("brutto_ertek"), net + vat);
+    h.setValue(QStringLiteral("szamlft_ft"), net * rate);
+    h.setValue(QStringLiteral("afa_ertek_ft"), vat * rate);
+    h.setValue(QStringLiteral("brutto_ertek_ft"), (net + vat) * rate);
 }

@@ -1,20 +1,24 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/ItemWorkFile.h"
 #include <QObject>
 #include <optional>
 
-// The rules of the forint invoice register: its two data sets (headers and the items of
-// the current header), the numbering, new / copy / modify with the item work file, and
-// the save of header and items as one transaction. The window only shows the item dialog
-// between a begin... and finishEdit().
+// The rules of an invoice register, forint or foreign currency (the kind names the
+// tables and the differences): its two data sets (headers and the items of the current
+// header), the numbering, new / copy / modify with the item work file, and the save of
+// header and items as one transaction. The window only shows the item dialog between a
+// begin... and finishEdit().
 class InvoiceRegister : public QObject {
     Q_OBJECT
 public:
     explicit InvoiceRegister(QObject* parent = nullptr);
+    explicit InvoiceRegister(const InvoiceKind& kind, QObject* parent = nullptr);
 
-    db::Dataset* Table1;   // mszkifej, in the order of insertion
-    db::Dataset* Table2;   // mktet rows of Table1's current KOD
+    const InvoiceKind& kind() const { return kind_; }
+    db::Dataset* Table1;   // headers, in the order of insertion (forint) or by KOD
+    db::Dataset* Table2;   // item rows of Table1's current KOD
     QString szerkesztesi_mod;
 
     void open();
@@ -36,17 +40,20 @@ public:
 
     void tetelbeolv();
     // Rewrites the items of `kod` from the work file (inside the caller's transaction).
-    static void tetelki(const QString& kod, const QString& avkod, const QDate& datum);
-    static QVector<WorkItem> itemsOf(const QString& kod);
+    static void tetelki(const InvoiceKind& kind, const QString& kod, const QString& avkod, const QDate& datum);
+    static QVector<WorkItem> itemsOf(const InvoiceKind& kind, const QString& kod);
 
-    // Stored columns derived from the totals and the payment data.
+    // Stored columns derived from the totals and the payment data (the kind by the table).
     static void applyDerived(db::Dataset& header);
     static QString cteljesitve(const db::FieldReader& r);
     static double kerekites(const db::FieldReader& r);
+    // The rate label of an item: the 0 % text, " 5%", "18%", "27%"; empty for another rate.
     static QString cafa(double afa);
 
 private:
     void followHeader();
+    void appendHeader(const QString& kod);
+    const InvoiceKind& kind_;
     QString itemsKod_;
     qint64 editedId_ = -1;
     std::optional<db::Record> copiedBuyer_;

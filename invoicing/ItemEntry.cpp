@@ -3,6 +3,7 @@
 #include "core/Tadat.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
+#include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/ReportingRules.h"
 
@@ -26,8 +27,26 @@ void copyBuyer(db::Dataset& header, const db::Record& c)
 }
 
 ItemEntry::ItemEntry(db::Dataset* header, QString* mode, QObject* parent)
-    : QObject(parent), header_(header), mode_(mode)
+    : QObject(parent), header_(header), mode_(mode), kind_(InvoiceKind::of(*header))
 {
+}
+
+QStringList ItemEntry::bankChoices() const
+{
+    // A foreign-currency invoice is paid to the EU account only.
+    if (kind_.foreignCurrency)
+        return {settings().eubank};
+    return {settings().bank, settings().eubank};
+}
+
+ItemEntry::ForintTotals ItemEntry::forintEquivalents() const
+{
+    const double rate = kind_.rate(*header_);
+    ForintTotals t;
+    t.net = CurrencyRules::forint(header_->number(QStringLiteral("SZAMLFT")), rate);
+    t.vat = CurrencyRules::forint(header_->number(QStringLiteral("AFA_ERTEK")), rate);
+    t.gross = CurrencyRules::forint(t.net + t.vat, 1);
+    return t;
 }
 
 void ItemEntry::load() { rows = ItemWorkFile::read(); }
@@ -127,6 +146,15 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
     const int afa = rate.trimmed().toInt(&ok);
     if (!ok)
         return QStringLiteral("A(z) \"%1\" ÁFA kulcs nem érvényes egész szám.").arg(rate);
+    // Product prices are forints: a foreign-currency line divides them by the rate, which
+    // must be usable before the line is touched.
+    double price = p.number(QStringLiteral("ELADAR"));
+    if (kind_.foreignCurrency) {
+        const QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
+        if (!err.isEmpty())
+            return err;
+        price /= kind_.rate(*header_);
+    }
     WorkItem& w = rows[row];
     w.NEV = p.text(QStringLiteral("NEV"));
     w.ITJ = p.text(QStringLiteral("ITJSZTJ"));
@@ -135,7 +163,7 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
     w.MEGYSEG = p.text(QStringLiteral("MEGYSEG"));
     w.CIKKSZAM = p.text(QStringLiteral("KOD"));
     w.KOD = header_->text(QStringLiteral("KOD"));
-    w.EGYSEGAR = p.number(QStringLiteral("ELADAR"));
+    w.EGYSEGAR = price;
     return {};
 }
 
@@ -187,8 +215,9 @@ InvoiceTotals ItemEntry::BBTmennyiClick()
     const QString kod = header_->text(QStringLiteral("KOD"));
     for (WorkItem& w : rows)
         w.KOD = kod;
-    const InvoiceTotals t =
-        InvoiceTotals::compute(rows, header_->text(QStringLiteral("FIZMOD")), settings().logika4);
+    // Cash rounding is a forint rule.
+    const InvoiceTotals t = InvoiceTotals::compute(rows, header_->text(QStringLiteral("FIZMOD")),
+                                                   settings().logika4 && !kind_.foreignCurrency);
     t.writeTo(*header_);
     return t;
 }
@@ -198,8 +227,27 @@ QString ItemEntry::noBuyerMessage()
     return QStringLiteral("Az új számlának még nincs vevője.\rKérem, válassza ki a vevőt a \"Vásárló ->\" gombbal.");
 }
 
+bool ItemEntry::checkCurrency()
+{
+    if (!kind_.foreignCurrency)
+        return true;
+    const QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
+    if (!err.isEmpty()) {
+        platform::dialogs().message(err);
+        return false;
+    }
+    double rate = kind_.rate(*header_);
+    const QString text = CurrencyRules::check(header_->text(QStringLiteral("DEVIZAKOD")), &rate);
+    if (!text.isEmpty())
+        platform::dialogs().message(text);
+    header_->setValue(QStringLiteral("ARFOLYAM"), rate);
+    return true;
+}
+
 bool ItemEntry::finish()
 {
+    if (!checkCurrency())
+        return false;
     if (*mode_ == QLatin1String("INS") && !buyer_) {
         platform::dialogs().message(noBuyerMessage());
         return false;
@@ -216,7 +264,7 @@ bool ItemEntry::finish()
     }
     const bool bek = ReportingRules::kotelezo_bekuldeni(header_->text(QStringLiteral("AVKOD")), QString(),
                                                         header_->date(QStringLiteral("DATUM")),
-                                                        header_->number(QStringLiteral("AFA_ERTEK")));
+                                                        kind_.forintVat(*header_));
     header_->setValue(QStringLiteral("online_bekuldendo"), bek ? QStringLiteral("Bek.") : QString());
     finished_ = true;
     return true;

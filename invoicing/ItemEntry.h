@@ -1,14 +1,16 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceTotals.h"
 #include "invoicing/ItemWorkFile.h"
 #include <QObject>
 #include <optional>
 #include <utility>
 
-// The rules of the item dialog: one invoice's lines (the work file's rows), the buyer and
-// payment data of the register's current header (in insert or edit state, never posted
-// here), product and bar-code entry, totals and the finishing step.
+// The rules of the item dialog of either kind (the kind is that of the header's table):
+// one invoice's lines (the work file's rows), the buyer and payment data of the
+// register's current header (in insert or edit state, never posted here), product and
+// bar-code entry, totals and the finishing step.
 class ItemEntry : public QObject {
     Q_OBJECT
 public:
@@ -55,12 +57,25 @@ public:
 
     bool finished() const { return finished_; }
     QString mode() const { return *mode_; }
+    const InvoiceKind& kind() const { return kind_; }
+
+    // The accounts the bank list offers.
+    QStringList bankChoices() const;
+    // Net, VAT and gross in forints, shown beside the totals and not stored.
+    struct ForintTotals {
+        double net = 0, vat = 0, gross = 0;
+    };
+    ForintTotals forintEquivalents() const;
 
 private:
+    // The rate checks of "Kész" on a foreign-currency invoice; false when the rate
+    // cannot be used (the message was shown).
+    bool checkCurrency();
     void setDatesToday();
     void setDeadlineFromBuyer();
     db::Dataset* header_;
     QString* mode_;
+    const InvoiceKind& kind_;
     std::optional<db::Record> buyer_;
     QString fizmodOnEnter_;
     QString customerKey_;

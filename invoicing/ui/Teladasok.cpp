@@ -289,7 +289,7 @@ void Teladasok::tetelbeolv() { reg_->tetelbeolv(); }
 void Teladasok::tetelki()
 {
     db::Transaction tx;
-    InvoiceRegister::tetelki(Table1()->text(QStringLiteral("KOD")), Table1()->text(QStringLiteral("AVKOD")),
+    InvoiceRegister::tetelki(reg_->kind(), Table1()->text(QStringLiteral("KOD")), Table1()->text(QStringLiteral("AVKOD")),
                              Table1()->date(QStringLiteral("DATUM")));
     tx.commit();
 }

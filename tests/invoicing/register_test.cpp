@@ -438,7 +438,7 @@ TEST_F(RegisterTest, MendedFault_ItemWriteBackSkipsTheBlankPaddingRows)
     ASSERT_EQ(ItemWorkFile::read().size(), 80);
     {
         db::Transaction tx;
-        InvoiceRegister::tetelki(QStringLiteral("2026-00005"), QString(), QDate(2026, 3, 1));
+        InvoiceRegister::tetelki(InvoiceKind::forint(), QStringLiteral("2026-00005"), QString(), QDate(2026, 3, 1));
         tx.commit();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00005'")), 2);

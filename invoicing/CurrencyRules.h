@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+// The exchange-rate rules of foreign-currency invoices: ARFOLYAM is forints per unit of
+// DEVIZAKOD. A rate is checked before anything is divided by it or reported with it.
+class CurrencyRules {
+public:
+    // The message for a rate that cannot be used (not a number, zero or negative); empty
+    // when the rate is good.
+    static QString rateError(const QVariant& rate);
+    static bool isForint(const QString& devizakod);
+    // The check at the end of the item entry: a forint invoice gets the rate 1 (the
+    // returned message says so), a currency invoice at rate 1 is only warned about.
+    static QString check(const QString& devizakod, double* arfolyam);
+    // An amount in forints, rounded to the fillér (halves to the even fillér).
+    static double forint(double amount, double rate);
+    // "%12.2N": two decimals, thousands grouped, right-aligned in 12 characters.
+    static QString format12(double v);
+};
