@@ -1,6 +1,7 @@
 #include "core/ui/Tfomenu.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/ui/InvoiceWindows.h"
+#include "invoicing/ui/SequenceCommands.h"
 #include "ui_Tfomenu.h"
 #include "core/AppStartup.h"
 #include "core/Routines.h"
@@ -13,6 +14,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
+#include "core/ui/MaintenanceCommands.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tabout_kv.h"
 #include "core/ui/Tdolgozom.h"
@@ -494,7 +496,7 @@ void Tfomenu::BitBtn6Click()
     utemezo_start();
 }
 
-void Tfomenu::MenuItem55Click() { notYet(); }   // year change
+void Tfomenu::MenuItem55Click() { sequence_commands::changeYear(); }
 
 // Lists and turnover reports
 void Tfomenu::MenuItem48Click() { notYet(); }
@@ -524,9 +526,9 @@ void Tfomenu::BitBtn4Click()
     utemezo_start();
 }
 
-void Tfomenu::MenuItem35Click() { notYet(); }   // delete products and customers
-void Tfomenu::MenuItem18Click() { notYet(); }   // delete the documents
-void Tfomenu::MenuItem24Click() { notYet(); }   // customers' address names
+void Tfomenu::MenuItem35Click() { maintenance_commands::deleteMasterData(); }
+void Tfomenu::MenuItem18Click() { sequence_commands::deleteDocuments(this); }
+void Tfomenu::MenuItem24Click() { maintenance_commands::fillAddressNames(); }
 
 void Tfomenu::MenuItem41Click()
 {
@@ -544,7 +546,7 @@ void Tfomenu::ujmezokkesziteseClick()
     startup::ujmezokkeszitese();
 }
 
-void Tfomenu::MenuItem58Click() { notYet(); }   // table browser
+void Tfomenu::MenuItem58Click() { maintenance_commands::showTableBrowser(this); }
 void Tfomenu::MenuItem39Click() { notYet(); }   // audit export
 void Tfomenu::MenuItem40Click() { notYet(); }   // PTGSZLAH export
 void Tfomenu::MenuItem14Click() { notYet(); }   // backup

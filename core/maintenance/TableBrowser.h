@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// What the raw table browser may open and show.
+namespace maintenance {
+
+// The tables of the database, from its own catalogue (SQLite's internal tables left out).
+QStringList browsableTables();
+// The table of that name (blanks around it ignored, letter case as the catalogue has it);
+// empty when the database has no such table.
+QString resolveTable(const QString& typed);
+// Columns that hold the technical user's secrets: shown masked, never edited in the browser.
+bool isSecretColumn(const QString& table, const QString& column);
+QString maskedText();
+
+} // namespace maintenance

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+// The main window's maintenance commands on the master data.
+namespace maintenance_commands {
+void deleteMasterData();                 // "Cikktörzs,ügyféltörzs törlése"
+void fillAddressNames();                 // customers' address names for the exports
+void showTableBrowser(QWidget* parent);  // "Database desktop"
+} // namespace maintenance_commands

@@ -1,0 +1,225 @@
+#include "core/ui/TFdatabase_desktop.h"
+#include "ui_TFdatabase_desktop.h"
+#include "core/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/DatasetModel.h"
+#include "core/maintenance/TableBrowser.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
+#include <QCompleter>
+#include <QHeaderView>
+#include <QMenu>
+#include <QShortcut>
+
+namespace {
+
+// The browser's grids edit the cells in place; every change is posted at once.
+class BrowserModel : public db::DatasetModel {
+public:
+    using db::DatasetModel::DatasetModel;
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = db::DatasetModel::flags(index);
+        if (index.isValid() && isEditable(index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::EditRole && index.isValid()) {
+            const db::Record* r = dataset()->recordAt(index.row());
+            return r ? r->value(gridColumns().at(index.column()).field) : QVariant();
+        }
+        return db::DatasetModel::data(index, role);
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || !index.isValid() || !isEditable(index.column()))
+            return false;
+        const QString field = gridColumns().at(index.column()).field;
+        bool done = false;
+        platform::showErrors([&] {
+            db::Dataset* d = dataset();
+            d->moveTo(index.row());
+            if (d->value(field).toString() == value.toString())
+                return;
+            d->edit();
+            try {
+                d->setValue(field, value);
+                d->post();
+            } catch (...) {
+                d->cancel();
+                throw;
+            }
+            done = true;
+        });
+        if (done)
+            emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
+        return done;
+    }
+
+private:
+    bool isEditable(int column) const
+    {
+        const QString field = gridColumns().at(column).field;
+        return field.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0
+               && !maintenance::isSecretColumn(dataset()->tableName(), field);
+    }
+};
+
+} // namespace
+
+TFdatabase_desktop::TFdatabase_desktop(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFdatabase_desktop>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    ui->edtablanev->setText(QStringLiteral("system"));
+    auto* completer = new QCompleter(maintenance::browsableTables(), ui->edtablanev);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    ui->edtablanev->setCompleter(completer);
+    for (QTableView* v : {ui->DBGrid1, ui->DBGrid2}) {
+        v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+        v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                           | QAbstractItemView::AnyKeyPressed);
+    }
+    auto cmd = [this](void (TFdatabase_desktop::*h)()) {
+        return [this, h] { platform::showErrors([this, h] { (this->*h)(); }); };
+    };
+    connect(ui->BitBtn1, &QPushButton::clicked, this, cmd(&TFdatabase_desktop::BitBtn1Click));
+    connect(ui->edtablanev, &QLineEdit::returnPressed, this, cmd(&TFdatabase_desktop::BitBtn1Click));
+    connect(ui->BitBtn_bezaras, &QPushButton::clicked, this, cmd(&TFdatabase_desktop::BitBtn_bezarasClick));
+    connect(ui->BitBtn7, &QPushButton::clicked, this, cmd(&TFdatabase_desktop::BitBtn7Click));
+    connect(ui->edszuro, &QLineEdit::textChanged, this,
+            [this](const QString& t) { platform::showErrors([&] { quickFilter(t); }); });
+    // The edit page's keys: find and filter go to the quick filter, column chooser, sort.
+    auto key = [this](const char* seq, auto fn) {
+        auto* s = new QShortcut(QKeySequence(QString::fromLatin1(seq)), ui->TabSheet2);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, fn] { platform::showErrors([&] { fn(); }); });
+    };
+    key("Ctrl+F", [this] { ui->edszuro->setFocus(); ui->edszuro->selectAll(); });
+    key("Ctrl+T", [this] { ui->edszuro->setFocus(); ui->edszuro->selectAll(); });
+    key("Ctrl+W", [this] { chooseColumns(); });
+    key("Ctrl+S", [this] { sortByCurrentColumn(); });
+}
+
+TFdatabase_desktop::~TFdatabase_desktop() = default;
+
+void TFdatabase_desktop::closeTable()
+{
+    ui->DBGrid1->setModel(nullptr);
+    ui->DBGrid2->setModel(nullptr);
+    delete model_;
+    model_ = nullptr;
+    if (table_ && table_->isEditing())
+        table_->cancel();
+    table_.reset();
+    ui->Valuekod->clear();
+    ui->Valuenev->clear();
+}
+
+void TFdatabase_desktop::BitBtn1Click()
+{
+    closeTable();
+    // Only a table the database lists is opened; what was typed never reaches the SQL text.
+    const QString table = maintenance::resolveTable(ui->edtablanev->text());
+    if (table.isEmpty() || db::Database::instance().columns(table).indexOf(QStringLiteral("id")) < 0) {
+        platform::dialogs().error(QStringLiteral("Hiba"));
+        return;
+    }
+    auto ds = std::make_unique<db::Dataset>(table);
+    try {
+        ds->open();
+    } catch (const std::exception&) {
+        platform::dialogs().error(QStringLiteral("Hiba"));
+        return;
+    }
+    QList<db::GridColumn> cols;
+    const db::Columns& c = db::Database::instance().columns(table);
+    for (int i = 0; i < c.count(); ++i) {
+        db::GridColumn g;
+        g.field = c.at(i).name;
+        g.title = c.at(i).name;
+        if (maintenance::isSecretColumn(table, g.field))
+            g.format = [](const QVariant& v) { return v.toString().isEmpty() ? QString() : maintenance::maskedText(); };
+        cols << g;
+    }
+    table_ = std::move(ds);
+    model_ = new BrowserModel(table_.get(), cols, this);
+    ui->DBGrid1->setModel(model_);
+    ui->DBGrid2->setModel(model_);
+    connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { platform::showErrors([this] { showRecord(); }); });
+    connect(table_.get(), &db::Dataset::currentChanged, this, [this] { platform::showErrors([this] { showRecord(); }); });
+    ui->edszuro->clear();
+    showRecord();
+}
+
+void TFdatabase_desktop::showRecord()
+{
+    if (!table_ || !model_)
+        return;
+    const QModelIndex cur = ui->DBGrid2->currentIndex();
+    const db::Record* r = cur.isValid() ? table_->recordAt(cur.row()) : nullptr;
+    const auto text = [&](const char* f) {
+        return r && table_->columns().indexOf(QLatin1String(f)) >= 0 ? r->text(QLatin1String(f)) : QString();
+    };
+    ui->Valuekod->setText(text("kod"));
+    ui->Valuenev->setText(text("nev"));
+}
+
+void TFdatabase_desktop::chooseColumns()
+{
+    if (!model_)
+        return;
+    QMenu menu(this);
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        QAction* a = menu.addAction(model_->headerData(i, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(!ui->DBGrid2->isColumnHidden(i));
+        connect(a, &QAction::toggled, this, [this, i](bool on) { ui->DBGrid2->setColumnHidden(i, !on); });
+    }
+    menu.exec(ui->DBGrid2->mapToGlobal(QPoint(0, 0)));
+}
+
+void TFdatabase_desktop::sortByCurrentColumn()
+{
+    if (!table_ || !model_)
+        return;
+    const QModelIndex cur = ui->DBGrid2->currentIndex();
+    if (!cur.isValid())
+        return;
+    const QString field = model_->gridColumns().at(cur.column()).field;
+    const QStringList order = table_->order();
+    table_->setOrder(order == QStringList{field} ? QStringList{QLatin1Char('-') + field} : QStringList{field});
+}
+
+void TFdatabase_desktop::quickFilter(const QString& text)
+{
+    if (!table_ || !model_)
+        return;
+    if (text.isEmpty()) {
+        table_->clearTextFilter();
+        return;
+    }
+    const QModelIndex cur = ui->DBGrid2->currentIndex();
+    const int column = cur.isValid() ? cur.column() : 0;
+    const QString field = model_->gridColumns().at(column).field;
+    if (maintenance::isSecretColumn(table_->tableName(), field))
+        return;
+    const QString key = db::Dataset::fold(text);
+    table_->setTextFilter(field, [key](const QString& t) { return db::Dataset::fold(t).contains(key); });
+}
+
+void TFdatabase_desktop::BitBtn_bezarasClick() { closeTable(); }
+
+void TFdatabase_desktop::BitBtn7Click() { accept(); }

@@ -1,0 +1,70 @@
+#include "invoicing/ui/TFsorszamok_beallitasa.h"
+#include "ui_TFsorszamok_beallitasa.h"
+#include "core/Settings.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
+#include "invoicing/NumberSequences.h"
+#include <QCloseEvent>
+#include <QRegularExpressionValidator>
+
+TFsorszamok_beallitasa::TFsorszamok_beallitasa(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TFsorszamok_beallitasa>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    connect(ui->button1, &QPushButton::clicked, this, &TFsorszamok_beallitasa::button1Click);
+    FormCreate();
+}
+
+TFsorszamok_beallitasa::~TFsorszamok_beallitasa() = default;
+
+void TFsorszamok_beallitasa::FormCreate()
+{
+    const QString start = settings().aktev + QStringLiteral("-00000");
+    // The year and the hyphen stay; only the five digits of the serial can be typed.
+    const QString year = QRegularExpression::escape(settings().aktev);
+    for (QLineEdit* e : {ui->Ed_bsz, ui->Ed_dev}) {
+        e->setText(start);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(year + QStringLiteral("-[0-9]{0,5}")), e));
+    }
+}
+
+bool TFsorszamok_beallitasa::save()
+{
+    if (saved_)
+        return true;
+    bool ok = false;
+    platform::showErrors([&] {
+        const auto out = sequences::writeStartingSerials(ui->Ed_bsz->text(), ui->Ed_dev->text(), settings().aktev);
+        if (!out.ok()) {
+            platform::dialogs().warning(out.error);
+            return;
+        }
+        ok = true;
+    });
+    saved_ = ok;
+    return ok;
+}
+
+void TFsorszamok_beallitasa::button1Click()
+{
+    if (save())
+        accept();
+}
+
+// The close box and Escape leave the same way as "Kilépés": the serials are saved first.
+void TFsorszamok_beallitasa::closeEvent(QCloseEvent* e)
+{
+    if (save())
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TFsorszamok_beallitasa::reject()
+{
+    if (save())
+        QDialog::reject();
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <QDialog>
+#include <memory>
+
+namespace Ui { class TFsorszamok_beallitasa; }
+
+// Starting serials of both sequences, asked right after the documents were deleted.
+class TFsorszamok_beallitasa : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFsorszamok_beallitasa(QWidget* parent = nullptr);
+    ~TFsorszamok_beallitasa() override;
+
+    void FormCreate();
+    void button1Click();
+    Ui::TFsorszamok_beallitasa* form() const { return ui.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+
+private:
+    // Saves the serials; false (a message shown, nothing written) when one is not acceptable.
+    bool save();
+    std::unique_ptr<Ui::TFsorszamok_beallitasa> ui;
+    bool saved_ = false;
+};

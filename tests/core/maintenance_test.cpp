@@ -1,0 +1,98 @@
+#include "TestEnv.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/DatasetModel.h"
+#include "core/maintenance/MasterData.h"
+#include "core/maintenance/TableBrowser.h"
+#include "core/ui/TFdatabase_desktop.h"
+#include "ui_TFdatabase_desktop.h"
+
+using db::Database;
+
+namespace {
+
+class MaintenanceTest : public DbTest {
+protected:
+    static QString text(const QString& sql, const QVariantList& p = {}) { return Database::instance().scalar(sql, p).toString(); }
+};
+
+TEST_F(MaintenanceTest, AddressNamesOverwriteEveryCustomerAlsoWithAnEmptyAddress)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, CIM, r_cimnev) VALUES ('V1', 'Első', 'Fő utca 1.', 'régi')"));
+    d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, CIM, r_cimnev) VALUES ('V2', 'Második', NULL, 'régi')"));
+    QStringList names;
+    EXPECT_EQ(maintenance::fillAddressNames([&](int, int n, const QString& name) { names << name; EXPECT_EQ(n, 2); }), 2);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Első"), QStringLiteral("Második")}));
+    EXPECT_EQ(text(QStringLiteral("SELECT r_cimnev FROM ugyfelek WHERE KOD = 'V1'")), QStringLiteral("Fő utca 1."));
+    EXPECT_EQ(text(QStringLiteral("SELECT r_cimnev FROM ugyfelek WHERE KOD = 'V2'")), QString());
+    EXPECT_EQ(maintenance::fillAddressNames(), 0 + 2);
+}
+
+TEST_F(MaintenanceTest, DeletingMasterDataKeepsTheDocuments)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES ('V1', 'Első')"));
+    d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('C1', 'Csavar')"));
+    d.exec(QStringLiteral("INSERT INTO mszkifej (KOD) VALUES ('2026-00001')"));
+    maintenance::deleteMasterDataRows();
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM ugyfelek")).toInt() + text(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM mszkifej")).toInt(), 1);
+}
+
+TEST_F(MaintenanceTest, BrowserOpensOnlyTablesTheDatabaseLists)
+{
+    const struct { const char* typed; const char* table; } cases[] = {
+        {" mszkifej ", "mszkifej"}, {"SYSTEM", "system"}, {"", ""}, {"nincs_ilyen", ""},
+        {"varosok; DROP TABLE varosok", ""}, {"\"varosok\"", ""}, {"sqlite_sequence", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maintenance::resolveTable(QString::fromUtf8(c.typed)), QString::fromUtf8(c.table)) << c.typed;
+}
+
+TEST_F(MaintenanceTest, BrowserEditsAListedTableRefusesAnUnknownNameAndMasksTheSecrets)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1111', 'Budapest')"));
+    d.exec(QStringLiteral("INSERT INTO nav_tech_user (techn_user_name, techn_user_password, techn_user_signkey, "
+                          "techn_user_changekey) VALUES ('tech', 'HASH', 'sign-key', 'change-key')"));
+    TFdatabase_desktop w;
+    auto* ui = w.form();
+
+    ui->edtablanev->setText(QStringLiteral("varosok; DROP TABLE varosok"));
+    w.BitBtn1Click();
+    EXPECT_EQ(dialogs.shown.value(0), QStringLiteral("Hiba"));
+    EXPECT_EQ(w.model(), nullptr);
+    EXPECT_TRUE(d.tableExists(QStringLiteral("varosok")));
+
+    ui->edtablanev->setText(QStringLiteral(" varosok "));
+    w.BitBtn1Click();
+    ASSERT_NE(w.model(), nullptr);
+    int nev = -1;
+    for (int i = 0; i < w.model()->columnCount(); ++i) {
+        if (w.model()->gridColumns().at(i).field == QLatin1String("NEV"))
+            nev = i;
+    }
+    ASSERT_GE(nev, 0);
+    EXPECT_TRUE(w.model()->setData(w.model()->index(0, nev), QStringLiteral("Szeged"), Qt::EditRole));
+    EXPECT_EQ(text(QStringLiteral("SELECT NEV FROM varosok")), QStringLiteral("Szeged"));
+
+    ui->edtablanev->setText(QStringLiteral("nav_tech_user"));
+    w.BitBtn1Click();
+    ASSERT_NE(w.model(), nullptr);
+    for (int i = 0; i < w.model()->columnCount(); ++i) {
+        const QString field = w.model()->gridColumns().at(i).field;
+        const QString shown = w.model()->displayText(0, i);
+        if (maintenance::isSecretColumn(QStringLiteral("nav_tech_user"), field)) {
+            EXPECT_EQ(shown, maintenance::maskedText()) << field.toStdString();
+            EXPECT_FALSE(w.model()->flags(w.model()->index(0, i)) & Qt::ItemIsEditable);
+            EXPECT_FALSE(w.model()->setData(w.model()->index(0, i), QStringLiteral("x"), Qt::EditRole));
+        }
+    }
+    EXPECT_EQ(text(QStringLiteral("SELECT techn_user_signkey FROM nav_tech_user")), QStringLiteral("sign-key"));
+
+    w.BitBtn_bezarasClick();
+    EXPECT_EQ(w.model(), nullptr);
+}
+
+} // namespace
