@@ -80,7 +80,6 @@ TFdatabase_desktop::TFdatabase_desktop(QWidget* parent)
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    ui->edtablanev->setText(QStringLiteral("system"));
     auto* completer = new QCompleter(maintenance::browsableTables(), ui->edtablanev);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     ui->edtablanev->setCompleter(completer);
@@ -157,6 +156,11 @@ void TFdatabase_desktop::BitBtn1Click()
     model_ = new BrowserModel(table_.get(), cols, this);
     ui->DBGrid1->setModel(model_);
     ui->DBGrid2->setModel(model_);
+    // Column names are the only headings: each column at least as wide as its name.
+    for (QTableView* v : {ui->DBGrid1, ui->DBGrid2}) {
+        for (int i = 0; i < cols.size(); ++i)
+            v->setColumnWidth(i, qMax(80, v->fontMetrics().horizontalAdvance(cols.at(i).title) + 24));
+    }
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { platform::showErrors([this] { showRecord(); }); });
     connect(table_.get(), &db::Dataset::currentChanged, this, [this] { platform::showErrors([this] { showRecord(); }); });
