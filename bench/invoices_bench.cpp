@@ -1,6 +1,6 @@
 // Opening the forint invoice register on 100 000 invoices, and saving one invoice of 200 items.
-#include "core/Settings.h"
-#include "core/Tadat.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"

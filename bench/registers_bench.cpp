@@ -1,6 +1,6 @@
 // Register opening, incremental search and word filter on large tables.
-#include "core/RegisterSearch.h"
-#include "core/Tadat.h"
+#include "core/registers/RegisterSearch.h"
+#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"

@@ -1,13 +1,13 @@
 // Rendering a 2 000-row product list to PDF: the layout shipped in templates/ over rows
 // held in memory, prepared (pages and texts) and painted into a PDF file.
-#include "core/RegisterListReports.h"
+#include "core/registers/RegisterListReports.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"
 #include "core/report/Report.h"
 #include <QFile>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

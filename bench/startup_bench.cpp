@@ -3,13 +3,13 @@
 // on whole processes, which is what the user waits for; the in-process pair shows the
 // program's own share.
 #include "support/DataGenerator.h"
-#include "core/Settings.h"
-#include "core/Tadat.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
-#include "core/ui/Tfomenu.h"
+#include "app/Tfomenu.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Writing and checking the invoice data document of a 200-line invoice, against the
 // schema check alone (xmllint on the same document and schema). Budget: at most 2x.
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"

@@ -1,6 +1,6 @@
 #include "invoicing/InvoiceClosing.h"
-#include "core/Routines.h"
-#include "core/Settings.h"
+#include "core/routines/Routines.h"
+#include "core/settings/Settings.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"

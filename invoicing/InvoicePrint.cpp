@@ -1,6 +1,6 @@
 #include "invoicing/InvoicePrint.h"
-#include "core/Routines.h"
-#include "core/Settings.h"
+#include "core/routines/Routines.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "invoicing/InvoiceRegister.h"
-#include "core/Rounding.h"
-#include "core/Settings.h"
-#include "core/Tadat.h"
+#include "core/routines/Rounding.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include <QSqlError>
 #include "core/platform/Clock.h"

@@ -1,5 +1,5 @@
 #include "invoicing/InvoiceTotals.h"
-#include "core/Rounding.h"
+#include "core/routines/Rounding.h"
 #include "core/db/Dataset.h"
 #include <cmath>
 

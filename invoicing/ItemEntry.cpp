@@ -1,6 +1,6 @@
 #include "invoicing/ItemEntry.h"
-#include "core/Settings.h"
-#include "core/Tadat.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "invoicing/CurrencyRules.h"

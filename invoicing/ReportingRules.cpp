@@ -1,5 +1,5 @@
 #include "invoicing/ReportingRules.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Dialogs.h"
 #include <cmath>

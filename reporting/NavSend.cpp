@@ -1,5 +1,5 @@
 #include "reporting/NavSend.h"
-#include "core/AppStartup.h"
+#include "core/settings/AppStartup.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"

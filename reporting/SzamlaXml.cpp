@@ -1,6 +1,6 @@
 #include "reporting/SzamlaXml.h"
-#include "core/Rounding.h"
-#include "core/Settings.h"
+#include "core/routines/Rounding.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
 #include <QSqlQuery>

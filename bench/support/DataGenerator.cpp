@@ -1,6 +1,6 @@
 #include "support/DataGenerator.h"
-#include "core/AppStartup.h"
-#include "core/Routines.h"
+#include "core/settings/AppStartup.h"
+#include "core/routines/Routines.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"

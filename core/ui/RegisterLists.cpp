@@ -1,5 +1,5 @@
 #include "core/ui/RegisterLists.h"
-#include "core/RegisterListReports.h"
+#include "core/registers/RegisterListReports.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
 #include "core/report/Layout.h"

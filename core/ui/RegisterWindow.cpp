@@ -1,6 +1,6 @@
 #include "core/ui/RegisterWindow.h"
 #include "core/platform/ShowErrors.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/RegisterSearch.h"
+#include "core/registers/RegisterSearch.h"
 #include "core/db/DatasetModel.h"
 #include <QDialog>
 #include <functional>

@@ -1,5 +1,5 @@
 #include "core/ui/RegisterWindows.h"
-#include "core/Tadat.h"
+#include "core/db/Tadat.h"
 #include "core/ui/Tfforaktar.h"
 #include "core/ui/Tfugyfelek.h"
 #include "core/ui/Titjsztj.h"

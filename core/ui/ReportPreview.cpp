@@ -1,5 +1,5 @@
 #include "core/ui/ReportPreview.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include <QPrinter>
 #include <QPrinterInfo>
 

@@ -1,5 +1,5 @@
 #include "core/ui/ReportPrinter.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/platform/Dialogs.h"
 #include <QPrinter>
 #include <QPrinterInfo>

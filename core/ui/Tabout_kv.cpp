@@ -1,6 +1,6 @@
 #include "core/ui/Tabout_kv.h"
 #include "ui_Tabout_kv.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include <QStyle>
 
 Tabout_kv::Tabout_kv(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tabout_kv>())

@@ -1,6 +1,6 @@
 #include "core/ui/Tcimlap.h"
 #include "ui_Tcimlap.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include <QGuiApplication>
 #include <QScreen>
 

@@ -1,6 +1,6 @@
 #include "core/ui/Tdolgozom.h"
 #include "ui_Tdolgozom.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include <QCoreApplication>
 
 Tdolgozom* dolgozom = nullptr;

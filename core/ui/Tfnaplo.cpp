@@ -1,6 +1,6 @@
 #include "core/ui/Tfnaplo.h"
 #include "ui_Tfnaplo.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include <QGuiApplication>
 #include <QScreen>
 

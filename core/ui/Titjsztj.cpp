@@ -1,5 +1,5 @@
 #include "core/ui/Titjsztj.h"
-#include "core/Tadat.h"
+#include "core/db/Tadat.h"
 #include "core/ui/RegisterLists.h"
 #include "ui_Titjsztj.h"
 

@@ -1,6 +1,6 @@
 #include "core/ui/Tregisztracio2.h"
 #include "ui_Tregisztracio2.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"

@@ -1,5 +1,5 @@
 #include "core/ui/Tvarosok.h"
-#include "core/Tadat.h"
+#include "core/db/Tadat.h"
 #include "ui_Tvarosok.h"
 
 Tvarosok::Tvarosok(QWidget* parent)

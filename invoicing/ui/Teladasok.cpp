@@ -1,6 +1,6 @@
 #include "invoicing/ui/Teladasok.h"
 #include "core/platform/ShowErrors.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/DatasetModel.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/ReportPreview.h"

@@ -1,4 +1,4 @@
-#include "core/Rounding.h"
+#include "core/routines/Rounding.h"
 #include <gtest/gtest.h>
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)

@@ -1,4 +1,4 @@
-#include "core/Routines.h"
+#include "core/routines/Routines.h"
 #include <QTimeZone>
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "TestEnv.h"
-#include "core/Settings.h"
-#include "core/Tadat.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "LocalNavService.h"
 #include "NavFixture.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "invoicing/InvoiceClosing.h"

@@ -5,8 +5,6 @@
 #include <QVariantMap>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 // A working directory prepared for the online client: request templates, the document
 // schema and the check script copied from the source tree, the issuer and the software
 // identity set, one technical user stored.

@@ -2,7 +2,7 @@
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 

@@ -2,9 +2,15 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QLatin1Char(',')).toStdString() << ']'; }
 
 // A fresh working directory with a new database built from the shipped schema,
 // recorded message boxes and a fixed clock. Nothing is shared between tests.

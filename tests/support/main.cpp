@@ -1,11 +1,12 @@
 #include "TestEnv.h"
-#include <QApplication>
+#include <QGuiApplication>
 #include <gmock/gmock.h>
 
+// The logic tests: a GUI application for fonts and pictures of the report engine, no widgets.
 int main(int argc, char** argv)
 {
     initTestEnvironment();
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,6 @@
 #include "TestEnv.h"
-#include "RegisterTestSupport.h"
-#include "core/RegisterSearch.h"
-#include "core/Settings.h"
+#include "core/registers/RegisterSearch.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 

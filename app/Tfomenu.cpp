@@ -1,0 +1,637 @@
+#include "app/Tfomenu.h"
+#include "core/platform/ShowErrors.h"
+#include "invoicing/ui/InvoiceWindows.h"
+#include "invoicing/ui/SequenceCommands.h"
+#include "ui_Tfomenu.h"
+#include "core/settings/AppStartup.h"
+#include "core/routines/Routines.h"
+#include "core/settings/Settings.h"
+#include "core/routines/Sound.h"
+#include "core/db/Tadat.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/DbError.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/WorkDir.h"
+#include "core/ui/MaintenanceCommands.h"
+#include "core/ui/RegisterWindows.h"
+#include "core/ui/Tabout_kv.h"
+#include "core/ui/Tdolgozom.h"
+#include "core/ui/Tfnaplo.h"
+#include "core/ui/Tregisztracio2.h"
+#include "invoicing/ReportingRules.h"
+#include "reporting/NavSend.h"
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStyle>
+#include <QTimer>
+
+Tfomenu* fomenu = nullptr;
+
+namespace {
+constexpr int kLogoPanelHeight = 111;
+
+// The issuer's logo shown until "logo.jpg" replaces it: the program's name on its colour.
+void showDefaultLogo(QLabel* logo)
+{
+    QPalette pal = logo->palette();
+    pal.setColor(QPalette::Window, QColor(0x1f, 0x4e, 0x79));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    logo->setPalette(pal);
+    logo->setAutoFillBackground(true);
+    QFont f = logo->font();
+    f.setPointSize(16);
+    f.setBold(true);
+    logo->setFont(f);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setText(QStringLiteral("Varnolt"));
+}
+} // namespace
+
+Tfomenu::Tfomenu(QWidget* parent)
+    : QMainWindow(parent),
+      dbsound(new db::Dataset(QStringLiteral("hang"), this)),
+      tptabla(new db::Dataset(QStringLiteral("ptabla"), this)),
+      tszinek(new db::Dataset(QStringLiteral("szinek"), this)),
+      tonline_szamlak(new db::Dataset(QStringLiteral("nav_online_szamlak"), this)),
+      ui(std::make_unique<Ui::Tfomenu>()),
+      table1_(new db::Dataset(QStringLiteral("system"), this))
+{
+    ui->setupUi(this);
+    fomenu = this;
+    // Palettes rather than style sheets: a style sheet costs the start a noticeable time.
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(0xdf, 0xe9, 0xf3));
+    gradient.setColorAt(1, QColor(0x9f, 0xb8, 0xd3));
+    QPalette background = ui->Image12->palette();
+    background.setBrush(QPalette::Window, gradient);
+    ui->Image12->setPalette(background);
+    ui->Image12->setAutoFillBackground(true);
+    QPalette panel = ui->Panel_adatok->palette();
+    panel.setColor(QPalette::Window, QColor(255, 255, 255, 215));
+    ui->Panel_adatok->setPalette(panel);
+    showDefaultLogo(ui->ugyfellogo);
+    ui->Pnl_ugyfellogo->setFixedHeight(kLogoPanelHeight);
+    const QIcon net = style()->standardIcon(QStyle::SP_DriveNetIcon);
+    ImageList1 = {net.pixmap(32, 32), net.pixmap(32, 32, QIcon::Disabled)};
+    ui->nav_eredmeny->setPixmap(ImageList1.value(0));
+    // The send driver checks the switch too; the indicator follows wherever it is checked.
+    startup::setInternetIndicator([this](bool on) {
+        ui->nav_eredmeny->setPixmap(ImageList1.value(on ? 0 : 1));
+        ui->nav_eredmeny->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    ui->Panel_eloter->installEventFilter(this);
+    ui->Image12->installEventFilter(this);
+    setIcons();
+    connectHandlers();
+    for (const auto& [action, key] : shortcuts())
+        action->setShortcut(key);
+}
+
+Tfomenu::~Tfomenu()
+{
+    startup::setInternetIndicator({});
+    if (fomenu == this)
+        fomenu = nullptr;
+}
+
+QLabel* Tfomenu::labtulajdonos() const { return ui->labtulajdonos; }
+QLabel* Tfomenu::Lfotelephely() const { return ui->Lfotelephely; }
+QLabel* Tfomenu::Lonline_tesztuzem() const { return ui->Lonline_tesztuzem; }
+QLabel* Tfomenu::p_nyomtato() const { return ui->p_nyomtato; }
+QWidget* Tfomenu::Pnl_ugyfellogo() const { return ui->Pnl_ugyfellogo; }
+QLabel* Tfomenu::Image12() const { return ui->Image12; }
+
+QList<std::pair<QAction*, QKeySequence>> Tfomenu::shortcuts() const
+{
+    // "Forgalmazás" opens with Alt+S through its title.
+    return {
+        {ui->MenuItem4, QKeySequence(Qt::ALT | Qt::Key_N)},
+        {ui->MenuItem5, QKeySequence(Qt::ALT | Qt::Key_C)},
+        {ui->MenuItem6, QKeySequence(Qt::ALT | Qt::Key_U)},
+        {ui->MenuItem7, QKeySequence(Qt::ALT | Qt::Key_I)},
+        {ui->MenuItem8, QKeySequence(Qt::ALT | Qt::Key_T)},
+        {ui->MenuItem_szamlazas, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ui->MenuItem_devizas, QKeySequence(Qt::ALT | Qt::Key_D)},
+    };
+}
+
+void Tfomenu::setIcons()
+{
+    auto icon = [this](const char*, QStyle::StandardPixmap standard) { return style()->standardIcon(standard); };
+    const QIcon calendar = icon("x-office-calendar", QStyle::SP_FileDialogDetailedView);
+    const QIcon products = icon("package-x-generic", QStyle::SP_DirOpenIcon);
+    const QIcon customers = icon("system-users", QStyle::SP_DirHomeIcon);
+    const QIcon towns = icon("applications-internet", QStyle::SP_DriveNetIcon);
+    const QIcon codes = icon("format-justify-left", QStyle::SP_FileDialogListView);
+    const QIcon invoice = icon("x-office-document", QStyle::SP_FileIcon);
+    const QIcon currency = icon("emblem-money", QStyle::SP_FileLinkIcon);
+    const QIcon card = icon("document-properties", QStyle::SP_FileDialogContentsView);
+    const QIcon setup = icon("preferences-system", QStyle::SP_ComputerIcon);
+    const QIcon sound = icon("audio-volume-high", QStyle::SP_MediaVolume);
+    const QIcon info = icon("help-about", QStyle::SP_MessageBoxInformation);
+    const QIcon printer = icon("printer", QStyle::SP_DialogSaveButton);
+    ui->Ikon_naptar->setIcon(calendar);
+    ui->Ikon_cikktorzs->setIcon(products);
+    ui->Ikon_ugyfelek->setIcon(customers);
+    ui->Ikon_telepulesek->setIcon(towns);
+    ui->Ikon_teaor->setIcon(codes);
+    ui->Ikon_szamlazas->setIcon(invoice);
+    ui->SpeedButton_szamlazas->setIcon(invoice);
+    ui->Ikon_devizas->setIcon(currency);
+    ui->SpeedButton_devizas->setIcon(currency);
+    ui->Ikon_karton->setIcon(card);
+    ui->Ikon_beallitas->setIcon(setup);
+    ui->SpeedButton_beallitas->setIcon(setup);
+    ui->Ikon_hang->setIcon(sound);
+    ui->Ikon_informacio->setIcon(info);
+    ui->Ikon_nyomtato->setIcon(printer);
+    ui->BitBtn2->setIcon(setup);
+    ui->Button5->setIcon(invoice);
+    ui->BitBtn6->setIcon(currency);
+    ui->BitBtn3->setIcon(info);
+    ui->BitBtn5->setIcon(sound);
+    ui->Button2->setIcon(card);
+    ui->Btn_nyomtatokiv->setIcon(printer);
+}
+
+void Tfomenu::connectHandlers()
+{
+    // An error that reaches a menu command is shown, never allowed to end the program.
+    auto guarded = [this](void (Tfomenu::*h)()) {
+        return [this, h] { platform::showErrors([this, h] { (this->*h)(); }); };
+    };
+    auto on = [this, guarded](QAction* a, void (Tfomenu::*h)()) { connect(a, &QAction::triggered, this, guarded(h)); };
+    auto click = [this, guarded](QAbstractButton* b, void (Tfomenu::*h)()) {
+        connect(b, &QAbstractButton::clicked, this, guarded(h));
+    };
+
+    on(ui->MenuItem4, &Tfomenu::MenuItem4Click);
+    click(ui->Btn_naptar, &Tfomenu::MenuItem4Click);
+    on(ui->Ikon_naptar, &Tfomenu::MenuItem4Click);
+    on(ui->MenuItem5, &Tfomenu::MenuItem5Click);
+    click(ui->Btn_cikktorzs, &Tfomenu::MenuItem5Click);
+    on(ui->Ikon_cikktorzs, &Tfomenu::MenuItem5Click);
+    on(ui->MenuItem6, &Tfomenu::MenuItem6Click);
+    click(ui->Btn_ugyfelek, &Tfomenu::MenuItem6Click);
+    on(ui->Ikon_ugyfelek, &Tfomenu::MenuItem6Click);
+    on(ui->MenuItem7, &Tfomenu::MenuItem7Click);
+    click(ui->Btn_telepulesek, &Tfomenu::MenuItem7Click);
+    on(ui->Ikon_telepulesek, &Tfomenu::MenuItem7Click);
+    on(ui->MenuItem8, &Tfomenu::MenuItem8Click);
+    click(ui->Btn_teaor, &Tfomenu::MenuItem8Click);
+    on(ui->Ikon_teaor, &Tfomenu::MenuItem8Click);
+    on(ui->MenuItem57, &Tfomenu::MenuItem57Click);
+
+    on(ui->MenuItem_szamlazas, &Tfomenu::Button5Click);
+    click(ui->Button5, &Tfomenu::Button5Click);
+    click(ui->SpeedButton_szamlazas, &Tfomenu::Button5Click);
+    on(ui->Ikon_szamlazas, &Tfomenu::Button5Click);
+    on(ui->MenuItem_devizas, &Tfomenu::BitBtn6Click);
+    click(ui->BitBtn6, &Tfomenu::BitBtn6Click);
+    click(ui->SpeedButton_devizas, &Tfomenu::BitBtn6Click);
+    on(ui->Ikon_devizas, &Tfomenu::BitBtn6Click);
+    on(ui->MenuItem55, &Tfomenu::MenuItem55Click);
+    click(ui->Btn_evvaltas, &Tfomenu::MenuItem55Click);
+
+    on(ui->MenuItem48, &Tfomenu::MenuItem48Click);
+    on(ui->MenuItem49, &Tfomenu::MenuItem49Click);
+    on(ui->MenuItem50, &Tfomenu::MenuItem50Click);
+    on(ui->MenuItem12, &Tfomenu::MenuItem12Click);
+    on(ui->MenuItem45, &Tfomenu::MenuItem45Click);
+    on(ui->MenuItem51, &Tfomenu::MenuItem51Click);
+    on(ui->MenuItem44, &Tfomenu::MenuItem44Click);
+    on(ui->MenuItem52, &Tfomenu::MenuItem52Click);
+
+    on(ui->MenuItem_beallitas, &Tfomenu::BitBtn2Click);
+    click(ui->BitBtn2, &Tfomenu::BitBtn2Click);
+    click(ui->SpeedButton_beallitas, &Tfomenu::BitBtn2Click);
+    on(ui->Ikon_beallitas, &Tfomenu::BitBtn2Click);
+    on(ui->MenuItem_szinek, &Tfomenu::BitBtn4Click);
+    click(ui->BitBtn4, &Tfomenu::BitBtn4Click);
+    on(ui->MenuItem35, &Tfomenu::MenuItem35Click);
+    on(ui->MenuItem18, &Tfomenu::MenuItem18Click);
+    on(ui->MenuItem24, &Tfomenu::MenuItem24Click);
+    on(ui->MenuItem41, &Tfomenu::MenuItem41Click);
+    on(ui->MenuItem_ujmezok, &Tfomenu::ujmezokkesziteseClick);
+    on(ui->MenuItem58, &Tfomenu::MenuItem58Click);
+    on(ui->MenuItem39, &Tfomenu::MenuItem39Click);
+    on(ui->MenuItem40, &Tfomenu::MenuItem40Click);
+    on(ui->MenuItem14, &Tfomenu::MenuItem14Click);
+    on(ui->MenuItem15, &Tfomenu::MenuItem15Click);
+    click(ui->BitBtn_gyorsadatmentes, &Tfomenu::BitBtn_gyorsadatmentesClick);
+    click(ui->BitBtn5, &Tfomenu::BitBtn5Click);
+    on(ui->Ikon_hang, &Tfomenu::BitBtn5Click);
+    click(ui->Button2, &Tfomenu::Button2Click);
+    on(ui->Ikon_karton, &Tfomenu::Button2Click);
+    click(ui->BitBtn3, &Tfomenu::BitBtn3Click);
+    on(ui->Ikon_informacio, &Tfomenu::BitBtn3Click);
+    click(ui->SpeedButton_naplo, &Tfomenu::SpeedButton_naploClick);
+    click(ui->BitBtn_onlineteszt, &Tfomenu::BitBtn_onlinetesztClick);
+    click(ui->Btn_online_utemezo, &Tfomenu::Btn_online_utemezoClick);
+    click(ui->BitBtninternet_beki, &Tfomenu::BitBtninternet_bekiClick);
+    click(ui->Btn_nyomtatokiv, &Tfomenu::Btn_nyomtatokivClick);
+    on(ui->Ikon_nyomtato, &Tfomenu::Btn_nyomtatokivClick);
+    on(ui->MenuItem23, &Tfomenu::MenuItem23Click);
+    click(ui->btn_vege, &Tfomenu::btn_vegeClick);
+}
+
+void Tfomenu::FormCreate()
+{
+    AppSettings& s = settings();
+    // 1. font size of every window
+    s.betumeret = 9;
+    QFont f = font();
+    f.setPointSize(s.betumeret);
+    setFont(f);
+
+    // 2, 5. the database and the settings row
+    startup::openDatabase();
+    try {
+        tonline_szamlak->setOrder({QStringLiteral("id")});
+        startup::prepareSystemRow(*table1_, platform::clock().today());
+        // 3, 4, 10, 13, 14. the fixed values
+        startup::applyFixedValues();
+        // 6, 8, 20. the copy of the row with its defaults
+        startup::copySettings(*table1_);
+        table1_->close();
+    } catch (const db::DbError& e) {
+        table1_->close();
+        throw db::DbError(startup::databaseFailureText(e.message()), e.sql());
+    }
+
+    if (s.kellsound)
+        hang(QStringLiteral("udv"));
+    ui->labtulajdonos->setText(startup::issuerLine());
+    setWindowTitle(startup::windowTitle());
+
+    const QString logo = platform::workPath(QStringLiteral("logo.jpg"));
+    if (s.kelllogo && QFileInfo::exists(logo)) {
+        QPixmap pm(logo);
+        if (!pm.isNull())
+            ui->ugyfellogo->setPixmap(pm);
+    }
+
+    s.internet_elerheto = internetnet_check();
+    ui->Lfotelephely->setText(startup::siteLabel());
+    s.teszt_uzemmod = !nav_kornyezet_eles();
+    ui->Lonline_tesztuzem->setText(startup::onlineModeLabel(s.teszt_uzemmod));
+
+    // Asking the print system for its printers takes long; it is done once the window is up.
+    ui->p_nyomtato->setText(QStringLiteral("0 "));
+    settings().nyomtato_index = 0;
+    QTimer::singleShot(0, this, [this] { selectPrinter(0, QString()); });
+    startup::ujmezokkeszitese();
+
+    bool logoOk = true;
+    ui->Pnl_ugyfellogo->setFixedHeight(startup::logoPanelHeight(kLogoPanelHeight, s.bdenev, s.bdeutvonal, &logoOk));
+    if (!logoOk)
+        platform::dialogs().warning(
+            QStringLiteral("A logó mérete (szélesség: \"%1\", magasság: \"%2\") nem pozitív egész szám, ezért a logó "
+                           "az alapméretével jelenik meg. A Beállítás ablak \"Logó beállitások\" lapján javítható.")
+                .arg(s.bdenev, s.bdeutvonal));
+    s.internet_kikapcsolva = false;
+}
+
+void Tfomenu::selectPrinter(int index, const QString& prefix)
+{
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    const QString name = index >= 0 && index < printers.size() ? printers.at(index)
+                                                                : QStringLiteral("(nincs telepített nyomtató)");
+    ui->p_nyomtato->setText(prefix + QString::number(index) + QLatin1Char(' ') + name);
+    settings().nyomtato_index = index;
+}
+
+void Tfomenu::FormActivate()
+{
+    van_dolga_az_utemezonek();
+}
+
+bool Tfomenu::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowDeactivate && warningShown_) {
+        // Our own warning box takes the focus; its closing must not bring the warning back.
+        skipActivation_ = true;
+    } else if (e->type() == QEvent::WindowActivate) {
+        // Returning from an invoice window the warning has just been shown by the resume;
+        // the activation that follows it would show it a second time.
+        const bool justWarned = resumeWarned_.isValid() && resumeWarned_.elapsed() < 2000;
+        resumeWarned_.invalidate();
+        if (skipActivation_)
+            skipActivation_ = false;
+        else if (!justWarned)
+            FormActivate();
+    }
+    return QMainWindow::event(e);
+}
+
+bool Tfomenu::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (watched == ui->Image12
+            || (watched == ui->Panel_eloter
+                && !ui->Panel_eloter->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))) {
+            Image12DblClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void Tfomenu::FormClose()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    post_plus();
+    settings().mentes_fut = true;
+    startExitBackup();
+    settings().mentes_fut = false;
+}
+
+void Tfomenu::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+}
+
+void Tfomenu::startExitBackup()
+{
+    // The exit backup ("A" + yymmdd + "_fpsz50x", at most one a day) comes with the backup window.
+}
+
+void Tfomenu::post_plus()
+{
+    auto& database = db::Database::instance();
+    if (!database.isOpen())
+        return;
+    try {
+        while (database.transactionDepth() > 0)
+            database.commit();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(QStringLiteral("Az adatok véglegesítése nem sikerült: %1").arg(e.message()));
+    }
+}
+
+void Tfomenu::hang(const QString& code)
+{
+    ::hang(code);
+}
+
+QString Tfomenu::datetostr_hosszu(const QDateTime& moment) const
+{
+    return ::datetostr_hosszu(moment);
+}
+
+void Tfomenu::utemezo_stop()
+{
+    settings().nav_szemafor = true;
+    settings().automata_mod = false;
+}
+
+void Tfomenu::utemezo_start()
+{
+    settings().nav_szemafor = false;
+    settings().automata_mod = true;
+    if (van_dolga_az_utemezonek())
+        resumeWarned_.start();
+}
+
+bool Tfomenu::van_dolga_az_utemezonek()
+{
+    if (warningShown_)
+        return false;
+    int count = 0;
+    try {
+        count = NavSend::pendingCount(*tonline_szamlak);
+        tonline_szamlak->close();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+        return false;
+    }
+    if (count <= 0)
+        return false;
+    warningShown_ = true;
+    platform::dialogs().message(NavSend::pendingWarning(count));
+    warningShown_ = false;
+    return true;
+}
+
+bool Tfomenu::tonline_szamlakFilterRecord(const db::Record& r)
+{
+    return NavSend::tonline_szamlakFilterRecord(r);
+}
+
+bool Tfomenu::internetnet_check() { return startup::internetnet_check(); }
+
+QPixmap Tfomenu::nav_eredmenyPicture() const { return ui->nav_eredmeny->pixmap(); }
+
+bool Tfomenu::kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa)
+{
+    return ReportingRules::kotelezo_bekuldeni(vevokod, adoszam, datum, afa);
+}
+
+QString Tfomenu::nav_online_bekuldes(const QString& kod, const QString& kind)
+{
+    return NavSend::nav_online_bekuldes(kod, kind, [](const QString& text) {
+        if (dolgozom)
+            dolgozom->showText(text);
+    });
+}
+
+QString Tfomenu::Nav_szamla_status(const QString& key) { return NavSend::Nav_szamla_status(key); }
+
+void Tfomenu::nav_cim_ell()
+{
+    db::Dataset* customers = adat ? adat->tugyfelek : nullptr;
+    if (customers && customers->isOpen() && !customers->isEmpty())
+        ReportingRules::nav_cim_ell(*customers);
+}
+
+QString Tfomenu::NowStringbe() { return NavSend::NowStringbe(); }
+
+bool Tfomenu::nav_kornyezet_eles() const
+{
+    return startup::nav_kornyezet_eles();
+}
+
+QString Tfomenu::notYetText()
+{
+    return QStringLiteral("Ez a funkció még nem érhető el.");
+}
+
+void Tfomenu::notYet()
+{
+    platform::dialogs().message(notYetText());
+}
+
+// Registers
+void Tfomenu::MenuItem4Click() { registers::showNamedDays(); }
+void Tfomenu::MenuItem5Click() { registers::showProducts(); }
+void Tfomenu::MenuItem6Click() { registers::showCustomers(); }
+void Tfomenu::MenuItem7Click() { registers::showTowns(); }
+void Tfomenu::MenuItem8Click() { registers::showCodes(); }
+void Tfomenu::MenuItem57Click() { notYet(); }   // period dialog
+
+// Invoicing
+void Tfomenu::Button5Click()
+{
+    utemezo_stop();
+    openForintInvoices(this);
+    utemezo_start();
+}
+
+void Tfomenu::BitBtn6Click()
+{
+    utemezo_stop();
+    notYet();   // foreign-currency invoice register
+    utemezo_start();
+}
+
+void Tfomenu::MenuItem55Click() { sequence_commands::changeYear(); }
+
+// Lists and turnover reports
+void Tfomenu::MenuItem48Click() { notYet(); }
+void Tfomenu::MenuItem49Click() { notYet(); }
+void Tfomenu::MenuItem50Click() { notYet(); }
+void Tfomenu::MenuItem12Click() { notYet(); }
+void Tfomenu::MenuItem45Click() { notYet(); }
+void Tfomenu::MenuItem51Click() { notYet(); }
+void Tfomenu::MenuItem44Click() { notYet(); }
+void Tfomenu::MenuItem52Click() { notYet(); }
+
+void Tfomenu::BitBtn2Click()
+{
+    {
+        Tregisztracio2 dialog(this);
+        dialog.exec();
+    }
+    platform::dialogs().message(
+        QStringLiteral("Az esetleges változtatások érvényesítéséhez a programot ujra kell indítani."));
+    close();
+}
+
+void Tfomenu::BitBtn4Click()
+{
+    utemezo_stop();
+    notYet();   // online client window
+    utemezo_start();
+}
+
+void Tfomenu::MenuItem35Click() { maintenance_commands::deleteMasterData(); }
+void Tfomenu::MenuItem18Click() { sequence_commands::deleteDocuments(this); }
+void Tfomenu::MenuItem24Click() { maintenance_commands::fillAddressNames(); }
+
+void Tfomenu::MenuItem41Click()
+{
+    try {
+        startup::ptgszlahWorkTables();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(QStringLiteral("A PTGSZLA adatbázis nem készült el: %1").arg(e.message()));
+        return;
+    }
+    platform::dialogs().message(startup::ptgszlahDoneText());
+}
+
+void Tfomenu::ujmezokkesziteseClick()
+{
+    startup::ujmezokkeszitese();
+}
+
+void Tfomenu::MenuItem58Click() { maintenance_commands::showTableBrowser(this); }
+void Tfomenu::MenuItem39Click() { notYet(); }   // audit export
+void Tfomenu::MenuItem40Click() { notYet(); }   // PTGSZLAH export
+void Tfomenu::MenuItem14Click() { notYet(); }   // backup
+void Tfomenu::MenuItem15Click() { notYet(); }   // restore
+void Tfomenu::BitBtn_gyorsadatmentesClick() { notYet(); }   // quick backup
+void Tfomenu::BitBtn5Click() { notYet(); }      // sound settings
+void Tfomenu::Button2Click() { notYet(); }      // stock card
+
+void Tfomenu::BitBtn3Click()
+{
+    Tabout_kv about(this);
+    about.exec();
+}
+
+void Tfomenu::SpeedButton_naploClick()
+{
+    Tfnaplo naplo(this);
+    naplo.exec();
+}
+
+void Tfomenu::BitBtn_onlinetesztClick()
+{
+    if (!settings().internet_elerheto) {
+        platform::dialogs().message(QStringLiteral("Nincs internet hozzáférés."));
+        return;
+    }
+    utemezo_stop();
+    notYet();   // technical user window
+    utemezo_start();
+}
+
+void Tfomenu::Btn_online_utemezoClick()
+{
+    if (!settings().internet_elerheto) {
+        platform::dialogs().message(QStringLiteral("Nincs internet hozzáférés"));
+        return;
+    }
+    notYet();   // scheduler window
+}
+
+void Tfomenu::BitBtninternet_bekiClick()
+{
+    settings().internet_kikapcsolva = !settings().internet_kikapcsolva;
+    internetnet_check();
+}
+
+void Tfomenu::nav_eredmenyClick() {}
+
+void Tfomenu::Btn_nyomtatokivClick()
+{
+    QPrinter printer;
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    const int current = settings().nyomtato_index;
+    if (current >= 0 && current < printers.size())
+        printer.setPrinterName(printers.at(current));
+    QPrintDialog dialog(&printer, this);
+    dialog.exec();   // a cancel still refreshes the text from the current printer
+    const int index = printers.indexOf(printer.printerName());
+    selectPrinter(index < 0 ? 0 : index, QString(7, QLatin1Char(' ')));
+}
+
+void Tfomenu::Image12DblClick()
+{
+    AppSettings& s = settings();
+    s.hatterkep_sorszam = startup::nextBackgroundNumber(s.hatterkep_sorszam);
+    const QString file = platform::workPath(startup::backgroundFile(s.hatterkep_sorszam));
+    if (QFileInfo::exists(file)) {
+        QPixmap pm(file);
+        if (!pm.isNull())
+            ui->Image12->setPixmap(pm);
+    }
+}
+
+void Tfomenu::MenuItem23Click()
+{
+    if (settings().kellsound)
+        hang(QStringLiteral("vege"));
+    {
+        Tabout_kv about(this);
+        about.exec();
+    }
+    close();
+}
+
+void Tfomenu::btn_vegeClick()
+{
+    close();
+}

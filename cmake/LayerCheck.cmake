@@ -1,0 +1,78 @@
+# Refuses an include that goes against the layers (run by the build before any library):
+#   logic (core/, invoicing/, reporting/ outside ui/): no widgets, no print support, no window
+#     headers (ui/, ui_*.h), nothing of app/;
+#   core/ (logic and windows): nothing of invoicing/ or reporting/;
+#   invoicing/ logic: nothing of reporting/ (reporting may use invoicing, not the other way round);
+#   windows of a subsystem: no other subsystem's windows except core/ui, nothing of app/;
+#   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows.
+cmake_minimum_required(VERSION 3.25)
+# Called with -DSOURCE_DIR=... -DWIDGET_HEADER_DIRS=<dir|dir> -DSTAMP=<file>.
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/core/*.h ${SOURCE_DIR}/core/*.cpp
+     ${SOURCE_DIR}/invoicing/*.h ${SOURCE_DIR}/invoicing/*.cpp
+     ${SOURCE_DIR}/reporting/*.h ${SOURCE_DIR}/reporting/*.cpp
+     ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp
+     ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+
+# Every public header name of QtWidgets and QtPrintSupport ("QWidget", "qdialog.h", ...).
+set(widget_headers "")
+string(REPLACE "|" ";" WIDGET_HEADER_DIRS "${WIDGET_HEADER_DIRS}")
+foreach(dir ${WIDGET_HEADER_DIRS})
+  file(GLOB names RELATIVE ${dir} ${dir}/*)
+  list(APPEND widget_headers ${names})
+endforeach()
+
+set(errors "")
+foreach(rel ${files})
+  string(REGEX MATCH "^([a-z]+)/" _ ${rel})
+  set(top ${CMAKE_MATCH_1})
+  set(path ${rel})
+  if(top STREQUAL "tests" OR top STREQUAL "bench")
+    # A test or benchmark takes the rules of the folder it mirrors; support/ is the logic's.
+    string(REGEX REPLACE "^(tests|bench)/" "" path ${rel})
+    if(path MATCHES "^(app|support/ui)/" OR path MATCHES "^[a-z]+_bench\\.cpp$")
+      continue()
+    endif()
+  endif()
+  string(REGEX MATCH "^([a-z]+)/" _ ${path})
+  set(sub ${CMAKE_MATCH_1})
+  set(window OFF)
+  if(path MATCHES "^[a-z]+/(.*/)?ui/")
+    set(window ON)
+  endif()
+
+  file(STRINGS ${SOURCE_DIR}/${rel} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line ${lines})
+    string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
+    set(inc ${CMAKE_MATCH_1})
+    set(why "")
+    if(inc MATCHES "^app/")
+      set(why "nothing below app/ includes app/")
+    elseif(sub STREQUAL "core" AND inc MATCHES "^(invoicing|reporting)/")
+      set(why "core/ is the lowest subsystem")
+    elseif(NOT window AND inc MATCHES "^[a-z]+/(.*/)?ui/")
+      set(why "logic does not include windows")
+    elseif(NOT window AND inc MATCHES "^ui_")
+      set(why "logic does not include forms")
+    elseif(NOT window AND (inc MATCHES "^Qt(Widgets|PrintSupport)/" OR inc IN_LIST widget_headers))
+      set(why "logic does not use QtWidgets or QtPrintSupport")
+    elseif(NOT window AND sub STREQUAL "invoicing" AND inc MATCHES "^reporting/")
+      set(why "invoicing logic does not use reporting")
+    elseif(window AND inc MATCHES "^([a-z]+)/(.*/)?ui/" AND NOT inc MATCHES "^core/ui/"
+           AND NOT inc MATCHES "^${sub}/")
+      set(why "a window library uses only its own windows and core/ui")
+    endif()
+    if(why)
+      string(APPEND errors "${rel}: #include ${inc}: ${why}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT widget_headers)
+  message(FATAL_ERROR "No QtWidgets headers found in '${WIDGET_HEADER_DIRS}'")
+endif()
+if(errors)
+  message(FATAL_ERROR "Include against the layers:\n${errors}")
+endif()
+file(TOUCH ${STAMP})

@@ -1,7 +1,0 @@
-#include "core/Settings.h"
-
-AppSettings& settings()
-{
-    static AppSettings s;
-    return s;
-}

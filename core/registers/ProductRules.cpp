@@ -1,0 +1,62 @@
+#include "core/registers/ProductRules.h"
+#include "core/db/Dataset.h"
+
+namespace productrules {
+
+QVariant bruttoEgysegar(const db::FieldReader& p)
+{
+    const QString afa = p.text(QStringLiteral("AFA"));
+    if (afa.isEmpty())
+        return {};
+    bool ok = false;
+    const int rate = afa.trimmed().toInt(&ok);
+    if (!ok)
+        return 0.0;
+    return (rate + 100) * (p.number(QStringLiteral("ELADAR")) / 100.0);
+}
+
+QString priceText(const QVariant& value)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    const QString fixed = QString::number(value.toDouble(), 'f', 2);
+    const bool negative = fixed.startsWith(QLatin1Char('-'));
+    const QString body = negative ? fixed.mid(1) : fixed;
+    const qsizetype point = body.indexOf(QLatin1Char('.'));
+    const QString whole = body.left(point);
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += QLatin1Char(' ');
+        grouped += whole.at(i);
+    }
+    return (negative ? QStringLiteral("-") : QString()) + grouped + QLatin1Char(',') + body.mid(point + 1);
+}
+
+QString cleanBarcode(const QString& code)
+{
+    QString s = code;
+    return s.replace(QStringLiteral("ö"), QStringLiteral("0"));
+}
+
+void fillNewProduct(db::Dataset& products, const QString& code)
+{
+    products.append();
+    products.setValue(QStringLiteral("KOD"), code);
+    products.setValue(QStringLiteral("AFA"), QStringLiteral("27"));
+    products.setValue(QStringLiteral("NEV"), QStringLiteral("ures"));
+    products.setValue(QStringLiteral("KESZLET"), 1);
+    products.setValue(QStringLiteral("MEGYSEG"), QStringLiteral("Db"));
+}
+
+QString missingFields(const db::FieldReader& p)
+{
+    QStringList missing;
+    if (p.text(QStringLiteral("NEV")).trimmed().isEmpty())
+        missing << kNevKotelezo;
+    if (p.text(QStringLiteral("AFA")).trimmed().isEmpty())
+        missing << kAfaKotelezo;
+    return missing.join(QLatin1Char('\n'));
+}
+
+} // namespace productrules

@@ -1,0 +1,7 @@
+#include "core/settings/Settings.h"
+
+AppSettings& settings()
+{
+    static AppSettings s;
+    return s;
+}

@@ -1,6 +1,0 @@
-#include "core/ui/Startup.h"
-
-int main(int argc, char** argv)
-{
-    return runVarnolt(argc, argv);
-}

@@ -1,0 +1,479 @@
+#include "TestEnv.h"
+#include "core/settings/AppStartup.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/DbError.h"
+#include "core/db/Schema.h"
+#include "core/platform/WorkDir.h"
+#include "app/Tfomenu.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using db::Database;
+
+namespace {
+
+// A working directory without a database: the main window's creation handler starts there.
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings() = AppSettings{};
+        ASSERT_TRUE(dir.isValid());
+        platform::setWorkDir(dir.path());
+        platform::setDialogs(&dialogs);
+        platform::setClock(&clock);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        Database::instance().close();
+        platform::setDialogs(nullptr);
+        platform::setClock(nullptr);
+        settings() = AppSettings{};
+    }
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    void touch(const QString& name)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Tfomenu& start()
+    {
+        window = std::make_unique<Tfomenu>();
+        window->FormCreate();
+        return *window;
+    }
+    // A database file made before this start, with its settings row.
+    void existingDatabase(const QVariantList& systemRow)
+    {
+        db::Schema::openWorkingDatabase(dir.path());
+        Database::instance().exec(QStringLiteral("INSERT INTO system (AKTEV, TULAJDONOS, BDENEV, BDEUTVONAL) "
+                                                 "VALUES (?, ?, ?, ?)"),
+                                  systemRow);
+        Database::instance().close();
+    }
+    QVariant scalar(const QString& sql) { return Database::instance().scalar(sql); }
+
+    QTemporaryDir dir;
+    platform::RecordingDialogs dialogs;
+    platform::FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 30, 0))};
+    std::unique_ptr<Tfomenu> window;
+};
+
+TEST_F(StartTest, FirstStartCreatesDatabaseDemonstrationRowAndIssuerLine)
+{
+    Tfomenu& w = start();
+    EXPECT_TRUE(QFile::exists(path(db::Schema::fileName())));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM system")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AKTEV FROM system")).toString(), QStringLiteral("2026"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SZ_SZOVEG FROM system")).toString(),
+              QStringLiteral("Köszönjük hogy nálunk vásárolt."));
+    EXPECT_EQ(w.labtulajdonos()->text(), QStringLiteral("Demó KFT  9999 9999 Üveghegy seholsincs utca -3"));
+    EXPECT_EQ(w.Lfotelephely()->text(), QStringLiteral("Telephely azonosító: "));
+    EXPECT_EQ(w.Lonline_tesztuzem()->text(), QStringLiteral("Online számla üzemmód:  TESZT"));
+    EXPECT_TRUE(w.p_nyomtato()->text().startsWith(QLatin1String("0 ")));
+    EXPECT_EQ(w.Pnl_ugyfellogo()->height(), 111);
+
+    const AppSettings& s = settings();
+    EXPECT_EQ(s.aktev, QStringLiteral("2026"));
+    EXPECT_EQ(s.aktho, QStringLiteral("AM"));
+    EXPECT_EQ(s.peldanysz, 2);
+    EXPECT_TRUE(s.kellsound);
+    EXPECT_FALSE(s.kelllogo);
+    EXPECT_EQ(s.bdenev, QStringLiteral("20"));
+    EXPECT_TRUE(s.teszt_uzemmod);
+    EXPECT_EQ(s.kereses_opciok, 3);
+    EXPECT_EQ(s.nav_szoftver_verzio, QStringLiteral("5.0.0"));
+    EXPECT_TRUE(s.nav_szoftver_azonosito.isEmpty()) << "no identity is built in";
+    // The defaults live in the settings only.
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT AKTHO FROM system")).toString().isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+
+    // The data module's probe finds the product table.
+    EXPECT_NO_THROW(Tadat{});
+}
+
+TEST_F(StartTest, ExistingRowWithEmptyYearGets2020AndKeepsItsData)
+{
+    existingDatabase({QString(), QStringLiteral("Kovács és Társa Bt"), QString(), QString()});
+    start();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM system")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AKTEV FROM system")).toString(), QStringLiteral("2020"));
+    EXPECT_EQ(settings().aktev, QStringLiteral("2020"));
+    EXPECT_EQ(settings().tulajdonos, QStringLiteral("Kovács és Társa Bt"));
+}
+
+TEST_F(StartTest, OnlineConfSwitchesToProduction)
+{
+    touch(QStringLiteral("online.conf"));
+    Tfomenu& w = start();
+    EXPECT_EQ(w.Lonline_tesztuzem()->text(), QStringLiteral("Online számla üzemmód:  ÉLES"));
+    EXPECT_FALSE(settings().teszt_uzemmod);
+}
+
+TEST_F(StartTest, OlderFileGainsTheAddedColumnsAndAStartAfterThatChangesNothing)
+{
+    db::Schema::openWorkingDatabase(dir.path());
+    for (const char* st : {"ALTER TABLE mszkifej DROP COLUMN bank", "ALTER TABLE ugyfelek DROP COLUMN ertek",
+                           "ALTER TABLE ugyfelek DROP COLUMN keszlet", "ALTER TABLE ugyfelek DROP COLUMN brutto_ertek"})
+        Database::instance().exec(QString::fromLatin1(st));
+    Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES ('00001', 'Régi vevő')"));
+    Database::instance().close();
+
+    start();
+    auto& database = Database::instance();
+    EXPECT_GE(database.columns(QStringLiteral("mszkifej")).indexOf(QStringLiteral("bank")), 0);
+    for (const char* c : {"ertek", "keszlet", "brutto_ertek"})
+        EXPECT_GE(database.columns(QStringLiteral("ugyfelek")).indexOf(QString::fromLatin1(c)), 0) << c;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NEV1 FROM ugyfelek")).toString(), QStringLiteral("Régi vevő"));
+
+    const int columnsBefore = database.columns(QStringLiteral("ugyfelek")).count();
+    window.reset();
+    database.close();
+    start();
+    EXPECT_EQ(Database::instance().columns(QStringLiteral("ugyfelek")).count(), columnsBefore);
+}
+
+TEST_F(StartTest, LogoPanelHeightFollowsTheLogoSize)
+{
+    struct Case {
+        const char* width;
+        const char* height;
+        int panel;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"40", "20", 56, true},   // 111 / 2 = 55.5, halves to even
+        {"", "", 111, true},      // empty sizes count as 20 x 20
+        {"20", "40", 222, true},
+        {"abc", "20", 111, false},
+        {"0", "20", 111, false},
+        {"20", "-5", 111, false},
+        {"2.5", "20", 111, false},
+    };
+    for (const auto& c : cases) {
+        settings() = AppSettings{};
+        bool ok = true;
+        const QString w = QString::fromLatin1(c.width).isEmpty() ? QStringLiteral("20") : QString::fromLatin1(c.width);
+        const QString h = QString::fromLatin1(c.height).isEmpty() ? QStringLiteral("20") : QString::fromLatin1(c.height);
+        EXPECT_EQ(startup::logoPanelHeight(111, w, h, &ok), c.panel) << c.width << " x " << c.height;
+        EXPECT_EQ(ok, c.ok) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(StartTest, LogoSizeThatIsNotAWholeNumberWarnsAndStartsWithTheStoredHeight)
+{
+    existingDatabase({QStringLiteral("2026"), QStringLiteral("Teszt Kft"), QStringLiteral("negyven"), QStringLiteral("20")});
+    Tfomenu* w = nullptr;
+    ASSERT_NO_THROW(w = &start());
+    EXPECT_EQ(w->Pnl_ugyfellogo()->height(), 111);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("nem pozitív egész szám")));
+    // Fixed in the row, the next start is quiet again.
+    Database::instance().exec(QStringLiteral("UPDATE system SET BDENEV='40'"));
+    window.reset();
+    Database::instance().close();
+    dialogs.shown.clear();
+    EXPECT_EQ(start().Pnl_ugyfellogo()->height(), 56);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(StartTest, MissingWorkingDirectoryGivesAHungarianMessageInsteadOfACrash)
+{
+    platform::setWorkDir(path(QStringLiteral("nincs_ilyen")));
+    try {
+        start();
+        FAIL() << "start should have stopped";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A munkakönyvtár"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(Database::instance().isOpen());
+}
+
+TEST_F(StartTest, FileThatIsNotADatabaseIsRefusedWithAMessage)
+{
+    QFile f(path(db::Schema::fileName()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    try {
+        start();
+        FAIL() << "start should have stopped";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Az adatbázis (szamla_fp_5_0_0_2020_utf8.db)")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(QFile(path(db::Schema::fileName())).size(), 4096) << "the file is left as it was";
+}
+
+TEST_F(StartTest, PtgszlahWorkTablesAreEmptyAfterEachRunAndTheMessageIsShownEachTime)
+{
+    Tfomenu& w = start();
+    for (int run = 0; run < 2; ++run) {
+        w.MenuItem41Click();
+        for (const char* t : {"bizfej_work", "system_penzatv", "system_ptgszla"})
+            EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))).toInt(), 0) << t;
+        Database::instance().exec(QStringLiteral("INSERT INTO bizfej_work (kod) VALUES ('X')"));
+    }
+    EXPECT_EQ(dialogs.shown, QStringList(2, QStringLiteral("Az adatbázis kiegészítés megtörtént.")));
+    auto& database = Database::instance();
+    EXPECT_EQ(database.columns(QStringLiteral("bizfej_work")).count(), 45);
+    EXPECT_EQ(database.columns(QStringLiteral("system_penzatv")).count(), 91);
+    EXPECT_EQ(database.columns(QStringLiteral("system_penzatv")).names(),
+              database.columns(QStringLiteral("system_ptgszla")).names());
+    EXPECT_EQ(database.columns(QStringLiteral("system_ptgszla")).indexOf(QStringLiteral("id")), -1);
+}
+
+TEST_F(StartTest, BackgroundPicturesCycleOneToNineThenZero)
+{
+    Tfomenu& w = start();
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(path(QStringLiteral("hatterkep0.jpg"))));
+    QList<int> seen;
+    for (int i = 0; i < 11; ++i) {
+        w.Image12DblClick();
+        seen << settings().hatterkep_sorszam;
+    }
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+    EXPECT_FALSE(w.Image12()->pixmap().isNull()) << "picture 0 was loaded";
+}
+
+TEST_F(StartTest, MainWindowCarriesEveryMenuItemAndNoShortcutRepeats)
+{
+    Tfomenu& w = start();
+    QSet<QString> texts;
+    for (QAction* a : w.findChildren<QAction*>())
+        texts << a->text();
+    for (QMenu* m : w.findChildren<QMenu*>())
+        texts << m->title();
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        texts << b->text();
+    const char* expected[] = {
+        "Alapadatok", "Naptár", "Cikktörzs", "Ügyfelek", "Irányítószámok - települések", "TEAOR számok",
+        "Dátum intervallum, szűrő beálítás", "Forgalmazá&s", "Számlázás", "Devizás számlázás",
+        "Tárgyév lezárása, következő megnyitása", "Listák", "Belföldi számlák..", "Devizás számlák..",
+        "Kiállított számlák számla kelte szerint", "Kiállított számlák teljesítés dátuma szerint szürve és rendezve",
+        "Kifizetetlen számlák kiállitás dátuma szerint", "Termékek forgalma", "Ügyfelek vásárlásainak értéke",
+        "Special", "Regisztráció, program működésének beállítása", "Színek beállítása", "Üzembehelyezés",
+        "Cikktörzs,ügyféltörzs törlése", "Bizonylatok törlése",
+        "Ügyfelek címadatainak feltöltése a NAV export cím adatmezőbe", "PTGSZLA adatbázis előállitása",
+        "Frissitések", "4.1.0 -> 4.1.0 ( bankszámlaszámok ) ", "Database desktop", "NAV export",
+        "Adóhatósági ellenőrzési adatszolgáltatás", "Havi adatszolgáltatás PTGSZLAH adatlap segítéségvel",
+        "Adatmentések", "Mentés", "Betöltés", "Befejezés", "Kilépés",
+        "Települések", "Számlázás (belföld)", "Devizás számlázás (EU)", "Év váltása", "Beállítás",
+        "Online diagnosztika", "Gyors adatmentés", "Hang", "Esemény karton", "Információ", "Módosítások",
+        "Online teszt", "Online beküldés ütemezõ", "Internet elérés be/ki", "Aktuális nyomtató ->",
+    };
+    for (const char* t : expected)
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+
+    QSet<QKeySequence> keys;
+    for (const auto& [action, key] : w.shortcuts()) {
+        EXPECT_EQ(action->shortcut(), key);
+        EXPECT_FALSE(keys.contains(key)) << key.toString().toStdString();
+        keys << key;
+    }
+    EXPECT_FALSE(keys.contains(QKeySequence(Qt::ALT | Qt::Key_S))) << "Alt+S opens the Forgalmazás menu";
+}
+
+TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
+{
+    Tfomenu& w = start();
+    w.BitBtn6Click();
+    EXPECT_EQ(dialogs.shown.last(), Tfomenu::notYetText());
+    EXPECT_FALSE(settings().nav_szemafor) << "resumed afterwards";
+    settings().internet_elerheto = false;
+    w.BitBtn_onlinetesztClick();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés."));
+    w.Btn_online_utemezoClick();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartTest, SoftwareIdentityIsReadFromTheDeploymentFileAndTrimmed)
+{
+    QFile ini(path(QStringLiteral("szoftver.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[szoftver]\nazonosito=\"  HU12345678-ABC123 \"\nnev=Varnolt online sz\xc3\xa1mla\n"
+              "fejleszto_nev=Minta Fejleszt\xc5\x91 Bt.\nfejleszto_kapcsolat=info@example.hu\nfejleszto_adoszam=10000001\n");
+    ini.close();
+    start();
+    EXPECT_EQ(settings().nav_szoftver_azonosito, QStringLiteral("HU12345678-ABC123"));
+    EXPECT_EQ(settings().nav_szoftver_nev, QStringLiteral("Varnolt online számla"));
+    EXPECT_EQ(settings().nav_fejleszto_nev, QStringLiteral("Minta Fejlesztő Bt."));
+    EXPECT_EQ(settings().nav_fejleszto_kapcsolat, QStringLiteral("info@example.hu"));
+    EXPECT_EQ(settings().nav_fejleszto_adoszam, QStringLiteral("10000001"));
+    EXPECT_FALSE(settings().lablec_sor.isEmpty());
+}
+
+TEST_F(StartTest, PostPlusAndTheCloseHandlerCommitWhatAnOperationLeftOpen)
+{
+    Tfomenu& w = start();
+    auto& database = Database::instance();
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    other.setDatabaseName(path(db::Schema::fileName()));
+    ASSERT_TRUE(other.open());
+    auto countSeen = [&other] {
+        QSqlQuery q(other);
+        q.exec(QStringLiteral("SELECT count(*) FROM varosok"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+
+    database.begin();
+    database.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('9999', 'Üveghegy')"));
+    EXPECT_EQ(countSeen(), 0);
+    w.post_plus();
+    EXPECT_EQ(database.transactionDepth(), 0);
+    EXPECT_EQ(countSeen(), 1);
+
+    database.begin();
+    database.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('9998', 'Óperencia')"));
+    w.close();
+    EXPECT_EQ(countSeen(), 2);
+    EXPECT_FALSE(settings().mentes_fut);
+
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartTest, LogoFileIsShownOnlyWhenTheLogoIsSwitchedOn)
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(path(QStringLiteral("logo.jpg"))));
+    auto logoOf = [](Tfomenu& w) { return w.Pnl_ugyfellogo()->findChild<QLabel*>(QStringLiteral("ugyfellogo")); };
+
+    EXPECT_TRUE(logoOf(start())->pixmap().isNull()) << "the demonstration row has the logo switched off";
+    Database::instance().exec(QStringLiteral("UPDATE system SET kelllogo=1"));
+    window.reset();
+    Database::instance().close();
+    EXPECT_EQ(logoOf(start())->pixmap().size(), QSize(40, 20));
+}
+
+} // namespace
+
+namespace {
+
+// Message boxes that take the focus from the main window while they are shown, as real ones do.
+class FocusTakingDialogs : public platform::RecordingDialogs {
+public:
+    QWidget* window = nullptr;
+    void message(const QString& text) override
+    {
+        RecordingDialogs::message(text);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(window, &deactivate);
+    }
+};
+
+TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
+{
+    Tfomenu& w = start();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', ''), "
+        "('2020-00002/BSZ', 'Valid', 'Hiba!'), ('2020-00003/BSZ', 'Valid', 'Rendben')"));
+    FocusTakingDialogs boxes;
+    boxes.window = &w;
+    platform::setDialogs(&boxes);
+    auto activate = [&w] {
+        QEvent e(QEvent::WindowActivate);
+        QApplication::sendEvent(&w, &e);
+    };
+    activate();
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékû számlát (2 Db.)\r")));
+    activate();   // the box closed and gave the focus back
+    EXPECT_EQ(boxes.shown.size(), 1);
+    activate();   // the user comes back from another window
+    EXPECT_EQ(boxes.shown.size(), 2);
+    platform::setDialogs(&dialogs);
+}
+
+TEST_F(StartTest, SchedulerFlagsAroundForegroundWindows)
+{
+    Tfomenu& w = start();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', '')"));
+    w.utemezo_stop();
+    EXPECT_TRUE(settings().nav_szemafor);
+    EXPECT_FALSE(settings().automata_mod);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    w.utemezo_start();
+    EXPECT_FALSE(settings().nav_szemafor);
+    EXPECT_TRUE(settings().automata_mod);
+    EXPECT_EQ(dialogs.shown.size(), 1) << "the pending-report warning follows";
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(dialogs.shown.size(), 1) << "the main window's return to the front does not repeat it";
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_EQ(dialogs.shown.size(), 2) << "a later activation warns again";
+}
+
+TEST_F(StartTest, InternetSwitchTurnsAccessAndIndicatorOffAndOn)
+{
+    Tfomenu& w = start();
+    EXPECT_TRUE(settings().internet_elerheto);
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(0).toImage());
+    w.BitBtninternet_bekiClick();
+    EXPECT_TRUE(settings().internet_kikapcsolva);
+    EXPECT_FALSE(settings().internet_elerheto);
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(1).toImage());
+    EXPECT_NE(w.ImageList1.value(0).toImage(), w.ImageList1.value(1).toImage());
+    w.BitBtn_onlinetesztClick();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés."));
+    w.BitBtninternet_bekiClick();
+    EXPECT_TRUE(settings().internet_elerheto);
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(0).toImage());
+
+    // The send driver checks the switch without the window: the indicator follows all the same.
+    settings().internet_kikapcsolva = true;
+    EXPECT_FALSE(startup::internetnet_check());
+    EXPECT_EQ(w.nav_eredmenyPicture().toImage(), w.ImageList1.value(1).toImage());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartTest, BuyerAddressWarningOnTheCustomerRegistersRow)
+{
+    Tfomenu& w = start();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES ('V0001', 'Teljes', '1011', 'Budapest', "
+        "'Fő utca 1.', 'Fő'), ('V0002', 'Hiányos', '1011', 'Budapest', '', 'Fő')"));
+    Tadat data;
+    adat->tugyfelek->open();
+    ASSERT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0001")));
+    w.nav_cim_ell();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    ASSERT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002")));
+    w.nav_cim_ell();
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral(
+                  "Hiányos az ügyfél címadata.\rKötelezően kitöltendő az irányítószám,a település neve és a cím.\r"
+                  "Ha másképp nem megy, a cimnév mezőnek tartalmaznia kell a teljes cím tartalmat.\r"
+                  "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.")});
+}
+
+} // namespace

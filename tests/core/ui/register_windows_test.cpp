@@ -1,0 +1,367 @@
+#include "TestEnv.h"
+#include "RegisterTestSupport.h"
+#include "core/db/Tadat.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/ui/Pickers.h"
+#include "core/ui/RegisterWindows.h"
+#include "core/ui/RowEditRegister.h"
+#include "core/ui/Tbevelaimp.h"
+#include "core/ui/Tfcikkimp.h"
+#include "core/ui/Tfforaktar.h"
+#include "core/ui/Tfugyfelek.h"
+#include "core/ui/Tnaptar.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using db::Database;
+
+namespace {
+using regtest::child;
+using regtest::typeText;
+using regtest::whenShown;
+
+
+
+
+class RegisterWindowTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        auto& d = Database::instance();
+        d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
+                              "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
+                              "('00041','Szabó Bt.','','','','')"));
+        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES "
+                              "('00001','Alma','27',100,'kg'),('00002','Körte','5',200,'kg')"));
+        d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged')"));
+        d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér')"));
+        adat = new Tadat;
+        registers::createLongLived(nullptr);
+    }
+    void TearDown() override
+    {
+        registers::destroyLongLived();
+        delete adat;
+        DbTest::TearDown();
+    }
+    static QString kod(db::Dataset* ds) { return ds->text(QStringLiteral("KOD")); }
+    static void key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
+};
+
+TEST_F(RegisterWindowTest, PickerDecidesByTheResultAfterACancelAndAfterAPick)
+{
+    RegisterWindow* w = registers::customersWindow();
+    // a pick: Enter on the preset row
+    whenShown([](QWidget* m) { key(static_cast<RegisterWindow*>(m)->grid(), Qt::Key_Return); });
+    EXPECT_TRUE(pickers::customer(QStringLiteral("00041")));
+    EXPECT_EQ(kod(adat->tugyfelek), QStringLiteral("00041"));
+    // a cancel after a pick
+    whenShown([](QWidget* m) { key(static_cast<RegisterWindow*>(m)->grid(), Qt::Key_Escape); });
+    EXPECT_FALSE(pickers::customer());
+    EXPECT_EQ(w->search().betuk(), QStringLiteral("xxx"));
+    // a pick after a cancel: the leftover mark is not read as a cancel
+    whenShown([](QWidget* m) { child<QPushButton>(m, "button2")->click(); });
+    EXPECT_TRUE(pickers::customer());
+    // the close box cancels as "Mégse"
+    whenShown([](QWidget* m) { m->close(); });
+    EXPECT_FALSE(pickers::customer());
+    EXPECT_EQ(w->search().betuk(), QStringLiteral("xxx"));
+    // "Mégse" shown for a picking caller
+    whenShown([](QWidget* m) {
+        EXPECT_TRUE(child<QPushButton>(m, "button3")->isVisible());
+        EXPECT_EQ(child<QPushButton>(m, "button2")->text(), QStringLiteral("Kiválaszt"));
+        child<QPushButton>(m, "button3")->click();
+    });
+    EXPECT_FALSE(pickers::customer(QString(), QStringLiteral("Kiválaszt"), QStringLiteral("Bezárás")));
+    EXPECT_EQ(child<QPushButton>(w, "button2")->text(), QStringLiteral("Bezárás"));
+    EXPECT_TRUE(child<QPushButton>(w, "button3")->isHidden());
+}
+
+TEST_F(RegisterWindowTest, EnterPicksTheHighlightedFirstRowAndEscapeLeavesTheCursor)
+{
+    RegisterWindow* w = registers::productsWindow();
+    whenShown([](QWidget* m) {
+        auto* r = static_cast<RegisterWindow*>(m);
+        r->grid()->setCurrentIndex(r->model()->index(0, 1));
+        key(r->grid(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(pickers::product());
+    EXPECT_EQ(kod(adat->tcikktorzs), QStringLiteral("00001"));
+    whenShown([](QWidget* m) {
+        auto* r = static_cast<RegisterWindow*>(m);
+        r->grid()->setCurrentIndex(r->model()->index(1, 1));
+        key(r->grid(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(pickers::product());
+    EXPECT_EQ(kod(w->dataset()), QStringLiteral("00002"));
+}
+
+TEST_F(RegisterWindowTest, TypingInTheGridSearchesAndTheWordFilterNarrows)
+{
+    whenShown([](QWidget* m) {
+        auto* r = static_cast<RegisterWindow*>(m);
+        typeText(r->grid(), QStringLiteral("Kov"));
+        EXPECT_EQ(child<QLineEdit>(m, "betuk")->text(), QStringLiteral("Kov"));
+        EXPECT_EQ(r->grid()->currentIndex().row(), r->dataset()->pos());
+        EXPECT_EQ(kod(r->dataset()), QStringLiteral("00002"));
+        typeText(child<QLineEdit>(m, "mszuro"), QStringLiteral("kft"));
+        key(child<QLineEdit>(m, "mszuro"), Qt::Key_Return);
+        EXPECT_EQ(r->model()->rowCount(), 1);
+        child<QLineEdit>(m, "mszuro")->clear();
+        key(child<QLineEdit>(m, "mszuro"), Qt::Key_Return);
+        EXPECT_EQ(r->model()->rowCount(), 3);
+        child<QRadioButton>(m, "vevonev")->click();
+        EXPECT_EQ(r->model()->displayText(0, 1), QStringLiteral("Kovács Kft."));
+        r->Kilepes();
+    });
+    registers::showCustomers();
+}
+
+TEST_F(RegisterWindowTest, NewProductIsSavedAndSurvivesARestart)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    whenShown([](QWidget* d) {
+        EXPECT_EQ(child<QLineEdit>(d, "EditKOD")->text(), QStringLiteral("00003"));
+        EXPECT_EQ(child<QComboBox>(d, "DBCafa")->currentText(), QStringLiteral("27"));
+        auto* nev = child<QLineEdit>(d, "EditNEV");
+        nev->selectAll();
+        typeText(nev, QStringLiteral("Szilva"));
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn1Click();
+    EXPECT_EQ(kod(w->dataset()), QStringLiteral("00003"));
+
+    registers::destroyLongLived();
+    delete adat;
+    Database::instance().close();
+    db::Schema::openWorkingDatabase(dir->path());
+    adat = new Tadat;
+    registers::createLongLived(nullptr);
+    db::Dataset* ds = registers::productsWindow()->dataset();
+    ASSERT_TRUE(ds->locate(QStringLiteral("KOD"), QStringLiteral("00003")));
+    EXPECT_EQ(ds->text(QStringLiteral("NEV")), QStringLiteral("Szilva"));
+    EXPECT_EQ(ds->text(QStringLiteral("MEGYSEG")), QStringLiteral("Db"));
+    EXPECT_EQ(ds->integer(QStringLiteral("KESZLET")), 1);
+}
+
+TEST_F(RegisterWindowTest, ProductWithoutNameOrRateIsNotSavedAndCancelLeavesNothing)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    whenShown([this](QWidget* d) {
+        child<QLineEdit>(d, "EditNEV")->clear();
+        typeText(child<QLineEdit>(d, "EditNEV"), QStringLiteral("x"));
+        QTest::keyClick(child<QLineEdit>(d, "EditNEV"), Qt::Key_Backspace);
+        child<QComboBox>(d, "DBCafa")->setEditText(QString());
+        child<QPushButton>(d, "btenter")->click();
+        EXPECT_TRUE(d->isVisible()) << "a product without a name or rate is not saved";
+        ASSERT_FALSE(dialogs.shown.isEmpty());
+        EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A megnevezés kitöltése kötelezõ.  \nAz ÁFA kitöltése kötelezõ. [0,5,18,27] "));
+        child<QPushButton>(d, "btmegszakitas")->click();
+    });
+    w->BitBtn1Click();
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 2);
+    EXPECT_EQ(w->szerkesztesi_mod, QStringLiteral("xxx"));
+}
+
+TEST_F(RegisterWindowTest, BarCodeCleanupActsOnTheFieldWhereEnterWasPressed)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    w->dataset()->moveTo(0);
+    whenShown([](QWidget* d) {
+        auto* third = child<QLineEdit>(d, "cvonalkod2");
+        typeText(third, QStringLiteral("59ö12"));
+        key(third, Qt::Key_Return);
+        EXPECT_EQ(third->text(), QStringLiteral("59012"));
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn2Click();
+    EXPECT_EQ(w->dataset()->text(QStringLiteral("VONALKOD3")), QStringLiteral("59012"));
+    EXPECT_EQ(w->dataset()->text(QStringLiteral("VONALKOD")), QString());
+}
+
+TEST_F(RegisterWindowTest, DeletingAsksFirst)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    dialogs.answers = {false, true};
+    w->BitBtn4Click();
+    EXPECT_EQ(w->dataset()->recordCount(), 2);
+    w->BitBtn4Click();
+    EXPECT_EQ(w->dataset()->recordCount(), 1);
+    EXPECT_EQ(dialogs.asked, (QStringList{" Valoban akarja törölni az adatsort ?", " Valoban akarja törölni az adatsort ?"}));
+}
+
+TEST_F(RegisterWindowTest, CustomerDialogCancelAndConfirmAreEachTheirOwn)
+{
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    whenShown([](QWidget* d) {
+        EXPECT_EQ(child<QLineEdit>(d, "DBEkod")->text(), QStringLiteral("00042"));
+        typeText(child<QLineEdit>(d, "DBEnev"), QStringLiteral("Elvetett"));
+        child<QPushButton>(d, "btmegse")->click();
+    });
+    w->BitBtn1Click();
+    EXPECT_EQ(w->dataset()->recordCount(), 3);
+    whenShown([](QWidget* d) {
+        typeText(child<QLineEdit>(d, "DBEnev"), QStringLiteral("Új Vevő"));
+        typeText(child<QLineEdit>(d, "DBE_cimnev"), QStringLiteral("Váci"));
+        typeText(child<QLineEdit>(d, "DBE_jelleg"), QStringLiteral("út"));
+        typeText(child<QLineEdit>(d, "DBE_hazszam"), QStringLiteral("12"));
+        child<QPushButton>(d, "BitBtn_cimegyben")->click();
+        EXPECT_EQ(child<QLineEdit>(d, "DBEcim")->text(), QStringLiteral("Váci út 12"));
+        typeText(child<QLineEdit>(d, "DBEadoszam"), QStringLiteral("12345676-1-42"));
+        child<QPushButton>(d, "BitBtn_adoszam_ell_formai")->click();
+        EXPECT_TRUE(child<QCheckBox>(d, "DBCheckBox1")->isChecked());
+        child<QPushButton>(d, "BitBtn1")->click();
+        EXPECT_EQ(child<QLineEdit>(d, "DBEtelefon1")->text(), QStringLiteral("HU12345676"));
+        child<QPushButton>(d, "btrendben")->click();
+    });
+    w->BitBtn1Click();
+    EXPECT_EQ(dialogs.shown.last().left(27), QStringLiteral("Hiányos az ügyfél címadata.")) << "warned, closed anyway";
+    ASSERT_TRUE(w->dataset()->locate(QStringLiteral("KOD"), QStringLiteral("00042")));
+    EXPECT_EQ(w->dataset()->text(QStringLiteral("NEV1")), QStringLiteral("Új Vevő"));
+    EXPECT_EQ(w->dataset()->text(QStringLiteral("nav_kategoria")), QStringLiteral("BK Belföldi cég,válalkozás"));
+    EXPECT_EQ(w->dataset()->text(QStringLiteral("euadoszam")), QStringLiteral("HU12345676"));
+}
+
+TEST_F(RegisterWindowTest, TownPickerFillsTheCustomerAndItsEscapeChangesNothing)
+{
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    w->dataset()->locate(QStringLiteral("KOD"), QStringLiteral("00001"));
+    whenShown([](QWidget* d) {
+        whenShown([](QWidget* towns) { key(static_cast<RegisterWindow*>(towns)->grid(), Qt::Key_Escape); });
+        child<QPushButton>(d, "btirszam")->click();
+        EXPECT_EQ(child<QLineEdit>(d, "DBEirszam")->text(), QStringLiteral("6720"));
+        whenShown([](QWidget* towns) {
+            auto* r = static_cast<RegisterWindow*>(towns);
+            typeText(r->grid(), QStringLiteral("10"));
+            key(r->grid(), Qt::Key_Return);
+        });
+        child<QPushButton>(d, "btirszam")->click();
+        EXPECT_EQ(child<QLineEdit>(d, "DBEvaros")->text(), QStringLiteral("Budapest"));
+        child<QPushButton>(d, "btrendben")->click();
+    });
+    w->BitBtn3Click();
+    EXPECT_EQ(w->dataset()->text(QStringLiteral("IRSZAM")), QStringLiteral("1011"));
+}
+
+TEST_F(RegisterWindowTest, CheckAllMarksAMalformedTaxNumberAndGoesOn)
+{
+    Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET ADOSZAM='12X45676' WHERE KOD='00001'"));
+    Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET ADOSZAM='12345676-1-42' WHERE KOD='00041'"));
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    w->dataset()->refresh();
+    w->BitBtn5Click();
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Az ellenõrzés befejezõdött"));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT nav_kategoria FROM ugyfelek WHERE KOD='00001'")),
+              QVariant(QStringLiteral("?? Ismeretlen")));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT adoszama_ervenyes FROM ugyfelek WHERE KOD='00041'")).toInt(), 1);
+}
+
+TEST_F(RegisterWindowTest, NamedDaysShowTheWeekdayOfTheChosenYearAndRefuseANonYear)
+{
+    Database::instance().exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('02.29','Elemér'),('03.10','Ildikó'),('03.15','Kristóf')"));
+    clock.set(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+    Tnaptar n;
+    EXPECT_EQ(n.year(), 2024);
+    EXPECT_EQ(n.dataset()->text(QStringLiteral("KOD")), QStringLiteral("03.15"));
+    EXPECT_EQ(n.model()->displayText(2, 2), QStringLiteral("Péntek"));
+    EXPECT_EQ(n.model()->displayText(0, 2), QStringLiteral("Csütörtök"));
+    auto* year = child<QComboBox>(&n, "cmbaktev");
+    year->setEditText(QStringLiteral("20x5"));
+    n.cmbaktevChanged();
+    EXPECT_EQ(n.year(), 2024);
+    EXPECT_EQ(year->currentText(), QStringLiteral("2024"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    year->setEditText(QStringLiteral("2025"));
+    n.cmbaktevChanged();
+    EXPECT_EQ(n.model()->displayText(0, 2), QString());
+    EXPECT_EQ(n.model()->displayText(2, 2), QStringLiteral("Szombat"));
+}
+
+TEST_F(RegisterWindowTest, NoShortcutRepeatsInARegister)
+{
+    for (RegisterWindow* w : {registers::customersWindow(), registers::productsWindow()}) {
+        QStringList keys;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (!a->shortcut().isEmpty())
+                keys << a->shortcut().toString();
+        EXPECT_EQ(keys.size(), 6);
+        EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << keys.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegisterWindowTest, NewProductAtTheTopOfTheCodesSaysSoAndWithNoCodeLeftCloses)
+{
+    Database::instance().exec(QStringLiteral("DELETE FROM cikktorzs"));
+    Database::instance().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65000) "
+        "INSERT INTO cikktorzs (KOD, NEV) SELECT printf('%05d', i), 'x' FROM n"));
+    Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('A9996','y'),('a9995','z')"));
+    RegisterWindow* w = registers::productsWindow();
+    w->dataset()->refresh();
+    whenShown([](QWidget* m) { static_cast<Tfforaktar*>(m)->BitBtn1Click(); });
+    EXPECT_FALSE(pickers::product()) << "the register closes as cancelled";
+    EXPECT_EQ(dialogs.shown, (QStringList{
+        "Elérte a kódszámrendszer felső határát.\nLassú müködésű kódhézag keresés következik.",
+        "Nincs lehetőség uj tétel felvitelére.\nKérjen tanácsot a program szerzőjétől."}));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 65002);
+}
+
+TEST_F(RegisterWindowTest, PriceThatIsNotANumberKeepsTheProductDialogOpen)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    w->dataset()->moveTo(1);
+    whenShown([this](QWidget* d) {
+        auto* price = child<QLineEdit>(d, "Editeladar");
+        price->selectAll();
+        typeText(price, QStringLiteral("12x"));
+        child<QPushButton>(d, "btenter")->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(dialogs.shown.value(0), QStringLiteral("Nettó eladási egységár ( Ft): „12x” nem szám."));
+        price->selectAll();
+        typeText(price, QStringLiteral("1234,5"));
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn2Click();
+    EXPECT_DOUBLE_EQ(w->dataset()->number(QStringLiteral("ELADAR")), 1234.5);
+    EXPECT_EQ(w->model()->displayText(1, 5), QStringLiteral("1 296,23"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegisterWindowTest, RowEditsOfAnEmptyRegisterWaitForANewRow)
+{
+    Database::instance().exec(QStringLiteral("DELETE FROM varosok"));
+    auto* w = static_cast<RowEditRegister*>(registers::townsWindow());
+    w->dataset()->refresh();
+    whenShown([](QWidget* m) { static_cast<RegisterWindow*>(m)->Kilepes(); });
+    EXPECT_FALSE(pickers::town()) << "an empty register has nothing to choose";
+    auto* kod = child<QLineEdit>(w, "DBE_kod");
+    EXPECT_FALSE(kod->isEnabled()) << "nothing to write into";
+    w->BitBtn1Click();
+    ASSERT_TRUE(kod->isEnabled());
+    typeText(kod, QStringLiteral("7100"));
+    typeText(child<QLineEdit>(w, "DBE_nev"), QStringLiteral("Szekszárd"));
+    whenShown([](QWidget* m) { static_cast<RegisterWindow*>(m)->Kilepes(); });
+    EXPECT_TRUE(pickers::town()) << "the new row is posted and chosen";
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT NEV FROM varosok WHERE KOD='7100'")),
+              QVariant(QStringLiteral("Szekszárd")));
+}
+
+} // namespace

@@ -1,0 +1,464 @@
+#include "../InvoiceFixture.h"
+#include "core/db/DatasetModel.h"
+#include "core/db/Schema.h"
+#include "invoicing/WorkItemsModel.h"
+#include "invoicing/ui/InvoiceWindows.h"
+#include "invoicing/ui/Teladasok.h"
+#include "invoicing/ui/Tszamlaimp1.h"
+#include "core/platform/WorkDir.h"
+#include "core/ui/RegisterWindow.h"
+#include "core/ui/RegisterWindows.h"
+#include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
+#include <functional>
+#include <QAction>
+#include <QDateEdit>
+#include <QSqlQuery>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+class WindowsTest : public InvoiceTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceTest::SetUp();
+        addHeader(QStringLiteral("2026-00001"), QDate(2026, 3, 2), {}, QStringLiteral("V0001"));
+        addItem(QStringLiteral("2026-00001"), QStringLiteral("C0001"), 2, 999, 27);
+        addItem(QStringLiteral("2026-00001"), QStringLiteral("C0002"), 1, 2000, 5);
+        w = std::make_unique<Teladasok>();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        InvoiceTest::TearDown();
+    }
+    template <class T> T* child(QWidget* parent, const char* name)
+    {
+        T* c = parent->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    // Runs `f` on the modal window that the next exec() shows.
+    static void whenShown(std::function<void(QWidget*)> f)
+    {
+        QTimer::singleShot(0, [f] {
+            QWidget* m = QApplication::activeModalWidget();
+            ASSERT_NE(m, nullptr);
+            f(m);
+        });
+    }
+    std::unique_ptr<Teladasok> w;
+};
+
+TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
+{
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kiállított belföldi számlák növekvő sorrendben"));
+    const struct { const char* name; const char* text; } buttons[] = {
+        {"BitBtn1", "Kilépés"}, {"BitBtn2", "Új számla"}, {"BitBtn_uj_masolva", "Új, másolva"}, {"BitBtn4", "Javítja"},
+        {"BitBtn3", "Számlázás"}, {"BitBtn6", "Elönézet"}, {"BitBtn9", "Bizonylat lezárása"},
+        {"BitBtn_onkent", "Számla online feladása adóhatóság felé saját döntés alapján. "},
+        {"Btn_status_ell", "Számla NAV státuszának lekérdezése"}, {"BitBtn_stronozas_uj", "Stornózás"},
+        {"BitBtn7", "Beérkezés törlése"},
+        {"BitBtn8", "A sávval jelzett számlát beküldöttként kell kezelni mert manuálisan rögzitésre került és "
+                    "bekerült az adóhatóság rendszerébe (mfr)"},
+    };
+    for (const auto& b : buttons)
+        EXPECT_EQ(child<QPushButton>(w.get(), b.name)->text(), QString::fromUtf8(b.text));
+    auto* pages = child<QTabWidget>(w.get(), "PageControl1");
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Számlák"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Pénzügy"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("Adóhatóság adatszolgáltatás státusz ablak"));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(w->Table1()->text(QStringLiteral("KOD")), QStringLiteral("2026-00001"));
+    EXPECT_EQ(w->Table2()->recordCount(), 2) << "the items of the current invoice";
+    auto* model = w->headerModel();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Számlaszám"));
+    EXPECT_EQ(model->displayText(0, 9), QStringLiteral("2026.03.02"));
+    QSet<QString> keys;
+    for (QAction* a : w->shortcutActions())
+        for (const QKeySequence& k : a->shortcuts()) {
+            EXPECT_FALSE(keys.contains(k.toString())) << k.toString().toStdString();
+            keys.insert(k.toString());
+        }
+    EXPECT_EQ(keys.size(), 7);
+}
+
+TEST_F(WindowsTest, ButtonsOfLaterWorkSayTheyAreNotYetThere)
+{
+    for (const char* name : {"BitBtn_stronozas_uj"}) {
+        dialogs.shown.clear();
+        child<QPushButton>(w.get(), name)->click();
+        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Ez a funkció még nem érhető el.")}) << name;
+    }
+}
+
+TEST_F(WindowsTest, ClosingButtonsActOnTheCurrentInvoice)
+{
+    QStringList sent;
+    w->sendOverride = [&sent] {
+        return InvoiceClosing::Reporting{[&sent](const QString& kod, const QString& kind) {
+                                             sent << kod + "/" + kind;
+                                             return QStringLiteral("Rendben");
+                                         },
+                                         [](const QString&, QString*, QString*) { return false; }};
+    };
+    // 2026: every invoice must be reported.
+    child<QPushButton>(w.get(), "BitBtn9")->click();
+    EXPECT_EQ(sent, QStringList{"2026-00001/BSZ"});
+    EXPECT_EQ(w->Table1()->text("LEZARVA"), "L");
+    EXPECT_EQ(w->Table1()->text("nav_status"), "Beküldve,OK");
+    child<QPushButton>(w.get(), "Btn_status_ell")->click();
+    EXPECT_EQ(dialogs.shown.last(), "A számla nem szerepel az online beküldöttek között.");
+    child<QPushButton>(w.get(), "BitBtn8")->click();
+    EXPECT_EQ(dialogs.shown.last(), "Ez a számla eletronikus beküldése már korábban rendben megtörtént.");
+    child<QPushButton>(w.get(), "BitBtn_onkent")->click();
+    EXPECT_TRUE(dialogs.shown.last().startsWith("\rEz az számla már korábban beküldésre került."));
+}
+
+TEST_F(WindowsTest, NewInvoiceByBarCodeFromTheRegisterSurvivesARestart)
+{
+    settings().logika2 = true;
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.FormActivate();
+        auto* scan = child<QLineEdit>(&d, "ed_vonalkod");
+        d.entry().chooseBuyer([] {
+            adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002"));
+            return adat->tugyfelek->currentRecord();
+        }());
+        for (const char* code : {"5990000000017", "59ö123"}) {
+            scan->setText(QString::fromUtf8(code));
+            d.ed_vonalkodKeyPress();
+        }
+        EXPECT_EQ(d.model()->data(d.model()->index(1, WorkItemsModel::Cikk)).toString(), QStringLiteral("C0002"));
+        EXPECT_EQ(d.grid()->currentIndex().column(), WorkItemsModel::Mennyiseg);
+        child<QPushButton>(&d, "BitBtn1")->click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(w->Table1()->text(QStringLiteral("KOD")), QStringLiteral("2026-00002"));
+    EXPECT_EQ(w->Table2()->recordCount(), 2);
+
+    db::Database::instance().close();
+    db::Schema::openWorkingDatabase(dir->path());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00002'")), 2);
+    EXPECT_EQ(db::Database::instance().scalar(QStringLiteral("SELECT AVKOD FROM mszkifej WHERE KOD = '2026-00002'")).toString(),
+              QStringLiteral("V0002"));
+}
+
+TEST_F(WindowsTest, MendedFault_ItemDialogCloseBoxIsMegsemAndACopyNeverTouchesItsSource)
+{
+    w->itemDialogRunner = [](Tszamlaimp1& d) {
+        d.FormActivate();
+        d.entry().rows[0].KESZLET = 7;
+        d.entry().rows[2].CIKKSZAM = QStringLiteral("C0001");
+        d.entry().rows[2].KESZLET = 1;
+        d.show();
+        d.close();
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+    };
+    child<QPushButton>(w.get(), "BitBtn_uj_masolva")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00001'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 7")), 0);
+}
+
+TEST_F(WindowsTest, ModifyThroughTheDialogAndTheClosedRefusal)
+{
+    w->itemDialogRunner = [](Tszamlaimp1& d) {
+        d.FormActivate();
+        ASSERT_TRUE(d.entry().buyer().has_value());
+        d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("3"));
+        EXPECT_FALSE(d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("12x")));
+        d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("1000,5"));
+        d.BitBtn1Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT SZAMLFT FROM mszkifej")).toDouble(), 5001.5);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A(z) \"12x\" nem szám; a cella értéke nem változott.")});
+
+    db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L'"));
+    w->reg()->refresh();
+    dialogs.shown.clear();
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
+}
+
+TEST_F(WindowsTest, ItemGridEnterChain)
+{
+    w->itemDialogRunner = [](Tszamlaimp1& d) {
+        d.FormActivate();
+        QTableView* g = d.grid();
+        g->setCurrentIndex(d.model()->index(0, WorkItemsModel::Mennyiseg));
+        d.DBGrid1KeyDown(Qt::Key_Return);
+        EXPECT_EQ(g->currentIndex().column(), WorkItemsModel::Ar) << "the unit column is skipped";
+        d.DBGrid1KeyDown(Qt::Key_Return);
+        EXPECT_EQ(g->currentIndex().row(), 1);
+        EXPECT_EQ(g->currentIndex().column(), WorkItemsModel::Cikk);
+        const int last = d.model()->rowCount() - 1;
+        g->setCurrentIndex(d.model()->index(last, WorkItemsModel::Ar));
+        d.DBGrid1KeyDown(Qt::Key_Tab);
+        EXPECT_EQ(g->currentIndex().row(), last);
+        EXPECT_EQ(g->currentIndex().column(), WorkItemsModel::Cikk);
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet")), 2);
+}
+
+TEST_F(WindowsTest, ItemDialogControlsAndShortcuts)
+{
+    ASSERT_TRUE(w->reg()->beginNew());
+    Tszamlaimp1 d(w->reg());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Belföldi számla karbantartása"));
+    const QStringList titles = {"Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR", "Eladott.me.", "M.e.",
+                                "Eladási ár", "Nettó értéke"};
+    for (int i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(d.model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
+    EXPECT_EQ(d.model()->rowCount(), 80);
+    EXPECT_EQ(child<QPushButton>(&d, "BitBtn3")->text(), QStringLiteral("Vásárló ->"));
+    EXPECT_EQ(child<QPushButton>(&d, "BitBtn1")->text(), QStringLiteral("Kész"));
+    EXPECT_EQ(child<QPushButton>(&d, "BitBtn2")->text(), QStringLiteral("Mégsem"));
+    EXPECT_EQ(child<QPushButton>(&d, "BBTmennyi")->text(), QStringLiteral("Értéke"));
+    QSet<QString> keys;
+    for (QAction* a : d.shortcutActions())
+        for (const QKeySequence& k : a->shortcuts()) {
+            EXPECT_FALSE(keys.contains(k.toString()));
+            keys.insert(k.toString());
+        }
+    d.BitBtn2Click();
+    w->reg()->finishEdit();
+}
+
+TEST_F(WindowsTest, EnterMovesAlongTheHeaderFieldsToTheGrid)
+{
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        const char* order[] = {"Dbe_rendmod", "DBcfizmod", "dbe_teljdat", "dbe_szamlakelte", "dbe_fizhat"};
+        child<QWidget>(&d, order[0])->setFocus();
+        for (int i = 1; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget* f = QApplication::focusWidget();
+            QWidget* want = child<QWidget>(&d, order[i]);
+            EXPECT_TRUE(f == want || want->isAncestorOf(f)) << order[i];
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d.grid());
+        EXPECT_EQ(d.grid()->currentIndex().column(), WorkItemsModel::Cikk);
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("MOD"));
+        EXPECT_EQ(w->Table1()->date(QStringLiteral("DATUM")), QDate(2026, 3, 2))
+            << "passing through the payment method keeps the date of a modified invoice";
+        QTest::keyClick(d.grid(), Qt::Key_Escape);
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+}
+
+TEST_F(WindowsTest, EntryPointShowsTheRegisterModallyAndFreesIt)
+{
+    w.reset();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* reg = qobject_cast<Teladasok*>(QApplication::activeModalWidget());
+        shown = reg != nullptr && eladasok == reg;
+        if (reg)
+            reg->BitBtn1Click();
+    });
+    openForintInvoices(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(eladasok, nullptr);
+}
+
+TEST_F(WindowsTest, PaymentDateOnTheFinancePageMarksTheInvoicePaid)
+{
+    auto* date = child<QDateEdit>(w.get(), "DBE_teljesitve");
+    EXPECT_EQ(date->text(), QStringLiteral("NULL")) << "no payment date yet";
+    date->setDate(QDate(2026, 3, 9));
+    QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT TELJESITVE, CTELJESITVE FROM mszkifej"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("2026-03-09"));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("F"));
+    EXPECT_EQ(w->headerModel()->displayText(0, 7), QStringLiteral("F"));
+}
+
+TEST_F(WindowsTest, ItemModelPassesTheModelTester)
+{
+    QVector<WorkItem> rows(3);
+    rows[0].CIKKSZAM = QStringLiteral("C0001");
+    rows[0].KESZLET = 2;
+    rows[0].EGYSEGAR = 10;
+    WorkItemsModel m(&rows);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(m.data(m.index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("20,00"));
+    EXPECT_EQ(m.data(m.index(1, WorkItemsModel::Ertek)).toString(), QString()) << "blank rows show nothing";
+    EXPECT_EQ(m.data(m.index(2, WorkItemsModel::Ssz)).toInt(), 2);
+    m.reload();
+}
+
+TEST_F(WindowsTest, MendedFault_BuyerChoiceShowsThePickerButtonsAndPresetsTheSearchOnce)
+{
+    registers::createLongLived(nullptr);
+    auto cleanup = qScopeGuard([] { registers::destroyLongLived(); });
+    RegisterWindow* customers = registers::customersWindow();
+    auto* button2 = child<QPushButton>(customers, "button2");
+    auto* button3 = child<QPushButton>(customers, "button3");
+
+    // New invoice: a search left over in the register is emptied.
+    customers->search().setBetuk(QStringLiteral("V0002"));
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.FormActivate();
+        whenShown([&](QWidget*) {
+            EXPECT_EQ(button2->text(), QStringLiteral("Kiválaszt"));
+            EXPECT_FALSE(button3->isHidden());
+            EXPECT_EQ(customers->search().betuk(), QString());
+            button3->click();
+        });
+        d.BitBtn3Click();
+        EXPECT_EQ(button2->text(), QStringLiteral("Bezárás"));
+        EXPECT_TRUE(button3->isHidden());
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+
+    // Modify: the first pick stands on the invoice's buyer, a later one no more.
+    QStringList searches;
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.FormActivate();
+        whenShown([&](QWidget*) {
+            searches << customers->search().betuk();
+            adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002"));
+            button2->click();
+        });
+        d.BitBtn3Click();
+        EXPECT_EQ(w->Table1()->text(QStringLiteral("AVKOD")), QStringLiteral("V0002"));
+        whenShown([&](QWidget*) {
+            searches << customers->search().betuk();
+            button3->click();
+        });
+        d.BitBtn3Click();
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(searches, (QStringList{QStringLiteral("V0001"), QString()}));
+}
+
+TEST_F(WindowsTest, MendedFault_TabInAnOpenCellEditorActsAsEnter)
+{
+    const struct { int column; const char* typed; int columnAfter; } cases[] = {
+        {WorkItemsModel::Mennyiseg, "3", WorkItemsModel::Ar},   // quantity: on to the price
+        {WorkItemsModel::Afa, "18", WorkItemsModel::Afa},       // Enter has nothing to do on the rate
+    };
+    for (const auto& c : cases) {
+        w->itemDialogRunner = [&](Tszamlaimp1& d) {
+            d.show();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.FormActivate();
+            QTableView* g = d.grid();
+            const QModelIndex at = d.model()->index(0, c.column);
+            g->setFocus();
+            g->setCurrentIndex(at);
+            g->edit(at);
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, g) << "an editor is open";
+            if (auto* combo = qobject_cast<QComboBox*>(editor))
+                combo->setCurrentText(QString::fromLatin1(c.typed));
+            else if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(editor, Qt::Key_Tab);
+            EXPECT_EQ(g->indexWidget(at), nullptr) << "the editor is closed";
+            EXPECT_EQ(g->currentIndex().row(), 0);
+            EXPECT_EQ(g->currentIndex().column(), c.columnAfter) << c.column;
+            EXPECT_EQ(d.model()->data(at, Qt::EditRole).toString(), QString::fromLatin1(c.typed));
+            d.BitBtn2Click();
+        };
+        child<QPushButton>(w.get(), "BitBtn4")->click();
+    }
+}
+
+TEST_F(WindowsTest, MendedFault_CancelledCalendarKeepsTheDateItWasOpenedWith)
+{
+    const struct { bool accept; QDate expected; } cases[] = {{false, QDate(2026, 3, 2)}, {true, QDate(2026, 3, 20)}};
+    for (const auto& c : cases) {
+        w->itemDialogRunner = [&](Tszamlaimp1& d) {
+            d.FormActivate();
+            whenShown([&](QWidget* m) {
+                auto* cal = m->findChild<QCalendarWidget*>();
+                ASSERT_NE(cal, nullptr);
+                cal->setSelectedDate(QDate(2026, 3, 20));
+                auto* dlg = qobject_cast<QDialog*>(m);
+                ASSERT_NE(dlg, nullptr);
+                c.accept ? dlg->accept() : dlg->reject();
+            });
+            d.BitBtn5Click();
+            EXPECT_EQ(child<QDateEdit>(&d, "dbe_szamlakelte")->date(), c.expected) << c.accept;
+            EXPECT_EQ(w->Table1()->date(QStringLiteral("DATUM")), c.expected) << c.accept;
+            d.BitBtn2Click();
+        };
+        child<QPushButton>(w.get(), "BitBtn4")->click();
+    }
+}
+
+TEST_F(WindowsTest, MendedFault_NavCategoryIsReadOnlyButStaysInTheEnterChain)
+{
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto* kat = child<QComboBox>(&d, "nav_kategoria");
+        kat->setCurrentIndex(0);
+        kat->setFocus();
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_End, Qt::Key_U, Qt::Key_Space})
+            QTest::keyClick(kat, k);
+        QTest::keyClick(kat, Qt::Key_Down, Qt::AltModifier);
+        QTest::mouseClick(kat, Qt::LeftButton);
+        QWheelEvent wheel(QPointF(5, 5), kat->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(kat, &wheel);
+        EXPECT_EQ(kat->currentIndex(), 0);
+        EXPECT_FALSE(kat->view()->isVisible()) << "no list to choose from";
+        QTest::keyClick(kat, Qt::Key_Return);
+        QWidget* f = QApplication::focusWidget();
+        QWidget* want = child<QWidget>(&d, "dbe_teljdat");
+        EXPECT_TRUE(f == want || want->isAncestorOf(f));
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+}
+
+TEST_F(WindowsTest, MendedFault_UnwritableWorkFileSavesNothing)
+{
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.FormActivate();
+        d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("5"));
+        // The work file is written beside the old one first; a folder in the way makes it fail.
+        ASSERT_TRUE(QDir().mkpath(platform::workPath(QStringLiteral("mktetwork.tmp.dbf"))));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla nem került mentésre."))) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet")), 2) << "no blank rows, no old lines written again";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 0) << "the header is not posted";
+}
+
+TEST_F(WindowsTest, MendedFault_UnreadableDatabaseStopsTheRegisterWithAMessage)
+{
+    w.reset();
+    db::Database::instance().exec(QStringLiteral("DROP TABLE mszkifej"));
+    EXPECT_NO_THROW(openForintInvoices(nullptr));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A belföldi számlák nem nyithatók meg.")));
+    EXPECT_EQ(eladasok, nullptr);
+}
