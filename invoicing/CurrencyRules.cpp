@@ -1,5 +1,5 @@
 #include "invoicing/CurrencyRules.h"
-#include "core/Rounding.h"
+#include "core/routines/Rounding.h"
 #include "invoicing/InvoiceFormats.h"
 #include <cmath>
 

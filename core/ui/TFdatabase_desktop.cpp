@@ -1,6 +1,6 @@
 #include "core/ui/TFdatabase_desktop.h"
 #include "ui_TFdatabase_desktop.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DatasetModel.h"

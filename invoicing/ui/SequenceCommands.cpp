@@ -1,5 +1,5 @@
 #include "invoicing/ui/SequenceCommands.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/backup/DataBackup.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"

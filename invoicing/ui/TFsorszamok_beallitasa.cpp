@@ -1,6 +1,6 @@
 #include "invoicing/ui/TFsorszamok_beallitasa.h"
 #include "ui_TFsorszamok_beallitasa.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/NumberSequences.h"
