@@ -225,11 +225,9 @@ bool InvoiceRegister::beginModify()
     szerkesztesi_mod = QStringLiteral("MOD");
     copiedBuyer_.reset();
     InvoiceDateCheck::fodatumok_get(*Table1, szerkesztesi_mod);
-    if (isStorno()) {
-        // The date change of a storno invoice belongs to the storno operation.
-        platform::dialogs().message(QStringLiteral("Ez a funkció még nem érhető el."));
+    // A storno invoice changes only its date, through the storno dialog.
+    if (isStorno())
         return false;
-    }
     editedId_ = Table1->currentId();
     try {
         tetelbeolv();

@@ -3,9 +3,9 @@
 #include "core/platform/WorkDir.h"
 #include <QFile>
 
-QString ItemWorkFile::path() { return platform::workPath(fileName()); }
+QString ItemWorkFile::path(const QString& name) { return platform::workPath(name); }
 
-QVector<db::DbfField> ItemWorkFile::fields()
+QVector<db::DbfField> ItemWorkFile::fields(int megysegWidth)
 {
     auto c = [](const char* n, int w) { return db::DbfField{QString::fromLatin1(n), 'C', w, 0}; };
     auto n = [](const char* n) { return db::DbfField{QString::fromLatin1(n), 'N', 18, 4}; };
@@ -16,7 +16,7 @@ QVector<db::DbfField> ItemWorkFile::fields()
             n("SZAZALEK2"),   c("DOLGOZO3", 3),    n("SZAZALEK3"),
             {QStringLiteral("EGYEDIVEVO"), 'L', 1, 0},
             {QStringLiteral("DATUM"), 'D', 8, 0},
-            c("MEGYSEG", 20), c("CIKKSZAM", 5),
+            c("MEGYSEG", megysegWidth), c("CIKKSZAM", 5),
             // dBase III has no binary integer; a whole number of 19 digits holds any 64-bit value
             {QStringLiteral("ERTEK"), 'N', 19, 0},
             {QStringLiteral("SZURO"), 'L', 1, 0},
@@ -25,12 +25,26 @@ QVector<db::DbfField> ItemWorkFile::fields()
 
 void ItemWorkFile::write(const QVector<WorkItem>& rows, const QString& blankKod, bool pad)
 {
+    writeFile(fileName(), fields(), rows, blankKod, pad);
+}
+
+QVector<WorkItem> ItemWorkFile::read() { return readFile(fileName()); }
+
+void ItemWorkFile::writeStorno(const QVector<WorkItem>& rows) { writeFile(stornoFileName(), fields(5), rows, {}, false); }
+
+QVector<WorkItem> ItemWorkFile::readStorno() { return readFile(stornoFileName()); }
+
+void ItemWorkFile::writeFile(const QString& name, const QVector<db::DbfField>& fields, const QVector<WorkItem>& rows,
+                             const QString& blankKod, bool pad)
+{
     // Written beside the old file and renamed over it, so a failure never leaves half a file.
-    const QString target = path();
-    const QString temp = platform::workPath(QStringLiteral("mktetwork.tmp.dbf"));
+    const QString target = path(name);
+    QString tempName = name;
+    tempName.replace(QStringLiteral(".dbf"), QStringLiteral(".tmp.dbf"));
+    const QString temp = path(tempName);
     {
         db::DbfTable t;
-        t.create(temp, fields());
+        t.create(temp, fields);
         for (const WorkItem& w : rows) {
             const int r = t.appendRecord();
             t.setText(r, QStringLiteral("KOD"), w.KOD);
@@ -58,13 +72,14 @@ void ItemWorkFile::write(const QVector<WorkItem>& rows, const QString& blankKod,
         throw db::DbError(QStringLiteral("A(z) %1 munkafájl nem írható.").arg(target));
 }
 
-QVector<WorkItem> ItemWorkFile::read()
+QVector<WorkItem> ItemWorkFile::readFile(const QString& name)
 {
     QVector<WorkItem> rows;
-    if (!QFile::exists(path()))
+    const QString file = path(name);
+    if (!QFile::exists(file))
         return rows;
     db::DbfTable t;
-    t.open(path(), false);
+    t.open(file, false);
     const int n = t.recordCount();
     rows.reserve(n);
     for (int r = 0; r < n; ++r) {

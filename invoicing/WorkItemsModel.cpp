@@ -11,6 +11,8 @@ QVariant WorkItemsModel::headerData(int section, Qt::Orientation o, int role) co
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
+    if (titles_.contains(section))
+        return titles_.value(section);
     static const char* titles[] = {"Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR",
                                    "Eladott.me.", "M.e.", "Eladási ár", "Nettó értéke"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
@@ -19,6 +21,8 @@ QVariant WorkItemsModel::headerData(int section, Qt::Orientation o, int role) co
 Qt::ItemFlags WorkItemsModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (readOnly_)
+        return f;
     switch (index.column()) {
     case Nev: case Afa: case Teaor: case Mennyiseg: case Megyseg: case Ar:
         return f | Qt::ItemIsEditable;
@@ -77,7 +81,7 @@ bool WorkItemsModel::parseNumber(const QString& text, double* out)
 
 bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= rows_->size())
+    if (readOnly_ || role != Qt::EditRole || !index.isValid() || index.row() >= rows_->size())
         return false;
     WorkItem& w = (*rows_)[index.row()];
     const QString text = value.toString();

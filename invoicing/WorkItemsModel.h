@@ -1,6 +1,7 @@
 #pragma once
 #include "invoicing/ItemWorkFile.h"
 #include <QAbstractTableModel>
+#include <QHash>
 
 // The item dialog's grid over the work rows. Columns by index, as the key handling
 // addresses them: 0 "Ssz", 1 "Cikk kiv.", 2 "Megnevezése", 3 "AFA", 4 "0 é." (always
@@ -21,6 +22,9 @@ public:
 
     void reload();
     void rowChanged(int row);
+    // A grid that only shows the lines (the storno dialog's), with its own column titles.
+    void setReadOnly(bool on) { readOnly_ = on; }
+    void setTitle(int column, const QString& title) { titles_.insert(column, title); }
     static bool parseNumber(const QString& text, double* out);
 
 signals:
@@ -28,4 +32,6 @@ signals:
 
 private:
     QVector<WorkItem>* rows_;
+    bool readOnly_ = false;
+    QHash<int, QString> titles_;
 };

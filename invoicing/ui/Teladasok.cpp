@@ -9,6 +9,8 @@
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoicePrint.h"
+#include "invoicing/InvoiceStorno.h"
+#include "invoicing/ui/Tfstornoimp.h"
 #include "invoicing/ui/Tszamlaimp1.h"
 #include "reporting/NavSend.h"
 #include "ui_Teladasok.h"
@@ -272,7 +274,12 @@ void Teladasok::BitBtn_uj_masolvaClick()
 void Teladasok::BitBtn4Click()
 {
     guarded([this] {
-        if (!Table1()->isEditing())
+        if (Table1()->isEditing() || Table1()->isEmpty())
+            return;
+        // An open storno invoice changes only its date; a closed one is refused by modify.
+        if (reg_->isStorno() && Table1()->text(QStringLiteral("LEZARVA")) != QLatin1String("L"))
+            storno_datum_jav();
+        else
             modositas();
     });
 }
@@ -296,7 +303,6 @@ void Teladasok::tetelki()
 
 void Teladasok::fodatumok_get(const QString& mode) { InvoiceDateCheck::fodatumok_get(*Table1(), mode); }
 
-void Teladasok::notYet() { platform::dialogs().message(QStringLiteral("Ez a funkció még nem érhető el.")); }
 void Teladasok::BitBtn3Click()
 {
     guarded([this] {
@@ -323,7 +329,38 @@ void Teladasok::BitBtn6Click()
             ReportPreview::open(this, rep, QStringLiteral("Nyomtatási kép"));
     });
 }
-void Teladasok::BitBtn_stronozas_ujClick() { notYet(); }
+void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
+{
+    InvoiceStorno storno(*Table1(), reg_->szerkesztesi_mod);
+    if (begin(storno)) {
+        Tfstornoimp fstornoimp(this);
+        fstornoimp.fill(storno.view());
+        if (stornoDialogRunner)
+            stornoDialogRunner(fstornoimp);
+        else
+            fstornoimp.exec();
+        if (fstornoimp.cancelled())
+            storno.cancel();
+        else
+            storno.confirm(fstornoimp.stornoKelte());
+    }
+    reg_->refresh();
+    Table2()->refresh();
+    ui->DBGrid2->setFocus();
+}
+
+void Teladasok::BitBtn_stronozas_ujClick()
+{
+    guarded([this] {
+        if (!Table1()->isEditing() && !Table1()->isEmpty())
+            runStorno([](InvoiceStorno& s) { return s.begin(&NavSend::Nav_szamla_status); });
+    });
+}
+
+void Teladasok::storno_datum_jav()
+{
+    runStorno([](InvoiceStorno& s) { return s.beginDateChange(); });
+}
 
 // ---- closing and reporting actions ----
 

@@ -11,6 +11,8 @@ class QAction;
 class QMenu;
 class QTableView;
 class Tszamlaimp1;
+class Tfstornoimp;
+class InvoiceStorno;
 
 // Register of the forint invoices: headers, the current invoice's items, and the
 // operations new, copy and modify around the item dialog.
@@ -35,7 +37,8 @@ public:
     void BitBtn9Click();              // "Bizonylat lezárása"
     void BitBtn_onkentClick();
     void Btn_status_ellClick();
-    void BitBtn_stronozas_ujClick();
+    void BitBtn_stronozas_ujClick();   // "Stornózás"
+    void storno_datum_jav();           // "Javítja" on an open storno invoice
     void BitBtn5Click() {}            // "Sztornó,javító számla" of the pop-up menu: nothing
     void BitBtn7Click();              // "Beérkezés törlése"
     void BitBtn8Click();              // manual report mark
@@ -47,6 +50,8 @@ public:
 
     // Shows the item dialog; tests and the screenshot driver put their own hand here.
     std::function<void(Tszamlaimp1&)> itemDialogRunner;
+    // Shows the storno dialog, likewise.
+    std::function<void(Tfstornoimp&)> stornoDialogRunner;
     // Sends the invoice's pages to the printer (default: the chosen printer, no dialog)
     // and shows the preview (default: the preview window); tests render them to PDF.
     std::function<bool(const report::PreparedReport&)> printRunner;
@@ -63,9 +68,10 @@ protected:
 
 private:
     void runItemDialog();
+    // A storno or a storno's date change: begun, the storno dialog shown, confirmed or cancelled.
+    void runStorno(const std::function<bool(InvoiceStorno&)>& begin);
     InvoiceClosing::Reporting reporting();
     void closingAction(const std::function<void()>& action);
-    void notYet();
     void followSelection(QTableView* grid);
     void showCurrent();
     void loadPaymentDate();

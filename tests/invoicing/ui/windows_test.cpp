@@ -5,6 +5,8 @@
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "invoicing/ui/Tfstornoimp.h"
+#include <QLabel>
 #include "core/platform/WorkDir.h"
 #include "core/ui/RegisterWindow.h"
 #include "core/ui/RegisterWindows.h"
@@ -92,13 +94,116 @@ TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
     EXPECT_EQ(keys.size(), 7);
 }
 
-TEST_F(WindowsTest, ButtonsOfLaterWorkSayTheyAreNotYetThere)
+TEST_F(WindowsTest, StornoDialogShowsTheCancelledInvoiceAndCancelsOnEscapeAndTheCloseBox)
 {
-    for (const char* name : {"BitBtn_stronozas_uj"}) {
-        dialogs.shown.clear();
-        child<QPushButton>(w.get(), name)->click();
-        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Ez a funkció még nem érhető el.")}) << name;
+    db::Database::instance().exec(QStringLiteral(
+        "UPDATE mszkifej SET LEZARVA = 'L', kod_hosszu = '2026-00001/BSZ', SZAMLFT = 3998, AFA_ERTEK = 639.46, "
+        "RENDMOD = 'R-7', TELJ_DAT = '2026-03-01', FIZ_HAT = '2026-03-10'"));
+    w->reg()->refresh();
+    int shown = 0;
+    w->stornoDialogRunner = [&](Tfstornoimp& d) {
+        ++shown;
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Bizonylat sztornózása"));
+        QStringList labels;
+        for (QLabel* l : d.findChildren<QLabel*>())
+            labels << l->text();
+        for (const char* text : {"Stornózandó számla sorszáma: ", "Stornó számla kelte:", "Eredet bizonylat", "Fizetés módja:",
+                                 "Teljesités dátuma:", "Számla kelte:", "Fizetési határidő:", "Devizakód", "Árfolyam",
+                                 "ÁFA alap:", "ÁFA:", "Bruttó értéke összesen", "Összesenek (dev)"})
+            EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+        auto text = [&](const char* name) { return child<QLineEdit>(&d, name)->text(); };
+        EXPECT_EQ(child<QLabel>(&d, "lbl_storno")->text(), QStringLiteral("2026-00001/BSZ"));
+        EXPECT_EQ(text("CBMegrendeles"), QStringLiteral("R-7"));
+        EXPECT_EQ(text("DBCfizmod"), QStringLiteral("Átutalás"));
+        EXPECT_EQ(text("edavnev1"), QStringLiteral("Régi vevő"));
+        EXPECT_EQ(text("Eddevizakod"), QStringLiteral("HUF"));
+        EXPECT_EQ(text("Edarfolyam"), QStringLiteral("1"));
+        EXPECT_EQ(text("Edalap"), QStringLiteral("-3 998,00"));
+        EXPECT_EQ(text("Edafa"), QStringLiteral("  -639,46"));
+        EXPECT_EQ(text("edmindosszesen"), QStringLiteral("-4 637,46 [HUF]"));
+        for (const char* hidden : {"edalap_ft", "Edafa_ft", "edmindosszesen_ft"})
+            EXPECT_TRUE(child<QLineEdit>(&d, hidden)->isHidden()) << hidden;
+        EXPECT_TRUE(child<QLabel>(&d, "lbl_osszesenek_ft")->isHidden());
+        EXPECT_TRUE(child<QLineEdit>(&d, "DBCfizmod")->isReadOnly());
+        for (const char* name : {"DBeteljdat", "DBeszamlakelte", "DBefizhat"})
+            EXPECT_FALSE(child<QDateEdit>(&d, name)->isEnabled()) << name;
+        EXPECT_EQ(child<QDateEdit>(&d, "DBeteljdat")->date(), QDate(2026, 3, 1));
+        EXPECT_EQ(child<QDateEdit>(&d, "DBeszamlakelte")->date(), QDate(2026, 3, 2));
+        EXPECT_EQ(child<QDateEdit>(&d, "DBefizhat")->date(), QDate(2026, 3, 10));
+        EXPECT_EQ(child<QDateEdit>(&d, "DBeszamlakelte_st")->date(), QDate(2026, 3, 10));
+        auto* vevok = child<QPushButton>(&d, "BI_GradientButton1");
+        EXPECT_EQ(vevok->text(), QStringLiteral("Vevők ->"));
+        EXPECT_FALSE(vevok->isEnabled());
+        EXPECT_EQ(child<QPushButton>(&d, "BitBtn_ok")->text(), QStringLiteral("&OK"));
+        EXPECT_EQ(child<QPushButton>(&d, "BitBtn_megse")->text(), QStringLiteral("Megszakitás"));
+        auto* m = d.grid()->model();
+        ASSERT_EQ(m->rowCount(), 2);
+        EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("0 ért."));
+        EXPECT_EQ(m->data(m->index(0, WorkItemsModel::Mennyiseg)).toString(), QStringLiteral("-2"));
+        EXPECT_EQ(m->data(m->index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("-1998,00"));
+        EXPECT_FALSE(m->flags(m->index(0, WorkItemsModel::Mennyiseg)) & Qt::ItemIsEditable);
+        if (shown == 1) {
+            QTest::keyClick(&d, Qt::Key_Escape);
+        } else {
+            d.show();
+            d.close();
+        }
+        EXPECT_TRUE(d.cancelled());
+    };
+    for (int i = 0; i < 2; ++i) {
+        child<QPushButton>(w.get(), "BitBtn_stronozas_uj")->click();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet")), 2);
+        EXPECT_FALSE(w->Table1()->isEditing());
     }
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(WindowsTest, StornoThroughTheDialogThenItsDateThroughJavitja)
+{
+    db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L', kod_hosszu = '2026-00001/BSZ'"));
+    w->reg()->refresh();
+    w->stornoDialogRunner = [&](Tfstornoimp& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        auto* date = child<QDateEdit>(&d, "DBeszamlakelte_st");
+        date->setDate(QDate(2026, 3, 11));
+        QTest::keyClick(date, Qt::Key_Return);
+        EXPECT_TRUE(child<QPushButton>(&d, "BitBtn_ok")->hasFocus()) << "Enter in the storno date moves to OK";
+        EXPECT_TRUE(d.isVisible());
+        child<QPushButton>(&d, "BitBtn_ok")->click();
+        EXPECT_FALSE(d.cancelled());
+    };
+    child<QPushButton>(w.get(), "BitBtn_stronozas_uj")->click();
+    EXPECT_EQ(w->Table1()->text(QStringLiteral("KOD")), QStringLiteral("2026-00002")) << "the register stands on the storno";
+    EXPECT_EQ(db::Database::instance().scalar(QStringLiteral("SELECT DATUM FROM mszkifej WHERE KOD = '2026-00002'")).toString(),
+              QStringLiteral("2026-03-11"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00002' AND KESZLET < 0")), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1) << "the not-today warning";
+    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("nem a mai nap"))) << dialogs.shown[0].toStdString();
+
+    // "Javítja" on the open storno: its own number, only the date.
+    dialogs.shown.clear();
+    ASSERT_TRUE(w->Table1()->locate(QStringLiteral("KOD"), QStringLiteral("2026-00002")));
+    w->itemDialogRunner = [](Tszamlaimp1&) { ADD_FAILURE() << "a storno is not modified through the item dialog"; };
+    w->stornoDialogRunner = [&](Tfstornoimp& d) {
+        EXPECT_EQ(child<QLabel>(&d, "lbl_storno")->text(), QStringLiteral("2026-00002/BSZ"));
+        EXPECT_EQ(child<QDateEdit>(&d, "DBeszamlakelte_st")->date(), QDate(2026, 3, 11));
+        child<QDateEdit>(&d, "DBeszamlakelte_st")->setDate(QDate(2026, 3, 10));
+        d.BitBtn_okClick();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE DATUM = '2026-03-10' AND KOD = '2026-00002'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE DATUM = '2026-03-10' AND KOD = '2026-00002'")), 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+
+    // Closed, it is refused like any closed invoice.
+    db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L'"));
+    w->reg()->refresh();
+    w->stornoDialogRunner = [](Tfstornoimp&) { ADD_FAILURE() << "a closed storno keeps its date"; };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
 }
 
 TEST_F(WindowsTest, ClosingButtonsActOnTheCurrentInvoice)

@@ -1,0 +1,103 @@
+#include "invoicing/ui/Tfstornoimp.h"
+#include "core/Settings.h"
+#include "invoicing/WorkItemsModel.h"
+#include "ui_Tfstornoimp.h"
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+const QString kCancelled = QStringLiteral("xxx");
+}
+
+Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstornoimp)
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+
+    model_ = new WorkItemsModel(&rows_, this);
+    model_->setReadOnly(true);
+    model_->setTitle(WorkItemsModel::Afa0, QStringLiteral("0 ért."));
+    ui->DBGrid1->setModel(model_);
+    ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
+    ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int cw = ui->DBGrid1->fontMetrics().averageCharWidth();
+    const int widths[] = {4, 7, 34, 5, 5, 2, 10, 9, 6, 11, 12};
+    for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
+        ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
+
+    // Enter in the storno date moves to "&OK".
+    ui->DBeszamlakelte_st->installEventFilter(this);
+    if (QLineEdit* inner = ui->DBeszamlakelte_st->findChild<QLineEdit*>())
+        inner->installEventFilter(this);
+
+    connect(ui->BitBtn_ok, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_okClick);
+    connect(ui->BitBtn_megse, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_megseClick);
+    ui->DBeszamlakelte_st->setFocus();
+}
+
+Tfstornoimp::~Tfstornoimp() { delete ui; }
+
+QTableView* Tfstornoimp::grid() const { return ui->DBGrid1; }
+
+void Tfstornoimp::fill(const StornoView& v)
+{
+    ui->lbl_storno->setText(v.kod_hosszu);
+    ui->CBMegrendeles->setText(v.RENDMOD);
+    ui->DBCfizmod->setText(v.FIZMOD);
+    ui->DBeteljdat->setDate(v.TELJ_DAT);
+    ui->DBeszamlakelte->setDate(v.DATUM);
+    ui->DBefizhat->setDate(v.FIZ_HAT);
+    ui->DBeszamlakelte_st->setDate(v.stornoKelte);
+    ui->edavnev1->setText(v.AVNEV1);
+    ui->edavnev2->setText(v.AVNEV2);
+    ui->Edavcim->setText(v.AVCIM);
+    ui->edavirszam->setText(v.AVIRSZAM);
+    ui->edavvaros->setText(v.AVVAROS);
+    ui->Eddevizakod->setText(v.devizakod);
+    ui->Edarfolyam->setText(QString::number(v.arfolyam));
+    ui->Edalap->setText(StornoView::amount(v.netto));
+    ui->Edafa->setText(StornoView::amount(v.afa));
+    ui->edmindosszesen->setText(v.brutto());
+    const bool ft = v.showForint();
+    for (QWidget* w : {static_cast<QWidget*>(ui->lbl_osszesenek_ft), static_cast<QWidget*>(ui->edalap_ft),
+                       static_cast<QWidget*>(ui->Edafa_ft), static_cast<QWidget*>(ui->edmindosszesen_ft)})
+        w->setVisible(ft);
+    if (ft) {
+        ui->edalap_ft->setText(v.nettoFt());
+        ui->Edafa_ft->setText(v.afaFt());
+        ui->edmindosszesen_ft->setText(v.bruttoFt());
+    }
+    rows_ = ItemWorkFile::readStorno();
+    model_->reload();
+    ui->DBeszamlakelte_st->setFocus();
+}
+
+bool Tfstornoimp::cancelled() const { return ui->Edalap->text() == kCancelled; }
+
+QDate Tfstornoimp::stornoKelte() const { return ui->DBeszamlakelte_st->date(); }
+
+void Tfstornoimp::BitBtn_okClick() { accept(); }
+
+void Tfstornoimp::BitBtn_megseClick() { reject(); }
+
+void Tfstornoimp::reject()
+{
+    ui->Edalap->setText(kCancelled);
+    QDialog::reject();
+}
+
+bool Tfstornoimp::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            ui->BitBtn_ok->setFocus();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
