@@ -1,5 +1,5 @@
 #include "invoicing/InvoiceStorno.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"

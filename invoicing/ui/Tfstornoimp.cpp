@@ -1,5 +1,5 @@
 #include "invoicing/ui/Tfstornoimp.h"
-#include "core/Settings.h"
+#include "core/settings/Settings.h"
 #include "invoicing/WorkItemsModel.h"
 #include "ui_Tfstornoimp.h"
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "InvoiceFixture.h"
+#include "tests/invoicing/InvoiceFixture.h"
 #include "core/db/Dataset.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceKind.h"
