@@ -1,4 +1,5 @@
 #include "core/db/Dataset.h"
+#include "core/FieldText.h"
 
 namespace db {
 
@@ -38,6 +39,7 @@ void Dataset::setOrder(const QStringList& cols)
 {
     for (const QString& c : cols)
         column(c.startsWith(QLatin1Char('-')) ? c.mid(1) : c);
+    postPending();
     order_ = cols;
     if (isOpen())
         refresh();
@@ -45,6 +47,7 @@ void Dataset::setOrder(const QStringList& cols)
 
 void Dataset::setCondition(const QString& where, const QVariantList& params)
 {
+    postPending();
     where_ = where;
     whereParams_ = params;
     if (isOpen())
@@ -53,6 +56,7 @@ void Dataset::setCondition(const QString& where, const QVariantList& params)
 
 void Dataset::setFilter(Predicate filter)
 {
+    postPending();
     filter_ = std::move(filter);
     if (isOpen())
         refresh();
@@ -62,12 +66,11 @@ void Dataset::setTextFilter(const QString& field, TextTest test)
 {
     if (test)
         column(field);
+    postPending();
     textFilterField_ = test ? field : QString();
     textFilter_ = std::move(test);
     if (!isOpen())
         return;
-    if (isEditing())
-        cancel();
     const qint64 id = currentId();
     applyTextFilter();
     emit reset();
@@ -225,8 +228,7 @@ void Dataset::refresh()
         open();
         return;
     }
-    if (isEditing())
-        cancel();
+    postPending();
     const qint64 id = currentId();
     const int oldPos = pos_;
     loadIds();
@@ -238,19 +240,32 @@ void Dataset::refresh()
 
 void Dataset::setPos(int p)
 {
-    if (isEditing())
-        post();
+    postPending();
     pos_ = ids_.isEmpty() ? -1 : qBound(0, p, int(ids_.size()) - 1);
     bof_ = pos_ <= 0;
     eof_ = ids_.isEmpty();
     emit currentChanged();
 }
 
-void Dataset::first() { setPos(0); bof_ = true; eof_ = ids_.isEmpty(); }
-void Dataset::last() { setPos(int(ids_.size()) - 1); eof_ = ids_.isEmpty(); bof_ = ids_.isEmpty(); }
+void Dataset::first()
+{
+    postPending();
+    setPos(0);
+    bof_ = true;
+    eof_ = ids_.isEmpty();
+}
+
+void Dataset::last()
+{
+    postPending();
+    setPos(int(ids_.size()) - 1);
+    eof_ = ids_.isEmpty();
+    bof_ = ids_.isEmpty();
+}
 
 void Dataset::next()
 {
+    postPending();
     if (pos_ + 1 < ids_.size()) {
         setPos(pos_ + 1);
         bof_ = false;
@@ -261,6 +276,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    postPending();
     if (pos_ > 0) {
         setPos(pos_ - 1);
         eof_ = false;
@@ -269,10 +285,21 @@ void Dataset::prior()
     }
 }
 
-void Dataset::moveTo(int row) { setPos(row); }
+void Dataset::moveTo(int row)
+{
+    if (isEditing()) {
+        // The row is named by its id: posting may re-read and re-order the rows.
+        const qint64 target = row >= 0 && row < ids_.size() ? ids_[row] : -1;
+        postPending();
+        if (target >= 0 && moveToId(target))
+            return;
+    }
+    setPos(row);
+}
 
 bool Dataset::moveToId(qint64 id)
 {
+    postPending();
     const int i = ids_.indexOf(id);
     if (i < 0)
         return false;
@@ -284,6 +311,8 @@ qint64 Dataset::currentId() const
 {
     if (state_ == State::Insert)
         return -1;
+    if (state_ == State::Edit)
+        return buffer_.id();
     return pos_ >= 0 && pos_ < ids_.size() ? ids_[pos_] : -1;
 }
 
@@ -386,8 +415,7 @@ void Dataset::requireBrowse(const char* what) const
 void Dataset::append()
 {
     requireBrowse("append");
-    if (isEditing())
-        post();
+    postPending();
     const int n = columns().count();
     buffer_ = Record(&columns(), QVector<QVariant>(n));
     modified_ = QVector<bool>(n, false);
@@ -410,10 +438,68 @@ void Dataset::edit()
     emit stateChanged();
 }
 
-void Dataset::post()
+void Dataset::editRecord(qint64 id)
+{
+    requireBrowse("edit");
+    if (state_ == State::Edit && buffer_.id() == id)
+        return;
+    postPending();
+    std::optional<Record> r = recordById(id);
+    if (!r)
+        throw DbError(QStringLiteral("A(z) %1 táblában nincs meg a szerkesztett sor (%2).").arg(table_).arg(id));
+    buffer_ = std::move(*r);
+    modified_ = QVector<bool>(columns().count(), false);
+    state_ = State::Edit;
+    emit stateChanged();
+    emit currentChanged();
+}
+
+std::optional<Record> Dataset::recordById(qint64 id) const
+{
+    if (auto it = cache_.constFind(id); it != cache_.constEnd())
+        return *it;
+    const Columns* cols = &columns();
+    QSqlQuery q = Database::instance().exec(
+        QStringLiteral("SELECT * FROM ") + quoted(table_) + QStringLiteral(" WHERE id=?"), {id});
+    if (!q.next())
+        return std::nullopt;
+    QVector<QVariant> vals(cols->count());
+    for (int i = 0; i < cols->count(); ++i)
+        vals[i] = q.value(i);
+    return Record(cols, std::move(vals));
+}
+
+void Dataset::postPending()
 {
     if (!isEditing())
         return;
+    if (isModified())
+        post();
+    else
+        cancel();
+}
+
+// A written value as it is stored: numbers typed as text become numbers (a decimal comma
+// is accepted), an empty text in a number column becomes null; a text that is no number
+// refuses the post.
+QVariant Dataset::storedValue(int i) const
+{
+    const QVariant v = buffer_.at(i);
+    if (v.typeId() != QMetaType::QString)
+        return v;
+    const QString type = columns().at(i).type;
+    if (type != QLatin1String("FLOAT") && type != QLatin1String("INTEGER") && type != QLatin1String("SMALLINT"))
+        return v;
+    const std::optional<QVariant> n = fieldtext::number(v.toString());
+    if (!n)
+        throw DbError(fieldtext::notANumberMessage(columns().at(i).name, v.toString()));
+    return *n;
+}
+
+qint64 Dataset::post()
+{
+    if (!isEditing())
+        return -1;
     const Columns& cols = columns();
     const int idCol = cols.indexOf(QStringLiteral("id"));
     QStringList names;
@@ -421,7 +507,7 @@ void Dataset::post()
     for (int i = 0; i < cols.count(); ++i) {
         if (modified_[i] && i != idCol) {
             names << quoted(cols.at(i).name);
-            params << buffer_.at(i);
+            params << storedValue(i);
         }
     }
     auto& database = Database::instance();
@@ -460,15 +546,20 @@ void Dataset::post()
     state_ = State::Browse;
     buffer_ = Record();
     modified_.clear();
-    if (changed && order_.isEmpty() && where_.isEmpty() && !filter_) {
+    if (changed && order_.isEmpty() && where_.isEmpty() && !filter_ && !textFilter_) {
         // Rows in id order: a new row is the last one, an updated row keeps its place, so
         // the ids need not be read again (a header table holds 100 000 rows).
         cache_.remove(id);
         invalidateKeys();
+        rememberTexts(id);
         if (wasInsert) {
             ids_.append(id);
+            allIds_.append(id);
             emit reset();
             setPos(int(ids_.size()) - 1);
+        } else if (pos_ < 0 || ids_[pos_] != id) {
+            if (const int row = int(ids_.indexOf(id)); row >= 0)
+                setPos(row);
         }
     } else if (changed) {
         const int oldPos = pos_;
@@ -479,6 +570,21 @@ void Dataset::post()
     }
     emit stateChanged();
     emit currentChanged();
+    return id;
+}
+
+// The column texts kept for searches and filters follow a posted row.
+void Dataset::rememberTexts(qint64 id)
+{
+    allTexts_.clear();
+    if (texts_.empty())
+        return;
+    const std::optional<Record> r = recordById(id);
+    for (auto& [key, byId] : texts_) {
+        const bool folded = key.endsWith(QLatin1String("|f"));
+        const QString t = r ? r->value(folded ? key.chopped(2) : key).toString() : QString();
+        byId.insert(id, folded ? fold(t) : t);
+    }
 }
 
 void Dataset::cancel()
@@ -556,6 +662,7 @@ int Dataset::find(const QString& field, const QString& key, int options, int sta
 
 bool Dataset::locate(const QString& field, const QString& key, int options)
 {
+    postPending();
     const int row = find(field, key, options);
     if (row < 0)
         return false;

@@ -13,6 +13,11 @@ namespace db {
 // move, read and write fields of the current row, append/edit/post/cancel/delete,
 // locate by a key, filter and order. Rows are read in pages on demand, so a table of
 // 100 000 invoices opens without reading all of them.
+//
+// Edits behave as in a data-aware table: every move, re-read, re-order and re-filter
+// first posts a pending edit that holds written values and drops one that holds none
+// (an untouched new row); a post that fails throws, and the edit stays as it was.
+// Moves name rows by their id, so a post that re-reads the rows does not shift them.
 class Dataset : public QObject, public FieldReader {
     Q_OBJECT
 public:
@@ -56,9 +61,13 @@ public:
     void last();
     void next();
     void prior();
+    // Moves to the row shown at `row` before a pending edit was posted.
     void moveTo(int row);
     bool moveToId(qint64 id);
+    // The record being edited (-1 for a new row), else the current row's; -1 when empty.
     qint64 currentId() const;
+    // The row of an id among the rows shown; -1 when the filter hides it.
+    int rowOf(qint64 id) const { return int(ids_.indexOf(id)); }
     const QVector<qint64>& ids() const { return ids_; }
 
     // Current row (or the edit buffer while editing).
@@ -72,9 +81,18 @@ public:
     bool isModified() const { return isEditing() && modified_.contains(true); }
     void append();
     void edit();
-    void post();
+    // Puts the record with this id into edit state, whether or not the filter shows it;
+    // the current row stays where it is. A dialog keeps editing its own record this way.
+    void editRecord(qint64 id);
+    // Stores the edit; returns the record's id (-1 when nothing was being edited).
+    // Written numbers that are not numbers refuse the post with a message.
+    qint64 post();
     void cancel();
     void remove();
+    // Posts a pending edit that holds written values, drops one that holds none.
+    void postPending();
+    // A stored record by its id, also one the filter hides.
+    std::optional<Record> recordById(qint64 id) const;
 
     // Finds the first row (in the current order) whose field matches; moves there on success.
     bool locate(const QString& field, const QString& key, int options = CaseInsensitive | PartialKey);
@@ -113,6 +131,8 @@ private:
     const QVector<QString>& keyColumn(const QString& field, bool folded) const;
     int column(const QString& field) const;
     void requireBrowse(const char* what) const;
+    QVariant storedValue(int column) const;
+    void rememberTexts(qint64 id);
 
     QString table_;
     QStringList order_;

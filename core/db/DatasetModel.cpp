@@ -12,10 +12,22 @@ DatasetModel::DatasetModel(Dataset* dataset, QList<GridColumn> columns, QObject*
         endResetModel();
     });
     connect(dataset_, &Dataset::currentChanged, this, [this] {
-        const int row = dataset_->pos();
+        const int row = editedRow();
         if (row >= 0 && row < rowCount() && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+}
+
+int DatasetModel::editedRow() const
+{
+    // The record being edited may stand elsewhere than the current row (a dialog edits
+    // its own record) or be hidden by the filter.
+    const int pos = dataset_->pos();
+    if (dataset_->state() != Dataset::State::Edit)
+        return pos;
+    const qint64 id = dataset_->currentId();
+    const QVector<qint64>& ids = dataset_->ids();
+    return pos >= 0 && pos < ids.size() && ids[pos] == id ? pos : dataset_->rowOf(id);
 }
 
 void DatasetModel::setGridColumns(QList<GridColumn> columns)
@@ -47,8 +59,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     // The row being edited shows its edit buffer.
     Record editing;
     const Record* r = nullptr;
-    if (dataset_->isEditing() && index.row() == dataset_->pos()
-        && dataset_->state() == Dataset::State::Edit) {
+    if (dataset_->state() == Dataset::State::Edit && dataset_->ids().value(index.row(), -1) == dataset_->currentId()) {
         editing = dataset_->currentRecord();
         r = &editing;
     } else {

@@ -36,6 +36,7 @@ public:
 
 private:
     void fetchPending();
+    int editedRow() const;
 
     Dataset* dataset_;
     QList<GridColumn> columns_;

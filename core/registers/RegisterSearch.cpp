@@ -33,6 +33,7 @@ void RegisterSearch::setRendezettseg(int order)
 
 bool RegisterSearch::typed(QChar c)
 {
+    ds_->postPending();
     betuk_ += c;
     return search();
 }
@@ -76,6 +77,8 @@ bool RegisterSearch::search()
 {
     if (!ds_->isOpen())
         return false;
+    // The rows searched are the stored ones, the pending edit among them.
+    ds_->postPending();
     const QString s = betuk_;
     const int len = int(s.size());
     const QVector<qint64>& ids = ds_->ids();

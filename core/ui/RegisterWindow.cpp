@@ -31,9 +31,9 @@ db::GridColumn RegisterWindow::column(const QString& field, const QString& title
     return c;
 }
 
-void RegisterWindow::run(const std::function<void()>& f)
+bool RegisterWindow::run(const std::function<void()>& f)
 {
-    platform::showErrors(f);
+    return platform::showErrors(f);
 }
 
 void RegisterWindow::editRowIn(QDialog& dialog, const QString& mode)
@@ -64,9 +64,12 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
-        if (syncing_ || !cur.isValid() || cur.row() == dataset()->pos())
+        const bool inserting = dataset()->state() == db::Dataset::State::Insert;
+        if (syncing_ || !cur.isValid() || (cur.row() == dataset()->pos() && !inserting))
             return;
-        run([&] { dataset()->moveTo(cur.row()); });
+        // A refused post keeps the edited row; the grid goes back to it.
+        if (!run([&] { dataset()->moveTo(cur.row()); }))
+            showCurrent();
     });
     connect(dataset(), &db::Dataset::currentChanged, this, &RegisterWindow::showCurrent);
     connect(dataset(), &db::Dataset::reset, this, &RegisterWindow::showCurrent);
@@ -140,6 +143,14 @@ void RegisterWindow::showCurrent()
 {
     if (!grid_ || syncing_)
         return;
+    if (dataset()->state() == db::Dataset::State::Insert) {
+        // The new row is not among the rows yet: no row is highlighted, a click on any
+        // row leaves the new one.
+        syncing_ = true;
+        grid_->selectionModel()->clear();
+        syncing_ = false;
+        return;
+    }
     const int row = dataset()->pos();
     if (row < 0 || row >= model_->rowCount())
         return;
@@ -172,20 +183,17 @@ void RegisterWindow::setPickerButtons(const QString& exitCaption, bool cancelVis
         c_.cancel->setVisible(cancelVisible);
 }
 
-void RegisterWindow::leaving()
+bool RegisterWindow::leaving()
 {
     // A row left in edit mode is kept when something was typed into it; an "Új" row left
     // empty is dropped rather than stored as an empty record.
-    if (dataset()->isModified())
-        run([this] { dataset()->post(); });
-    else if (dataset()->isEditing())
-        dataset()->cancel();
+    return run([this] { dataset()->postPending(); });
 }
 
 void RegisterWindow::Kilepes()
 {
-    leaving();
-    accept();
+    if (leaving())
+        accept();
 }
 
 void RegisterWindow::Megse()
@@ -195,7 +203,8 @@ void RegisterWindow::Megse()
 
 void RegisterWindow::reject()
 {
-    leaving();
+    if (!leaving())
+        return;   // what was typed stays on screen with the reason it was refused
     search_.cancel();
     syncBetuk();
     QDialog::reject();

@@ -57,8 +57,8 @@ protected:
     // The pop-up menu of the customer and product registers.
     void addStandardPopup(std::function<void()> add, std::function<void()> modify,
                           std::function<void()> remove, std::function<void()> print);
-    // Runs a handler; a database failure is shown, not thrown.
-    void run(const std::function<void()>& f);
+    // Runs a handler; a database failure is shown, not thrown. False after a failure.
+    bool run(const std::function<void()>& f);
     // Shows the row's edit dialog; the row is posted unless the dialog left the cancel
     // mark in `mode`.
     void editRowIn(QDialog& dialog, const QString& mode);
@@ -68,8 +68,8 @@ protected:
     void showCurrent();
     // FormActivate: the registers add their own steps.
     virtual void activated() {}
-    // Pending edits are kept when the window is left.
-    virtual void leaving();
+    // Pending edits are kept when the window is left; false when the post was refused.
+    virtual bool leaving();
 
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
