@@ -52,7 +52,9 @@ FormalResult formalResult(const QString& adoszam, const QString& navKategoria)
     const QString digits = taxDigits(t);
     const std::optional<bool> valid = AdoszamEllenorzes(digits);
     if (!valid) {
+        // Digits that cannot be checked are no valid Hungarian tax number either.
         r.error = malformedMessage(digits);
+        r.kategoria = kIsmeretlen;
         return r;
     }
     r.ervenyes = *valid;
@@ -60,11 +62,11 @@ FormalResult formalResult(const QString& adoszam, const QString& navKategoria)
     return r;
 }
 
-std::optional<QString> formalCheck(db::Dataset& customers)
+std::optional<QString> formalCheck(db::Dataset& customers, qint64 id)
 {
+    customers.editRecord(id);
     const FormalResult r = formalResult(customers.text(QStringLiteral("ADOSZAM")),
                                         customers.text(QStringLiteral("nav_kategoria")));
-    customers.edit();
     customers.setValue(QStringLiteral("adoszama_ervenyes"), r.ervenyes);
     customers.setValue(QStringLiteral("nav_kategoria"), r.kategoria);
     customers.post();
@@ -73,8 +75,7 @@ std::optional<QString> formalCheck(db::Dataset& customers)
 
 void checkAll(db::Dataset& customers, const std::function<void(const QString&)>& progress)
 {
-    if (customers.isEditing())
-        customers.post();
+    customers.postPending();
     const QVector<qint64> ids = customers.ids();
     auto& database = db::Database::instance();
     {
@@ -85,9 +86,7 @@ void checkAll(db::Dataset& customers, const std::function<void(const QString&)>&
                 continue;
             if (progress)
                 progress(rec->text(QStringLiteral("NEV1")) + QLatin1Char(' ') + rec->text(QStringLiteral("CIM")));
-            FormalResult r = formalResult(rec->text(QStringLiteral("ADOSZAM")), rec->text(QStringLiteral("nav_kategoria")));
-            if (r.error)
-                r.kategoria = kIsmeretlen;
+            const FormalResult r = formalResult(rec->text(QStringLiteral("ADOSZAM")), rec->text(QStringLiteral("nav_kategoria")));
             database.exec(QStringLiteral("UPDATE ugyfelek SET adoszama_ervenyes=?, nav_kategoria=? WHERE id=?"),
                           {r.ervenyes ? 1 : 0, r.kategoria, ids[row]});
         }

@@ -21,20 +21,22 @@ std::optional<bool> AdoszamEllenorzes(const QString& text);
 QString malformedMessage(const QString& digits);
 
 // The outcome of the formal check for a tax number as typed and the stored category.
+// Digits that are not digits make the number invalid and the category "?? Ismeretlen",
+// in the check of one customer and in "Mind->" alike; `error` then says why.
 struct FormalResult {
     bool ervenyes = false;
     QString kategoria;
-    std::optional<QString> error;   // the digits were not digits; kategoria is then the one to keep
+    std::optional<QString> error;   // the digits were not digits
 };
 FormalResult formalResult(const QString& adoszam, const QString& navKategoria);
 
-// The formal check of the customers' current row (written and committed). Returns the
-// error message when the tax number's digits cannot be checked; the row then keeps
-// `adoszama_ervenyes` false.
-std::optional<QString> formalCheck(db::Dataset& customers);
+// The formal check of the customer with this id (written and committed), whichever row
+// is current. Returns the error message when the tax number's digits cannot be checked.
+std::optional<QString> formalCheck(db::Dataset& customers, qint64 id);
 
 // "Mind->": the formal check of every row in the current order, as one operation. A tax
-// number that cannot be checked marks its customer "?? Ismeretlen" and the run goes on.
+// number that cannot be checked marks its customer as the single check does, and the
+// run goes on.
 // `progress` receives each customer's name and address before its check.
 void checkAll(db::Dataset& customers, const std::function<void(const QString&)>& progress);
 

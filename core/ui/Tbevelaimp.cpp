@@ -113,16 +113,34 @@ void Tbevelaimp::BitBtn1Click()
         setField(ds, QStringLiteral("euadoszam"), eu);
 }
 
-void Tbevelaimp::BitBtn_adoszam_ell_formaiClick()
+// The check buttons store the customer, check it and go on editing the same customer,
+// named by its id: the stored row may have left the word filter or moved in the order.
+void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
 {
+    if (!paymentDaysOk())
+        return;
     db::Dataset* ds = fugyfelek_->dataset();
     try {
-        ds->post();
-        fugyfelek_->BitBtnadoszamellClick();
-        ds->edit();
+        if (const qint64 posted = ds->post(); posted >= 0)
+            id_ = posted;
+    } catch (const db::DbError& e) {
+        // Not stored: what was typed stays in the dialog.
+        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+        return;
+    }
+    if (id_ < 0)
+        return;
+    check(id_);
+    try {
+        ds->editRecord(id_);
     } catch (const db::DbError& e) {
         platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
     }
+}
+
+void Tbevelaimp::BitBtn_adoszam_ell_formaiClick()
+{
+    postAndCheck([this](qint64 id) { fugyfelek_->checkTaxNumber(id); });
 }
 
 void Tbevelaimp::BitBtn_adoszam_ell_navClick()
@@ -131,28 +149,27 @@ void Tbevelaimp::BitBtn_adoszam_ell_navClick()
         platform::dialogs().message(QStringLiteral("Nincs internet elérés."));
         return;
     }
-    db::Dataset* ds = fugyfelek_->dataset();
-    try {
-        ds->post();
-        fugyfelek_->BitBtn_adoszam_navellClick();
-        ds->edit();
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
-    }
+    postAndCheck([this](qint64 id) { fugyfelek_->checkTaxNumberAtAuthority(id); });
 }
 
-void Tbevelaimp::Button1Click()
+bool Tbevelaimp::paymentDaysOk()
 {
-    // The payment days are a number.
     const auto days = fieldtext::number(ui->DBEatutnap->text());
     if (!days) {
         platform::dialogs().warning(fieldtext::notANumberMessage(ui->Label_atutnap->text(), ui->DBEatutnap->text()));
         ui->DBEatutnap->setFocus();
-        return;
+        return false;
     }
     db::Dataset* ds = fugyfelek_->dataset();
     if (ds->isEditing() && ds->value(QStringLiteral("ATUT_HAT")) != *days)
         ds->setValue(QStringLiteral("ATUT_HAT"), *days);
+    return true;
+}
+
+void Tbevelaimp::Button1Click()
+{
+    if (!paymentDaysOk())
+        return;
     if (customerrules::addressIncomplete(*fugyfelek_->dataset()))
         platform::dialogs().warning(customerrules::incompleteAddressMessage());
     accept();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 namespace Ui { class Tbevelaimp; }
@@ -28,8 +29,11 @@ protected:
 
 private:
     void showCheckDate();
+    bool paymentDaysOk();   // the payment days are a number
+    void postAndCheck(const std::function<void(qint64)>& check);
 
     Tfugyfelek* fugyfelek_;
     std::unique_ptr<Ui::Tbevelaimp> ui;
     db::FieldBinder* binder_;
+    qint64 id_ = -1;   // the customer edited, once stored
 };

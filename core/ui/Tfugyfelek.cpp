@@ -132,8 +132,13 @@ void Tfugyfelek::BitBtnadoszamellClick()
 {
     if (dataset()->isEmpty())
         return;
-    run([this] {
-        if (const auto error = customerrules::formalCheck(*dataset()))
+    checkTaxNumber(dataset()->currentId());
+}
+
+void Tfugyfelek::checkTaxNumber(qint64 id)
+{
+    run([&] {
+        if (const auto error = customerrules::formalCheck(*dataset(), id))
             platform::dialogs().error(*error);
     });
 }
@@ -157,7 +162,15 @@ void Tfugyfelek::BitBtn5Click()
 
 void Tfugyfelek::BitBtn_adoszam_navellClick()
 {
-    if (dataset()->isEmpty() || !dataset()->boolean(QStringLiteral("adoszama_ervenyes")))
+    if (dataset()->isEmpty())
+        return;
+    checkTaxNumberAtAuthority(dataset()->currentId());
+}
+
+void Tfugyfelek::checkTaxNumberAtAuthority(qint64 id)
+{
+    const std::optional<db::Record> customer = dataset()->recordById(id);
+    if (!customer || !customer->boolean(QStringLiteral("adoszama_ervenyes")))
         return;
     // The taxpayer query at the authority comes with the online client.
     platform::dialogs().message(QStringLiteral("Az adószám ellenőrzése a NAV adatbázisában még nem érhető el."));

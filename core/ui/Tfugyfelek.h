@@ -23,6 +23,10 @@ public:
     void BitBtnadoszamellClick();        // formal check of the current customer
     void BitBtn5Click();                 // "Mind->"
     void BitBtn_adoszam_navellClick();   // check at the authority
+    // The two checks of one customer named by its id, whichever row is current (the
+    // customer dialog runs them on the record it edits).
+    void checkTaxNumber(qint64 id);
+    void checkTaxNumberAtAuthority(qint64 id);
 
 protected:
     void activated() override;

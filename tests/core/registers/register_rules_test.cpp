@@ -121,8 +121,8 @@ TEST_F(RegisterRulesTest, FormalCheckOfOneTaxNumber)
         {"HU12345676", "", true, "BK Belföldi cég,válalkozás", false},
         {" 12345676-1-42 ", "?? Ismeretlen", true, "BK Belföldi cég,válalkozás", false},
         {"12345678-1-42", "", false, "?? Ismeretlen", false},
-        {"1234x676", "?? Ismeretlen", false, "", true},                 // "??" is emptied first
-        {"HU123", "UB Uniós cégh,vállalkozás", false, "UB Uniós cégh,vállalkozás", true},
+        {"1234x676", "BK Belföldi cég,válalkozás", false, "?? Ismeretlen", true},   // digits that are none
+        {"HU123", "UB Uniós cégh,vállalkozás", false, "?? Ismeretlen", true},
     };
     for (const Case& c : cases) {
         const auto r = customerrules::formalResult(QString::fromUtf8(c.adoszam), QString::fromUtf8(c.kategoria));
