@@ -492,7 +492,7 @@ void Tfomenu::Button5Click()
 void Tfomenu::BitBtn6Click()
 {
     utemezo_stop();
-    notYet();   // foreign-currency invoice register
+    openForeignInvoices(this);
     utemezo_start();
 }
 

@@ -1,13 +1,37 @@
 #include "invoicing/CurrencyRules.h"
 #include "core/routines/Rounding.h"
 #include "invoicing/InvoiceFormats.h"
+#include <QRegularExpression>
 #include <cmath>
+
+namespace {
+double readRate(const QString& text, bool* ok)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(' '));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble(ok);
+}
+} // namespace
+
+double CurrencyRules::parseRate(const QString& text)
+{
+    bool ok = false;
+    const double r = readRate(text, &ok);
+    return ok ? r : 0;
+}
+
+QString CurrencyRules::rateText(double rate)
+{
+    return QString::number(rate, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$"))).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString CurrencyRules::rateError(const QVariant& rate)
 {
     bool ok = false;
-    const double r = rate.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (ok && std::isfinite(r) && r > 0)
+    const double r = readRate(rate.toString(), &ok);
+    // The authority takes at most six decimals and fourteen digits in all.
+    if (ok && std::isfinite(r) && r > 0 && r < 1e8)
         return {};
     return QStringLiteral("Az árfolyam (\"%1\") nem érvényes: pozitív számnak kell lennie (forint / devizaegység, "
                           "pl. 356,72).\rAdja meg a helyes árfolyamot.")

@@ -9,6 +9,10 @@ public:
     // The message for a rate that cannot be used (not a number, zero or negative); empty
     // when the rate is good.
     static QString rateError(const QVariant& rate);
+    // The rate of a text checked by rateError (a decimal comma is accepted).
+    static double parseRate(const QString& text);
+    // The rate as the field shows it, with the decimal comma.
+    static QString rateText(double rate);
     static bool isForint(const QString& devizakod);
     // The check at the end of the item entry: a forint invoice gets the rate 1 (the
     // returned message says so), a currency invoice at rate 1 is only warned about.

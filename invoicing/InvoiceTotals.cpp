@@ -3,6 +3,29 @@
 #include "core/db/Dataset.h"
 #include <cmath>
 
+const QList<int>& InvoiceTotals::rates()
+{
+    static const QList<int> r = {0, 5, 18, 27};
+    return r;
+}
+
+bool InvoiceTotals::reportableRate(double afa)
+{
+    for (int r : rates())
+        if (afa == r)
+            return true;
+    return false;
+}
+
+QString InvoiceTotals::rateRefusal(double afa)
+{
+    // A line at another rate would belong to no VAT base: the totals, the document sent to
+    // the authority and the printed VAT table would not add up to the invoice.
+    return QStringLiteral("A(z) %1 %-os ÁFA kulcs nem használható: a számla csak 0, 5, 18 és 27 %-os "
+                          "tételeket tartalmazhat.")
+        .arg(QString::number(afa));
+}
+
 double InvoiceTotals::otrekerekites(double x)
 {
     if (x == 0)

@@ -17,6 +17,11 @@ public:
     double ALAP18 = 0;
     double ALAP27 = 0;
 
+    // The VAT rates that the totals, the invoice document and the printouts carry.
+    static const QList<int>& rates();
+    static bool reportableRate(double afa);
+    static QString rateRefusal(double afa);
+
     static InvoiceTotals compute(const QVector<WorkItem>& rows, const QString& fizmod, bool logika4);
     // Cash rounding to 0 or 5 forints.
     static double otrekerekites(double x);

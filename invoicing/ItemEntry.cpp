@@ -227,6 +227,17 @@ QString ItemEntry::noBuyerMessage()
     return QStringLiteral("Az új számlának még nincs vevője.\rKérem, válassza ki a vevőt a \"Vásárló ->\" gombbal.");
 }
 
+bool ItemEntry::setRateText(const QString& text)
+{
+    const QString err = CurrencyRules::rateError(text);
+    if (!err.isEmpty()) {
+        platform::dialogs().message(err);
+        return false;
+    }
+    header_->setValue(QStringLiteral("ARFOLYAM"), CurrencyRules::parseRate(text));
+    return true;
+}
+
 bool ItemEntry::checkCurrency()
 {
     if (!kind_.foreignCurrency)
@@ -251,6 +262,12 @@ bool ItemEntry::finish()
     if (*mode_ == QLatin1String("INS") && !buyer_) {
         platform::dialogs().message(noBuyerMessage());
         return false;
+    }
+    for (const WorkItem& w : rows) {
+        if (w.KESZLET != 0 && !InvoiceTotals::reportableRate(w.AFA)) {
+            platform::dialogs().message(InvoiceTotals::rateRefusal(w.AFA) + QLatin1Char('\r') + w.NEV);
+            return false;
+        }
     }
     BBTmennyiClick();
     if (buyer_)

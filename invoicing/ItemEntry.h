@@ -59,6 +59,9 @@ public:
     QString mode() const { return *mode_; }
     const InvoiceKind& kind() const { return kind_; }
 
+    // The rate typed into its field: a usable rate is stored, anything else is refused with
+    // a message and the header keeps its rate.
+    bool setRateText(const QString& text);
     // The accounts the bank list offers.
     QStringList bankChoices() const;
     // Net, VAT and gross in forints, shown beside the totals and not stored.

@@ -1,4 +1,5 @@
 #include "invoicing/WorkItemsModel.h"
+#include "invoicing/InvoiceTotals.h"
 #include "invoicing/InvoiceFormats.h"
 #include "core/platform/Dialogs.h"
 
@@ -15,6 +16,8 @@ QVariant WorkItemsModel::headerData(int section, Qt::Orientation o, int role) co
         return titles_.value(section);
     static const char* titles[] = {"Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR",
                                    "Eladott.me.", "M.e.", "Eladási ár", "Nettó értéke"};
+    if (titles_.contains(section))
+        return titles_.value(section);
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
@@ -98,6 +101,10 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
     case Afa:
         if (!parseNumber(text, &n))
             return false;
+        if (!InvoiceTotals::reportableRate(n)) {
+            platform::dialogs().warning(InvoiceTotals::rateRefusal(n));
+            return false;
+        }
         w.AFA = n;
         break;
     case Mennyiseg:

@@ -1,19 +1,31 @@
 #include "invoicing/ui/InvoiceWindows.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
-#include "invoicing/ui/Teladasok.h"
+#include "invoicing/ui/Teladasok_deviza.h"
 #include <memory>
 
-void openForintInvoices(QWidget* parent)
+namespace {
+template <class Window> void openRegister(QWidget* parent, Teladasok*& instance, const QString& failure)
 {
     std::unique_ptr<Teladasok> w;
     try {
-        w = std::make_unique<Teladasok>(parent);
+        w = std::make_unique<Window>(parent);
     } catch (const db::DbError& e) {
         // The half-built window has gone; nothing may reach it through the global.
-        eladasok = nullptr;
-        platform::dialogs().error(QStringLiteral("A belföldi számlák nem nyithatók meg.\r%1").arg(e.message()));
+        instance = nullptr;
+        platform::dialogs().error(failure + QStringLiteral("\r") + e.message());
         return;
     }
     w->exec();
+}
+} // namespace
+
+void openForintInvoices(QWidget* parent)
+{
+    openRegister<Teladasok>(parent, eladasok, QStringLiteral("A belföldi számlák nem nyithatók meg."));
+}
+
+void openForeignInvoices(QWidget* parent)
+{
+    openRegister<Teladasok_deviza>(parent, eladasok_deviza, QStringLiteral("A devizás számlák nem nyithatók meg."));
 }

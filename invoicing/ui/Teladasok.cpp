@@ -11,7 +11,7 @@
 #include "invoicing/InvoicePrint.h"
 #include "invoicing/InvoiceStorno.h"
 #include "invoicing/ui/Tfstornoimp.h"
-#include "invoicing/ui/Tszamlaimp1.h"
+#include "invoicing/ui/Tszamlaimp1_deviza.h"
 #include "reporting/NavSend.h"
 #include "ui_Teladasok.h"
 #include <QAction>
@@ -20,6 +20,11 @@
 #include <QMenu>
 
 Teladasok* eladasok = nullptr;
+Teladasok* eladasok_deviza = nullptr;
+
+namespace {
+Teladasok*& instanceOf(const InvoiceKind& kind) { return kind.foreignCurrency ? eladasok_deviza : eladasok; }
+}
 
 // An error that reaches a button is shown, never lets the program fall over.
 template <class F> static void guarded(F&& f)
@@ -59,11 +64,13 @@ GridColumn emptyCol(const char* title)
 }
 } // namespace
 
-Teladasok::Teladasok(QWidget* parent)
-    : QDialog(parent), ui(new Ui::Teladasok), reg_(new InvoiceRegister(this))
+Teladasok::Teladasok(QWidget* parent) : Teladasok(InvoiceKind::forint(), parent) {}
+
+Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
+    : QDialog(parent), ui(new Ui::Teladasok), reg_(new InvoiceRegister(kind, this))
 {
     ui->setupUi(this);
-    eladasok = this;
+    instanceOf(kind) = this;
     FormCreate();
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Teladasok::BitBtn1Click);
@@ -103,8 +110,8 @@ Teladasok::Teladasok(QWidget* parent)
 
 Teladasok::~Teladasok()
 {
-    if (eladasok == this)
-        eladasok = nullptr;
+    if (instanceOf(kind()) == this)
+        instanceOf(kind()) = nullptr;
     delete ui;
 }
 
@@ -118,24 +125,50 @@ void Teladasok::FormCreate()
     setFont(f);
     reg_->open();
 
+    const bool foreign = kind().foreignCurrency;
+    if (foreign) {
+        setWindowTitle(QStringLiteral("Devizás számlák növekvő sorrendben"));
+        ui->BitBtn6->setText(QStringLiteral("Előnézet"));
+    }
+    // A foreign-currency register shows its amounts in the invoice's currency with "0.00"
+    // and its forint equivalents on the reporting page.
+    const auto money = [foreign](const char* field, const char* title) {
+        GridColumn c = amountCol(field, title);
+        if (foreign)
+            c.format = [](const QVariant& v) { return v.isNull() ? QString() : InvoiceFormats::plain(v.toDouble()); };
+        return c;
+    };
+    const InvoiceKind* k = &kind();
+    const auto inForints = [k](const char* field, const char* title) {
+        GridColumn c = amountCol(field, title);
+        const QString f = QString::fromLatin1(field);
+        c.compute = [k, f](const db::Record& r) { return QVariant(r.number(f) * k->rate(r)); };
+        return c;
+    };
     GridColumn f2 = col("CTELJESITVE", "F", 2);
     f2.compute = [](const db::Record& r) { return QVariant(InvoiceRegister::cteljesitve(r)); };
-    model2_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), col("AVNEV1", "Neve", 24),
-                                              amountCol("MINDOSSZESEN", "Bruttó érték"), amountCol("AFA_ERTEK", "ÁFA értéke"),
-                                              col("LEZARVA", "L", 2), col("POTL_FT", "P", 3), f2, col("FIZMOD", "Fiz.módja", 10),
-                                              dateCol("DATUM", "Kelt"), dateCol("TELJ_DAT", "Telj.dat."),
-                                              col("online_bekuldendo", "NAV", 5), col("szamla_valid", "Form.ell.", 8),
-                                              col("nav_status", "Bek.státusza", 14)},
+    QList<GridColumn> invoices = {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), col("AVNEV1", "Neve", 24)};
+    if (foreign)
+        invoices << col("DEVIZAKOD", "dev", 4);
+    invoices << money("MINDOSSZESEN", "Bruttó érték") << money("AFA_ERTEK", "ÁFA értéke") << col("LEZARVA", "L", 2)
+             << col("POTL_FT", "P", 3) << f2 << col("FIZMOD", "Fiz.módja", 10) << dateCol("DATUM", "Kelt")
+             << dateCol("TELJ_DAT", "Telj.dat.") << col("online_bekuldendo", "NAV", 5)
+             << col("szamla_valid", foreign ? "Form.ell" : "Form.ell.", 8) << col("nav_status", "Bek.státusza", 14);
+    model2_ = new db::DatasetModel(Table1(), invoices, this);
+    GridColumn paid = dateCol("TELJESITVE", foreign ? "Átut.beértk." : "Kifizetve");
+    model3_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), money("MINDOSSZESEN", "Bruttó érték"),
+                                              money("AFA_ERTEK", "ÁFA értéke"), money("ALAP0", "Alap 0%"),
+                                              money("ALAP5", "Alap 5%"), money("ALAP18", "Alap 18%"),
+                                              money("ALAP27", "Alap 27%"), paid},
                                    this);
-    GridColumn paid = dateCol("TELJESITVE", "Kifizetve");
-    model3_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), amountCol("MINDOSSZESEN", "Bruttó érték"),
-                                              amountCol("AFA_ERTEK", "ÁFA értéke"), amountCol("ALAP0", "Alap 0%"),
-                                              amountCol("ALAP5", "Alap 5%"), amountCol("ALAP18", "Alap 18%"),
-                                              amountCol("ALAP27", "Alap 27%"), paid},
-                                   this);
+    GridColumn gross = foreign ? inForints("MINDOSSZESEN", "Bruttó érték (Ft)") : amountCol("MINDOSSZESEN", "Bruttó érték (Ft)");
+    if (foreign)
+        gross.compute = [k](const db::Record& r) {
+            return QVariant((r.number(QStringLiteral("SZAMLFT")) + r.number(QStringLiteral("AFA_ERTEK"))) * k->rate(r));
+        };
+    GridColumn vat = foreign ? inForints("AFA_ERTEK", "Áfa Értéke (Ft)") : amountCol("AFA_ERTEK", "Áfa Értéke (Ft)");
     model4_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), emptyCol("és neve"),
-                                              amountCol("MINDOSSZESEN", "Bruttó érték (Ft)"), amountCol("AFA_ERTEK", "Áfa Értéke (Ft)"),
-                                              emptyCol("Lezárás dátuma"), col("siker_bek", "Beküldés ideje", 18),
+                                              gross, vat, emptyCol("Lezárás dátuma"), col("siker_bek", "Beküldés ideje", 18),
                                               col("nav_status", "Beküldés státusza", 16)},
                                    this);
     GridColumn egysegar = col("EGYSEGAR", "Egységár", 14);
@@ -145,7 +178,7 @@ void Teladasok::FormCreate()
     ertek.compute = [](const db::Record& r) { return QVariant(r.number(QStringLiteral("KESZLET")) * r.number(QStringLiteral("EGYSEGAR"))); };
     ertek.format = egysegar.format;
     ertek.alignment = egysegar.alignment;
-    itemModel_ = new db::DatasetModel(Table2(), {col("CIKKSZAM", "Cikkszám", 7), col("NEV", "Megnevezése", 30),
+    itemModel_ = new db::DatasetModel(Table2(), {col("CIKKSZAM", foreign ? "Cikksz." : "Cikkszám", 7), col("NEV", "Megnevezése", 30),
                                                  col("KESZLET", "Elad. me.", 8), col("MEGYSEG", "m.e.", 5),
                                                  col("AFA", "ÁFA%", 5), egysegar, ertek},
                                       this);
@@ -238,11 +271,12 @@ void Teladasok::BitBtn1Click() { close(); }
 void Teladasok::runItemDialog()
 {
     try {
-        Tszamlaimp1 dlg(reg_, this);
+        std::unique_ptr<Tszamlaimp1> dlg = kind().foreignCurrency ? std::make_unique<Tszamlaimp1_deviza>(reg_, this)
+                                                                   : std::make_unique<Tszamlaimp1>(reg_, this);
         if (itemDialogRunner)
-            itemDialogRunner(dlg);
+            itemDialogRunner(*dlg);
         else
-            dlg.exec();
+            dlg->exec();
     } catch (...) {
         reg_->szerkesztesi_mod = QStringLiteral("xxx");
         reg_->finishEdit();

@@ -14,13 +14,16 @@ class Tszamlaimp1;
 class Tfstornoimp;
 class InvoiceStorno;
 
-// Register of the forint invoices: headers, the current invoice's items, and the
-// operations new, copy and modify around the item dialog.
+// Register of the invoices of one kind (forint here, foreign currency in its subclass):
+// headers, the current invoice's items, and the operations new, copy and modify around
+// the item dialog, closing and reporting, printing.
 class Teladasok : public QDialog {
     Q_OBJECT
 public:
     explicit Teladasok(QWidget* parent = nullptr);
     ~Teladasok() override;
+
+    const InvoiceKind& kind() const { return reg_->kind(); }
 
     InvoiceRegister* reg() const { return reg_; }
     db::Dataset* Table1() const { return reg_->Table1; }
@@ -64,6 +67,7 @@ public:
     db::DatasetModel* headerModel() const { return model2_; }
 
 protected:
+    Teladasok(const InvoiceKind& kind, QWidget* parent);
     void changeEvent(QEvent* e) override;
 
 private:
@@ -88,5 +92,6 @@ private:
     bool loadingDate_ = false;
 };
 
-// The register while it is open (the reporting code writes into its current header).
+// The registers while they are open (the reporting code writes into their current header).
 extern Teladasok* eladasok;
+extern Teladasok* eladasok_deviza;

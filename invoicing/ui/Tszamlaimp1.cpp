@@ -6,6 +6,7 @@
 #include "core/platform/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/Pickers.h"
+#include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/WorkItemsModel.h"
@@ -103,7 +104,11 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
 
     // The bank list before the binding, so filling it writes nothing into the header.
     ui->ed_bank->clear();
-    ui->ed_bank->addItems({settings().bank, settings().eubank});
+    ui->ed_bank->addItems(entry_.bankChoices());
+    const bool foreign = entry_.kind().foreignCurrency;
+    ui->Panel_deviza->setVisible(foreign);
+    ui->Panel_forintban->setVisible(foreign);
+    ui->Label_devizaban->setVisible(foreign);
 
     binder_ = new db::FieldBinder(reg->Table1, this);
     binder_->bind(ui->Dbe_rendmod, QStringLiteral("RENDMOD"));
@@ -119,6 +124,18 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     binder_->bind(ui->DBEdit_AVIRSZAM, QStringLiteral("AVIRSZAM"));
     binder_->bind(ui->DBEdit_AVVAROS, QStringLiteral("AVVAROS"));
     binder_->bind(ui->DBEdit_AVCIM, QStringLiteral("AVCIM"));
+    if (foreign) {
+        setWindowTitle(QStringLiteral("Devizás számla tételeit megjelenítő ablak"));
+        ui->Dbe_rendmod->setMaxLength(40);
+        ui->BBTmennyi->setText(QStringLiteral("Értéke ?"));
+        ui->Label_megjegyzes->setText(QStringLiteral("<- Megjegyzés a számlán"));
+        model_->setTitle(WorkItemsModel::Cikk, QStringLiteral("Cikk.kiv."));
+        model_->setTitle(WorkItemsModel::Teaor, QStringLiteral("ITJ"));
+        binder_->bind(ui->ed_nyelv, QStringLiteral("NYELV"));
+        binder_->bind(ui->ed_devizakod, QStringLiteral("DEVIZAKOD"));
+        // The rate is taken when its field is left, and only a usable one.
+        connect(ui->ed_arfolyam, &QLineEdit::editingFinished, this, &Tszamlaimp1::ed_arfolyamExit);
+    }
 
     connect(ui->BitBtn3, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn3Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn4Click);
@@ -135,9 +152,13 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
                     DBGrid1ColExit(prev.column());
             });
     // Enter moves along the header fields to the grid (also from an edit's inner line edit).
-    const QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod}, {ui->DBcfizmod, ui->dbe_teljdat},
-                                                    {ui->dbe_teljdat, ui->dbe_szamlakelte}, {ui->dbe_szamlakelte, ui->dbe_fizhat},
-                                                    {ui->dbe_fizhat, ui->DBGrid1}, {ui->nav_kategoria, ui->dbe_teljdat}};
+    QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod}, {ui->DBcfizmod, ui->dbe_teljdat},
+                                              {ui->dbe_teljdat, ui->dbe_szamlakelte}, {ui->dbe_szamlakelte, ui->dbe_fizhat},
+                                              {ui->dbe_fizhat, ui->DBGrid1}, {ui->nav_kategoria, ui->dbe_teljdat}};
+    if (foreign)
+        chain << QPair<QWidget*, QWidget*>{ui->dbe_fizhat, ui->ed_nyelv} << QPair<QWidget*, QWidget*>{ui->ed_nyelv, ui->ed_arfolyam}
+              << QPair<QWidget*, QWidget*>{ui->ed_arfolyam, ui->ed_devizakod}
+              << QPair<QWidget*, QWidget*>{ui->ed_devizakod, ui->ed_bank} << QPair<QWidget*, QWidget*>{ui->ed_bank, ui->DBGrid1};
     for (const auto& [from, to] : chain) {
         enterNext_.insert(from, to);
         from->installEventFilter(this);
@@ -156,7 +177,8 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
         shortcuts_ << a;
     };
     add("Vevő kiválasztása", {QKeySequence(Qt::ALT | Qt::Key_V)}, &Tszamlaimp1::BitBtn3Click);
-    add("Bizonylat értéknéke kiszámítása", {QKeySequence(Qt::ALT | Qt::Key_M)}, &Tszamlaimp1::BBTmennyiClick);
+    add(foreign ? "Bizonylat értékének kiszámítása" : "Bizonylat értéknéke kiszámítása", {QKeySequence(Qt::ALT | Qt::Key_M)},
+        &Tszamlaimp1::BBTmennyiClick);
     add("Bevitel/módosítás megszakítása", {QKeySequence(Qt::Key_Escape)}, &Tszamlaimp1::BitBtn2Click);
     add("Bizonylat szerkesztésének befejezése",
         {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}, &Tszamlaimp1::BitBtn1Click);
@@ -199,6 +221,8 @@ void Tszamlaimp1::FormActivate()
         QSignalBlocker b(ui->ed_bank);
         ui->ed_bank->setCurrentText(reg_->Table1->text(QStringLiteral("bank")));
     }
+    if (entry_.kind().foreignCurrency)
+        showRate();
     showTotals();
     showBuyer();
 }
@@ -215,6 +239,30 @@ void Tszamlaimp1::showTotals()
     ui->edalap->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
     ui->edafa->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
     ui->edmindosszesen->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
+    if (!entry_.kind().foreignCurrency)
+        return;
+    const ItemEntry::ForintTotals ft = entry_.forintEquivalents();
+    ui->edSZAMLFT_ft->setText(CurrencyRules::format12(ft.net));
+    ui->Ededafaertek_ft->setText(CurrencyRules::format12(ft.vat));
+    ui->EdMINDOSSZESEN_ft->setText(CurrencyRules::format12(ft.gross));
+}
+
+void Tszamlaimp1::showRate()
+{
+    const QVariant v = reg_->Table1->value(QStringLiteral("ARFOLYAM"));
+    ui->ed_arfolyam->setText(v.isNull() ? QString() : CurrencyRules::rateText(v.toDouble()));
+}
+
+void Tszamlaimp1::ed_arfolyamExit()
+{
+    if (!ui->ed_arfolyam->isModified())
+        return;
+    ui->ed_arfolyam->setModified(false);
+    guarded([this] {
+        entry_.setRateText(ui->ed_arfolyam->text());
+        showRate();
+        showTotals();
+    });
 }
 
 void Tszamlaimp1::showBuyer()
@@ -325,10 +373,7 @@ void Tszamlaimp1::DBGrid1KeyDown(int key)
         if (column == WorkItemsModel::Afa0) {
             column = WorkItemsModel::Ugrato;
             setColumn(row, column);
-            if (row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
-                entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
-                model_->rowChanged(row);
-            }
+            chooseClassification(row);
         }
         if (column == WorkItemsModel::Cikk) {
             chooseProduct(row);
@@ -343,6 +388,19 @@ void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
 {
     if (index.column() == WorkItemsModel::Cikk)
         chooseProduct(index.row());
+    // A foreign-currency line also takes its classification code by a click.
+    if (index.column() == WorkItemsModel::Teaor && entry_.kind().foreignCurrency)
+        chooseClassification(index.row());
+}
+
+void Tszamlaimp1::chooseClassification(int row)
+{
+    guarded([&] {
+        if (row >= 0 && row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
+            entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
+            model_->rowChanged(row);
+        }
+    });
 }
 
 void Tszamlaimp1::DBGrid1ColExit(int column)
@@ -361,6 +419,9 @@ void Tszamlaimp1::BBTmennyiClick()
 
 void Tszamlaimp1::BitBtn1Click()
 {
+    // A rate still being typed is taken (or refused) first.
+    if (entry_.kind().foreignCurrency)
+        ed_arfolyamExit();
     guarded([&] {
         if (!entry_.finish()) {
             ui->BitBtn3->setFocus();

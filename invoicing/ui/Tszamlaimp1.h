@@ -11,8 +11,9 @@ class QAction;
 class QDateEdit;
 class QTableView;
 
-// Item dialog of one forint invoice: edits the register's current header in place and
-// the lines in the work file. Never posts and never commits.
+// Item dialog of one invoice, forint or foreign currency as the register's kind says:
+// edits the register's current header in place and the lines in the work file. Never
+// posts and never commits.
 class Tszamlaimp1 : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
     void DBGrid1CellClick(const QModelIndex& index);
     void DBGrid1ColExit(int column);
     void BBTmennyiClick();               // "Értéke"
+    void ed_arfolyamExit();              // leaving the rate (foreign currency)
     void BitBtn1Click();                 // "Kész"
     void BitBtn2Click();                 // "Mégsem"
     void FormClose();
@@ -52,7 +54,9 @@ protected:
 private:
     void pickDate(QDateEdit* edit, QWidget* next);
     void chooseProduct(int row);
+    void chooseClassification(int row);
     void showTotals();
+    void showRate();
     void showBuyer();
     void setColumn(int row, int column);
     static bool navKategoriaPasses(QEvent* e);

@@ -1,3 +1,4 @@
+#include <QTimer>
 #include "TestEnv.h"
 #include "core/settings/AppStartup.h"
 #include "core/settings/Settings.h"
@@ -292,8 +293,18 @@ TEST_F(StartTest, MainWindowCarriesEveryMenuItemAndNoShortcutRepeats)
 TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
 {
     Tfomenu& w = start();
+    bool paused = false;
+    QWidget* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget();
+        paused = settings().nav_szemafor;
+        if (shown)
+            shown->close();
+    });
     w.BitBtn6Click();
-    EXPECT_EQ(dialogs.shown.last(), Tfomenu::notYetText());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Devizás számlák növekvő sorrendben"));
+    EXPECT_TRUE(paused) << "the scheduler waits while the foreign-currency register is open";
     EXPECT_FALSE(settings().nav_szemafor) << "resumed afterwards";
     settings().internet_elerheto = false;
     w.BitBtn_onlinetesztClick();

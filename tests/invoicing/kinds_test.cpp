@@ -1,0 +1,336 @@
+#include "InvoiceFixture.h"
+#include "invoicing/CurrencyRules.h"
+#include "invoicing/InvoiceClosing.h"
+#include "invoicing/InvoiceKind.h"
+#include "invoicing/InvoicePrint.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/ItemEntry.h"
+#include "invoicing/WorkItemsModel.h"
+#include <QSqlQuery>
+
+// The forint and the foreign-currency register run through the same cases; where the
+// kinds differ, each case states both answers.
+namespace {
+
+struct KindCase {
+    const InvoiceKind* kind;
+    const char* name;
+};
+
+class KindsTest : public InvoiceTest, public ::testing::WithParamInterface<KindCase> {
+protected:
+    void SetUp() override
+    {
+        InvoiceTest::SetUp();
+        settings().bank = QStringLiteral("11111111-22222222");
+        settings().eubank = QStringLiteral("HU00 1111 2222 3333");
+        reg = std::make_unique<InvoiceRegister>(kind());
+        reg->open();
+    }
+    void TearDown() override
+    {
+        reg.reset();
+        InvoiceTest::TearDown();
+    }
+    const InvoiceKind& kind() const { return *GetParam().kind; }
+    bool foreign() const { return kind().foreignCurrency; }
+    std::unique_ptr<ItemEntry> entry()
+    {
+        auto e = std::make_unique<ItemEntry>(reg->Table1, &reg->szerkesztesi_mod);
+        e->load();
+        e->activate(reg->copiedBuyer());
+        return e;
+    }
+    db::Record customer(const QString& kod)
+    {
+        EXPECT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), kod));
+        return adat->tugyfelek->currentRecord();
+    }
+    QString pick(ItemEntry& e, int row, const QString& product)
+    {
+        EXPECT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), product));
+        return e.applyProduct(row, *adat->tcikktorzs);
+    }
+    void addKindHeader(const QString& kod, const QVariantMap& extra = {})
+    {
+        QStringList cols = {QStringLiteral("KOD"), QStringLiteral("DATUM"), QStringLiteral("AVKOD"), QStringLiteral("FIZMOD")};
+        QVariantList vals = {kod, QStringLiteral("2026-03-02"), QStringLiteral("V0001"), QStringLiteral("Átutalás")};
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            cols << it.key();
+            vals << it.value();
+        }
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        db::Database::instance().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(kind().headerTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                                      vals);
+    }
+    QVariant header(const QString& kod, const QString& column)
+    {
+        return db::Database::instance().scalar(
+            QStringLiteral("SELECT \"%1\" FROM %2 WHERE KOD = ?").arg(column, kind().headerTable), {kod});
+    }
+    // A new invoice for `buyer` with one line of `product`, `qty` pieces; the header values
+    // in `set` are written before "Kész". Returns the number, empty when not saved.
+    QString saveNew(const QString& buyer, const QString& product, double qty, const QVariantMap& set = {})
+    {
+        if (!reg->beginNew())
+            return {};
+        auto e = entry();
+        e->chooseBuyer(customer(buyer));
+        for (auto it = set.begin(); it != set.end(); ++it)
+            reg->Table1->setValue(it.key(), it.value());
+        EXPECT_EQ(pick(*e, 0, product), QString());
+        e->rows[0].KESZLET = qty;
+        if (!e->finish())
+            return {};
+        e->close();
+        const QString kod = reg->Table1->text(QStringLiteral("KOD"));
+        EXPECT_TRUE(reg->finishEdit());
+        return kod;
+    }
+    std::unique_ptr<InvoiceRegister> reg;
+};
+
+INSTANTIATE_TEST_SUITE_P(Both, KindsTest,
+                         ::testing::Values(KindCase{&InvoiceKind::forint(), "forint"},
+                                           KindCase{&InvoiceKind::foreign(), "foreign"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KindsTest, NewInvoiceGetsItsKindsNumberDefaultsAndCashRule)
+{
+    settings().telephelykod = QStringLiteral("T1");
+    clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    ASSERT_TRUE(reg->beginNew());
+    EXPECT_EQ(reg->Table1->text("KOD"), "2026-00001");
+    EXPECT_EQ(reg->Table1->text("kod_hosszu"), foreign() ? "2026-00001/DEV/T1" : "2026-00001/BSZ/T1");
+    EXPECT_EQ(reg->Table1->text("FIZMOD"), "Készpénz");
+    if (foreign()) {
+        EXPECT_EQ(reg->Table1->text("DEVIZAKOD"), "EUR");
+        EXPECT_EQ(reg->Table1->number("ARFOLYAM"), 1.0);
+        EXPECT_EQ(reg->Table1->text("NYELV"), "Angol");
+        EXPECT_EQ(reg->Table1->text("BANK"), settings().eubank);
+    }
+    auto e = entry();
+    const QStringList banks = foreign() ? QStringList{settings().eubank} : QStringList{settings().bank, settings().eubank};
+    EXPECT_EQ(e->bankChoices(), banks);
+    e->chooseBuyer(customer("V0002"));
+    reg->Table1->setValue("FIZMOD", "Készpénz");
+    ASSERT_EQ(pick(*e, 0, "C0001"), QString());
+    ASSERT_TRUE(e->finish());
+    e->close();
+    ASSERT_TRUE(reg->finishEdit());
+    EXPECT_EQ(header("2026-00001", "TELJESITVE").toString(), "2026-03-10");
+    EXPECT_EQ(header("2026-00001", kind().paidTextColumn).toString(), "2026.03.10");
+    EXPECT_EQ(header("2026-00001", "cteljesitve").toString(), "F");
+    // The items' date: a date column in the forint table, a text in the foreign one.
+    const QVariant itemDate = db::Database::instance().scalar(
+        QStringLiteral("SELECT DATUM FROM %1 WHERE KOD = '2026-00001'").arg(kind().itemTable));
+    EXPECT_EQ(itemDate.toString(), foreign() ? "2026.03.10" : "2026-03-10");
+}
+
+TEST_P(KindsTest, NumberFollowsTheLastRowOfTheKindsOrder)
+{
+    // The forint register continues its last row in insertion order, the foreign-currency
+    // register its highest number.
+    addKindHeader("2026-00005");
+    addKindHeader("2026-00003");
+    reg->refresh();
+    ASSERT_TRUE(reg->beginNew());
+    EXPECT_EQ(reg->Table1->text("KOD"), foreign() ? "2026-00006" : "2026-00004");
+    reg->Table1->cancel();
+}
+
+TEST_P(KindsTest, CopyKeepsTheKindsColumnsAndIsNumberedByTheCheckedRule)
+{
+    addKindHeader("2026-00001", foreign() ? QVariantMap{{"DEVIZAKOD", "USD"}, {"ARFOLYAM", 350.0}, {"BANK", "HU99"},
+                                                        {"NYELV", "Angol"}, {"STORNO", "x"}}
+                                          : QVariantMap{{"bank", "HU99"}, {"STORNO", "x"}});
+    reg->refresh();
+    reg->Table1->last();
+    ASSERT_TRUE(reg->beginCopy());
+    EXPECT_EQ(reg->Table1->text("KOD"), "2026-00002");
+    EXPECT_EQ(reg->Table1->text("AVKOD"), "V0001");
+    EXPECT_EQ(reg->Table1->text("STORNO"), "");
+    EXPECT_EQ(reg->Table1->date("DATUM"), QDate(2026, 3, 10));
+    EXPECT_EQ(reg->Table1->text("bank"), foreign() ? "HU99" : "");
+    if (foreign()) {
+        EXPECT_EQ(reg->Table1->text("DEVIZAKOD"), "USD");
+        EXPECT_EQ(reg->Table1->number("ARFOLYAM"), 350.0);
+        EXPECT_TRUE(reg->Table1->isNull("NYELV"));
+    }
+    reg->Table1->cancel();
+
+    // A last number that cannot be read gives a message, never a number in use.
+    addKindHeader("2026-0000x");
+    reg->refresh();
+    reg->Table1->first();
+    EXPECT_FALSE(reg->beginCopy());
+    EXPECT_TRUE(dialogs.shown.last().contains("nem olvasható")) << dialogs.shown.join("|").toStdString();
+    EXPECT_FALSE(reg->Table1->isEditing());
+}
+
+TEST_P(KindsTest, ProductPriceIsDividedByTheRateOnEveryPath)
+{
+    addProduct("C0009", "Szerszám", "27", 3500, "77001");
+    adat->tcikktorzs->refresh();
+    ASSERT_TRUE(reg->beginNew());
+    reg->Table1->setValue("ARFOLYAM", 350.0);
+    auto e = entry();
+    ASSERT_EQ(pick(*e, 0, "C0009"), QString());
+    QString code = "77001";
+    EXPECT_EQ(e->scan(code), ItemEntry::Scan::Filled);
+    const double expected = foreign() ? 10 : 3500;
+    EXPECT_EQ(e->rows[0].EGYSEGAR, expected);
+    EXPECT_EQ(e->rows[1].EGYSEGAR, expected);
+    reg->Table1->cancel();
+}
+
+TEST_P(KindsTest, CashRoundingIsAForintRule)
+{
+    settings().logika4 = true;
+    ASSERT_TRUE(reg->beginNew());
+    auto e = entry();
+    ASSERT_EQ(pick(*e, 0, "C0001"), QString());   // 999 at 27 %
+    reg->Table1->setValue("FIZMOD", "Készpénz");
+    e->BBTmennyiClick();
+    EXPECT_DOUBLE_EQ(reg->Table1->number("MINDOSSZESEN"), foreign() ? 1268.73 : 1270);
+    reg->Table1->cancel();
+}
+
+TEST_P(KindsTest, ReportingTestAndPrintGuardCompareTheForintVat)
+{
+    // A buyer without tax number before the general obligation: only the VAT decides.
+    clock.set(QDateTime(QDate(2020, 6, 15), QTime(9, 0)));
+    settings().aktev = QStringLiteral("2020");
+    // Priced so that one piece at rate 300 carries 400 of VAT in the currency (120 000
+    // forints); the forint invoice sells a 300th of it: 400 forints of VAT.
+    addProduct("C0400", "Munka", "27", 400 * 300 / 0.27, "");
+    adat->tcikktorzs->refresh();
+    const QString kod = saveNew("V0002", "C0400", foreign() ? 1 : 1.0 / 300, {{"ARFOLYAM", 300.0}, {"DEVIZAKOD", "EUR"}});
+    ASSERT_FALSE(kod.isEmpty()) << dialogs.shown.join("|").toStdString();
+    // Forint: 400 forints of VAT, nothing to report. Foreign: 400 EUR = 120 000 forints.
+    EXPECT_EQ(header(kod, "online_bekuldendo").toString(), foreign() ? "Bek." : "");
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    EXPECT_EQ(InvoicePrint::mustCloseFirst(*reg->Table1), foreign());
+    QString sentKind;
+    InvoiceClosing::Reporting r{[&](const QString&, const QString& k) {
+                                    sentKind = k;
+                                    return QStringLiteral("Rendben");
+                                },
+                                {}};
+    dialogs.answers = {true};
+    InvoiceClosing::BitBtn9Click(*reg->Table1, r);
+    EXPECT_EQ(sentKind, foreign() ? "DEV" : "");
+    EXPECT_EQ(header(kod, "LEZARVA").toString(), "L");
+}
+
+TEST_P(KindsTest, RateThatIsNoReportableVatRateIsRefused)
+{
+    ASSERT_TRUE(reg->beginNew());
+    auto e = entry();
+    e->chooseBuyer(customer("V0002"));
+    ASSERT_EQ(pick(*e, 0, "C0001"), QString());
+    WorkItemsModel m(&e->rows);
+    EXPECT_FALSE(m.setData(m.index(0, WorkItemsModel::Afa), "25"));
+    EXPECT_EQ(e->rows[0].AFA, 27);
+    EXPECT_TRUE(m.setData(m.index(0, WorkItemsModel::Afa), "18"));
+    e->rows[0].AFA = 25;   // as a product of the register may carry it
+    EXPECT_FALSE(e->finish());
+    EXPECT_TRUE(dialogs.shown.last().startsWith("A(z) 25 %-os ÁFA kulcs nem használható")) << dialogs.shown.last().toStdString();
+    reg->Table1->cancel();
+}
+
+// ---- foreign-currency rules ----
+
+class ForeignTest : public KindsTest {};
+INSTANTIATE_TEST_SUITE_P(Deviza, ForeignTest, ::testing::Values(KindCase{&InvoiceKind::foreign(), "foreign"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ForeignTest, RateThatCannotDivideIsRefusedBeforeAnyPriceIsDivided)
+{
+    ASSERT_TRUE(reg->beginNew());
+    auto e = entry();
+    for (const QVariant& bad : {QVariant(0.0), QVariant(-5.0), QVariant("abc"), QVariant()}) {
+        reg->Table1->setValue("ARFOLYAM", bad);
+        EXPECT_TRUE(pick(*e, 0, "C0001").startsWith("Az árfolyam")) << bad.toString().toStdString();
+        EXPECT_TRUE(e->rows[0].isBlank()) << "the line is left as it was";
+        QString code = "5990000000017";
+        EXPECT_EQ(e->scan(code), ItemEntry::Scan::Failed);
+    }
+    // Typed into its field: refused with the message, the header keeps its rate.
+    reg->Table1->setValue("ARFOLYAM", 356.72);
+    for (const char* typed : {"0", "-1", "abc", "", "nan", "inf"}) {
+        dialogs.shown.clear();
+        EXPECT_FALSE(e->setRateText(typed)) << typed;
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(reg->Table1->number("ARFOLYAM"), 356.72);
+    }
+    EXPECT_TRUE(e->setRateText(" 385,5 "));
+    EXPECT_EQ(reg->Table1->number("ARFOLYAM"), 385.5);
+    // "Kész" with a rate that cannot be used stays in the dialog.
+    e->chooseBuyer(customer("V0002"));
+    reg->Table1->setValue("ARFOLYAM", 0.0);
+    EXPECT_FALSE(e->finish());
+    reg->Table1->cancel();
+}
+
+TEST_P(ForeignTest, CurrencyCheckOfKeszForcesForintRateAndWarnsAboutRateOne)
+{
+    const struct {
+        const char* devizakod;
+        double rate;
+        double stored;
+        const char* message;
+    } cases[] = {
+        {"Ft", 350, 1, "Forint alapon készül a számla. \rEbben az esetben az árfolyam csak 1 (Ft,HUF) lehet."},
+        {"HUF", 1, 1, nullptr},
+        {"EUR", 1, 1,
+         "Devizában történik a fizetés. \rEbben az esetben az árfolyam nem lehet 1 (Ft,HUF).Meg kell adni helyes "
+         "árfolyamot. Pl: 200 Ft/EUR"},
+        {"EUR", 356.72, 356.72, nullptr},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        const QString kod = saveNew("V0002", "C0001", 1, {{"DEVIZAKOD", c.devizakod}, {"ARFOLYAM", c.rate}});
+        ASSERT_FALSE(kod.isEmpty()) << c.devizakod;
+        EXPECT_EQ(header(kod, "ARFOLYAM").toDouble(), c.stored) << c.devizakod;
+        EXPECT_EQ(dialogs.shown.contains(QString::fromUtf8(c.message ? c.message : "")), c.message != nullptr)
+            << c.devizakod << " " << dialogs.shown.join("|").toStdString();
+    }
+}
+
+TEST_P(ForeignTest, ForintEquivalentsAreRoundedToTheFillerHalvesToEven)
+{
+    ASSERT_TRUE(reg->beginNew());
+    auto e = entry();
+    reg->Table1->setValue("ARFOLYAM", 1.0);
+    const struct { double net, vat, fnet, fvat, fgross; } cases[] = {
+        {0.125, 0, 0.12, 0, 0.12}, {0.375, 0, 0.38, 0, 0.38}, {100, 27, 100, 27, 127},
+    };
+    for (const auto& c : cases) {
+        reg->Table1->setValue("SZAMLFT", c.net);
+        reg->Table1->setValue("AFA_ERTEK", c.vat);
+        const auto ft = e->forintEquivalents();
+        EXPECT_DOUBLE_EQ(ft.net, c.fnet);
+        EXPECT_DOUBLE_EQ(ft.vat, c.fvat);
+        EXPECT_DOUBLE_EQ(ft.gross, c.fgross);
+    }
+    EXPECT_EQ(CurrencyRules::format12(1234.5), QStringLiteral("    1 234,50"));
+    reg->Table1->cancel();
+}
+
+TEST_P(ForeignTest, SavedHeaderStoresItsForintColumnsAndItemsTheirRateLabel)
+{
+    const QString kod = saveNew("V0001", "C0001", 2, {{"ARFOLYAM", 356.72}});   // 2 x 999/356.72 at 27 %
+    ASSERT_FALSE(kod.isEmpty());
+    const double net = 2 * 999 / 356.72;
+    EXPECT_NEAR(header(kod, "szamlft_ft").toDouble(), net * 356.72, 1e-6);
+    EXPECT_NEAR(header(kod, "afa_ertek_ft").toDouble(), net * 0.27 * 356.72, 1e-6);
+    EXPECT_NEAR(header(kod, "brutto_ertek").toDouble(), net * 1.27, 1e-9);
+    EXPECT_EQ(db::Database::instance().scalar("SELECT cafa FROM mktet_deviza WHERE KOD = ?", {kod}).toString(), "27%");
+    EXPECT_EQ(header(kod, "kod_hosszu").toString(), kod + "/DEV");
+}
+
+} // namespace
