@@ -294,16 +294,17 @@ TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
 {
     Tfomenu& w = start();
     bool paused = false;
-    QWidget* shown = nullptr;
+    QString shown;
     QTimer::singleShot(0, [&] {
-        shown = QApplication::activeModalWidget();
+        QWidget* m = QApplication::activeModalWidget();
         paused = settings().nav_szemafor;
-        if (shown)
-            shown->close();
+        if (m) {
+            shown = m->windowTitle();
+            m->close();
+        }
     });
     w.BitBtn6Click();
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Devizás számlák növekvő sorrendben"));
+    EXPECT_EQ(shown, QStringLiteral("Devizás számlák növekvő sorrendben"));
     EXPECT_TRUE(paused) << "the scheduler waits while the foreign-currency register is open";
     EXPECT_FALSE(settings().nav_szemafor) << "resumed afterwards";
     settings().internet_elerheto = false;
