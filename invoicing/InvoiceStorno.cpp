@@ -62,8 +62,9 @@ QString InvoiceStorno::refusals(const ReportStatus& status) const
     const QString by = cancelledBy(kind_, longNumberOf(headers_));
     if (!by.isEmpty())
         text += QStringLiteral("Ez a számla már sztornózott a ") + by + QStringLiteral(" bizonylattal.\r");
-    // The foreign-currency register does not consult the report state.
-    if (!kind_.foreignCurrency && status) {
+    // An invoice whose report is not settled is not cancelled, whatever its currency: the
+    // storno would be reported against an invoice the authority may still refuse.
+    if (status) {
         const QString state = status(kind_.sendKey(headers_.text(QStringLiteral("KOD"))));
         if (state != QLatin1String("Rendben") && state != QLatin1String("Nincs"))
             text += QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r") + state + QLatin1Char('\r');

@@ -16,8 +16,6 @@ QVariant WorkItemsModel::headerData(int section, Qt::Orientation o, int role) co
         return titles_.value(section);
     static const char* titles[] = {"Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR",
                                    "Eladott.me.", "M.e.", "Eladási ár", "Nettó értéke"};
-    if (titles_.contains(section))
-        return titles_.value(section);
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
