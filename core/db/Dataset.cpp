@@ -1,5 +1,5 @@
 #include "core/db/Dataset.h"
-#include "core/FieldText.h"
+#include <cmath>
 
 namespace db {
 
@@ -10,6 +10,21 @@ constexpr int kCacheLimit = 60000;
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// A number written as text, with a decimal point or comma; null for an empty text; empty
+// when the text is no number ("nan" and "inf" included).
+std::optional<QVariant> typedNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return QVariant(v);
 }
 } // namespace
 
@@ -490,9 +505,9 @@ QVariant Dataset::storedValue(int i) const
     const QString type = columns().at(i).type;
     if (type != QLatin1String("FLOAT") && type != QLatin1String("INTEGER") && type != QLatin1String("SMALLINT"))
         return v;
-    const std::optional<QVariant> n = fieldtext::number(v.toString());
+    const std::optional<QVariant> n = typedNumber(v.toString());
     if (!n)
-        throw DbError(fieldtext::notANumberMessage(columns().at(i).name, v.toString()));
+        throw DbError(QStringLiteral("%1: „%2” nem szám.").arg(columns().at(i).name, v.toString().trimmed()));
     return *n;
 }
 

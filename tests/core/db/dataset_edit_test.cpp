@@ -1,5 +1,4 @@
 #include "TestEnv.h"
-#include "core/registers/RegisterTestSupport.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include <QSqlQuery>
