@@ -25,9 +25,14 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     const int cw = ui->DBGrid1->fontMetrics().averageCharWidth();
-    const int widths[] = {4, 7, 34, 5, 5, 2, 10, 9, 6, 11, 12};
+    const int widths[] = {4, 7, 34, 5, 5, 2, 10, 11, 6, 11, 12};
     for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
         ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
+
+    // The amounts are shown whole, however large.
+    const int amountWidth = fontMetrics().horizontalAdvance(QStringLiteral("-999 999 999,00 [HUF]")) + 16;
+    for (QLineEdit* e : {ui->Edalap, ui->Edafa, ui->edmindosszesen, ui->edalap_ft, ui->Edafa_ft, ui->edmindosszesen_ft})
+        e->setMinimumWidth(amountWidth);
 
     // Enter in the storno date moves to "&OK".
     ui->DBeszamlakelte_st->installEventFilter(this);

@@ -5,6 +5,7 @@
 #include "invoicing/ItemEntry.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "invoicing/ui/Tfstornoimp.h"
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -69,4 +70,15 @@ TEST_F(InvoiceTest, Screenshots)
         d.BitBtn2Click();
     };
     w.BitBtn4Click();
+
+    // The storno dialog over the closed second invoice.
+    db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L', RENDMOD = 'MR-2026/114'"));
+    w.reg()->refresh();
+    w.stornoDialogRunner = [&](Tfstornoimp& d) {
+        d.show();
+        QTest::qWait(300);
+        EXPECT_TRUE(d.grab().save(out + QStringLiteral("/Tfstornoimp.png")));
+        d.BitBtn_megseClick();
+    };
+    w.BitBtn_stronozas_ujClick();
 }
