@@ -168,6 +168,12 @@ TEST_F(WindowsTest, StornoThroughTheDialogThenItsDateThroughJavitja)
         d.show();
         QApplication::setActiveWindow(&d);
         auto* date = child<QDateEdit>(&d, "DBeszamlakelte_st");
+        // Letters and an impossible day are not taken; the date stays a real one.
+        date->setFocus();
+        date->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClicks(date, QStringLiteral("xÁ31"));
+        EXPECT_TRUE(date->date().isValid());
+        EXPECT_NE(date->date(), QDate(2026, 2, 31));
         date->setDate(QDate(2026, 3, 11));
         QTest::keyClick(date, Qt::Key_Return);
         EXPECT_TRUE(child<QPushButton>(&d, "BitBtn_ok")->hasFocus()) << "Enter in the storno date moves to OK";
