@@ -2,6 +2,7 @@
 #include "core/platform/ShowErrors.h"
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/SequenceCommands.h"
+#include "invoicing/ui/InvoiceListWindows.h"
 #include "ui_Tfomenu.h"
 #include "core/settings/AppStartup.h"
 #include "core/routines/Routines.h"
@@ -479,7 +480,7 @@ void Tfomenu::MenuItem5Click() { registers::showProducts(); }
 void Tfomenu::MenuItem6Click() { registers::showCustomers(); }
 void Tfomenu::MenuItem7Click() { registers::showTowns(); }
 void Tfomenu::MenuItem8Click() { registers::showCodes(); }
-void Tfomenu::MenuItem57Click() { notYet(); }   // period dialog
+void Tfomenu::MenuItem57Click() { listwindows::setPeriod(this); }
 
 // Invoicing
 void Tfomenu::Button5Click()
@@ -499,14 +500,14 @@ void Tfomenu::BitBtn6Click()
 void Tfomenu::MenuItem55Click() { sequence_commands::changeYear(); }
 
 // Lists and turnover reports
-void Tfomenu::MenuItem48Click() { notYet(); }
-void Tfomenu::MenuItem49Click() { notYet(); }
-void Tfomenu::MenuItem50Click() { notYet(); }
-void Tfomenu::MenuItem12Click() { notYet(); }
-void Tfomenu::MenuItem45Click() { notYet(); }
-void Tfomenu::MenuItem51Click() { notYet(); }
-void Tfomenu::MenuItem44Click() { notYet(); }
-void Tfomenu::MenuItem52Click() { notYet(); }
+void Tfomenu::MenuItem48Click() { listwindows::openInvoiceList(this, invoicelists::Kind::Issued); }
+void Tfomenu::MenuItem49Click() { listwindows::openInvoiceList(this, invoicelists::Kind::Completed); }
+void Tfomenu::MenuItem50Click() { listwindows::openInvoiceList(this, invoicelists::Kind::Unpaid); }
+void Tfomenu::MenuItem12Click() { listwindows::openInvoiceList(this, invoicelists::Kind::IssuedDeviza); }
+void Tfomenu::MenuItem45Click() { listwindows::openInvoiceList(this, invoicelists::Kind::CompletedDeviza); }
+void Tfomenu::MenuItem51Click() { listwindows::openInvoiceList(this, invoicelists::Kind::UnpaidDeviza); }
+void Tfomenu::MenuItem44Click() { listwindows::openTurnover(this, turnover::Kind::Products); }
+void Tfomenu::MenuItem52Click() { listwindows::openTurnover(this, turnover::Kind::Customers); }
 
 void Tfomenu::BitBtn2Click()
 {

@@ -1,5 +1,7 @@
 #include "core/report/RowSource.h"
+#include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include <QSqlRecord>
 
 namespace report {
 
@@ -88,6 +90,29 @@ QVariant MapRowSource::field(const QString& name) const
         return {};
     const auto key = keys_.constFind(name.toCaseFolded());
     return key == keys_.cend() ? QVariant() : rows_[row_].value(*key);
+}
+
+QueryRowSource::QueryRowSource(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = db::Database::instance().exec(sql, params);
+    const QSqlRecord columns = q.record();
+    const int n = columns.count();
+    for (int i = 0; i < n; ++i)
+        index_.insert(columns.fieldName(i).toCaseFolded(), i);
+    while (q.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        rows_.append(std::move(row));
+    }
+}
+
+QVariant QueryRowSource::field(const QString& name) const
+{
+    if (eof())
+        return {};
+    const auto i = index_.constFind(name.toCaseFolded());
+    return i == index_.cend() ? QVariant() : rows_[row_].at(*i);
 }
 
 } // namespace report

@@ -80,4 +80,23 @@ private:
     int row_ = 0;
 };
 
+// The rows of one SELECT with bound values, read once when the source is made; the
+// columns are the query's own (their aliases), looked up case-insensitively.
+class QueryRowSource : public RowSource {
+public:
+    // Throws db::DbError when the statement fails.
+    QueryRowSource(const QString& sql, const QVariantList& params = {});
+    void first() override { row_ = 0; }
+    void next() override { ++row_; }
+    bool eof() const override { return row_ >= rows_.size(); }
+    bool hasField(const QString& name) const override { return index_.contains(name.toCaseFolded()); }
+    QVariant field(const QString& name) const override;
+    int rowCount() const { return int(rows_.size()); }
+
+private:
+    QHash<QString, int> index_;
+    QList<QVector<QVariant>> rows_;
+    int row_ = 0;
+};
+
 } // namespace report

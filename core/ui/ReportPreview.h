@@ -16,6 +16,11 @@ public:
 
     const report::PreparedReport& report() const { return *report_; }
 
+    // "Mentés PDF-be": asks for a file name, then savePdf().
+    void savePdfClick();
+    // Writes the report into a PDF file; a file that cannot be written is said so.
+    bool savePdf(const QString& fileName);
+
 private:
     std::shared_ptr<const report::PreparedReport> report_;
 };

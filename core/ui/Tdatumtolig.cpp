@@ -1,0 +1,209 @@
+#include "core/ui/Tdatumtolig.h"
+#include "ui_Tdatumtolig.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
+#include "core/db/Dataset.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
+#include "core/ui/Pickers.h"
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+QPointer<Tdatumtolig> the;
+}
+
+Tdatumtolig* Tdatumtolig::instance(QWidget* owner)
+{
+    if (!the)
+        the = new Tdatumtolig(owner);
+    return the;
+}
+
+void Tdatumtolig::destroyInstance() { delete the.data(); }
+
+Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tdatumtolig>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+
+    for (int y = 2017; y <= 2025; ++y)
+        ui->ev->addItem(QString::number(y));
+    for (int m = 1; m <= 12; ++m)
+        ui->honapok->addItem(period::monthItem(m));
+    ui->honapok->addItem(QString());
+    ui->honapok->setCurrentIndex(-1);
+    for (int q = 1; q <= 4; ++q)
+        ui->negyedev->addItem(period::quarterItem(q));
+    ui->negyedev->setCurrentIndex(-1);
+    ui->fizmod->addItems({QStringLiteral("Nem érdekes"), QStringLiteral("Készpénz"), QStringLiteral("Áttutalás"),
+                          QStringLiteral("FAH"), QStringLiteral("Bankkártya"), QStringLiteral("Utánvétel")});
+    ui->fizmod->setCurrentIndex(0);
+    ui->ed_bank->clear();
+    ui->ed_bank->addItems({settings().bank, settings().eubank});
+    ui->ed_bank->setCurrentIndex(-1);
+    ui->ed_bank->setEditText(QString());
+
+    const int thisYear = platform::clock().now().date().year();
+    ui->ev->setEditText(QString::number(thisYear));
+    setRange(period::yearRange(thisYear));
+
+    connect(ui->ev, &QComboBox::activated, this, [this] { evChange(); });
+    connect(ui->ev->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (year(false))
+            evChange();
+    });
+    connect(ui->ev->lineEdit(), &QLineEdit::editingFinished, this, &Tdatumtolig::evExit);
+    ui->ev->lineEdit()->installEventFilter(this);
+    connect(ui->honapok, &QComboBox::activated, this, [this] { honapokChange(); });
+    connect(ui->honapok->lineEdit(), &QLineEdit::returnPressed, this, &Tdatumtolig::honapokChange);
+    connect(ui->negyedev, &QComboBox::activated, this, [this] { negyedevChange(); });
+    connect(ui->negyedev->lineEdit(), &QLineEdit::returnPressed, this, &Tdatumtolig::negyedevChange);
+    connect(ui->BitBtn_avkod, &QPushButton::clicked, this, [this] { platform::showErrors([this] { BitBtn_avkodClick(); }); });
+    connect(ui->BitBtn_cikknev, &QPushButton::clicked, this,
+            [this] { platform::showErrors([this] { BitBtn_cikknevClick(); }); });
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tdatumtolig::BitBtn3Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tdatumtolig::BitBtn2Click);
+}
+
+Tdatumtolig::~Tdatumtolig() = default;
+
+bool Tdatumtolig::ask()
+{
+    ui->BitBtn3->setFocus();
+    return exec() == QDialog::Accepted;
+}
+
+QString Tdatumtolig::fromText() const { return ui->Datumtol->text(); }
+QString Tdatumtolig::toText() const { return ui->Datumig->text(); }
+QString Tdatumtolig::customerText() const { return ui->Ed_avkod->text().trimmed(); }
+
+std::optional<period::Range> Tdatumtolig::range() const
+{
+    const auto from = period::parseDate(fromText());
+    const auto to = period::parseDate(toText());
+    if (!from || !to)
+        return std::nullopt;
+    return period::Range{*from, *to};
+}
+
+std::optional<int> Tdatumtolig::year(bool complain) const
+{
+    const auto y = period::parseYear(ui->ev->currentText());
+    if (!y && complain)
+        platform::dialogs().warning(QStringLiteral("Az év négy számjegyű évszám legyen (például %1): \"%2\".")
+                                        .arg(platform::clock().now().date().year())
+                                        .arg(ui->ev->currentText()));
+    return y;
+}
+
+void Tdatumtolig::setRange(const period::Range& r)
+{
+    ui->Datumtol->setText(period::dateText(r.from));
+    ui->Datumig->setText(period::dateText(r.to));
+}
+
+void Tdatumtolig::evChange()
+{
+    if (const auto y = year(false))
+        setRange(period::yearRange(*y));
+}
+
+void Tdatumtolig::evEnter()
+{
+    ui->ev->setEditText(QString::number(platform::clock().now().date().year()));
+    evChange();
+}
+
+void Tdatumtolig::evExit()
+{
+    if (const auto y = year(true))
+        setRange(period::yearRange(*y));
+}
+
+void Tdatumtolig::honapokChange()
+{
+    const int index = ui->honapok->currentIndex();
+    const QString text = ui->honapok->currentText();
+    // The empty thirteenth item (or an emptied box) names no month: nothing changes.
+    if (text.trimmed().isEmpty())
+        return;
+    const int month = index >= 0 && index < 12 && text == ui->honapok->itemText(index) ? index + 1
+                                                                                        : period::monthOfText(text);
+    if (month == 0) {
+        platform::dialogs().warning(
+            QStringLiteral("A hónap 1 és 12 közötti szám vagy a hónap neve lehet: \"%1\".").arg(text));
+        return;
+    }
+    if (const auto y = year(true))
+        setRange(*period::monthRange(*y, month));
+}
+
+void Tdatumtolig::negyedevChange()
+{
+    const int index = ui->negyedev->currentIndex();
+    const QString text = ui->negyedev->currentText();
+    if (text.trimmed().isEmpty())
+        return;
+    const int quarter = index >= 0 && text == ui->negyedev->itemText(index) ? index + 1 : period::quarterOfText(text);
+    if (quarter == 0) {
+        platform::dialogs().warning(
+            QStringLiteral("A negyedév 1 és 4 (I–IV) közötti szám lehet: \"%1\".").arg(text));
+        return;
+    }
+    if (const auto y = year(true))
+        setRange(*period::quarterRange(*y, quarter));
+}
+
+void Tdatumtolig::BitBtn_avkodClick()
+{
+    if (!pickers::customer() || !adat)
+        return;
+    const db::Dataset& c = *adat->tugyfelek;
+    ui->Ed_avkod->setText(c.text(QStringLiteral("KOD")) + u' ' + c.text(QStringLiteral("NEV1")));
+}
+
+void Tdatumtolig::BitBtn_cikknevClick()
+{
+    if (!pickers::product() || !adat)
+        return;
+    const db::Dataset& p = *adat->tcikktorzs;
+    ui->Ed_cikkszamnev->setText(p.text(QStringLiteral("KOD")) + u' ' + p.text(QStringLiteral("NEV")));
+}
+
+void Tdatumtolig::BitBtn3Click()
+{
+    const auto from = period::parseDate(fromText());
+    const auto to = period::parseDate(toText());
+    if (!from || !to) {
+        platform::dialogs().warning(QStringLiteral("A %1 dátum nem érvényes, éééé.hh.nn alakban adja meg: \"%2\".")
+                                        .arg(!from ? QStringLiteral("kezdő") : QStringLiteral("záró"),
+                                             !from ? fromText() : toText()));
+        (!from ? ui->Datumtol : ui->Datumig)->setFocus();
+        return;
+    }
+    if (*to < *from) {
+        platform::dialogs().warning(QStringLiteral("A záró dátum nem lehet korábbi a kezdő dátumnál."));
+        ui->Datumig->setFocus();
+        return;
+    }
+    accept();
+}
+
+void Tdatumtolig::BitBtn2Click() { reject(); }
+
+bool Tdatumtolig::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering the year box by hand starts again from the current year.
+    if (watched == ui->ev->lineEdit() && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason)
+            evEnter();
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,143 @@
+#include "invoicing/TurnoverReports.h"
+#include "core/routines/Routines.h"
+#include "core/settings/Settings.h"
+#include "core/db/Database.h"
+#include "core/platform/Clock.h"
+#include "core/report/NumberMask.h"
+#include "core/report/Report.h"
+#include "invoicing/InvoiceKind.h"
+#include <QSqlQuery>
+
+namespace turnover {
+
+namespace {
+
+const QString kSumMask = QStringLiteral("### ### ### ##0, Ft");
+
+// The date of a foreign-currency item is a text "yyyy.mm.dd"; older rows may hold ISO text.
+const QString kDevDate = QStringLiteral("replace(substr(t.DATUM, 1, 10), '-', '.')");
+const QString kDevIso = QStringLiteral("replace(substr(t.DATUM, 1, 10), '.', '-')");
+// A date text that names a real day (SQLite would take 2023.02.30 as text).
+QString devDateValid() { return QStringLiteral("date(%1, '+0 days') IS %1").arg(kDevIso); }
+
+struct Period {
+    QString isoFrom, isoAfter;   // forint items: ISO dates, the day after the closing date
+    QString from, to;            // foreign-currency items: "yyyy.mm.dd" texts
+};
+
+Period periodOf(const Filter& f)
+{
+    return {f.range.from.toString(QStringLiteral("yyyy-MM-dd")),
+            f.range.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")), period::dateText(f.range.from),
+            period::dateText(f.range.to)};
+}
+
+// The items of the period, both kinds, as (code, quantity, net, gross) in forints. The code
+// is the buyer's or the product's; an empty code belongs to nobody.
+QString items(const QString& codeColumn, QVariantList& params, const Period& p)
+{
+    params << p.isoFrom << p.isoAfter << p.from << p.to;
+    const InvoiceKind& forint = InvoiceKind::forint();
+    const InvoiceKind& foreign = InvoiceKind::foreign();
+    return QStringLiteral(
+               "SELECT %1 AS code, KESZLET AS qty, KESZLET * EGYSEGAR AS net, "
+               "KESZLET * EGYSEGAR * (1 + AFA / 100.0) AS gross "
+               "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND COALESCE(%1, '') <> '' "
+               "UNION ALL "
+               "SELECT t.%1, t.KESZLET, h.ARFOLYAM * t.EGYSEGAR * t.KESZLET, "
+               "h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0) "
+               "FROM %5 t JOIN %6 h ON h.KOD = t.KOD "
+               "WHERE %2 BETWEEN ? AND ? AND %3 AND COALESCE(t.%1, '') <> ''")
+        .arg(codeColumn, kDevDate, devDateValid(), forint.itemTable, foreign.itemTable, foreign.headerTable);
+}
+
+void setText(report::Report& r, const QString& name, const QString& text)
+{
+    if (report::ReportObject* o = r.findObject(name))
+        o->setText(text);
+}
+
+} // namespace
+
+Query rowsQuery(Kind kind, const Filter& filter)
+{
+    Query q;
+    const Period p = periodOf(filter);
+    if (kind == Kind::Customers) {
+        q.sql = QStringLiteral("WITH items AS (%1), sums AS (SELECT code, SUM(net) AS net, SUM(gross) AS gross "
+                               "FROM items GROUP BY code) "
+                               "SELECT u.KOD, u.NEV1, COALESCE(s.net, 0) AS ertek, COALESCE(s.gross, 0) AS brutto_ertek "
+                               "FROM ugyfelek u LEFT JOIN sums s ON s.code = u.KOD ORDER BY u.NEV1, u.KOD")
+                    .arg(items(QStringLiteral("AVKOD"), q.params, p));
+    } else {
+        q.sql = QStringLiteral("WITH items AS (%1), sums AS (SELECT code, SUM(qty) AS qty, SUM(net) AS net "
+                               "FROM items GROUP BY code) "
+                               "SELECT c.KOD, c.NEV, c.MEGYSEG, COALESCE(s.qty, 0) AS mennyiseg, "
+                               "COALESCE(s.net, 0) AS ERTEK "
+                               "FROM cikktorzs c LEFT JOIN sums s ON s.code = c.KOD ORDER BY c.NEV, c.KOD")
+                    .arg(items(QStringLiteral("CIKKSZAM"), q.params, p));
+    }
+    return q;
+}
+
+Skipped skippedItems(const Filter& filter)
+{
+    const Period p = periodOf(filter);
+    QSqlQuery q = db::Database::instance().exec(
+        QStringLiteral("SELECT "
+                       "SUM(CASE WHEN %1 AND %2 BETWEEN ? AND ? "
+                       "AND NOT EXISTS (SELECT 1 FROM %3 h WHERE h.KOD = t.KOD) THEN 1 ELSE 0 END), "
+                       "SUM(CASE WHEN %1 THEN 0 ELSE 1 END) "
+                       "FROM %4 t")
+            .arg(devDateValid(), kDevDate, InvoiceKind::foreign().headerTable, InvoiceKind::foreign().itemTable),
+        {p.from, p.to});
+    Skipped s;
+    if (q.next()) {
+        s.withoutHeader = q.value(0).toInt();
+        s.badDate = q.value(1).toInt();
+    }
+    return s;
+}
+
+std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& filter)
+{
+    report::Report r;
+    r.load(kind == Kind::Customers ? QStringLiteral(":/forms/Tfvevok_forgalma.lrf")
+                                   : QStringLiteral(":/forms/Tftermekek_forgalma.lrf"));
+    const AppSettings& s = settings();
+    setText(r, QStringLiteral("rlfotulajnev"), s.tulajdonos);
+    setText(r, QStringLiteral("rlfotulajcim"), s.cim);
+    setText(r, QStringLiteral("RLfoprogramnev"), s.programnev);
+    setText(r, QStringLiteral("RLfoverzio"), s.verzio);
+    setText(r, QStringLiteral("RLreportlabsor"), s.lablec_sor);
+    setText(r, QStringLiteral("RLdatumtolig"), filter.fromText + QStringLiteral(" - ") + filter.toText);
+    setText(r, QStringLiteral("RLdatumoraperc"),
+            QStringLiteral("Készült: ") + datetostr_hosszu(platform::clock().now()));
+
+    const Query q = rowsQuery(kind, filter);
+    // The sums over the same rows, added up by the database.
+    QSqlQuery sums = db::Database::instance().exec(
+        kind == Kind::Customers
+            ? QStringLiteral("SELECT SUM(ertek), SUM(brutto_ertek) FROM (%1)").arg(q.sql)
+            : QStringLiteral("SELECT SUM(ERTEK), 0 FROM (%1)").arg(q.sql),
+        q.params);
+    sums.next();
+    setText(r, QStringLiteral("RLertek_ossz"), report::formatMask(sums.value(0).toDouble(), kSumMask));
+    setText(r, QStringLiteral("RLbrutto_ossz"), report::formatMask(sums.value(1).toDouble(), kSumMask));
+
+    const Skipped skipped = skippedItems(filter);
+    report::ReportObject* header = r.findObject(QStringLiteral("RLfej_nelkul"));
+    header->setText(QStringLiteral("Számlafej nélküli devizás tételek, a forgalomban nem szerepelnek: %1 db")
+                        .arg(skipped.withoutHeader));
+    header->setVisible(skipped.withoutHeader > 0);
+    report::ReportObject* date = r.findObject(QStringLiteral("RLhibas_datum"));
+    date->setText(QStringLiteral("Hibás dátumú devizás tételek, a forgalomban nem szerepelnek: %1 db")
+                      .arg(skipped.badDate));
+    date->setVisible(skipped.badDate > 0);
+
+    report::QueryRowSource rows(q.sql, q.params);
+    r.setSource(kind == Kind::Customers ? QStringLiteral("ugyfelek") : QStringLiteral("cikktorzs"), &rows);
+    return r.prepare();
+}
+
+} // namespace turnover
