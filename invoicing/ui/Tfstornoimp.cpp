@@ -2,6 +2,7 @@
 #include "core/settings/Settings.h"
 #include "invoicing/WorkItemsModel.h"
 #include "ui_Tfstornoimp.h"
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -29,6 +30,12 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
         ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
 
+    // A date the invoice lacks shows empty, not as some default day.
+    for (QDateEdit* e : {ui->DBeteljdat, ui->DBeszamlakelte, ui->DBefizhat}) {
+        e->setMinimumDate(QDate(1899, 12, 30));
+        e->setSpecialValueText(QStringLiteral(" "));
+    }
+
     // The amounts are shown whole, however large.
     const int amountWidth = fontMetrics().horizontalAdvance(QStringLiteral("-999 999 999,00 [HUF]")) + 16;
     for (QLineEdit* e : {ui->Edalap, ui->Edafa, ui->edmindosszesen, ui->edalap_ft, ui->Edafa_ft, ui->edmindosszesen_ft})
@@ -53,9 +60,10 @@ void Tfstornoimp::fill(const StornoView& v)
     ui->lbl_storno->setText(v.kod_hosszu);
     ui->CBMegrendeles->setText(v.RENDMOD);
     ui->DBCfizmod->setText(v.FIZMOD);
-    ui->DBeteljdat->setDate(v.TELJ_DAT);
-    ui->DBeszamlakelte->setDate(v.DATUM);
-    ui->DBefizhat->setDate(v.FIZ_HAT);
+    const auto showDate = [](QDateEdit* e, const QDate& d) { e->setDate(d.isValid() ? d : e->minimumDate()); };
+    showDate(ui->DBeteljdat, v.TELJ_DAT);
+    showDate(ui->DBeszamlakelte, v.DATUM);
+    showDate(ui->DBefizhat, v.FIZ_HAT);
     ui->DBeszamlakelte_st->setDate(v.stornoKelte);
     ui->edavnev1->setText(v.AVNEV1);
     ui->edavnev2->setText(v.AVNEV2);

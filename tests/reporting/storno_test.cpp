@@ -488,3 +488,19 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
 }
 
 } // namespace
+
+TEST(StornoViewTest, ForintEquivalentsOnlyForAnotherRate)
+{
+    StornoView v;
+    v.devizakod = QStringLiteral("EUR");
+    v.arfolyam = 385.5;
+    v.netto = -100;
+    v.afa = -27;
+    EXPECT_TRUE(v.showForint());
+    EXPECT_EQ(v.brutto(), QStringLiteral("  -127,00 [EUR]"));
+    EXPECT_EQ(v.nettoFt(), QStringLiteral("-38 550,00"));
+    EXPECT_EQ(v.afaFt(), QStringLiteral("-10 408,50"));
+    EXPECT_EQ(v.bruttoFt(), QStringLiteral("-48 958,50 [HUF]"));
+    v.arfolyam = 1;
+    EXPECT_FALSE(v.showForint());
+}

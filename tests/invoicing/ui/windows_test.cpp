@@ -167,6 +167,7 @@ TEST_F(WindowsTest, StornoThroughTheDialogThenItsDateThroughJavitja)
     w->stornoDialogRunner = [&](Tfstornoimp& d) {
         d.show();
         QApplication::setActiveWindow(&d);
+        EXPECT_EQ(child<QDateEdit>(&d, "DBeteljdat")->text().trimmed(), QString()) << "an invoice without the date";
         auto* date = child<QDateEdit>(&d, "DBeszamlakelte_st");
         // Letters and an impossible day are not taken; the date stays a real one.
         date->setFocus();
