@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/WorkDir.h"
 #include "core/report/Report.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceRegister.h"
@@ -124,7 +125,8 @@ QString InvoicePrint::layoutPath(const InvoiceKind& kind)
 {
     // The bilingual foreign-currency layout is a file of the working directory, read
     // afresh at every print; the forint layout is built into the program.
-    return kind.foreignCurrency ? QStringLiteral("szamla_en.lrf") : QStringLiteral(":/forms/Teladasok_szamla.lrf");
+    return kind.foreignCurrency ? platform::workPath(QStringLiteral("szamla_en.lrf"))
+                                : QStringLiteral(":/forms/Teladasok_szamla.lrf");
 }
 
 std::shared_ptr<const report::PreparedReport> InvoicePrint::prepare(const db::Dataset& header, const db::Dataset& items,

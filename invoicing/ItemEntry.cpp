@@ -3,6 +3,7 @@
 #include "core/db/Tadat.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
+#include "core/routines/Rounding.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/ReportingRules.h"
@@ -153,7 +154,9 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
         const QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
         if (!err.isEmpty())
             return err;
-        price /= kind_.rate(*header_);
+        // Kept to the four decimals that the work file stores, so the lines saved and the
+        // totals computed from them agree.
+        price = roundHalfEven(price / kind_.rate(*header_) * 10000) / 10000;
     }
     WorkItem& w = rows[row];
     w.NEV = p.text(QStringLiteral("NEV"));
