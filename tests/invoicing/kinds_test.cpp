@@ -7,6 +7,7 @@
 #include "invoicing/ItemEntry.h"
 #include "invoicing/WorkItemsModel.h"
 #include <QSqlQuery>
+#include <cmath>
 
 // The forint and the foreign-currency register run through the same cases; where the
 // kinds differ, each case states both answers.
@@ -325,7 +326,7 @@ TEST_P(ForeignTest, SavedHeaderStoresItsForintColumnsAndItemsTheirRateLabel)
 {
     const QString kod = saveNew("V0001", "C0001", 2, {{"ARFOLYAM", 356.72}});   // 2 x 999/356.72 at 27 %
     ASSERT_FALSE(kod.isEmpty());
-    const double net = 2 * 999 / 356.72;
+    const double net = 2 * (std::round(999 / 356.72 * 10000) / 10000);   // the price kept to four decimals
     EXPECT_NEAR(header(kod, "szamlft_ft").toDouble(), net * 356.72, 1e-6);
     EXPECT_NEAR(header(kod, "afa_ertek_ft").toDouble(), net * 0.27 * 356.72, 1e-6);
     EXPECT_NEAR(header(kod, "brutto_ertek").toDouble(), net * 1.27, 1e-9);
