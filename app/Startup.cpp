@@ -10,7 +10,50 @@
 #include "core/ui/WidgetDialogs.h"
 #include <QApplication>
 #include <QLocale>
-#include <memory>
+
+StartedProgram::~StartedProgram()
+{
+    // The windows go before the data module, the data module before the connection.
+    busy.reset();
+    registers::destroyLongLived();
+    mainWindow.reset();
+    dataModule.reset();
+}
+
+std::unique_ptr<StartedProgram> startVarnolt()
+{
+    auto started = std::make_unique<StartedProgram>();
+    started->mainWindow = std::make_unique<Tfomenu>();
+    try {
+        started->mainWindow->FormCreate();
+        started->dataModule = std::make_unique<Tadat>();
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+        started.reset();
+        db::Database::instance().close();
+        return nullptr;
+    }
+
+    auto cover = std::make_unique<Tcimlap>();
+    cover->show();
+    QApplication::processEvents();
+    try {
+        registers::createLongLived(started->mainWindow.get());
+    } catch (const db::DbError& e) {
+        platform::dialogs().error(e.message());
+        cover.reset();
+        started.reset();
+        db::Database::instance().close();
+        return nullptr;
+    }
+    started->busy = std::make_unique<Tdolgozom>(started->mainWindow.get());
+    dolgozom = started->busy.get();
+    cover->hide();
+    cover.reset();
+
+    started->mainWindow->show();
+    return started;
+}
 
 int runVarnolt(int argc, char** argv)
 {
@@ -22,46 +65,10 @@ int runVarnolt(int argc, char** argv)
     platform::setDialogs(&widgetDialogs);
 
     int result = 1;
-    {
-        auto mainWindow = std::make_unique<Tfomenu>();
-        std::unique_ptr<Tadat> dataModule;
-        try {
-            mainWindow->FormCreate();
-            dataModule = std::make_unique<Tadat>();
-        } catch (const db::DbError& e) {
-            platform::dialogs().error(e.message());
-            db::Database::instance().close();
-            platform::setDialogs(nullptr);
-            return 1;
-        }
-
-        auto cover = std::make_unique<Tcimlap>();
-        cover->show();
-        QApplication::processEvents();
-        try {
-            registers::createLongLived(mainWindow.get());
-        } catch (const db::DbError& e) {
-            platform::dialogs().error(e.message());
-            cover.reset();
-            mainWindow.reset();
-            dataModule.reset();
-            db::Database::instance().close();
-            platform::setDialogs(nullptr);
-            return 1;
-        }
-        auto busy = std::make_unique<Tdolgozom>(mainWindow.get());
-        dolgozom = busy.get();
-        cover->hide();
-        cover.reset();
-
-        mainWindow->show();
+    if (auto started = startVarnolt()) {
         result = app.exec();
-
         // The main window's close handler has committed; the windows go before the connection.
-        busy.reset();
-        registers::destroyLongLived();
-        mainWindow.reset();
-        dataModule.reset();
+        started.reset();
     }
     db::Database::instance().close();
     platform::setDialogs(nullptr);

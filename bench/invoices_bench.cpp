@@ -7,6 +7,8 @@
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ItemWorkFile.h"
 #include "invoicing/ui/Teladasok.h"
+#include "support/DataGenerator.h"
+#include "support/Figures.h"
 #include <QApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -87,15 +89,6 @@ void BM_OpenRegisterDataSets(benchmark::State& state)
 }
 BENCHMARK(BM_OpenRegisterDataSets)->Unit(benchmark::kMillisecond);
 
-void BM_OpenRegisterWindow(benchmark::State& state)
-{
-    env();
-    for (auto _ : state) {
-        Teladasok w;
-        benchmark::DoNotOptimize(w.Table1()->recordCount());
-    }
-}
-BENCHMARK(BM_OpenRegisterWindow)->Unit(benchmark::kMillisecond);
 
 void BM_SaveInvoiceOf200Items(benchmark::State& state)
 {
@@ -125,6 +118,56 @@ void BM_SaveInvoiceOf200Items(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveInvoiceOf200Items)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The forint invoice register window opened until painted, on generated databases of
+// 10 000, 100 000 and 300 000 invoices. The sizes take turns (a few openings each per
+// round), and the figures are medians. Budget: at most 50 ms at 300 000 and at most 1.2
+// times the time at 10 000.
+void BM_ForintRegisterOpen(benchmark::State& state)
+{
+    const int counts[] = {10000, 100000, 300000};
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    for (int n : counts) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        GeneratedSizes sizes;
+        sizes.invoices = n;
+        copyGeneratedDatabase(dirs.back()->path(), sizes);
+    }
+    std::vector<double> samples[3];
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            for (int k = 0; k < 3; ++k) {
+                db::Database::instance().close();
+                platform::setWorkDir(dirs[k]->path());
+                db::Schema::openWorkingDatabase(dirs[k]->path());
+                settings().aktev = QStringLiteral("2026");
+                for (int rep = 0; rep < 4; ++rep) {
+                    QElapsedTimer t;
+                    t.start();
+                    {
+                        Teladasok w;
+                        w.show();
+                        QApplication::processEvents();
+                        QApplication::processEvents();
+                        benchmark::DoNotOptimize(w.Table1()->recordCount());
+                        if (rep > 0)   // the first opening after switching files warms the cache
+                            samples[k].push_back(elapsedMs(t));
+                    }
+                }
+            }
+        }
+        state.SetIterationTime(median(samples[2]) / 1000.0);
+    }
+    db::Database::instance().close();
+    state.counters["ms_10k"] = median(samples[0]);
+    state.counters["ms_100k"] = median(samples[1]);
+    state.counters["ms_300k"] = median(samples[2]);
+    state.counters["growth_100k"] = median(samples[1]) / median(samples[0]);
+    state.counters["growth_300k"] = median(samples[2]) / median(samples[0]);
+    state.counters["target_growth"] = 1.2;
+    state.counters["target_ms_300k"] = 50;
+}
+BENCHMARK(BM_ForintRegisterOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -6,6 +6,10 @@
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/Tfforaktar.h"
+#include "support/DataGenerator.h"
+#include "support/Figures.h"
+#include <QKeyEvent>
+#include <QTableView>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -163,6 +167,64 @@ void BM_WordFilterChangeInformation(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WordFilterChangeInformation)->Unit(benchmark::kMicrosecond);
+
+// A keystroke of the product register's incremental search on the generated 50 000
+// products, through the window: the key pressed in the grid, then everything the window
+// does before the next key can be handled (search, cursor move, repaint). The first key
+// after each opening of the window is part of the figures. Budget: p99 at most 5 ms.
+void BM_ProductKeystrokeThroughWindow(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    platform::setWorkDir(dir.path());
+    GeneratedSizes sizes;
+    copyGeneratedDatabase(dir.path(), sizes);
+    db::Schema::openWorkingDatabase(dir.path());
+    const QStringList words = {QStringLiteral("00123"), QStringLiteral("Csavar"), QStringLiteral("4711"),
+                               QStringLiteral("Festék p"), QStringLiteral("Kábel"), QStringLiteral("3"),
+                               QStringLiteral("Tetőcserép"), QStringLiteral("49999"), QStringLiteral("Szer")};
+    auto press = [](QWidget* target, QChar c) {
+        QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &up);
+        QApplication::processEvents();
+    };
+    std::vector<double> keys, firstKeys;
+    for (auto _ : state) {
+        for (int round = 0; round < 6; ++round) {
+            Tadat data;
+            Tfforaktar w;
+            w.show();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            bool first = true;
+            for (const QString& word : words) {
+                w.search().setBetuk(QString());
+                for (QChar c : word) {
+                    QElapsedTimer t;
+                    t.start();
+                    press(w.grid(), c);
+                    const double ms = elapsedMs(t);
+                    keys.push_back(ms);
+                    if (first)
+                        firstKeys.push_back(ms);
+                    first = false;
+                }
+            }
+        }
+        state.SetIterationTime(percentile(keys, 0.99) / 1000.0);
+    }
+    db::Database::instance().close();
+    state.counters["p50_ms"] = median(keys);
+    state.counters["p90_ms"] = percentile(keys, 0.9);
+    state.counters["p99_ms"] = percentile(keys, 0.99);
+    state.counters["over5ms_pct"] = 100.0 * double(std::count_if(keys.begin(), keys.end(), [](double v) { return v > 5; }))
+        / double(keys.size());
+    state.counters["first_key_ms"] = median(firstKeys);
+    state.counters["first_key_max_ms"] = percentile(firstKeys, 1.0);
+    state.counters["target_ms"] = 5;
+}
+BENCHMARK(BM_ProductKeystrokeThroughWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

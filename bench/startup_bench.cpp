@@ -1,122 +1,118 @@
-// Start-up of the main window on a database of 100 000 invoices, against opening the same
-// file and showing an empty window. The budget (at most 1.5 times the baseline) is measured
-// on whole processes, which is what the user waits for; the in-process pair shows the
-// program's own share.
+// Start-up to the painted main window on a database of 100 000 invoices, against a bare Qt
+// window opening the same file. Both are whole processes, timed from their launch to their
+// first paint, and alternated so a busy machine slows both alike. Budget: ratio at most 1.3.
 #include "support/DataGenerator.h"
-#include "core/settings/Settings.h"
-#include "core/db/Tadat.h"
+#include "support/Figures.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
+#include "app/Startup.h"
 #include "app/Tfomenu.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
-QTemporaryDir* workDir = nullptr;
-platform::RecordingDialogs* quietDialogs = nullptr;
+QString g_workDir;
 
-void BM_StartupToShownMainWindow(benchmark::State& state)
-{
-    for (auto _ : state) {
-        {
-            Tfomenu window;
-            window.FormCreate();
-            Tadat data;
-            window.show();
-            QApplication::processEvents();
-            benchmark::DoNotOptimize(window.isVisible());
-            state.PauseTiming();
-        }
-        db::Database::instance().close();
-        settings() = AppSettings{};
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_StartupToShownMainWindow)->Unit(benchmark::kMillisecond);
-
-void BM_OpenFileAndShowEmptyWindow(benchmark::State& state)
-{
-    const QString file = QDir(workDir->path()).filePath(db::Schema::fileName());
-    for (auto _ : state) {
-        {
-            db::Database::instance().open(file);
-            benchmark::DoNotOptimize(db::Database::instance().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")));
-            QWidget window;
-            window.resize(1100, 680);
-            window.show();
-            QApplication::processEvents();
-            state.PauseTiming();
-        }
-        db::Database::instance().close();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_OpenFileAndShowEmptyWindow)->Unit(benchmark::kMillisecond);
-
-bool runChild(const char* mode)
+// Launches one start and returns the milliseconds to its "painted" line (negative on failure).
+double timedChild(const char* mode)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::fromLatin1(mode), workDir->path()});
-    return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QString::fromLatin1(mode), g_workDir});
+    QByteArray out;
+    while (!out.contains('\n') && child.waitForReadyRead(60000))
+        out += child.readAllStandardOutput();
+    const double ms = elapsedMs(t);
+    child.waitForFinished(60000);
+    return out.startsWith("painted") ? ms : -1;
 }
 
-// The two starts alternate, so a busy machine slows both alike; "ratio" is the budget's figure.
-void BM_ProcessStartupAgainstEmptyWindow(benchmark::State& state)
+void BM_StartupAgainstBareWindow(benchmark::State& state)
 {
-    double mainMs = 0, emptyMs = 0;
+    std::vector<double> program, bare;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const bool okMain = runChild("main");
-        mainMs += t.nsecsElapsed() / 1e6;
-        t.restart();
-        const bool okEmpty = runChild("empty");
-        emptyMs += t.nsecsElapsed() / 1e6;
-        if (!okMain || !okEmpty) {
-            state.SkipWithError("a child process failed");
-            break;
+        timedChild("main");   // warms the file cache for both
+        timedChild("bare");
+        for (int i = 0; i < 15; ++i) {
+            const double m = timedChild("main");
+            const double b = timedChild("bare");
+            if (m < 0 || b < 0) {
+                state.SkipWithError("a start failed");
+                return;
+            }
+            program.push_back(m);
+            bare.push_back(b);
         }
+        state.SetIterationTime(median(program) / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["main_ms"] = mainMs / n;
-    state.counters["empty_ms"] = emptyMs / n;
-    state.counters["ratio"] = emptyMs > 0 ? mainMs / emptyMs : 0;
+    state.counters["program_ms"] = median(program);
+    state.counters["program_p90_ms"] = percentile(program, 0.9);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["ratio"] = median(program) / median(bare);
+    state.counters["target_ratio"] = 1.3;
 }
-BENCHMARK(BM_ProcessStartupAgainstEmptyWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK(BM_StartupAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// One start in a process of its own: the main window (creation handler, data module, shown)
-// or the baseline (the same file opened, an empty window shown).
+// Tells the parent when `w` has been painted for the first time, then ends the process
+// without the tear-down (not part of the start).
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            // Queued: runs once the paint of the whole window is over.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::fputs("painted\n", stdout);
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// One start in a process of its own: the program's own start, or the baseline (the same file
+// opened and one query run, an empty window of the main window's size shown).
 int childStart(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::RecordingDialogs dialogs;
     platform::setDialogs(&dialogs);
     platform::setWorkDir(QString::fromLocal8Bit(argv[3]));
-    const bool main = qstrcmp(argv[2], "main") == 0;
-    if (main) {
-        Tfomenu window;
-        window.FormCreate();
-        Tadat data;
-        window.show();
-        window.repaint();   // painted: what the user sees; work the window defers comes after
+    if (qstrcmp(argv[2], "main") == 0) {
+        auto started = startVarnolt();
+        if (!started)
+            return 1;
+        FirstPaint watch(started->mainWindow.get());
+        app.exec();
     } else {
         db::Database::instance().open(platform::workPath(db::Schema::fileName()));
         db::Database::instance().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         QWidget window;
         window.resize(1100, 680);
+        FirstPaint watch(&window);
         window.show();
-        window.repaint();
+        app.exec();
     }
-    db::Database::instance().close();
-    platform::setDialogs(nullptr);
-    return 0;
+    return 1;
 }
 } // namespace
 
@@ -126,20 +122,20 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 4 && qstrcmp(argv[1], "--child") == 0)
         return childStart(argc, argv);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    workDir = &dir;
-    platform::RecordingDialogs dialogs;
-    quietDialogs = &dialogs;
-    platform::setDialogs(&dialogs);
-    platform::setWorkDir(dir.path());
+    g_workDir = dir.path();
     GeneratedSizes sizes;
     sizes.invoices = benchInvoiceCount();
-    generateDatabase(dir.path(), sizes);
+    copyGeneratedDatabase(dir.path(), sizes);
+    {
+        // The copy brought up to the program's schema once, as the first real start would.
+        db::Schema::openWorkingDatabase(dir.path());
+        db::Database::instance().close();
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    platform::setDialogs(nullptr);
     return 0;
 }

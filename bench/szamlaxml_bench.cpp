@@ -1,5 +1,9 @@
-// Writing and checking the invoice data document of a 200-line invoice, against the
-// schema check alone (xmllint on the same document and schema). Budget: at most 2x.
+// Writing and checking the invoice data document of a 200-line invoice, against the schema
+// check alone (xmllint on the same document and schema), on an empty database and on
+// generated ones of 100 000 and 300 000 invoices. The two take turns; the figures are
+// medians. Budget: at most 1.3 times xmllint alone at any size.
+#include "support/DataGenerator.h"
+#include "support/Figures.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
@@ -13,107 +17,124 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 
-QTemporaryDir* g_dir = nullptr;
+const QString kKod = QStringLiteral("2099-00001");
 
-QString work(const QString& rel) { return QDir(g_dir->path()).filePath(rel); }
+QString work(const QString& rel) { return platform::workPath(rel); }
+QString docPath() { return work(QStringLiteral("xml_most/2099-00001BSZ/szamla.xml")); }
+QString schemaPath() { return work(QStringLiteral("xml_most/invoicedata.xsd")); }
 
-void prepare()
+// A working directory with the schema, the check script and one 200-line invoice whose
+// header comes after every generated one.
+std::unique_ptr<QTemporaryDir> prepare(int invoices)
 {
-    g_dir = new QTemporaryDir;
-    platform::setWorkDir(g_dir->path());
-    // The source tree, found from this file (CMake compiles it by its full path).
-    const QString src = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath("..");
-    QDir().mkpath(work("xml_most/2020-00001BSZ"));
-    QFile::copy(src + "/templates/xml_most/invoicedata.xsd", work("xml_most/invoicedata.xsd"));
-    QFile::copy(src + "/scripts/xmlchk.sh", work("xmlchk.sh"));
-    db::Schema::openWorkingDatabase(g_dir->path());
-
-    AppSettings& s = settings();
-    s.adoszam = "11111111-2-41";
-    s.tulajdonos = "Minta Kereskedő Kft.";
-    s.irszam_varos = "6000 Kecskemét";
-    s.cim = "Fő utca 1.";
-    s.aktho = "AM";
+    auto dir = std::make_unique<QTemporaryDir>();
+    platform::setWorkDir(dir->path());
+    const QString src = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+    QDir().mkpath(work(QStringLiteral("xml_most/2099-00001BSZ")));
+    QFile::copy(src + QStringLiteral("/templates/xml_most/invoicedata.xsd"), schemaPath());
+    QFile::copy(src + QStringLiteral("/scripts/xmlchk.sh"), work(QStringLiteral("xmlchk.sh")));
+    if (invoices > 0) {
+        GeneratedSizes sizes;
+        sizes.invoices = invoices;
+        copyGeneratedDatabase(dir->path(), sizes);
+    }
+    db::Schema::openWorkingDatabase(dir->path());
     auto& db = db::Database::instance();
-    db.exec("INSERT INTO ugyfelek (KOD, NEV1, NEV2, IRSZAM, VAROS, CIM, ADOSZAM) VALUES "
-            "('V0001', 'Vevő & Társa Kft.', '', '1011', 'Budapest', 'Fő utca 2.', '12345678-2-41')");
-    db.exec("INSERT INTO mszkifej (KOD, AVKOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD, SZAMLFT, AFA_ERTEK) "
-            "VALUES ('2020-00001', 'V0001', 'MK/2020-00001', '2020-07-01', '2020-07-01', '2020-07-09', 'Átutalás', 0, 0)");
+    db::Transaction t;
+    db.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, NEV2, IRSZAM, VAROS, CIM, ADOSZAM) VALUES "
+                           "('V0001', 'Vevő & Társa Kft.', '', '1011', 'Budapest', 'Fő utca 2.', '12345678-2-41')"));
+    db.exec(QStringLiteral("INSERT INTO mszkifej (KOD, AVKOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD, SZAMLFT, AFA_ERTEK) "
+                           "VALUES (?, 'V0001', 'MK/2099-00001', '2020-07-01', '2020-07-01', '2020-07-09', 'Átutalás', 0, 0)"),
+            {kKod});
     const char* units[] = {"Darab", "Kilogramm", "Óra", "Saját", "Doboz"};
     const int rates[] = {27, 18, 5, 0};
-    db::Transaction t;
     for (int i = 0; i < 200; ++i)
-        db.exec("INSERT INTO mktet (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES (?, ?, ?, ?, ?, ?)",
-                {"2020-00001", QString("Termék <%1> & társai").arg(i), 1 + i % 7, units[i % 5], 99.5 + i, rates[i % 4]});
+        db.exec(QStringLiteral("INSERT INTO mktet (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES (?, ?, ?, ?, ?, ?)"),
+                {kKod, QStringLiteral("Termék <%1> & társai").arg(i), 1 + i % 7, QString::fromUtf8(units[i % 5]), 99.5 + i,
+                 rates[i % 4]});
     t.commit();
+    db.close();
+    return dir;
 }
 
-const QString& docPath()
+bool writeAndCheck()
 {
-    static const QString p = work("xml_most/2020-00001BSZ/szamla.xml");
-    return p;
+    const SzamlaXml::Result r = SzamlaXml::build(kKod, QStringLiteral("BSZ"));
+    QFile f(docPath());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(r.document);
+    f.close();
+    return XmlCheck::ValidXML(docPath(), schemaPath()) == QStringLiteral("OK");
 }
 
-void BM_WriteAndCheckDocument(benchmark::State& state)
+bool xmllintAlone()
 {
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
+                                        schemaPath(), docPath()});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+void BM_DocumentAgainstXmllint(benchmark::State& state)
+{
+    const int invoices = int(state.range(0));
+    auto dir = prepare(invoices);
+    AppSettings& s = settings();
+    s.adoszam = QStringLiteral("11111111-2-41");
+    s.tulajdonos = QStringLiteral("Minta Kereskedő Kft.");
+    s.irszam_varos = QStringLiteral("6000 Kecskemét");
+    s.cim = QStringLiteral("Fő utca 1.");
+    s.aktho = QStringLiteral("AM");
+    db::Database::instance().open(work(db::Schema::fileName()));
+    std::vector<double> program, alone;
     for (auto _ : state) {
-        const SzamlaXml::Result r = SzamlaXml::build("2020-00001", "BSZ");
-        QFile f(docPath());
-        f.open(QIODevice::WriteOnly);
-        f.write(r.document);
-        f.close();
-        const QString verdict = XmlCheck::ValidXML(docPath(), work("xml_most/invoicedata.xsd"));
-        if (verdict != "OK")
-            state.SkipWithError("document does not validate");
+        if (!writeAndCheck() || !xmllintAlone()) {
+            state.SkipWithError("the document does not validate");
+            break;
+        }
+        for (int i = 0; i < 12; ++i) {
+            QElapsedTimer t;
+            t.start();
+            writeAndCheck();
+            program.push_back(elapsedMs(t));
+            t.restart();
+            xmllintAlone();
+            alone.push_back(elapsedMs(t));
+        }
+        state.SetIterationTime(median(program) / 1000.0);
     }
+    db::Database::instance().close();
+    state.counters["program_ms"] = median(program);
+    state.counters["xmllint_ms"] = median(alone);
+    state.counters["ratio"] = median(program) / median(alone);
+    state.counters["target_ratio"] = 1.3;
 }
-BENCHMARK(BM_WriteAndCheckDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DocumentAgainstXmllint)->Arg(0)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-void BM_XmllintAlone(benchmark::State& state)
+// The document alone, to see the program's share.
+void BM_BuildOnly(benchmark::State& state)
 {
-    {
-        QFile f(docPath());
-        f.open(QIODevice::WriteOnly);
-        f.write(SzamlaXml::build("2020-00001", "BSZ").document);
-    }
-    for (auto _ : state) {
-        QProcess p;
-        p.start("xmllint", {"--noout", "--nonet", "--schema", work("xml_most/invoicedata.xsd"), docPath()});
-        p.waitForFinished(30000);
-        if (p.exitCode() != 0)
-            state.SkipWithError("xmllint rejected the document");
-    }
+    const int invoices = int(state.range(0));
+    auto dir = prepare(invoices);
+    db::Database::instance().open(work(db::Schema::fileName()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SzamlaXml::build(kKod, QStringLiteral("BSZ")));
+    db::Database::instance().close();
 }
-BENCHMARK(BM_XmllintAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildOnly)->Arg(0)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    db::Database::instance().close();
-    delete g_dir;
     return 0;
 }
-// The two parts of the first benchmark on their own, to see where the time goes.
-namespace {
-void BM_BuildOnly(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SzamlaXml::build("2020-00001", "BSZ"));
-}
-BENCHMARK(BM_BuildOnly)->Unit(benchmark::kMillisecond);
-void BM_ScriptOnly(benchmark::State& state)
-{
-    for (auto _ : state)
-        XmlCheck::ValidXML(docPath(), work("xml_most/invoicedata.xsd"));
-}
-BENCHMARK(BM_ScriptOnly)->Unit(benchmark::kMillisecond);
-} // namespace

@@ -7,7 +7,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <random>
 
 namespace {
@@ -151,4 +154,29 @@ void generateDatabase(const QString& workDir, const GeneratedSizes& sizes)
     }
     tx.commit();
     database.close();
+}
+
+void copyGeneratedDatabase(const QString& workDir, const GeneratedSizes& sizes)
+{
+    // Bump the generator's number when what it writes changes.
+    constexpr int kGeneratorVersion = 1;
+    const QString cacheDir = QDir(QDir::tempPath()).filePath(QStringLiteral("varnolt-bench"));
+    QDir().mkpath(cacheDir);
+    const QString cached = QDir(cacheDir).filePath(QStringLiteral("g%1-s%2-c%3-p%4-i%5-m%6-u%7.db")
+                                                       .arg(kGeneratorVersion)
+                                                       .arg(sizes.seed)
+                                                       .arg(sizes.customers)
+                                                       .arg(sizes.products)
+                                                       .arg(sizes.invoices)
+                                                       .arg(sizes.maxItemsPerInvoice)
+                                                       .arg(db::Schema::kVersion));
+    if (!QFileInfo::exists(cached)) {
+        QTemporaryDir scratch(QDir(cacheDir).filePath(QStringLiteral("gen-XXXXXX")));
+        generateDatabase(scratch.path(), sizes);
+        QFile::rename(QDir(scratch.path()).filePath(db::Schema::fileName()), cached);
+    }
+    const QString target = QDir(workDir).filePath(db::Schema::fileName());
+    QFile::remove(target);
+    QFile::copy(cached, target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
 }

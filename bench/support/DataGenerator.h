@@ -16,5 +16,10 @@ struct GeneratedSizes {
 // The program's connection is left closed.
 void generateDatabase(const QString& workDir, const GeneratedSizes& sizes = {});
 
+// The generated database for `sizes`, kept in the temporary folder between runs (its name
+// carries the sizes and the schema version) and copied into `workDir`. The program's
+// connection is left closed.
+void copyGeneratedDatabase(const QString& workDir, const GeneratedSizes& sizes = {});
+
 // Number of invoices for the benchmarks: VARNOLT_BENCH_INVOICES, or 100 000.
 int benchInvoiceCount();
