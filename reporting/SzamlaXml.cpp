@@ -53,9 +53,11 @@ QSqlQuery findByCode(const QString& table, const QString& code)
                           {code});
     if (q.next())
         return q;
-    q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE substr(KOD, 1, ?) = ? COLLATE NOCASE ORDER BY id LIMIT 1")
+    // The range lets the index find the candidates; substr() keeps the match exact.
+    q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE KOD >= ? COLLATE NOCASE AND KOD < ? COLLATE NOCASE "
+                               "AND substr(KOD, 1, ?) = ? COLLATE NOCASE ORDER BY id LIMIT 1")
                     .arg(table),
-                {code.size(), code});
+                {code, code + QString::fromUcs4(U"\U0010FFFF", 1), code.size(), code});
     q.next();
     return q;
 }

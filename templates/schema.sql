@@ -2,7 +2,7 @@
 -- Created when the database file is missing from the working directory.
 -- Dates are ISO text (yyyy-MM-dd), date-times yyyy-MM-dd HH:mm:ss, booleans 0/1.
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE IF NOT EXISTS "system" (
   "AKTEV" VARCHAR(4),
@@ -714,3 +714,11 @@ CREATE INDEX IF NOT EXISTS mktet_kod ON mktet(KOD);
 CREATE INDEX IF NOT EXISTS mszkifej_deviza_kod ON mszkifej_deviza(KOD);
 CREATE INDEX IF NOT EXISTS mktet_deviza_kod ON mktet_deviza(KOD);
 CREATE INDEX IF NOT EXISTS nav_online_szamlak_szamlaszam ON nav_online_szamlak(szamlaszam);
+-- The same keys looked up in any case (a code typed by the user, a located row), and the
+-- product's bar code.
+CREATE INDEX IF NOT EXISTS cikktorzs_kod_nocase ON cikktorzs(KOD COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS cikktorzs_vonalkod ON cikktorzs(VONALKOD);
+CREATE INDEX IF NOT EXISTS ugyfelek_kod_nocase ON ugyfelek(KOD COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS mszkifej_kod_nocase ON mszkifej(KOD COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS mszkifej_deviza_kod_nocase ON mszkifej_deviza(KOD COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS nav_online_szamlak_szamlaszam_nocase ON nav_online_szamlak(szamlaszam COLLATE NOCASE);

@@ -99,6 +99,8 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("Nincs megnyitott adatbázis."), sql);
+    if (observer_)
+        observer_(sql, params);
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace db {
@@ -55,6 +56,11 @@ public:
     void rollback();
     int transactionDepth() const { return depth_; }
 
+    // Sees every statement exec() runs, before it runs (tests check the query plans of the
+    // program's lookups with it). An empty function stops it.
+    using StatementObserver = std::function<void(const QString& sql, const QVariantList& params)>;
+    void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
+
     const Columns& columns(const QString& table);
     bool tableExists(const QString& table);
     void forgetColumns() { columns_.clear(); }
@@ -65,6 +71,7 @@ private:
     QString connectionName_ = QStringLiteral("varnolt");
     int depth_ = 0;
     QHash<QString, Columns> columns_;
+    StatementObserver observer_;
 };
 
 // Scope guard of one user operation: commit() makes it permanent; leaving the scope

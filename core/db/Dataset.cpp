@@ -1,4 +1,6 @@
 #include "core/db/Dataset.h"
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -659,10 +661,64 @@ const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) co
     return keys_.emplace(key, std::move(texts)).first->second;
 }
 
+std::optional<int> Dataset::findByIndex(const QString& field, const QString& key, int options, int startRow) const
+{
+    const bool ci = options & CaseInsensitive;
+    const bool partial = options & PartialKey;
+    const ColumnInfo& info = columns().at(column(field));
+    const bool textColumn = info.type.contains(QLatin1String("CHAR")) || info.type.contains(QLatin1String("TEXT"));
+    // SQLite's NOCASE folds only a to z: other letters are compared in memory.
+    const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (key.isEmpty() || !textColumn || (ci && !ascii) || startRow >= ids_.size())
+        return std::nullopt;
+    const QString col = quoted(info.name);
+    const QString collate = ci ? QStringLiteral(" COLLATE NOCASE") : QString();
+    QString sql = QStringLiteral("SELECT id, ") + col + QStringLiteral(" FROM ") + quoted(table_) + QStringLiteral(" WHERE ");
+    QVariantList params;
+    if (partial) {
+        // Every text that begins with the key sorts between the key and the key followed by
+        // the last character there is.
+        sql += col + QStringLiteral(" >= ?") + collate + QStringLiteral(" AND ") + col + QStringLiteral(" < ?") + collate;
+        params << key << key + QString::fromUcs4(U"\U0010FFFF", 1);
+    } else {
+        sql += col + QStringLiteral(" = ?") + collate;
+        params << key;
+    }
+    if (!where_.isEmpty()) {
+        sql += QStringLiteral(" AND (") + where_ + QLatin1Char(')');
+        params += whereParams_;
+    }
+    const QString k = ci ? fold(key) : key;
+    QVector<qint64> found;
+    QSqlQuery q = Database::instance().exec(sql, params);
+    while (q.next()) {
+        const QString t = ci ? fold(q.value(1).toString()) : q.value(1).toString();
+        if (partial ? t.startsWith(k) : t == k)
+            found.append(q.value(0).toLongLong());
+    }
+    // The first of them in the dataset's order (rows left out by a filter are not in ids_).
+    int best = -1;
+    if (found.size() <= 8) {
+        for (qint64 id : std::as_const(found)) {
+            const int at = int(ids_.indexOf(id, startRow));
+            if (at >= 0 && (best < 0 || at < best))
+                best = at;
+        }
+    } else {
+        const QSet<qint64> wanted(found.cbegin(), found.cend());
+        for (int i = qMax(0, startRow); i < ids_.size() && best < 0; ++i)
+            if (wanted.contains(ids_[i]))
+                best = i;
+    }
+    return best;
+}
+
 int Dataset::find(const QString& field, const QString& key, int options, int startRow) const
 {
     if (!isOpen())
         return -1;
+    if (const std::optional<int> row = findByIndex(field, key, options, qMax(0, startRow)))
+        return *row;
     const bool ci = options & CaseInsensitive;
     const QVector<QString>& texts = keyColumn(field, ci);
     const bool partial = options & PartialKey;

@@ -130,6 +130,9 @@ private:
     const QHash<qint64, QString>& textsById(const QString& field, bool folded = false) const;
     const QVector<QString>& keyColumn(const QString& field, bool folded) const;
     int column(const QString& field) const;
+    // find() through the table's index on the field; nullopt where the index cannot answer
+    // exactly as the in-memory comparison would.
+    std::optional<int> findByIndex(const QString& field, const QString& key, int options, int startRow) const;
     void requireBrowse(const char* what) const;
     QVariant storedValue(int column) const;
     void rememberTexts(qint64 id);

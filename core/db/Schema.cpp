@@ -56,8 +56,9 @@ void Schema::upgrade()
     if (version > kVersion)
         throw DbError(QStringLiteral("Az adatbázist a program egy újabb változata készítette, "
                                      "ez a változat nem tudja biztonságosan kezelni."));
-    if (version < 1) {
-        // Files delivered before the numbering: the indexes of the shipped schema.
+    if (version < 2) {
+        // Files delivered before the numbering (0) and files of version 1: the indexes of
+        // the shipped schema, of which version 2 added the lookups in any case.
         for (const QString& st : statements(schemaSql()))
             if (st.startsWith(QLatin1String("CREATE INDEX")))
                 database.execIgnoringError(st);
