@@ -2,6 +2,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceNumbering.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ItemEntry.h"
@@ -111,7 +112,7 @@ TEST_F(KeyLookupPlans, RegisterItemsNumberingBuyerProductAndSendRecordByIndex)
     expectIndexed(QStringLiteral("mktet"), [] {
         InvoiceRegister reg;
         reg.open();
-        InvoiceRegister::itemsOf(QStringLiteral("2026-00001"));
+        InvoiceRegister::itemsOf(InvoiceKind::forint(), QStringLiteral("2026-00001"));
     }, "items of the current invoice");
     expectIndexed(QStringLiteral("mszkifej"), [] {
         db::Dataset headers(QStringLiteral("mszkifej"));
