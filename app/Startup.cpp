@@ -37,15 +37,11 @@ std::unique_ptr<StartedProgram> startVarnolt()
     auto cover = std::make_unique<Tcimlap>();
     cover->show();
     QApplication::processEvents();
-    try {
-        registers::createLongLived(started->mainWindow.get());
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
-        cover.reset();
-        started.reset();
-        db::Database::instance().close();
-        return nullptr;
-    }
+    // The registers are not on screen: they are made once the main window has been painted
+    // (or when first asked for, should that come sooner).
+    Tfomenu* owner = started->mainWindow.get();
+    registers::setOwner(owner);
+    owner->afterFirstPaint([owner] { registers::createLongLived(owner); });
     started->busy = std::make_unique<Tdolgozom>(started->mainWindow.get());
     dolgozom = started->busy.get();
     cover->hide();

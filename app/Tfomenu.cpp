@@ -289,7 +289,7 @@ void Tfomenu::FormCreate()
     // Asking the print system for its printers takes long; it is done once the window is up.
     ui->p_nyomtato->setText(QStringLiteral("0 "));
     settings().nyomtato_index = 0;
-    QTimer::singleShot(0, this, [this] { selectPrinter(0, QString()); });
+    afterFirstPaint([this] { selectPrinter(0, QString()); });
     startup::ujmezokkeszitese();
 
     bool logoOk = true;
@@ -316,8 +316,29 @@ void Tfomenu::FormActivate()
     van_dolga_az_utemezonek();
 }
 
+void Tfomenu::afterFirstPaint(std::function<void()> work)
+{
+    afterPaint_.push_back(std::move(work));
+    if (painted_ && afterPaint_.size() == 1)
+        QMetaObject::invokeMethod(this, &Tfomenu::runAfterPaint, Qt::QueuedConnection);
+}
+
+void Tfomenu::runAfterPaint()
+{
+    const auto work = std::move(afterPaint_);
+    afterPaint_.clear();
+    for (const auto& f : work)
+        platform::showErrors(f);
+}
+
 bool Tfomenu::event(QEvent* e)
 {
+    if (e->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // Queued: the paint of the whole window goes first.
+        if (!afterPaint_.empty())
+            QMetaObject::invokeMethod(this, &Tfomenu::runAfterPaint, Qt::QueuedConnection);
+    }
     if (e->type() == QEvent::WindowDeactivate && warningShown_) {
         // Our own warning box takes the focus; its closing must not bring the warning back.
         skipActivation_ = true;

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <vector>
 #include <QElapsedTimer>
 #include <QDateTime>
 #include <QKeySequence>
@@ -111,6 +113,10 @@ public:
     db::Dataset* tszinek;
     db::Dataset* tonline_szamlak;
 
+    // Work the first paint does not need (the printer list, the long-lived registers): it
+    // runs once the window has been painted for the first time, each piece's errors shown.
+    void afterFirstPaint(std::function<void()> work);
+
     // The handlers that answer "not yet available"; filled by later windows.
     static QString notYetText();
 
@@ -124,10 +130,13 @@ private:
     void setIcons();
     void notYet();
     void selectPrinter(int index, const QString& prefix);
+    void runAfterPaint();
 
     std::unique_ptr<Ui::Tfomenu> ui;
     db::Dataset* table1_;
     bool closing_ = false;
+    bool painted_ = false;
+    std::vector<std::function<void()>> afterPaint_;
     bool warningShown_ = false;    // the pending-report warning is on screen
     bool skipActivation_ = false;  // the next activation only ends that warning
     QElapsedTimer resumeWarned_;   // the warning shown on return from an invoice window

@@ -25,9 +25,14 @@ W* ensure(QPointer<W>& w)
 }
 } // namespace
 
-void createLongLived(QWidget* o)
+void setOwner(QWidget* o)
 {
     owner = o;
+}
+
+void createLongLived(QWidget* o)
+{
+    setOwner(o);
     ensure(fforaktar);
     ensure(fugyfelek);
     ensure(itjsztj);

@@ -5,9 +5,11 @@ class QWidget;
 class RegisterWindow;
 
 // The registers that live for the whole run (products, customers, classification codes,
-// towns) are created once at start; the named days are created for each use.
+// towns) are created once, after the main window's first paint or when first asked for; the named
+// days are created for each use.
 namespace registers {
-void createLongLived(QWidget* owner);   // start-up, after the data module
+void setOwner(QWidget* owner);          // the window the long-lived registers belong to
+void createLongLived(QWidget* owner);   // setOwner(), then each of them made
 void destroyLongLived();
 void showProducts();        // Tfforaktar
 void showCustomers();       // Tfugyfelek

@@ -8,7 +8,11 @@
 #include "core/db/DbError.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"
+#include "app/Startup.h"
 #include "app/Tfomenu.h"
+#include "core/ui/RegisterWindow.h"
+#include "core/ui/RegisterWindows.h"
+#include <QTest>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -488,4 +492,42 @@ TEST_F(StartTest, BuyerAddressWarningOnTheCustomerRegistersRow)
                   "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.")});
 }
 
+} // namespace
+
+namespace {
+// The start as the program runs it, up to the main window shown.
+class ProgramStartTest : public DbTest {};
+
+TEST_F(ProgramStartTest, RegistersAndPrinterComeAfterTheFirstPaintOrOnFirstUse)
+{
+    Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('00001', 'Alma')"));
+    Database::instance().close();
+    auto started = startVarnolt();
+    ASSERT_TRUE(started);
+    Tfomenu* w = started->mainWindow.get();
+    // Nothing the first paint does not show is made before it.
+    EXPECT_TRUE(w->findChildren<RegisterWindow*>().isEmpty());
+    EXPECT_EQ(w->p_nyomtato()->text(), QStringLiteral("0 "));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->findChildren<RegisterWindow*>().size(), 4);
+    EXPECT_NE(w->p_nyomtato()->text(), QStringLiteral("0 "));
+    // The registers made after the paint belong to the main window, and each is made once.
+    EXPECT_EQ(registers::productsWindow()->parent(), w);
+    EXPECT_EQ(w->findChildren<RegisterWindow*>().size(), 4);
+    EXPECT_EQ(registers::productsWindow()->dataset()->text(QStringLiteral("NEV")), QStringLiteral("Alma"));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(ProgramStartTest, RegisterAskedForBeforeThePaintIsMadeThenAndBelongsToTheMainWindow)
+{
+    auto started = startVarnolt();
+    ASSERT_TRUE(started);
+    Tfomenu* w = started->mainWindow.get();
+    RegisterWindow* products = registers::productsWindow();
+    ASSERT_TRUE(products);
+    EXPECT_EQ(products->parent(), w);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTRY_COMPARE(w->findChildren<RegisterWindow*>().size(), 4);
+    EXPECT_EQ(registers::productsWindow(), products);
+}
 } // namespace
