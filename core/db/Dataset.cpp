@@ -7,7 +7,9 @@ namespace db {
 
 namespace {
 constexpr int kPage = 200;
-constexpr int kCacheLimit = 60000;
+// Rows kept read: a few screens of every grid on the dataset. Memory stays flat however many
+// rows a user pages through.
+constexpr int kCacheLimit = 5000;
 
 QString quoted(const QString& name)
 {

@@ -1,4 +1,5 @@
 #include "core/ui/RegisterWindow.h"
+#include "core/ui/GridRows.h"
 #include "core/platform/ShowErrors.h"
 #include "core/settings/Settings.h"
 #include "core/db/DbError.h"
@@ -50,12 +51,11 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     c_ = c;
     grid_ = c.grid;
     model_ = new db::DatasetModel(dataset(), std::move(columns), this);
+    useUniformRows(grid_, grid_->fontMetrics().height() + 6);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
-    grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
     const QFontMetrics fm(font());
     for (int i = 0; i < model_->gridColumns().size(); ++i)

@@ -3,6 +3,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/DatasetModel.h"
 #include "core/platform/Dialogs.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/ReportPreview.h"
 #include "core/ui/ReportPrinter.h"
 #include "core/ui/Tdolgozom.h"
@@ -182,13 +183,13 @@ void Teladasok::FormCreate()
                                                  col("KESZLET", "Elad. me.", 8), col("MEGYSEG", "m.e.", 5),
                                                  col("AFA", "ÁFA%", 5), egysegar, ertek},
                                       this);
+    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})
+        useUniformRows(g, 20);
     ui->DBGrid2->setModel(model2_);
     ui->DBGrid3->setModel(model3_);
     ui->DBGrid4->setModel(model4_);
     ui->DBGrid1->setModel(itemModel_);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1}) {
-        g->verticalHeader()->setDefaultSectionSize(20);
-        g->verticalHeader()->hide();
         auto* m = static_cast<db::DatasetModel*>(g->model());
         for (int i = 0; i < m->gridColumns().size(); ++i)
             if (m->gridColumns()[i].width > 0)
