@@ -1,4 +1,5 @@
-// Opening the forint invoice register on 100 000 invoices, and saving one invoice of 200 items.
+// Opening the forint and the foreign-currency invoice register on 100 000 invoices each,
+// and saving one invoice of 200 items.
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
@@ -6,7 +7,8 @@
 #include "core/platform/WorkDir.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ItemWorkFile.h"
-#include "invoicing/ui/Teladasok.h"
+#include "invoicing/InvoiceKind.h"
+#include "invoicing/ui/Teladasok_deviza.h"
 #include "support/DataGenerator.h"
 #include "support/Figures.h"
 #include <QApplication>
@@ -18,22 +20,27 @@ namespace {
 constexpr int kInvoices = 100000;
 constexpr int kItemsPerInvoice = 3;
 
-// Headers and items written straight through one prepared statement each, in one transaction.
-void generate()
+// Headers and items of one kind written straight through one prepared statement each,
+// in one transaction. Foreign-currency invoices are in EUR and date their items as text.
+void generate(const InvoiceKind& kind)
 {
     auto& database = db::Database::instance();
     database.begin();
     QSqlQuery h(database.handle());
-    h.prepare(QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu, AVKOD, AVNEV1, FIZMOD, DATUM, TELJ_DAT, FIZ_HAT, "
-                             "SZAMLFT, AFA_ERTEK, MINDOSSZESEN, ALAP27, LEZARVA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    h.prepare(QStringLiteral("INSERT INTO %1 (KOD, kod_hosszu, AVKOD, AVNEV1, FIZMOD, DATUM, TELJ_DAT, FIZ_HAT, "
+                             "SZAMLFT, AFA_ERTEK, MINDOSSZESEN, ALAP27, LEZARVA, DEVIZAKOD, ARFOLYAM) "
+                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                  .arg(kind.headerTable));
     QSqlQuery t(database.handle());
-    t.prepare(QStringLiteral("INSERT INTO mktet (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG, DATUM) "
-                             "VALUES (?,?,?,?,?,?,?,?)"));
+    t.prepare(QStringLiteral("INSERT INTO %1 (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG, DATUM) "
+                             "VALUES (?,?,?,?,?,?,?,?)")
+                  .arg(kind.itemTable));
     for (int i = 1; i <= kInvoices; ++i) {
         const QString kod = QStringLiteral("2026-%1").arg(i % 99999 + 1, 5, 10, QLatin1Char('0'));
-        const QString datum = QDate(2026, 1, 1).addDays(i / 300).toString(Qt::ISODate);
+        const QDate day = QDate(2026, 1, 1).addDays(i / 300);
+        const QString datum = day.toString(Qt::ISODate);
         h.addBindValue(kod);
-        h.addBindValue(kod + QStringLiteral("/BSZ"));
+        h.addBindValue(kod + QLatin1Char('/') + kind.code);
         h.addBindValue(QStringLiteral("V%1").arg(i % 500, 4, 10, QLatin1Char('0')));
         h.addBindValue(QStringLiteral("Vevő %1 Kft.").arg(i % 500));
         h.addBindValue(QStringLiteral("Átutalás"));
@@ -45,6 +52,8 @@ void generate()
         h.addBindValue(3810.0);
         h.addBindValue(3000.0);
         h.addBindValue(QStringLiteral("L"));
+        h.addBindValue(kind.foreignCurrency ? QStringLiteral("EUR") : QStringLiteral("HUF"));
+        h.addBindValue(kind.foreignCurrency ? 356.72 : 1.0);
         h.exec();
         for (int k = 0; k < kItemsPerInvoice; ++k) {
             t.addBindValue(kod);
@@ -54,7 +63,7 @@ void generate()
             t.addBindValue(1000.0);
             t.addBindValue(27.0);
             t.addBindValue(QStringLiteral("db"));
-            t.addBindValue(datum);
+            t.addBindValue(kind.itemDateAsText ? day.toString(QStringLiteral("yyyy.MM.dd")) : datum);
             t.exec();
         }
     }
@@ -67,7 +76,8 @@ struct Env {
     {
         platform::setWorkDir(dir.path());
         db::Schema::openWorkingDatabase(dir.path());
-        generate();
+        generate(InvoiceKind::forint());
+        generate(InvoiceKind::foreign());
         settings().aktev = QStringLiteral("2027");
     }
 };
@@ -89,6 +99,37 @@ void BM_OpenRegisterDataSets(benchmark::State& state)
 }
 BENCHMARK(BM_OpenRegisterDataSets)->Unit(benchmark::kMillisecond);
 
+// The foreign-currency register (ordered by number) opened until painted, taking turns
+// with the forint register on the same database of 100 000 invoices of each kind. Budget:
+// at most twice the forint register's time (medians).
+void BM_ForeignRegisterOpen(benchmark::State& state)
+{
+    env();
+    std::vector<double> samples[2];
+    const auto open = [](auto* window, std::vector<double>& out, bool keep) {
+        QElapsedTimer t;
+        t.start();
+        window->show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->Table1()->recordCount());
+        delete window;
+        if (keep)
+            out.push_back(elapsedMs(t));
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < 8; ++round) {
+            open(new Teladasok, samples[0], round > 0);
+            open(new Teladasok_deviza, samples[1], round > 0);
+        }
+        state.SetIterationTime(median(samples[1]) / 1000.0);
+    }
+    state.counters["ms_forint"] = median(samples[0]);
+    state.counters["ms_foreign"] = median(samples[1]);
+    state.counters["ratio"] = median(samples[1]) / median(samples[0]);
+    state.counters["target_ratio"] = 2;
+}
+BENCHMARK(BM_ForeignRegisterOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_SaveInvoiceOf200Items(benchmark::State& state)
 {
