@@ -3,6 +3,8 @@
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
+#include "invoicing/InvoiceRegister.h"
+#include "invoicing/ItemEntry.h"
 #include <memory>
 
 // A database with a few customers and products, the data module and the settings an
@@ -61,6 +63,19 @@ protected:
         db::Database::instance().exec(
             QStringLiteral("INSERT INTO mktet (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG) VALUES (?, ?, 'Tétel', ?, ?, ?, 'db')"),
             {kod, cikk, db, ar, afa});
+    }
+    // The item dialog's rules on the register's current header, opened as the dialog opens.
+    static std::unique_ptr<ItemEntry> openEntry(InvoiceRegister& reg)
+    {
+        auto e = std::make_unique<ItemEntry>(reg.Table1, &reg.szerkesztesi_mod);
+        e->load();
+        e->activate(reg.copiedBuyer());
+        return e;
+    }
+    static db::Record customer(const QString& kod)
+    {
+        EXPECT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), kod));
+        return adat->tugyfelek->currentRecord();
     }
     static qint64 count(const QString& sql, const QVariantList& params = {})
     {

@@ -35,18 +35,7 @@ protected:
     }
     const InvoiceKind& kind() const { return *GetParam().kind; }
     bool foreign() const { return kind().foreignCurrency; }
-    std::unique_ptr<ItemEntry> entry()
-    {
-        auto e = std::make_unique<ItemEntry>(reg->Table1, &reg->szerkesztesi_mod);
-        e->load();
-        e->activate(reg->copiedBuyer());
-        return e;
-    }
-    db::Record customer(const QString& kod)
-    {
-        EXPECT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), kod));
-        return adat->tugyfelek->currentRecord();
-    }
+    std::unique_ptr<ItemEntry> entry() { return openEntry(*reg); }
     QString pick(ItemEntry& e, int row, const QString& product)
     {
         EXPECT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), product));

@@ -15,18 +15,7 @@ protected:
         reg = std::make_unique<InvoiceRegister>();
         reg->open();
     }
-    std::unique_ptr<ItemEntry> entry()
-    {
-        auto e = std::make_unique<ItemEntry>(reg->Table1, &reg->szerkesztesi_mod);
-        e->load();
-        e->activate(reg->copiedBuyer());
-        return e;
-    }
-    db::Record customer(const QString& kod)
-    {
-        EXPECT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), kod));
-        return adat->tugyfelek->currentRecord();
-    }
+    std::unique_ptr<ItemEntry> entry() { return openEntry(*reg); }
     void pick(ItemEntry& e, int row, const QString& product, double qty)
     {
         ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), product));

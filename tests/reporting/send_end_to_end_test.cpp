@@ -14,6 +14,7 @@
 #include "reporting/HttpTransport.h"
 #include "reporting/NavSend.h"
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QDomDocument>
 
@@ -228,6 +229,173 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     const QString text = pdfText(file).simplified();
     EXPECT_TRUE(text.contains("Ez a 2026-00001/BSZ számla stornója")) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("azaz mínusz\\S*\\s+00/100 Ft"))) << text.toStdString();
+}
+
+
+// The same in EUR at 356.72 on the foreign-currency register, printed and previewed with the
+// bilingual layout, then cancelled by a storno that is reported too.
+class DevizaEndToEndTest : public SendEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        SendEndToEndTest::SetUp();
+        AppSettings& s = settings();
+        s.leporello = true;
+        s.peldanysz = 2;
+        s.kelllogo = false;
+        s.eubank = QStringLiteral("HU42 1177 3016 1111 1018 0000 0000");
+        s.lablec_sor = QStringLiteral("Varnolt online számla V 5.0.0");
+        db::Database::instance().exec(
+            "INSERT INTO system (AKTEV, TULAJDONOS, IRSZAM, VAROS, CIM, euadoszam, swiftkod, iban_code) VALUES "
+            "('2026', 'Varga és Fia Bt.', '6000', 'Kecskemét', 'Kossuth utca 12.', 'HU11111111', 'OTPVHUHB', "
+            "'HU42117730161111101800000000')");
+        QFile::remove(path("szamla_en.lrf"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/szamla_en.lrf"), path("szamla_en.lrf")));
+        reg = std::make_unique<InvoiceRegister>(InvoiceKind::foreign());
+        reg->open();
+    }
+    QString header(const QString& kod, const QString& column)
+    {
+        return db::Database::instance()
+            .scalar("SELECT \"" + column + "\" FROM mszkifej_deviza WHERE KOD = ?", {kod})
+            .toString();
+    }
+    QString documentPath(const QString& kod) { return path("xml_most/" + kod + "DEV/szamla.xml"); }
+    QString document(const QString& kod) { return readText("xml_most/" + kod + "DEV/szamla.xml"); }
+    // The trimmed text of the first element of this name.
+    static QString element(const QString& doc, const QString& name)
+    {
+        const int b = doc.indexOf("<" + name + ">");
+        const int e = doc.indexOf("</" + name + ">");
+        return b < 0 || e < b ? QString() : doc.mid(b + name.size() + 2, e - b - name.size() - 2).trimmed();
+    }
+    QStringList render(const std::shared_ptr<const report::PreparedReport>& r, const QString& name)
+    {
+        const QString file = path(name);
+        EXPECT_TRUE(report::renderToPdf(*r, file));
+        return pdfPages(file);
+    }
+};
+
+TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedStorno)
+{
+    if (!service.validatesRequests())
+        GTEST_SKIP() << "the authority's schemas (../shared/authority-2.0) are absent: the documents cannot be checked";
+
+    // New invoice: rate typed with a decimal comma, three lines picked from the register
+    // (forint prices divided by the rate), one price retyped in euros.
+    ASSERT_TRUE(reg->beginNew());
+    ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
+    e.load();
+    e.activate();
+    ASSERT_TRUE(e.setRateText(QStringLiteral("356,72")));
+    ASSERT_TRUE(adat->tugyfelek->locate("kod", "V0001"));
+    e.chooseBuyer(adat->tugyfelek->currentRecord());
+    const struct { const char* kod; double qty; } lines[] = {{"C0001", 2}, {"C0002", 1}, {"C0003", 3}};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(adat->tcikktorzs->locate("kod", lines[i].kod));
+        ASSERT_EQ(e.applyProduct(i, *adat->tcikktorzs), QString());
+        e.rows[i].KESZLET = lines[i].qty;
+    }
+    // Forint prices divided by the rate, kept to four decimals: 2.8033, 5.6066, 1.4017.
+    EXPECT_DOUBLE_EQ(e.rows[0].EGYSEGAR, 2.8033);
+    EXPECT_DOUBLE_EQ(e.rows[1].EGYSEGAR, 5.6066);
+    EXPECT_DOUBLE_EQ(e.rows[2].EGYSEGAR, 1.4017);
+    e.rows[0].EGYSEGAR = 120;   // retyped in the grid
+    ASSERT_TRUE(e.finish()) << dialogs.shown.join("|").toStdString();
+    e.close();
+    const QString kod = reg->Table1->text("KOD");
+    ASSERT_TRUE(reg->finishEdit());
+    ASSERT_EQ(kod, "2026-00001");
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    const double net = 240 + 5.6066 + 3 * 1.4017;
+    const double vat = 240 * 0.27 + 5.6066 * 0.05;   // the third line is exempt
+    EXPECT_NEAR(reg->Table1->number("SZAMLFT"), net, 1e-9);
+    EXPECT_NEAR(reg->Table1->number("MINDOSSZESEN"), net + vat, 1e-9);
+    EXPECT_EQ(header(kod, "online_bekuldendo"), "Bek.");
+
+    // Close: reported with the currency, the rate and the forint VAT.
+    dialogs.shown.clear();
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."})
+        << dialogs.shown.join("|").toStdString();
+    ASSERT_EQ(service.requests.size(), 3);
+    for (const auto& r : service.requests)
+        EXPECT_EQ(r.schemaErrors, "") << r.operation.toStdString();
+    EXPECT_EQ(header(kod, "LEZARVA"), "L");
+    EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK");
+    const QString doc = document(kod);
+    EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), documentPath(kod)), "");
+    EXPECT_EQ(element(doc, "invoiceNumber"), "2026-00001/DEV");
+    EXPECT_EQ(element(doc, "currencyCode"), "EUR");
+    EXPECT_EQ(element(doc, "exchangeRate"), "356.72");
+    // The document rounds the VAT to the cent before it converts it.
+    const double vatHuf = std::round(vat * 100) / 100 * 356.72;
+    EXPECT_NEAR(element(doc, "invoiceVatAmountHUF").toDouble(), vatHuf, 0.01);
+
+    // Print and preview with the bilingual layout.
+    QStringList printed;
+    ASSERT_TRUE(InvoicePrint::print(*reg->Table1, *reg->Table2, [&](const report::PreparedReport& r) {
+        const bool ok = report::renderToPdf(r, path("print.pdf"));
+        printed = pdfPages(path("print.pdf"));
+        return ok;
+    }));
+    ASSERT_EQ(printed.size(), 1);
+    const QString page = printed[0].simplified();
+    for (const QString& s : {QStringLiteral("Számla/Invoice"), QStringLiteral("Eredeti példány."),
+                             QStringLiteral("Eladó:/Supplier:"), QStringLiteral("Vevő:/Byer:"), QStringLiteral("OTPVHUHB"),
+                             QStringLiteral("HU42 1177 3016"), QStringLiteral("2026-00001/DEV"),
+                             QStringLiteral("Aktuális árfolyam: 356,72 Ft"), QStringLiteral("( EUR )"),
+                             QStringLiteral("( HUF )"), QStringLiteral("120,00"), QStringLiteral("27%"), QStringLiteral("AM"),
+                             QStringLiteral("Könyv"), QStringLiteral("Átvevő"), QStringLiteral("Varnolt online számla")})
+        EXPECT_TRUE(page.contains(s)) << s.toStdString() << "\n" << printed[0].toStdString();
+    // The forint VAT as the layout shows it, with the decimal comma and grouped thousands.
+    const QString vatFt = QString::number(reg->Table1->number("AFA_ERTEK") * 356.72, 'f', 2).replace('.', ',');
+    EXPECT_TRUE(page.contains(vatFt.left(vatFt.size() - 6) + ' ' + vatFt.right(6))) << vatFt.toStdString();
+    EXPECT_FALSE(page.contains("azaz"));
+    EXPECT_EQ(header(kod, "POTL_FT"), "1");
+    const QStringList preview = render(InvoicePrint::preview(*reg->Table1, *reg->Table2), "preview.pdf");
+    ASSERT_EQ(preview.size(), 1);
+    EXPECT_TRUE(preview[0].contains("Nyomtatási kép"));
+    EXPECT_TRUE(preview[0].contains("1. példány."));
+
+    // Storno through the same storno rules: the dialog shows euros and forints.
+    InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod);
+    ASSERT_TRUE(storno.begin(&NavSend::Nav_szamla_status)) << dialogs.shown.join("|").toStdString();
+    EXPECT_TRUE(storno.view().brutto().endsWith(" [EUR]"));
+    EXPECT_TRUE(storno.view().showForint());
+    EXPECT_TRUE(storno.view().bruttoFt().endsWith(" [HUF]"));
+    ASSERT_TRUE(storno.confirm(clock.today()));
+    const QString st = "2026-00002";
+    EXPECT_EQ(header(st, "STORNO"), "2026-00001/DEV");
+    EXPECT_EQ(header(st, "DEVIZAKOD"), "EUR");
+    EXPECT_EQ(header(st, "ARFOLYAM").toDouble(), 356.72);
+    EXPECT_NEAR(header(st, "SZAMLFT").toDouble(), -net, 1e-9);
+    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM mktet_deviza WHERE KOD = ? AND KESZLET < 0", {st}).toInt(), 3);
+
+    ASSERT_TRUE(reg->Table1->locate("KOD", st));
+    dialogs.shown.clear();
+    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    EXPECT_EQ(header(st, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
+    ASSERT_EQ(service.requests.size(), 6);
+    for (const auto& r : service.requests)
+        EXPECT_EQ(r.schemaErrors, "") << r.operation.toStdString();
+    EXPECT_TRUE(service.requests[4].body.contains("<invoiceOperation>STORNO</invoiceOperation>"));
+    const QString stDoc = document(st);
+    EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), documentPath(st)), "");
+    EXPECT_EQ(element(stDoc, "originalInvoiceNumber"), "2026-00001/DEV");
+    EXPECT_EQ(element(stDoc, "currencyCode"), "EUR");
+    EXPECT_NEAR(element(stDoc, "invoiceVatAmountHUF").toDouble(), -vatHuf, 0.01);
+    const QStringList stPreview = render(InvoicePrint::preview(*reg->Table1, *reg->Table2), "storno.pdf");
+    ASSERT_FALSE(stPreview.isEmpty());
+    EXPECT_TRUE(stPreview[0].simplified().contains("Ez a 2026-00001/DEV számla stornója"));
+
+    // A second storno of the same invoice is refused with the first storno's number.
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    InvoiceStorno again(*reg->Table1, reg->szerkesztesi_mod);
+    dialogs.shown.clear();
+    EXPECT_FALSE(again.begin(&NavSend::Nav_szamla_status));
+    EXPECT_TRUE(dialogs.shown.join("|").contains("Ez a számla már sztornózott a 2026-00002 bizonylattal."));
 }
 
 } // namespace
