@@ -12,7 +12,6 @@ namespace turnover {
 
 namespace {
 
-const QString kSumMask = QStringLiteral("### ### ### ##0, Ft");
 
 // The date of a foreign-currency item is a text "yyyy.mm.dd"; older rows may hold ISO text.
 const QString kDevDate = QStringLiteral("replace(substr(t.DATUM, 1, 10), '-', '.')");
@@ -32,22 +31,24 @@ Period periodOf(const Filter& f)
             period::dateText(f.range.to)};
 }
 
-// The items of the period, both kinds, as (code, quantity, net, gross) in forints. The code
-// is the buyer's or the product's; an empty code belongs to nobody.
-QString items(const QString& codeColumn, QVariantList& params, const Period& p)
+// The sums of the period per code, both kinds: quantity, net and gross in forints. Each
+// kind is summed by itself first (cheaper than one sort over all items), then the two are
+// added up. The code is the buyer's or the product's; an empty code belongs to nobody.
+QString sums(const QString& codeColumn, QVariantList& params, const Period& p)
 {
     params << p.isoFrom << p.isoAfter << p.from << p.to;
     const InvoiceKind& forint = InvoiceKind::forint();
     const InvoiceKind& foreign = InvoiceKind::foreign();
     return QStringLiteral(
-               "SELECT %1 AS code, KESZLET AS qty, KESZLET * EGYSEGAR AS net, "
-               "KESZLET * EGYSEGAR * (1 + AFA / 100.0) AS gross "
-               "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND COALESCE(%1, '') <> '' "
+               "SELECT code, SUM(qty) AS qty, SUM(net) AS net, SUM(gross) AS gross FROM ("
+               "SELECT %1 AS code, SUM(KESZLET) AS qty, SUM(KESZLET * EGYSEGAR) AS net, "
+               "SUM(KESZLET * EGYSEGAR * (1 + AFA / 100.0)) AS gross "
+               "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND %1 <> '' GROUP BY %1 "
                "UNION ALL "
-               "SELECT t.%1, t.KESZLET, h.ARFOLYAM * t.EGYSEGAR * t.KESZLET, "
-               "h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0) "
+               "SELECT t.%1, SUM(t.KESZLET), SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET), "
+               "SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0)) "
                "FROM %5 t JOIN %6 h ON h.KOD = t.KOD "
-               "WHERE %2 BETWEEN ? AND ? AND %3 AND COALESCE(t.%1, '') <> ''")
+               "WHERE %2 BETWEEN ? AND ? AND %3 AND t.%1 <> '' GROUP BY t.%1) GROUP BY code")
         .arg(codeColumn, kDevDate, devDateValid(), forint.itemTable, foreign.itemTable, foreign.headerTable);
 }
 
@@ -64,18 +65,16 @@ Query rowsQuery(Kind kind, const Filter& filter)
     Query q;
     const Period p = periodOf(filter);
     if (kind == Kind::Customers) {
-        q.sql = QStringLiteral("WITH items AS (%1), sums AS (SELECT code, SUM(net) AS net, SUM(gross) AS gross "
-                               "FROM items GROUP BY code) "
+        q.sql = QStringLiteral("WITH sums AS (%1) "
                                "SELECT u.KOD, u.NEV1, COALESCE(s.net, 0) AS ertek, COALESCE(s.gross, 0) AS brutto_ertek "
                                "FROM ugyfelek u LEFT JOIN sums s ON s.code = u.KOD ORDER BY u.NEV1, u.KOD")
-                    .arg(items(QStringLiteral("AVKOD"), q.params, p));
+                    .arg(sums(QStringLiteral("AVKOD"), q.params, p));
     } else {
-        q.sql = QStringLiteral("WITH items AS (%1), sums AS (SELECT code, SUM(qty) AS qty, SUM(net) AS net "
-                               "FROM items GROUP BY code) "
+        q.sql = QStringLiteral("WITH sums AS (%1) "
                                "SELECT c.KOD, c.NEV, c.MEGYSEG, COALESCE(s.qty, 0) AS mennyiseg, "
                                "COALESCE(s.net, 0) AS ERTEK "
                                "FROM cikktorzs c LEFT JOIN sums s ON s.code = c.KOD ORDER BY c.NEV, c.KOD")
-                    .arg(items(QStringLiteral("CIKKSZAM"), q.params, p));
+                    .arg(sums(QStringLiteral("CIKKSZAM"), q.params, p));
     }
     return q;
 }
@@ -115,16 +114,6 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
             QStringLiteral("Készült: ") + datetostr_hosszu(platform::clock().now()));
 
     const Query q = rowsQuery(kind, filter);
-    // The sums over the same rows, added up by the database.
-    QSqlQuery sums = db::Database::instance().exec(
-        kind == Kind::Customers
-            ? QStringLiteral("SELECT SUM(ertek), SUM(brutto_ertek) FROM (%1)").arg(q.sql)
-            : QStringLiteral("SELECT SUM(ERTEK), 0 FROM (%1)").arg(q.sql),
-        q.params);
-    sums.next();
-    setText(r, QStringLiteral("RLertek_ossz"), report::formatMask(sums.value(0).toDouble(), kSumMask));
-    setText(r, QStringLiteral("RLbrutto_ossz"), report::formatMask(sums.value(1).toDouble(), kSumMask));
-
     const Skipped skipped = skippedItems(filter);
     report::ReportObject* header = r.findObject(QStringLiteral("RLfej_nelkul"));
     header->setText(QStringLiteral("Számlafej nélküli devizás tételek, a forgalomban nem szerepelnek: %1 db")

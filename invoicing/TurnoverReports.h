@@ -7,7 +7,7 @@
 // The two turnover reports of a period: what each customer bought (net and gross) and
 // what was sold of each product (quantity and value). Forint items count as they are,
 // foreign-currency items at their invoice's rate; storno items, with their negative
-// quantities, reduce the sums. The sums are added up by the database; nothing is written.
+// quantities, reduce the sums. Each line is summed by the database; nothing is written.
 namespace turnover {
 
 enum class Kind { Customers, Products };

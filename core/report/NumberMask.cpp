@@ -67,7 +67,14 @@ MaskParts parseMask(const QString& mask)
 
 QString formatMask(double value, const QString& mask)
 {
-    const MaskParts p = parseMask(mask);
+    // A report formats thousands of values with the same few masks: keep the last one read.
+    thread_local QString lastMask;
+    thread_local MaskParts lastParts;
+    if (!mask.isSharedWith(lastMask) && mask != lastMask) {
+        lastParts = parseMask(mask);
+        lastMask = mask;
+    }
+    const MaskParts& p = lastParts;
     if (!std::isfinite(value))
         value = 0;
     // Half away from zero, as amounts are rounded on paper; the nudge keeps 2.675 from

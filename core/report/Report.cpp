@@ -38,6 +38,25 @@ namespace {
 
 // The walk over the rows: places bands on pages and resolves their texts.
 class Filler {
+    struct Ref {
+        QString key;            // folded source name
+        RowSource* source = nullptr;
+        int index = -1;         // the field's position in the source, -1: by name
+        QString sumKey;
+    };
+    struct SumField {
+        QString name;
+        QString key;
+        int index = -1;
+    };
+
+    static QVariant value(const Ref& ref, const Segment& s)
+    {
+        if (!ref.source)
+            return {};
+        return ref.index >= 0 ? ref.source->fieldAt(ref.index) : ref.source->field(s.field);
+    }
+
 public:
     Filler(const Layout& layout, const QHash<QString, RowSource*>& sources, PreparedReport& out)
         : layout_(layout), sources_(sources), out_(out)
@@ -55,6 +74,24 @@ public:
         pageHeight_ = page.height();
         footerTop_ = pageHeight_ - layout.marginBottom - height(Band::Type::PageFooter);
         now_ = platform::clock().now();
+        dataKey_ = dataSource_;
+        // Each field reference resolved once: its source and, where the source can, its position.
+        resolved_.resize(layout.bands.size());
+        for (size_t bi = 0; bi < layout.bands.size(); ++bi) {
+            const Band& b = layout.bands[bi];
+            resolved_[bi].resize(b.objects.size());
+            for (size_t oi = 0; oi < b.objects.size(); ++oi)
+                for (const Segment& s : b.objects[oi].segments) {
+                    Ref ref;
+                    if (s.kind == Segment::Kind::Field || s.kind == Segment::Kind::Sum) {
+                        ref.key = sourceOf(b, s);
+                        ref.source = sources.value(ref.key);
+                        ref.index = ref.source ? ref.source->fieldIndex(s.field) : -1;
+                        ref.sumKey = ref.key + u'.' + fold(s.field);
+                    }
+                    resolved_[bi][oi].push_back(std::move(ref));
+                }
+        }
         // Which fields each source adds up.
         for (const Band& b : layout.bands)
             for (const ReportObject& o : b.objects)
@@ -62,8 +99,13 @@ public:
                     if (s.kind == Segment::Kind::Sum) {
                         const QString src = sourceOf(b, s);
                         auto& list = sumFields_[src];
-                        if (!list.contains(s.field, Qt::CaseInsensitive))
-                            list << s.field;
+                        bool known = false;
+                        for (const SumField& f : list)
+                            known = known || f.name.compare(s.field, Qt::CaseInsensitive) == 0;
+                        if (!known) {
+                            const RowSource* rs = sources.value(src);
+                            list.push_back({s.field, src + u'.' + fold(s.field), rs ? rs->fieldIndex(s.field) : -1});
+                        }
                     }
     }
 
@@ -85,12 +127,14 @@ public:
         place(Band::Type::ColumnHeader);
         if (const int di = index_.value(int(Band::Type::Data), -1); di >= 0) {
             const Band& data = layout_.bands[size_t(di)];
-            RowSource* src = sources_.value(fold(data.source));
+            const QString dataKey = fold(data.source);
+            RowSource* src = sources_.value(dataKey);
             const int detailIndex = index_.value(int(Band::Type::Detail), -1);
+            int& lines = lines_[dataKey];
             for (src->first(); !src->eof(); src->next()) {
-                ++lines_[fold(data.source)];
+                ++lines;
                 fit(data.height, true);
-                accumulate(fold(data.source), *src);
+                accumulate(dataKey, *src);
                 place(Band::Type::Data);
                 if (detailIndex < 0)
                     continue;
@@ -152,8 +196,8 @@ private:
         const auto it = sumFields_.constFind(source);
         if (it == sumFields_.cend())
             return;
-        for (const QString& f : *it)
-            sums_[source + u'.' + fold(f)] += row.field(f).toDouble();
+        for (const SumField& f : *it)
+            sums_[f.key] += (f.index >= 0 ? row.fieldAt(f.index) : row.field(f.name)).toDouble();
     }
 
     void place(Band::Type t)
@@ -170,25 +214,27 @@ private:
                 continue;
             PreparedReport::Item item{bi, int(oi), origin, {}};
             if (o.type == ReportObject::Type::Text)
-                item.text = resolve(band, o);
+                item.text = resolve(band, o, resolved_[size_t(bi)][oi]);
             items.push_back(std::move(item));
         }
         y_ += band.height;
     }
 
-    QString resolve(const Band& band, const ReportObject& o) const
+    QString resolve(const Band& band, const ReportObject& o, const std::vector<Ref>& refs) const
     {
+        // One field alone, the usual case, needs no concatenation.
+        if (o.segments.size() == 1 && o.segments.front().kind == Segment::Kind::Field)
+            return formatValue(value(refs.front(), o.segments.front()), o.mask);
         QString out;
-        for (const Segment& s : o.segments) {
+        for (size_t si = 0; si < size_t(o.segments.size()); ++si) {
+            const Segment& s = o.segments[int(si)];
             switch (s.kind) {
             case Segment::Kind::Literal:
                 out += s.text;
                 break;
-            case Segment::Kind::Field: {
-                const RowSource* src = sources_.value(sourceOf(band, s));
-                out += formatValue(src ? src->field(s.field) : QVariant(), o.mask);
+            case Segment::Kind::Field:
+                out += formatValue(value(refs[si], s), o.mask);
                 break;
-            }
             case Segment::Kind::Page:
                 out += QString::number(out_.pages.size());
                 break;
@@ -207,7 +253,7 @@ private:
                 out += now_.toString(QStringLiteral("HH:mm"));
                 break;
             case Segment::Kind::Sum:
-                out += formatValue(sums_.value(sourceOf(band, s) + u'.' + fold(s.field)), o.mask);
+                out += formatValue(sums_.value(refs[si].sumKey), o.mask);
                 break;
             case Segment::Kind::Count:
                 out += formatValue(counts_.value(s.source.isEmpty() ? dataSource_ : fold(s.source)), o.mask);
@@ -226,7 +272,9 @@ private:
     double footerTop_ = 0;
     double y_ = 0;
     QDateTime now_;
-    QHash<QString, QStringList> sumFields_;
+    QString dataKey_;
+    std::vector<std::vector<std::vector<Ref>>> resolved_;   // band -> object -> segment
+    QHash<QString, std::vector<SumField>> sumFields_;
     QHash<QString, double> sums_;
     QHash<QString, int> counts_;
     QHash<QString, int> lines_;

@@ -26,6 +26,10 @@ public:
     virtual bool hasField(const QString& name) const = 0;
     // The current row's value; a null value at eof.
     virtual QVariant field(const QString& name) const = 0;
+    // Sources with fixed columns may answer by position, which spares a name lookup on
+    // every row: fieldIndex() is asked once (-1: by name only), fieldAt() for every row.
+    virtual int fieldIndex(const QString& name) const { return -1; }
+    virtual QVariant fieldAt(int index) const { return {}; }
 };
 
 // Derived values computed from a dataset row (calculated columns of a register).
@@ -91,6 +95,8 @@ public:
     bool eof() const override { return row_ >= rows_.size(); }
     bool hasField(const QString& name) const override { return index_.contains(name.toCaseFolded()); }
     QVariant field(const QString& name) const override;
+    int fieldIndex(const QString& name) const override { return index_.value(name.toCaseFolded(), -1); }
+    QVariant fieldAt(int index) const override { return eof() ? QVariant() : rows_[row_].value(index); }
     int rowCount() const { return int(rows_.size()); }
 
 private:

@@ -216,8 +216,9 @@ TEST_P(InvoiceListsTest, ListsTheRightInvoicesWithTheirSums)
     EXPECT_TRUE(simplified.contains(QStringLiteral("ÁFA érték összesen: ") + ft(afa))) << simplified.toStdString();
     EXPECT_TRUE(simplified.contains(QStringLiteral("Nettó érték összesen: ") + ft(netto)));
     EXPECT_TRUE(simplified.contains(QStringLiteral("Bruttó érték összesen: ") + ft(brutto)));
-    if (*c.customer)
+    if (*c.customer) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.customer)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

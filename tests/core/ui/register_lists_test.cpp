@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPrintPreviewWidget>
 #include <QRegularExpression>
 
 using db::Database;
@@ -130,10 +129,7 @@ TEST_F(RegisterListsTest, ButtonsOpenANonModalPreviewOrSayWhichLayoutIsBroken)
     EXPECT_FALSE(preview->isModal());
     EXPECT_TRUE(preview->report().pageTexts(0).join(u'|').contains(QStringLiteral("Alma")));
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    auto* pages = preview->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(pages, nullptr);
-    pages->updatePreview();
-    EXPECT_EQ(pages->pageCount(), preview->report().pageCount()) << "the preview paints the prepared pages";
+    EXPECT_EQ(preview->pageCount(), preview->report().pageCount()) << "the preview shows the prepared pages";
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(previews().isEmpty());
