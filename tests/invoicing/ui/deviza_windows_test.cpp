@@ -1,0 +1,163 @@
+#include "../InvoiceFixture.h"
+#include "core/db/DatasetModel.h"
+#include "invoicing/WorkItemsModel.h"
+#include "invoicing/ui/Teladasok_deviza.h"
+#include "invoicing/ui/Tfstornoimp.h"
+#include "invoicing/ui/Tszamlaimp1_deviza.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QApplication>
+#include <QTest>
+
+// The foreign-currency register and item dialog as a user sees them: the forint windows
+// configured for the currency, with the rate, the currency and the forint equivalents.
+class DevizaWindowsTest : public InvoiceTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceTest::SetUp();
+        settings().bank = QStringLiteral("11111111-22222222");
+        settings().eubank = QStringLiteral("HU00 1111 2222 3333");
+        db::Database::instance().exec(QStringLiteral(
+            "INSERT INTO mszkifej_deviza (KOD, kod_hosszu, DATUM, AVKOD, AVNEV1, FIZMOD, DEVIZAKOD, ARFOLYAM, SZAMLFT, "
+            "AFA_ERTEK, MINDOSSZESEN, LEZARVA) VALUES ('2026-00001', '2026-00001/DEV', '2026-03-02', 'V0001', 'Régi vevő', "
+            "'Átutalás', 'EUR', 385.5, 100, 27, 127, 'L')"));
+        w = std::make_unique<Teladasok_deviza>();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        InvoiceTest::TearDown();
+    }
+    template <class T> static T* child(QWidget* parent, const char* name)
+    {
+        T* c = parent->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    std::unique_ptr<Teladasok_deviza> w;
+};
+
+TEST_F(DevizaWindowsTest, RegisterShowsCurrencyColumnsAndForintEquivalents)
+{
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Devizás számlák növekvő sorrendben"));
+    EXPECT_EQ(eladasok_deviza, w.get());
+    EXPECT_EQ(child<QPushButton>(w.get(), "BitBtn6")->text(), QStringLiteral("Előnézet"));
+    auto* m = w->headerModel();
+    EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("dev"));
+    EXPECT_EQ(m->displayText(0, 3), QStringLiteral("EUR"));
+    EXPECT_EQ(m->displayText(0, 4), QStringLiteral("127,00"));
+    EXPECT_EQ(m->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Form.ell"));
+    auto* status = static_cast<db::DatasetModel*>(child<QTableView>(w.get(), "DBGrid4")->model());
+    EXPECT_EQ(status->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Bruttó érték (Ft)"));
+    EXPECT_EQ(status->displayText(0, 3), QStringLiteral("48 958,50"));   // 127 EUR at 385.5
+    EXPECT_EQ(status->displayText(0, 4), QStringLiteral("10 408,50"));
+    auto* finance = static_cast<db::DatasetModel*>(child<QTableView>(w.get(), "DBGrid3")->model());
+    EXPECT_EQ(finance->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Átut.beértk."));
+    EXPECT_EQ(w->itemGrid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Cikksz."));
+}
+
+TEST_F(DevizaWindowsTest, ItemDialogTakesTheRateShowsForintsAndSavesInTheCurrency)
+{
+    int shown = 0;
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        ++shown;
+        EXPECT_NE(dynamic_cast<Tszamlaimp1_deviza*>(&d), nullptr);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Devizás számla tételeit megjelenítő ablak"));
+        EXPECT_TRUE(child<QWidget>(&d, "Panel_deviza")->isVisible());
+        EXPECT_TRUE(child<QWidget>(&d, "Panel_forintban")->isVisible());
+        EXPECT_EQ(child<QPushButton>(&d, "BBTmennyi")->text(), QStringLiteral("Értéke ?"));
+        EXPECT_EQ(d.model()->headerData(WorkItemsModel::Cikk, Qt::Horizontal).toString(), QStringLiteral("Cikk.kiv."));
+        EXPECT_EQ(d.model()->headerData(WorkItemsModel::Teaor, Qt::Horizontal).toString(), QStringLiteral("ITJ"));
+        auto* bank = child<QComboBox>(&d, "ed_bank");
+        ASSERT_EQ(bank->count(), 1);
+        EXPECT_EQ(bank->currentText(), settings().eubank);
+        EXPECT_EQ(child<QComboBox>(&d, "ed_devizakod")->currentText(), QStringLiteral("EUR"));
+        EXPECT_EQ(child<QComboBox>(&d, "ed_nyelv")->currentText(), QStringLiteral("Angol"));
+        EXPECT_EQ(child<QLineEdit>(&d, "Dbe_rendmod")->maxLength(), 40);
+
+        // Enter runs on from the deadline through the currency fields to the grid.
+        auto* rate = child<QLineEdit>(&d, "ed_arfolyam");
+        EXPECT_EQ(rate->text(), QStringLiteral("1"));
+        child<QWidget>(&d, "dbe_fizhat")->setFocus();
+        for (const char* next : {"ed_nyelv", "ed_arfolyam", "ed_devizakod", "ed_bank"}) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << next;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_TRUE(f && (f->objectName() == QLatin1String(next) || f->parentWidget()->objectName() == QLatin1String(next)))
+                << next;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), d.grid());
+
+        // A rate that is no number is refused and the field shows the rate kept.
+        rate->setFocus();
+        rate->selectAll();
+        QTest::keyClicks(rate, QStringLiteral("abc"));
+        QTest::keyClick(rate, Qt::Key_Return);
+        EXPECT_TRUE(dialogs.shown.last().startsWith(QStringLiteral("Az árfolyam (\"abc\") nem érvényes")));
+        EXPECT_EQ(rate->text(), QStringLiteral("1"));
+        rate->selectAll();
+        QTest::keyClicks(rate, QStringLiteral("385,5"));
+        d.ed_arfolyamExit();
+        EXPECT_EQ(w->Table1()->number(QStringLiteral("ARFOLYAM")), 385.5);
+
+        d.entry().chooseBuyer(customer(QStringLiteral("V0002")));
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));   // 2000 Ft at 5 %
+        ASSERT_EQ(d.entry().applyProduct(0, *adat->tcikktorzs), QString());
+        d.entry().rows[0].EGYSEGAR = 10;
+        d.BBTmennyiClick();
+        EXPECT_EQ(child<QLineEdit>(&d, "edalap")->text(), QStringLiteral("10,00"));
+        EXPECT_EQ(child<QLineEdit>(&d, "edSZAMLFT_ft")->text(), QStringLiteral("    3 855,00"));
+        EXPECT_EQ(child<QLineEdit>(&d, "Ededafaertek_ft")->text(), QStringLiteral("      192,75"));
+        EXPECT_EQ(child<QLineEdit>(&d, "EdMINDOSSZESEN_ft")->text(), QStringLiteral("    4 047,75"));
+        child<QPushButton>(&d, "BitBtn1")->click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(shown, 1);
+    const QVariantList saved = {db::Database::instance().scalar(QStringLiteral("SELECT ARFOLYAM FROM mszkifej_deviza WHERE KOD = '2026-00002'")),
+                                db::Database::instance().scalar(QStringLiteral("SELECT kod_hosszu FROM mszkifej_deviza WHERE KOD = '2026-00002'")),
+                                db::Database::instance().scalar(QStringLiteral("SELECT MINDOSSZESEN FROM mszkifej_deviza WHERE KOD = '2026-00002'"))};
+    EXPECT_EQ(saved[0].toDouble(), 385.5);
+    EXPECT_EQ(saved[1].toString(), QStringLiteral("2026-00002/DEV"));
+    EXPECT_DOUBLE_EQ(saved[2].toDouble(), 10.5);
+}
+
+TEST_F(DevizaWindowsTest, StornoDialogShowsEurosAndForints)
+{
+    int shown = 0;
+    w->stornoDialogRunner = [&](Tfstornoimp& d) {
+        ++shown;
+        EXPECT_EQ(child<QLineEdit>(&d, "Eddevizakod")->text(), QStringLiteral("EUR"));
+        EXPECT_EQ(child<QLineEdit>(&d, "edmindosszesen")->text(), QStringLiteral("  -127,00 [EUR]"));
+        EXPECT_FALSE(child<QLineEdit>(&d, "edmindosszesen_ft")->isHidden());
+        EXPECT_EQ(child<QLineEdit>(&d, "edmindosszesen_ft")->text(), QStringLiteral("-48 958,50 [HUF]"));
+        child<QPushButton>(&d, "BitBtn_megse")->click();
+    };
+    child<QPushButton>(w.get(), "BitBtn_stronozas_uj")->click();
+    EXPECT_EQ(shown, 1) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 1) << "a cancelled storno leaves no header";
+}
+
+TEST_F(DevizaWindowsTest, ForintItemDialogHidesTheCurrencyFields)
+{
+    Teladasok forint;
+    int shown = 0;
+    forint.itemDialogRunner = [&](Tszamlaimp1& d) {
+        ++shown;
+        d.show();
+        EXPECT_FALSE(child<QWidget>(&d, "Panel_deviza")->isVisible());
+        EXPECT_FALSE(child<QWidget>(&d, "Panel_forintban")->isVisible());
+        EXPECT_EQ(child<QComboBox>(&d, "ed_bank")->count(), 2);
+        EXPECT_EQ(d.model()->headerData(WorkItemsModel::Teaor, Qt::Horizontal).toString(), QStringLiteral("TEAOR"));
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(&forint, "BitBtn2")->click();
+    EXPECT_EQ(shown, 1);
+}
