@@ -4,8 +4,10 @@
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoicePrint.h"
 #include "invoicing/InvoiceRegister.h"
+#include "invoicing/InvoiceStorno.h"
 #include "invoicing/ItemEntry.h"
 #include "invoicing/WorkItemsModel.h"
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -230,6 +232,52 @@ TEST_P(KindsTest, RateThatIsNoReportableVatRateIsRefused)
     EXPECT_FALSE(e->finish());
     EXPECT_TRUE(dialogs.shown.last().startsWith("A(z) 25 %-os ÁFA kulcs nem használható")) << dialogs.shown.last().toStdString();
     reg->Table1->cancel();
+}
+
+TEST_P(KindsTest, EveryOperationIsCommittedWhenItEnds)
+{
+    // Another connection sees what each operation wrote as soon as it ends.
+    QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kinds_reader"));
+    other.setDatabaseName(db::Database::instance().handle().databaseName());
+    ASSERT_TRUE(other.open());
+    const auto seen = [&other, this](const QString& sql) {
+        QSqlQuery q(other);
+        EXPECT_TRUE(q.exec(sql.arg(kind().headerTable))) << sql.toStdString();
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    clock.set(QDateTime(QDate(2020, 6, 15), QTime(9, 0)));
+    settings().aktev = QStringLiteral("2020");
+    const QString kod = saveNew("V0002", "C0001", 1, {{"ARFOLYAM", 356.72}});
+    ASSERT_EQ(kod, "2020-00001") << dialogs.shown.join("|").toStdString();
+    EXPECT_EQ(seen("SELECT COUNT(*) FROM %1"), "1");
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    InvoiceClosing::BitBtn9Click(*reg->Table1, {});
+    EXPECT_EQ(seen("SELECT LEZARVA FROM %1"), "L");
+    reg->Table1->edit();
+    reg->Table1->setValue("TELJESITVE", QDate(2020, 6, 20));
+    reg->Table1->post();
+    InvoiceClosing::BitBtn7Click(*reg->Table1);
+    EXPECT_EQ(seen("SELECT COALESCE(TELJESITVE, 'üres') FROM %1"), "üres");
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("kinds_reader"));
+}
+
+TEST_P(KindsTest, StornoIsRefusedWhileTheCancelledInvoicesReportIsUnsettled)
+{
+    addKindHeader("2026-00001", {{"LEZARVA", "L"}, {"kod_hosszu", kind().sendKey("2026-00001")}, {"ARFOLYAM", 385.5},
+                                 {"DEVIZAKOD", "EUR"}});
+    reg->refresh();
+    ASSERT_TRUE(reg->Table1->locate("KOD", "2026-00001"));
+    QString asked;
+    InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod);
+    const QString refusal = storno.refusals([&](const QString& key) {
+        asked = key;
+        return QStringLiteral("Elutasítva\rHibás adószám");
+    });
+    EXPECT_EQ(asked, kind().sendKey("2026-00001"));
+    EXPECT_EQ(refusal, "Rendezetlen NAV státuszú a sztornózandó számla. \rElutasítva\rHibás adószám\r");
+    EXPECT_EQ(storno.refusals([](const QString&) { return QStringLiteral("Nincs"); }), "");
 }
 
 // ---- foreign-currency rules ----
