@@ -7,6 +7,7 @@
 #include "invoicing/InvoiceStorno.h"
 #include "invoicing/ItemEntry.h"
 #include "invoicing/WorkItemsModel.h"
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <cmath>
@@ -369,6 +370,23 @@ TEST_P(ForeignTest, SavedHeaderStoresItsForintColumnsAndItemsTheirRateLabel)
     EXPECT_NEAR(header(kod, "brutto_ertek").toDouble(), net * 1.27, 1e-9);
     EXPECT_EQ(db::Database::instance().scalar("SELECT cafa FROM mktet_deviza WHERE KOD = ?", {kod}).toString(), "27%");
     EXPECT_EQ(header(kod, "kod_hosszu").toString(), kod + "/DEV");
+}
+
+TEST_P(ForeignTest, MissingBilingualLayoutIsNamedAndNothingIsPrinted)
+{
+    const QString kod = saveNew("V0002", "C0001", 1, {{"ARFOLYAM", 356.72}});
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    QFile::remove(path("szamla_en.lrf"));
+    // Closed, so the print guard lets it through to the layout.
+    db::Database::instance().exec("UPDATE mszkifej_deviza SET LEZARVA = 'L'");
+    reg->refresh();
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    int printed = 0;
+    EXPECT_FALSE(InvoicePrint::print(*reg->Table1, *reg->Table2, [&](const report::PreparedReport&) { return ++printed > 0; }));
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A nyomtatási sablon nem található: \"szamla_en.lrf\"."));
+    EXPECT_EQ(header(kod, "POTL_FT").toDouble(), 0) << "nothing printed, nothing counted";
+    EXPECT_EQ(InvoicePrint::preview(*reg->Table1, *reg->Table2), nullptr);
 }
 
 } // namespace
