@@ -15,6 +15,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
+#include "core/ui/BackupCommands.h"
 #include "core/ui/MaintenanceCommands.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tabout_kv.h"
@@ -387,7 +388,7 @@ void Tfomenu::closeEvent(QCloseEvent* e)
 
 void Tfomenu::startExitBackup()
 {
-    // The exit backup ("A" + yymmdd + "_fpsz50x", at most one a day) comes with the backup window.
+    backup_commands::exitBackup(this);
 }
 
 void Tfomenu::post_plus()
@@ -571,11 +572,15 @@ void Tfomenu::ujmezokkesziteseClick()
 void Tfomenu::MenuItem58Click() { maintenance_commands::showTableBrowser(this); }
 void Tfomenu::MenuItem39Click() { notYet(); }   // audit export
 void Tfomenu::MenuItem40Click() { notYet(); }   // PTGSZLAH export
-void Tfomenu::MenuItem14Click() { notYet(); }   // backup
-void Tfomenu::MenuItem15Click() { notYet(); }   // restore
-void Tfomenu::BitBtn_gyorsadatmentesClick() { notYet(); }   // quick backup
-void Tfomenu::BitBtn5Click() { notYet(); }      // sound settings
-void Tfomenu::Button2Click() { notYet(); }      // stock card
+void Tfomenu::MenuItem14Click() { backup_commands::showBackupWindow(this); }
+void Tfomenu::MenuItem15Click()
+{
+    if (backup_commands::restore(this))
+        close();   // the restored data is read by the next start
+}
+void Tfomenu::BitBtn_gyorsadatmentesClick() { backup_commands::quickBackup(this); }
+void Tfomenu::BitBtn5Click() { maintenance_commands::showSoundSettings(this); }
+void Tfomenu::Button2Click() { maintenance_commands::showStockCard(this); }
 
 void Tfomenu::BitBtn3Click()
 {

@@ -4,9 +4,22 @@
 #                               (a consistent copy of the database) and the exchange folder
 #                               into mentes/backup-NAME.tar.xz
 #   mentes.sh ARCHIVE restore   puts the database and the exchange folder of an archive back
+#                               (the program has checked the archive and let go of the database)
+#   mentes.sh restart PID PROGRAM   starts PROGRAM again once process PID has ended
 # The exit status tells the program whether it worked.
 set -u
 db=szamla_fp_5_0_0_2020_utf8.db
+
+if [ "${1:-}" = restart ]; then
+    [ "$#" -eq 3 ] || { echo "usage: mentes.sh restart PID PROGRAM"; exit 2; }
+    case $2 in ''|*[!0-9]*) echo "hibás folyamatazonosító"; exit 2 ;; esac
+    n=0
+    while kill -0 "$2" 2>/dev/null && [ "$n" -lt 600 ]; do
+        sleep 0.1
+        n=$((n + 1))
+    done
+    exec "$3"
+fi
 
 if [ "$#" -ne 2 ]; then
     echo "usage: mentes.sh NAME backup | mentes.sh ARCHIVE restore"

@@ -173,6 +173,10 @@ CREATE TABLE IF NOT EXISTS "hang" (
   "HANGERO" FLOAT,
   id INTEGER PRIMARY KEY AUTOINCREMENT
 );
+-- The signals the program gives, with the sound files shipped beside it.
+INSERT INTO "hang" (KOD, NEV, HANGFILE, HANGERO) VALUES ('udv', 'Üdvözlés indításkor', 'hang/udv.wav', 0);
+INSERT INTO "hang" (KOD, NEV, HANGFILE, HANGERO) VALUES ('vege', 'Búcsú kilépéskor', 'hang/vege.wav', 0);
+INSERT INTO "hang" (KOD, NEV, HANGFILE, HANGERO) VALUES ('nincs', 'Nincs találat a keresésben', 'hang/nincs.wav', 0);
 
 CREATE TABLE IF NOT EXISTS "szinek" (
   "SZIN01" VARCHAR(12),

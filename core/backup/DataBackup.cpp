@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace backup {
 
@@ -79,6 +83,124 @@ Result makeBackup(const QString& name, int timeoutMs)
     r.ok = true;
     r.archive = archive;
     return r;
+}
+
+static QString databaseFileName()
+{
+    const QString open = db::Database::instance().path();
+    return open.isEmpty() ? QStringLiteral("szamla_fp_5_0_0_2020_utf8.db") : QFileInfo(open).fileName();
+}
+
+static bool runTar(const QStringList& args, QByteArray* out = nullptr)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral("tar"));
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    if (!p.waitForStarted(5000) || !p.waitForFinished(5 * 60 * 1000))
+        return false;
+    if (out)
+        *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+Result checkArchive(const QString& archive)
+{
+    Result r;
+    const QFileInfo fi(archive);
+    static const QRegularExpression nameRx(QStringLiteral("^backup-[A-Za-z0-9_-]{1,64}\\.tar\\.xz$"));
+    if (archive.trimmed().isEmpty()) {
+        r.error = QStringLiteral("Nincs kiválasztott mentés.");
+        return r;
+    }
+    if (!fi.exists() || !fi.isFile() || fi.isSymLink()) {
+        r.error = QStringLiteral("A mentés nem található: %1").arg(archive);
+        return r;
+    }
+    if (!nameRx.match(fi.fileName()).hasMatch()) {
+        r.error = QStringLiteral("A(z) \"%1\" nem a program adatmentése (backup-<név>.tar.xz).").arg(fi.fileName());
+        return r;
+    }
+    QByteArray listing;
+    if (!runTar({QStringLiteral("-tJf"), fi.absoluteFilePath()}, &listing)) {
+        r.error = QStringLiteral("A mentés nem olvasható (sérült vagy nem tar.xz archívum).");
+        return r;
+    }
+    const QString dbName = databaseFileName();
+    bool hasDb = false;
+    for (const QString& m : QString::fromUtf8(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QString member = m;
+        if (member.startsWith(QLatin1String("./")))
+            member = member.mid(2);
+        if (member.startsWith(QLatin1Char('/')) || member.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+            r.error = QStringLiteral("A mentés a munkakönyvtáron kívülre is írna (\"%1\"), ezért nem tölthető vissza.")
+                          .arg(m);
+            return r;
+        }
+        if (member == dbName)
+            hasDb = true;
+    }
+    if (!hasDb) {
+        r.error = QStringLiteral("A mentésben nincs adatbázis (%1).").arg(dbName);
+        return r;
+    }
+    QTemporaryDir tmp;
+    if (!tmp.isValid() || !runTar({QStringLiteral("-xJf"), fi.absoluteFilePath(), QStringLiteral("-C"), tmp.path(),
+                                   QStringLiteral("--no-same-owner"), dbName})) {
+        r.error = QStringLiteral("A mentésből az adatbázis nem bontható ki.");
+        return r;
+    }
+    const QString conn = QStringLiteral("varnolt_restore_check");
+    bool intact = false;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        c.setDatabaseName(tmp.filePath(dbName));
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            intact = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next()
+                     && q.value(0).toString() == QLatin1String("ok");
+            QSqlQuery t(c);
+            intact = intact && t.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'system'"))
+                     && t.next() && t.value(0).toInt() == 1;
+            c.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    if (!intact) {
+        r.error = QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
+        return r;
+    }
+    r.ok = true;
+    r.archive = fi.absoluteFilePath();
+    return r;
+}
+
+Result restoreArchive(const QString& archive, int timeoutMs)
+{
+    Result r;
+    const auto run = platform::ChildProcess::run(QStringLiteral("./mentes.sh"), {archive, QStringLiteral("restore")},
+                                                 QStringLiteral("hiba.txt"), timeoutMs);
+    if (!run.started) {
+        r.error = QStringLiteral("A mentő program (mentes.sh) nem indítható el.");
+        return r;
+    }
+    if (!run.finished || run.exitCode != 0) {
+        r.error = QStringLiteral("Az adatok visszatöltése nem sikerült (mentes.sh: %1). Részletek: hiba.txt")
+                      .arg(run.finished ? run.exitCode : -1);
+        return r;
+    }
+    r.ok = true;
+    r.archive = archive;
+    return r;
+}
+
+bool startRestart(qint64 pid, const QString& program)
+{
+    return platform::ChildProcess::startDetached(QStringLiteral("./mentes.sh"),
+                                                 {QStringLiteral("restart"), QString::number(pid), program},
+                                                 QStringLiteral("hiba.txt"));
 }
 
 } // namespace backup

@@ -24,4 +24,15 @@ struct Result {
 // the exchange folder, through "mentes.sh". Waits for the script and checks its outcome.
 Result makeBackup(const QString& name, int timeoutMs = 10 * 60 * 1000);
 
+// Checks an archive before anything is replaced: a regular file named like our backups,
+// members only below the working directory, and a database inside that SQLite finds intact.
+Result checkArchive(const QString& archive);
+
+// Puts the data of a checked archive back through "mentes.sh" and waits for it. The program
+// must have let go of the database before.
+Result restoreArchive(const QString& archive, int timeoutMs = 10 * 60 * 1000);
+
+// Starts the program again once this process (pid) has ended.
+bool startRestart(qint64 pid, const QString& program);
+
 } // namespace backup

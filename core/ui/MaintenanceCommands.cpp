@@ -5,6 +5,10 @@
 #include "core/ui/RegisterWindow.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/TFdatabase_desktop.h"
+#include "core/ui/Tfhang.h"
+#include "core/ui/Tforakkarton.h"
+#include "core/ui/Pickers.h"
+#include "core/db/Tadat.h"
 #include "core/ui/Tdolgozom.h"
 #include <QCoreApplication>
 #include <QStringList>
@@ -63,6 +67,24 @@ void showTableBrowser(QWidget* parent)
 {
     TFdatabase_desktop browser(parent);
     browser.exec();
+}
+
+void showSoundSettings(QWidget* parent)
+{
+    Tfhang w(parent);
+    w.exec();
+}
+
+void showStockCard(QWidget* parent)
+{
+    // A cancelled choice opens no card.
+    if (!pickers::product({}, QStringLiteral("Kiválasztás"), QStringLiteral("Kilépés")))
+        return;
+    db::Dataset* products = adat ? adat->tcikktorzs : nullptr;
+    if (!products || !products->isOpen() || products->isEmpty())
+        return;
+    Tforakkarton card(products->text(QStringLiteral("KOD")), products->text(QStringLiteral("NEV")), parent);
+    card.exec();
 }
 
 } // namespace maintenance_commands

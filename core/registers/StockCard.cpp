@@ -1,0 +1,111 @@
+#include "core/registers/StockCard.h"
+#include "core/db/Database.h"
+#include "core/db/DbfTable.h"
+#include <QDate>
+
+namespace stockcard {
+
+namespace {
+
+struct Kind {
+    const char* items;
+    const char* headers;
+    const char* name;
+    bool dateIsText;   // the foreign-currency items keep their date as text
+};
+constexpr Kind kKinds[] = {{"mktet", "mszkifej", "Belföldi számla", false},
+                           {"mktet_deviza", "mszkifej_deviza", "Dev. számla", true}};
+
+QString dateText(const QVariant& v, bool asText)
+{
+    const QString s = v.toString();
+    if (asText)
+        return s;
+    const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : s;
+}
+
+} // namespace
+
+QVector<Line> build(const QString& cikkszam)
+{
+    QVector<Line> out;
+    if (cikkszam.isEmpty())
+        return out;
+    double total = 0;
+    auto& d = db::Database::instance();
+    for (const Kind& k : kKinds) {
+        // The buyer comes from the item's own header only, found by its exact number.
+        const QString sql = QStringLiteral(
+                                "SELECT i.KOD, i.DATUM, i.KESZLET, i.EGYSEGAR, "
+                                "(SELECT h.AVKOD FROM \"%2\" h WHERE h.KOD = i.KOD ORDER BY h.id LIMIT 1), "
+                                "(SELECT h.AVNEV1 FROM \"%2\" h WHERE h.KOD = i.KOD ORDER BY h.id LIMIT 1) "
+                                "FROM \"%1\" i WHERE i.CIKKSZAM = ? ORDER BY i.KOD, i.id")
+                                .arg(QLatin1String(k.items), QLatin1String(k.headers));
+        QSqlQuery q = d.exec(sql, {cikkszam});
+        while (q.next()) {
+            Line l;
+            l.kod = q.value(0).toString();
+            l.datum = dateText(q.value(1), k.dateIsText);
+            l.mozgasnev = QString::fromUtf8(k.name);
+            l.kiKeszlet = q.value(2).toDouble();
+            l.kiEgysegar = q.value(3).toDouble();
+            l.vevokod = q.value(4).toString();
+            l.vevonev = q.value(5).toString();
+            total += l.kiKeszlet;
+            l.egyenlegMe = total;
+            out << l;
+        }
+    }
+    return out;
+}
+
+static QVector<db::DbfField> fields()
+{
+    auto c = [](const char* n, int w) { return db::DbfField{QString::fromLatin1(n), 'C', w, 0}; };
+    auto n = [](const char* n) { return db::DbfField{QString::fromLatin1(n), 'N', 18, 8}; };
+    return {c("KOD", 10),       c("IDOKOD", 13),    c("DATUM", 12),    c("MOZGASNEM", 3), c("MOZGASNEV", 20),
+            c("VEVOKOD", 5),    c("VEVONEV", 40),   n("BE_KESZLET"),   n("KI_KESZLET"),   n("BEEGYSEGAR"),
+            n("KIEGYSEGAR"),    n("EGYENLEGME"),    n("EGYENLEGFT")};
+}
+
+void writeScratch(const QString& path, const QVector<Line>& lines)
+{
+    db::DbfTable t;
+    t.create(path, fields());
+    for (const Line& l : lines) {
+        const int r = t.appendRecord();
+        t.setText(r, QStringLiteral("KOD"), l.kod);
+        t.setText(r, QStringLiteral("IDOKOD"), l.datum + QLatin1Char('0'));
+        t.setText(r, QStringLiteral("DATUM"), l.datum);
+        t.setText(r, QStringLiteral("MOZGASNEV"), l.mozgasnev);
+        t.setText(r, QStringLiteral("VEVOKOD"), l.vevokod);
+        t.setText(r, QStringLiteral("VEVONEV"), l.vevonev);
+        t.setNumber(r, QStringLiteral("KI_KESZLET"), l.kiKeszlet);
+        t.setNumber(r, QStringLiteral("KIEGYSEGAR"), l.kiEgysegar);
+        t.setNumber(r, QStringLiteral("EGYENLEGME"), l.egyenlegMe);
+    }
+    t.close();
+}
+
+QVector<Line> readScratch(const QString& path)
+{
+    QVector<Line> out;
+    db::DbfTable t;
+    t.open(path, false);
+    for (int r = 0; r < t.recordCount(); ++r) {
+        Line l;
+        l.kod = t.text(r, QStringLiteral("KOD"));
+        l.datum = t.text(r, QStringLiteral("DATUM"));
+        l.mozgasnev = t.text(r, QStringLiteral("MOZGASNEV"));
+        l.vevokod = t.text(r, QStringLiteral("VEVOKOD"));
+        l.vevonev = t.text(r, QStringLiteral("VEVONEV"));
+        l.kiKeszlet = t.number(r, QStringLiteral("KI_KESZLET"));
+        l.kiEgysegar = t.number(r, QStringLiteral("KIEGYSEGAR"));
+        l.egyenlegMe = t.number(r, QStringLiteral("EGYENLEGME"));
+        out << l;
+    }
+    return out;
+}
+
+} // namespace stockcard

@@ -1,0 +1,48 @@
+#include "core/ui/Tfmentes.h"
+#include "ui_Tfmentes.h"
+#include "core/settings/Settings.h"
+#include "core/backup/DataBackup.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
+#include "core/platform/WorkDir.h"
+#include "core/ui/Tdolgozom.h"
+#include <QDir>
+
+Tfmentes::Tfmentes(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfmentes>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { platform::showErrors([this] { Button2Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    FormCreate();
+}
+
+Tfmentes::~Tfmentes() = default;
+
+void Tfmentes::FormCreate()
+{
+    ui->mentesnev->setText(backup::backupName(platform::clock().now()));
+    QDir().mkpath(platform::workPath(QStringLiteral("mentes")));
+}
+
+bool Tfmentes::Button2Click()
+{
+    const QString name = ui->mentesnev->text().trimmed();
+    if (dolgozom)
+        dolgozom->showText(QStringLiteral("Adatmentés: ") + name);
+    const auto r = backup::makeBackup(name);
+    if (dolgozom)
+        dolgozom->showText({});
+    if (!r.ok) {
+        platform::dialogs().error(r.error);
+        return false;
+    }
+    if (!settings().mentes_fut)
+        platform::dialogs().message(QStringLiteral("Az adatmentés befejeződött."));
+    return true;
+}
+
+void Tfmentes::Button1Click() { accept(); }

@@ -1,0 +1,68 @@
+#include "core/ui/Tforakkarton.h"
+#include "ui_Tforakkarton.h"
+#include "core/settings/Settings.h"
+#include "core/platform/ShowErrors.h"
+#include "core/platform/WorkDir.h"
+#include <QHeaderView>
+#include <QLocale>
+#include <QStandardItemModel>
+
+Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton_cikknev, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::Tforakkarton>()), cikkszam_(karton_cikkszam),
+      cikknev_(karton_cikknev)
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    model_ = new QStandardItemModel(0, 8, this);
+    model_->setHorizontalHeaderLabels({QStringLiteral("Biz.szám"), QStringLiteral("Dátum"),
+                                       QStringLiteral("Bizonylat tipus"), QStringLiteral("Vevő"),
+                                       QStringLiteral("vevőnév"), QStringLiteral("Elad.me"),
+                                       QStringLiteral("Egységár"), QStringLiteral("Egyenleg ")});
+    ui->DBGrid1->setModel(model_);
+    ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
+    const int chars[] = {12, 12, 16, 8, 34, 12, 14, 12};
+    for (int i = 0; i < 8; ++i)
+        ui->DBGrid1->setColumnWidth(i, ui->DBGrid1->fontMetrics().averageCharWidth() * chars[i] + 12);
+    connect(ui->button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+Tforakkarton::~Tforakkarton() = default;
+
+void Tforakkarton::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    platform::showErrors([this] { FormActivate(); });
+}
+
+void Tforakkarton::FormActivate()
+{
+    // Built once: a message box on top and back does not build it again.
+    if (filled_)
+        return;
+    filled_ = true;
+    ui->Ed_cikkszam->setText(cikkszam_);
+    ui->Ed_cikknev->setText(cikknev_);
+    const QString file = platform::workPath(QStringLiteral("forg100.dbf"));
+    stockcard::writeScratch(file, stockcard::build(cikkszam_));
+    lines_ = stockcard::readScratch(file);
+    const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
+    auto num = [&](double v) {
+        auto* it = new QStandardItem(hu.toString(v, 'f', 2));
+        it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return it;
+    };
+    model_->removeRows(0, model_->rowCount());
+    for (const stockcard::Line& l : std::as_const(lines_)) {
+        model_->appendRow({new QStandardItem(l.kod), new QStandardItem(l.datum), new QStandardItem(l.mozgasnev),
+                           new QStandardItem(l.vevokod), new QStandardItem(l.vevonev), num(l.kiKeszlet),
+                           num(l.kiEgysegar), num(l.egyenlegMe)});
+    }
+    if (model_->rowCount() > 0)
+        ui->DBGrid1->setCurrentIndex(model_->index(0, 0));
+}
+
+void Tforakkarton::Button1Click() { accept(); }

@@ -1,0 +1,95 @@
+#include "core/ui/Tfvisszatoltes.h"
+#include "ui_Tfvisszatoltes.h"
+#include "core/settings/Settings.h"
+#include "core/backup/DataBackup.h"
+#include "core/db/Database.h"
+#include "core/db/Schema.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
+#include "core/platform/WorkDir.h"
+#include "core/ui/Tdolgozom.h"
+#include <QCoreApplication>
+#include <QFileDialog>
+
+std::function<QString(QWidget*, const QString&)>& Tfvisszatoltes::chooser()
+{
+    static std::function<QString(QWidget*, const QString&)> f = [](QWidget* parent, const QString& folder) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Mentés keresése"), folder,
+                                            QStringLiteral("Adatmentések (*.tar.xz)"));
+    };
+    return f;
+}
+
+std::function<void()>& Tfvisszatoltes::restarter()
+{
+    static std::function<void()> f = [] {
+        backup::startRestart(QCoreApplication::applicationPid(), QCoreApplication::applicationFilePath());
+    };
+    return f;
+}
+
+Tfvisszatoltes::Tfvisszatoltes(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfvisszatoltes>())
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::showErrors([this] { BitBtn1Click(); }); });
+    connect(ui->bt_mentes, &QPushButton::clicked, this, [this] { platform::showErrors([this] { bt_mentesClick(); }); });
+    connect(ui->button1, &QPushButton::clicked, this, [this] { button1Click(); });
+    FormCreate();
+}
+
+Tfvisszatoltes::~Tfvisszatoltes() = default;
+
+void Tfvisszatoltes::FormCreate()
+{
+    ui->edmenteskonyvtar->setText(platform::workPath(QStringLiteral("mentes")));
+}
+
+void Tfvisszatoltes::BitBtn1Click()
+{
+    const QString chosen = chooser()(this, ui->edmenteskonyvtar->text());
+    if (!chosen.isEmpty())
+        ui->mentesnev->setText(chosen);
+}
+
+void Tfvisszatoltes::bt_mentesClick()
+{
+    const QString archive = ui->mentesnev->text().trimmed();
+    const auto checked = backup::checkArchive(archive);
+    if (!checked.ok) {
+        platform::dialogs().warning(checked.error);
+        return;
+    }
+    // The data of now is kept before anything is replaced.
+    const QString before = QStringLiteral("v") + platform::clock().now().toString(QStringLiteral("yyMMdd_HHmmss"))
+                           + QStringLiteral("_visszatoltes_elott");
+    const auto saved = backup::makeBackup(before);
+    if (!saved.ok) {
+        platform::dialogs().error(QStringLiteral("A visszatöltés elmaradt, mert a mostani adatok mentése nem sikerült.\n")
+                                  + saved.error);
+        return;
+    }
+    if (dolgozom)
+        dolgozom->showText(QStringLiteral("Adatok visszatöltése..."));
+    auto& database = db::Database::instance();
+    database.close();
+    const auto put = backup::restoreArchive(checked.archive);
+    if (dolgozom)
+        dolgozom->showText({});
+    if (!put.ok) {
+        // The script replaces the database in one move, so the old one is still in place.
+        db::Schema::openWorkingDatabase(platform::workDir());
+        platform::dialogs().error(put.error);
+        return;
+    }
+    restored_ = true;
+    if (restarter())
+        restarter()();
+    platform::dialogs().message(QStringLiteral("Az adatok betöltése befejeződött. A programot ujra kell inditani."));
+    accept();
+}
+
+void Tfvisszatoltes::button1Click() { reject(); }

@@ -1,0 +1,184 @@
+#include "TestEnv.h"
+#include "core/settings/Settings.h"
+#include "core/routines/Sound.h"
+#include "core/db/Tadat.h"
+#include "core/db/Database.h"
+#include "core/platform/WorkDir.h"
+#include "core/registers/StockCard.h"
+#include "core/ui/MaintenanceCommands.h"
+#include "core/ui/Tfhang.h"
+#include "core/ui/Tforakkarton.h"
+#include "ui_Tfhang.h"
+#include "ui_Tforakkarton.h"
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QTimer>
+
+using db::Database;
+
+namespace {
+
+class SoundTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        // A stand-in player that writes down what it was asked to play.
+        QFile s(path(QStringLiteral("hang.sh")));
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("echo \"$1\" >> lejatszott.txt\n");
+    }
+    void TearDown() override
+    {
+        settings() = AppSettings{};
+        DbTest::TearDown();
+    }
+    // Waits until `n` sounds were played and returns them.
+    QStringList played(int n)
+    {
+        QDeadlineTimer deadline(10000);
+        QStringList lines;
+        while (!deadline.hasExpired()) {
+            QFile f(path(QStringLiteral("lejatszott.txt")));
+            if (f.open(QIODevice::ReadOnly))
+                lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (lines.size() >= n)
+                break;
+            QThread::msleep(20);
+        }
+        return lines;
+    }
+};
+
+TEST_F(SoundTest, SignalsReachTheScriptWithTheirFileAndNothingElseDoes)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("UPDATE hang SET HANGFILE = ' hang/udv.wav ' WHERE KOD = 'udv'"));
+    d.exec(QStringLiteral("INSERT INTO hang (KOD, HANGFILE) VALUES ('rossz', '../../etc/passwd')"));
+    d.exec(QStringLiteral("INSERT INTO hang (KOD, HANGFILE) VALUES ('opcio', '-h')"));
+
+    settings().kellsound = false;
+    hang(QStringLiteral("udv"));
+    settings().kellsound = true;
+    hang(QStringLiteral("xyz"));     // no such code
+    hang(QStringLiteral("rossz"));   // a file outside the working directory
+    hang(QStringLiteral("opcio"));
+    hang(QStringLiteral("UDV"));     // letter case ignored
+    hang(QStringLiteral("vege"));
+    hang(QStringLiteral("nincs"));
+    QStringList got = played(3);
+    got.sort();
+    const QString w = dir->path() + QLatin1Char('/');
+    EXPECT_EQ(got, (QStringList{w + QStringLiteral("hang/nincs.wav"), w + QStringLiteral("hang/udv.wav"),
+                                w + QStringLiteral("hang/vege.wav")}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(SoundTest, SettingsWindowTriesAFileStoresTheSwitchOnlyWhenLeftAndRefusesABadName)
+{
+    Database::instance().exec(QStringLiteral("INSERT INTO \"system\" (AKTEV, KELLSOUND) VALUES ('2026', 0)"));
+    settings().kellsound = false;
+    {
+        Tfhang w;
+        auto* ui = w.form();
+        EXPECT_FALSE(ui->DBCheckBox1->isChecked());
+        EXPECT_EQ(ui->DBEdit1->text(), QStringLiteral("udv"));
+        w.BitBtn_hangprobaClick();   // plays although the signals are off
+        EXPECT_EQ(played(1).value(0), dir->path() + QStringLiteral("/hang/udv.wav"));
+
+        ui->DBEdit3->setText(QStringLiteral("../titok.wav"));
+        ui->DBCheckBox1->setChecked(true);
+        w.button1Click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.at(0).contains(QStringLiteral("nem használható")));
+        EXPECT_TRUE(w.isVisible() || w.result() == 0) << "the window stays";
+        EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT HANGFILE FROM hang WHERE KOD = 'udv'")).toString(),
+                  QStringLiteral("hang/udv.wav"));
+
+        ui->DBEdit3->setText(QStringLiteral("hang/uj.wav"));
+        w.button1Click();
+        EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT HANGFILE FROM hang WHERE KOD = 'udv'")).toString(),
+                  QStringLiteral("hang/uj.wav"));
+        EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT KELLSOUND FROM \"system\"")).toInt(), 1);
+    }
+    {
+        Tfhang w;   // closed without "Kilépés": the switch stays as stored
+        w.form()->DBCheckBox1->setChecked(false);
+    }
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT KELLSOUND FROM \"system\"")).toInt(), 1);
+}
+
+class StockCardTest : public DbTest {
+protected:
+    static void item(const char* table, const char* kod, const char* cikk, const QVariant& datum, double db, double ar)
+    {
+        Database::instance().exec(
+            QStringLiteral("INSERT INTO \"%1\" (KOD, CIKKSZAM, DATUM, KESZLET, EGYSEGAR) VALUES (?, ?, ?, ?, ?)")
+                .arg(QLatin1String(table)),
+            {QLatin1String(kod), QLatin1String(cikk), datum, db, ar});
+    }
+    static void header(const char* table, const char* kod, const char* avkod, const char* nev)
+    {
+        Database::instance().exec(QStringLiteral("INSERT INTO \"%1\" (KOD, AVKOD, AVNEV1) VALUES (?, ?, ?)").arg(QLatin1String(table)),
+                                  {QLatin1String(kod), QLatin1String(avkod), QString::fromUtf8(nev)});
+    }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        header("mszkifej", "2026-00001", "V0001", "Első Kft.");
+        header("mszkifej", "2026-00002", "V0002", "Második Bt.");
+        header("mszkifej", "2026-00003", "V0001", "Első Kft.");   // the storno of 00002
+        header("mszkifej_deviza", "2026-00001", "V0009", "Foreign Ltd.");
+        item("mktet", "2026-00001", "00012", QStringLiteral("2026-03-01"), 2, 100);
+        item("mktet", "2026-00002", "00012", QStringLiteral("2026-03-02"), 5, 100);
+        item("mktet", "2026-00003", "00012", QStringLiteral("2026-03-03"), -5 + 3, 100);
+        item("mktet", "2026-00002", "000123", QStringLiteral("2026-03-02"), 7, 50);   // another product
+        item("mktet", "2026-00099", "00012", QStringLiteral("2026-03-04"), 0, 100);   // header missing
+        item("mktet_deviza", "2026-00001", "00012", QStringLiteral("2026.03.05"), 1, 2.5);
+    }
+};
+
+TEST_F(StockCardTest, LinesOfBothKindsWithTheRunningTotal)
+{
+    Tforakkarton card(QStringLiteral("00012"), QStringLiteral("Csavar"));
+    card.show();
+    const auto& l = card.lines();
+    ASSERT_EQ(l.size(), 5);
+    const double running[] = {2, 7, 5, 5, 6};
+    const char* buyers[] = {"Első Kft.", "Második Bt.", "Első Kft.", "", "Foreign Ltd."};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(l[i].egyenlegMe, running[i]) << i;
+        EXPECT_EQ(l[i].vevonev, QString::fromUtf8(buyers[i])) << i;
+    }
+    EXPECT_EQ(l[0].datum, QStringLiteral("2026.03.01"));
+    EXPECT_EQ(l[0].mozgasnev, QStringLiteral("Belföldi számla"));
+    EXPECT_EQ(l[4].mozgasnev, QStringLiteral("Dev. számla"));
+    EXPECT_EQ(l[4].datum, QStringLiteral("2026.03.05"));
+    EXPECT_DOUBLE_EQ(l[4].kiEgysegar, 2.5);
+    EXPECT_EQ(card.model()->rowCount(), 5);
+    EXPECT_EQ(card.form()->Ed_cikknev->text(), QStringLiteral("Csavar"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("forg100.dbf"))));
+
+    Tforakkarton other(QStringLiteral("000123"), QStringLiteral("Csavar hosszú"));
+    other.show();
+    ASSERT_EQ(other.lines().size(), 1) << "the second card holds only its own product";
+    EXPECT_DOUBLE_EQ(other.lines()[0].egyenlegMe, 7);
+}
+
+TEST_F(StockCardTest, MendedFault_ACancelledProductChoiceOpensNoCard)
+{
+    Tadat data;
+    Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('00012', 'Csavar')"));
+    data.tcikktorzs->open();
+    QTimer::singleShot(0, [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();   // the register's close box: no choice
+    });
+    maintenance_commands::showStockCard(nullptr);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("forg100.dbf"))));
+}
+
+} // namespace
