@@ -105,10 +105,8 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> repor
     action("nagyitas", QStringLiteral("Nagyítás"), QStringLiteral("Nagyítás"), [this] { setZoom(zoom_ * 1.25); });
     action("kicsinyites", QStringLiteral("Kicsinyítés"), QStringLiteral("Kicsinyítés"),
            [this] { setZoom(zoom_ / 1.25); });
-    action("oldalszelesseg", QStringLiteral("Oldalszélesség"), QStringLiteral("A lap szélessége az ablakéhoz"), [this] {
-        const double width = view_->pageSizePx().width() / zoom_;
-        setZoom((scroll_->viewport()->width() - 2 * kGap) / width);
-    });
+    action("oldalszelesseg", QStringLiteral("Oldalszélesség"), QStringLiteral("A lap szélessége az ablakéhoz"),
+           &ReportPreview::fitWidth);
     bar_->addSeparator();
     pageLabel_ = new QLabel(this);
     pageLabel_->setObjectName(QStringLiteral("oldalszam"));
@@ -131,6 +129,24 @@ ReportPreview* ReportPreview::open(QWidget* parent, std::shared_ptr<const report
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
     return preview;
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The first showing starts with the whole width of the page in sight.
+    if (!fitted_) {
+        fitted_ = true;
+        fitWidth();
+    }
+}
+
+void ReportPreview::fitWidth()
+{
+    const double width = view_->pageSizePx().width() / zoom_;
+    const int room = scroll_->viewport()->width() - scroll_->verticalScrollBar()->sizeHint().width() - 2 * kGap;
+    if (width > 0 && room > 0)
+        setZoom(room / width);
 }
 
 void ReportPreview::setZoom(double zoom)
@@ -170,10 +186,12 @@ void ReportPreview::printClick()
 
 void ReportPreview::savePdfClick()
 {
-    QString name = objectName();
+    // The window's title names the file; characters a file name cannot hold are left out.
+    QString name = windowTitle();
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    name.removeIf([](QChar c) { return forbidden.contains(c) || c.unicode() < 32; });
+    name = name.trimmed();
     if (name.isEmpty())
-        name = QFileInfo(report_->layout.fileName).completeBaseName();
-    if (name.isEmpty() || name.startsWith(u':'))
         name = QStringLiteral("lista");
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Mentés PDF-be"),
                                                       platform::workPath(name + QStringLiteral(".pdf")),

@@ -34,8 +34,12 @@ public:
     // Writes the report into a PDF file; a file that cannot be written is said so.
     bool savePdf(const QString& fileName);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     class PageView;
+    void fitWidth();
     void updatePageLabel();
 
     std::shared_ptr<const report::PreparedReport> report_;
@@ -44,4 +48,5 @@ private:
     QScrollArea* scroll_ = nullptr;
     PageView* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
+    bool fitted_ = false;
 };

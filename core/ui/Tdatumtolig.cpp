@@ -8,6 +8,7 @@
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Pickers.h"
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -59,10 +60,13 @@ Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique
     });
     connect(ui->ev->lineEdit(), &QLineEdit::editingFinished, this, &Tdatumtolig::evExit);
     ui->ev->lineEdit()->installEventFilter(this);
+    ui->ev->installEventFilter(this);
     connect(ui->honapok, &QComboBox::activated, this, [this] { honapokChange(); });
-    connect(ui->honapok->lineEdit(), &QLineEdit::returnPressed, this, &Tdatumtolig::honapokChange);
+    ui->honapok->lineEdit()->installEventFilter(this);
+    ui->honapok->installEventFilter(this);
     connect(ui->negyedev, &QComboBox::activated, this, [this] { negyedevChange(); });
-    connect(ui->negyedev->lineEdit(), &QLineEdit::returnPressed, this, &Tdatumtolig::negyedevChange);
+    ui->negyedev->lineEdit()->installEventFilter(this);
+    ui->negyedev->installEventFilter(this);
     connect(ui->BitBtn_avkod, &QPushButton::clicked, this, [this] { platform::showErrors([this] { BitBtn_avkodClick(); }); });
     connect(ui->BitBtn_cikknev, &QPushButton::clicked, this,
             [this] { platform::showErrors([this] { BitBtn_cikknevClick(); }); });
@@ -198,8 +202,26 @@ void Tdatumtolig::BitBtn2Click() { reject(); }
 
 bool Tdatumtolig::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter in a box applies what was typed there; it does not close the dialog.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ui->honapok || watched == ui->honapok->lineEdit()) {
+                honapokChange();
+                return true;
+            }
+            if (watched == ui->negyedev || watched == ui->negyedev->lineEdit()) {
+                negyedevChange();
+                return true;
+            }
+            if (watched == ui->ev || watched == ui->ev->lineEdit()) {
+                evExit();
+                return true;
+            }
+        }
+    }
     // Entering the year box by hand starts again from the current year.
-    if (watched == ui->ev->lineEdit() && event->type() == QEvent::FocusIn) {
+    if ((watched == ui->ev || watched == ui->ev->lineEdit()) && event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
             || reason == Qt::ShortcutFocusReason)

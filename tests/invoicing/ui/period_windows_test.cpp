@@ -127,6 +127,17 @@ TEST_F(PeriodTest, StartsOnTheCurrentYearAndComputesYearsMonthsAndQuarters)
         EXPECT_EQ(period(), QString::fromUtf8(c.expected)) << c.expected;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+
+    // Entering the year box by hand starts again from the whole current year.
+    whenShown(
+        [&](QWidget* m) {
+            ev->setFocus(Qt::MouseFocusReason);
+            EXPECT_EQ(ev->currentText(), QStringLiteral("2026"));
+            EXPECT_EQ(period(), QStringLiteral("2026.01.01 - 2026.12.31"));
+            child<QPushButton>(m, "BitBtn2")->click();
+        },
+        true);
+    d->ask();
 }
 
 TEST_F(PeriodTest, MendedFault_TypedMonthQuarterOrYearOutOfRangeGetsAMessageAndKeepsThePeriod)
@@ -168,6 +179,33 @@ TEST_F(PeriodTest, MendedFault_TypedMonthQuarterOrYearOutOfRangeGetsAMessageAndK
     month(12);
     EXPECT_EQ(period(), may);
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(PeriodTest, EnterInAPeriodBoxAppliesWhatWasTypedAndKeepsTheDialogOpen)
+{
+    year(QStringLiteral("2024"));
+    bool stillOpen = false;
+    QString afterMonth, afterQuarter;
+    whenShown(
+        [&](QWidget* m) {
+            // Keys go where the keyboard sends them: to the focused box.
+            honapok->setFocus();
+            honapok->lineEdit()->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            afterMonth = period();
+            negyedev->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("IV"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+            afterQuarter = period();
+            stillOpen = m->isVisible();
+            child<QPushButton>(m, "BitBtn2")->click();
+        },
+        true);
+    EXPECT_FALSE(d->ask());
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(afterMonth, QStringLiteral("2024.03.01 - 2024.03.31"));
+    EXPECT_EQ(afterQuarter, QStringLiteral("2024.10.01 - 2024.12.31"));
 }
 
 TEST_F(PeriodTest, OkRefusesDatesThatAreNoDatesOrRunBackwards)
