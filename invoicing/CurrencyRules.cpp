@@ -38,6 +38,16 @@ QString CurrencyRules::rateError(const QVariant& rate)
         .arg(rate.toString());
 }
 
+QString CurrencyRules::codeError(const QString& devizakod)
+{
+    static const QRegularExpression iso(QStringLiteral("^[A-Z]{3}$"));
+    if (devizakod == QLatin1String("Ft") || iso.match(devizakod).hasMatch())
+        return {};
+    return QStringLiteral("A devizakód (\"%1\") nem érvényes: a pénznem hárombetűs nemzetközi kódja kell, "
+                          "nagybetűkkel (pl. EUR, CHF, HUF).")
+        .arg(devizakod);
+}
+
 bool CurrencyRules::isForint(const QString& devizakod)
 {
     return devizakod == QLatin1String("HUF") || devizakod == QLatin1String("Ft");

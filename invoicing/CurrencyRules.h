@@ -13,6 +13,9 @@ public:
     static double parseRate(const QString& text);
     // The rate as the field shows it, with the decimal comma.
     static QString rateText(double rate);
+    // The message for a currency code the authority cannot take (three capital letters of
+    // ISO 4217; "Ft" stands for HUF); empty when it is good.
+    static QString codeError(const QString& devizakod);
     static bool isForint(const QString& devizakod);
     // The check at the end of the item entry: a forint invoice gets the rate 1 (the
     // returned message says so), a currency invoice at rate 1 is only warned about.

@@ -250,6 +250,11 @@ bool ItemEntry::checkCurrency()
         platform::dialogs().message(err);
         return false;
     }
+    const QString codeError = CurrencyRules::codeError(header_->text(QStringLiteral("DEVIZAKOD")));
+    if (!codeError.isEmpty()) {
+        platform::dialogs().message(codeError);
+        return false;
+    }
     double rate = kind_.rate(*header_);
     const QString text = CurrencyRules::check(header_->text(QStringLiteral("DEVIZAKOD")), &rate);
     if (!text.isEmpty())

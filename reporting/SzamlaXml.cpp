@@ -195,6 +195,9 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     if (kind == QLatin1String("DEV")) {
         rate = num(head, "arfolyam");
         currency = str(head, "devizakod");
+        // "Ft", which the item dialog offers for a forint-based invoice, is HUF to the authority.
+        if (currency == QLatin1String("Ft"))
+            currency = QStringLiteral("HUF");
     }
     const QString headKod = str(head, "KOD");
     // An empty buyer code would match the first customer as a prefix: it names no one.

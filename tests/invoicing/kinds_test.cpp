@@ -340,6 +340,17 @@ TEST_P(ForeignTest, CurrencyCheckOfKeszForcesForintRateAndWarnsAboutRateOne)
     }
 }
 
+TEST_P(ForeignTest, CurrencyCodeTheAuthorityCannotTakeKeepsTheDialogOpen)
+{
+    for (const char* bad : {"eur", "EURO", "", "E1R", "€"}) {
+        dialogs.shown.clear();
+        EXPECT_TRUE(saveNew("V0002", "C0001", 1, {{"DEVIZAKOD", QString::fromUtf8(bad)}, {"ARFOLYAM", 356.72}}).isEmpty()) << bad;
+        EXPECT_TRUE(dialogs.shown.join("|").contains("A devizakód")) << bad;
+        reg->Table1->cancel();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM mszkifej_deviza"), 0);
+}
+
 TEST_P(ForeignTest, ForintEquivalentsAreRoundedToTheFillerHalvesToEven)
 {
     ASSERT_TRUE(reg->beginNew());

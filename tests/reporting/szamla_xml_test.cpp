@@ -120,6 +120,18 @@ TEST_F(SzamlaDocument, ForeignCurrencyInvoiceComputesHufWithTheFullRate)
     expectGolden(send("2020-00002/DEV"), "deviza.xml");
 }
 
+TEST_F(SzamlaDocument, ForintCodeFtOfAForeignCurrencyInvoiceIsReportedAsHuf)
+{
+    addInvoice("2020-00005", {{"Tétel", 1, "Darab", 1000, 27}},
+               {{"AVKOD", "V0002"}, {"devizakod", "Ft"}, {"arfolyam", 1.0}}, true);
+    const QString doc = send("2020-00005/DEV");
+    QFile f(doc);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("<currencyCode>HUF</currencyCode>")) << text.constData();
+    EXPECT_EQ(client_valid, "Valid");
+}
+
 TEST_F(SzamlaDocument, StornoReferencesTheCancelledInvoiceAndItsLines)
 {
     addInvoice("2020-00003", {{"Fék & kuplung", -2, "Darab", 1000, 27}, {"Munkadíj", -1, "Óra", 4000, 27},
