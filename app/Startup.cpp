@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
+#include "core/ui/Application.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tcimlap.h"
 #include "core/ui/Tdolgozom.h"
@@ -53,7 +54,7 @@ std::unique_ptr<StartedProgram> startVarnolt()
 
 int runVarnolt(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnolt"));
     // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));

@@ -16,6 +16,7 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/BackupCommands.h"
+#include "core/ui/Commands.h"
 #include "core/ui/MaintenanceCommands.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tabout_kv.h"
@@ -167,14 +168,8 @@ void Tfomenu::setIcons()
 
 void Tfomenu::connectHandlers()
 {
-    // An error that reaches a menu command is shown, never allowed to end the program.
-    auto guarded = [this](void (Tfomenu::*h)()) {
-        return [this, h] { platform::showErrors([this, h] { (this->*h)(); }); };
-    };
-    auto on = [this, guarded](QAction* a, void (Tfomenu::*h)()) { connect(a, &QAction::triggered, this, guarded(h)); };
-    auto click = [this, guarded](QAbstractButton* b, void (Tfomenu::*h)()) {
-        connect(b, &QAbstractButton::clicked, this, guarded(h));
-    };
+    auto on = [this](QAction* a, void (Tfomenu::*h)()) { connectCommand(a, &QAction::triggered, this, h); };
+    auto click = [this](QAbstractButton* b, void (Tfomenu::*h)()) { connectCommand(b, &QAbstractButton::clicked, this, h); };
 
     on(ui->MenuItem4, &Tfomenu::MenuItem4Click);
     click(ui->Btn_naptar, &Tfomenu::MenuItem4Click);

@@ -1,4 +1,5 @@
 #include "core/db/DatasetModel.h"
+#include "core/platform/ShowErrors.h"
 #include <QTimer>
 
 namespace db {
@@ -9,6 +10,7 @@ DatasetModel::DatasetModel(Dataset* dataset, QList<GridColumn> columns, QObject*
     connect(dataset_, &Dataset::reset, this, [this] {
         beginResetModel();
         pending_.clear();
+        readFailed_ = false;
         endResetModel();
     });
     connect(dataset_, &Dataset::currentChanged, this, [this] {
@@ -66,6 +68,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         r = dataset_->peek(index.row());
     }
     if (!r) {
+        if (readFailed_)
+            return {};
         pending_.insert(index.row());
         if (!fetchScheduled_) {
             fetchScheduled_ = true;
@@ -102,7 +106,15 @@ void DatasetModel::fetchPending()
         hi = qMax(hi, r);
     }
     pending_.clear();
-    dataset_->prefetch(lo, hi + 50);
+    // Runs from the event loop: a failed read is shown here, once, and the rows stay empty
+    // until the dataset is read again.
+    try {
+        dataset_->prefetch(lo, hi + 50);
+    } catch (...) {
+        readFailed_ = true;
+        platform::showCurrentError();
+        return;
+    }
     hi = qMin(hi + 50, rowCount() - 1);
     if (hi >= lo && columnCount() > 0)
         emit dataChanged(index(lo, 0), index(hi, columnCount() - 1));

@@ -42,6 +42,7 @@ private:
     QList<GridColumn> columns_;
     mutable QSet<int> pending_;
     mutable bool fetchScheduled_ = false;
+    bool readFailed_ = false;   // the last read failed; no new attempt until the next reset
 };
 
 } // namespace db

@@ -6,22 +6,25 @@
 namespace platform {
 
 // The text of an error for the user: the database's own message, or the error's text.
-inline QString errorText(const std::exception& e)
-{
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
+QString errorText(const std::exception& e);
+// The text for an error that carries none of its own.
+QString unknownErrorText();
 
-// Runs what the user started; an error that reaches it is shown, never lets the program
-// fall over. False when an error was shown.
+// The one way an error reaches the user: the Hungarian error box.
+void showError(const std::exception& e);
+// Inside a catch block: shows the error being handled, whatever its type.
+void showCurrentError();
+
+// Runs what the user started; an error that reaches it is shown and goes no further.
+// False when an error was shown. Windows connect their commands with connectCommand
+// (core/ui/Commands.h), which runs them through this.
 template <class F> bool showErrors(F&& f)
 {
     try {
         f();
         return true;
-    } catch (const std::exception& e) {
-        dialogs().error(errorText(e));
+    } catch (...) {
+        showCurrentError();
         return false;
     }
 }

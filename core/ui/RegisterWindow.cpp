@@ -32,11 +32,6 @@ db::GridColumn RegisterWindow::column(const QString& field, const QString& title
     return c;
 }
 
-bool RegisterWindow::run(const std::function<void()>& f)
-{
-    return platform::showErrors(f);
-}
-
 void RegisterWindow::editRowIn(QDialog& dialog, const QString& mode)
 {
     dialog.exec();
@@ -68,7 +63,7 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
         if (syncing_ || !cur.isValid() || (cur.row() == dataset()->pos() && !inserting))
             return;
         // A refused post keeps the edited row; the grid goes back to it.
-        if (!run([&] { dataset()->moveTo(cur.row()); }))
+        if (!platform::showErrors([&] { dataset()->moveTo(cur.row()); }))
             showCurrent();
     });
     connect(dataset(), &db::Dataset::currentChanged, this, &RegisterWindow::showCurrent);
@@ -83,8 +78,8 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     if (c.cancel)
         connect(c.cancel, &QAbstractButton::clicked, this, &RegisterWindow::Megse);
     if (c.sorszam && c.vevonev) {
-        connect(c.sorszam, &QRadioButton::clicked, this, [this] { run([this] { search_.setRendezettseg(1); }); });   // sorszamClick
-        connect(c.vevonev, &QRadioButton::clicked, this, [this] { run([this] { search_.setRendezettseg(2); }); });   // vevonevClick
+        connectCommand(c.sorszam, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(1); });   // sorszamClick
+        connectCommand(c.vevonev, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(2); });   // vevonevClick
     }
     if (c.mszuro)
         c.mszuro->installEventFilter(this);
@@ -187,7 +182,7 @@ bool RegisterWindow::leaving()
 {
     // A row left in edit mode is kept when something was typed into it; an "Új" row left
     // empty is dropped rather than stored as an empty record.
-    return run([this] { dataset()->postPending(); });
+    return platform::showErrors([this] { dataset()->postPending(); });
 }
 
 void RegisterWindow::Kilepes()
@@ -213,7 +208,7 @@ void RegisterWindow::reject()
 void RegisterWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    run([this] {
+    platform::showErrors([this] {
         search_.activate();
         syncBetuk();
         activated();
@@ -228,11 +223,11 @@ void RegisterWindow::betukEnter()
     switch (search_.desc().betukEnter) {
     case RegisterDescription::BetukEnter::SearchText:
         grid_->setFocus();
-        run([this] { search_.search(); });
+        platform::showErrors([this] { search_.search(); });
         syncBetuk();
         break;
     case RegisterDescription::BetukEnter::LocateCodeExactCase:
-        run([this] { search_.locateCodeExactCase(); });
+        platform::showErrors([this] { search_.locateCodeExactCase(); });
         break;
     case RegisterDescription::BetukEnter::Nothing:
         break;
@@ -241,7 +236,7 @@ void RegisterWindow::betukEnter()
 
 void RegisterWindow::applyWordFilter()
 {
-    run([this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
+    platform::showErrors([this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
     grid_->setFocus();
 }
 
@@ -262,7 +257,7 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* e)
         }
         const QString t = k->text();
         if (t.size() == 1 && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            run([&] { search_.typed(t.at(0)); });
+            platform::showErrors([&] { search_.typed(t.at(0)); });
             syncBetuk();
             return true;
         }

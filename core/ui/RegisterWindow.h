@@ -1,6 +1,7 @@
 #pragma once
 #include "core/registers/RegisterSearch.h"
 #include "core/db/DatasetModel.h"
+#include "core/ui/Commands.h"
 #include <QDialog>
 #include <functional>
 
@@ -57,8 +58,6 @@ protected:
     // The pop-up menu of the customer and product registers.
     void addStandardPopup(std::function<void()> add, std::function<void()> modify,
                           std::function<void()> remove, std::function<void()> print);
-    // Runs a handler; a database failure is shown, not thrown. False after a failure.
-    bool run(const std::function<void()>& f);
     // Shows the row's edit dialog; the row is posted unless the dialog left the cancel
     // mark in `mode`.
     void editRowIn(QDialog& dialog, const QString& mode);

@@ -15,7 +15,7 @@ void RowEditRegister::setUpRows(const RowControls& r)
     binder->bind(r.DBE_nev, QStringLiteral("NEV"));
     binder->bind(r.DBMemo1, QStringLiteral("INFORMACIO"));
     addRowEditors({r.DBE_kod, r.DBE_nev, r.DBMemo1});
-    connect(r.post, &QToolButton::clicked, this, [this] { run([this] { dataset()->post(); }); });
+    connectCommand(r.post, &QToolButton::clicked, this, [this] { dataset()->post(); });
     connect(r.cancel, &QToolButton::clicked, this, [this] { dataset()->cancel(); });
     connect(r.BitBtn1, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn1Click);
     connect(r.BitBtn3, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn3Click);
@@ -36,7 +36,7 @@ void RowEditRegister::activated()
 
 void RowEditRegister::BitBtn1Click()
 {
-    run([this] { dataset()->append(); });
+    platform::showErrors([this] { dataset()->append(); });
     r_.DBE_kod->setFocus();
 }
 
@@ -44,7 +44,7 @@ void RowEditRegister::BitBtn3Click()
 {
     if (dataset()->isEmpty())
         return;
-    run([this] { dataset()->edit(); });
+    platform::showErrors([this] { dataset()->edit(); });
     r_.DBE_kod->setFocus();
 }
 
@@ -53,5 +53,5 @@ void RowEditRegister::BitBtn4Click()
     if (dataset()->isEmpty() && !dataset()->isEditing())
         return;
     if (platform::dialogs().question(QStringLiteral(" Valóban akarja törölni az adatsort ?")))
-        run([this] { dataset()->remove(); });
+        platform::showErrors([this] { dataset()->remove(); });
 }

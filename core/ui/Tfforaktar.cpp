@@ -38,7 +38,7 @@ Tfforaktar::Tfforaktar(QWidget* parent)
     : RegisterWindow(RegisterDescription::products(), adat->tcikktorzs, parent), ui(std::make_unique<Ui::Tfforaktar>())
 {
     ui->setupUi(this);
-    run([this] { search().open(); });
+    platform::showErrors([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button3, nullptr, nullptr, ui->mszuro, ui->msturomezonev},
                   productColumns());
     ui->button3->hide();
@@ -61,7 +61,7 @@ void Tfforaktar::BitBtn1Click()
     grid()->setUpdatesEnabled(false);
     registercodes::ProductCode code;
     try {
-        run([this] { search().setWordFilter(QString(), QString()); });
+        platform::showErrors([this] { search().setWordFilter(QString(), QString()); });
         code = registercodes::newProductCode(*dataset());
     } catch (const db::DbError& e) {
         grid()->setUpdatesEnabled(true);
@@ -78,7 +78,7 @@ void Tfforaktar::BitBtn1Click()
         reject();
         return;
     }
-    run([&] {
+    platform::showErrors([&] {
         productrules::fillNewProduct(*dataset(), code.code);
         Tfcikkimp dlg(this);
         editRowIn(dlg, szerkesztesi_mod);
@@ -91,7 +91,7 @@ void Tfforaktar::BitBtn2Click()
     if (dataset()->isEmpty())
         return;
     szerkesztesi_mod = QStringLiteral("MOD");
-    run([this] {
+    platform::showErrors([this] {
         Tfcikkimp dlg(this);
         dataset()->edit();
         editRowIn(dlg, szerkesztesi_mod);
@@ -104,7 +104,7 @@ void Tfforaktar::BitBtn4Click()
     if (dataset()->isEmpty())
         return;
     if (platform::dialogs().question(QStringLiteral(" Valoban akarja törölni az adatsort ?")))
-        run([this] { dataset()->remove(); });
+        platform::showErrors([this] { dataset()->remove(); });
 }
 
 void Tfforaktar::BitBtn3Click()

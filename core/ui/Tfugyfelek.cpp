@@ -48,7 +48,7 @@ Tfugyfelek::Tfugyfelek(QWidget* parent)
 {
     ui->setupUi(this);
     // FormCreate
-    run([this] { search().open(); });
+    platform::showErrors([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button2, ui->button3, ui->sorszam, ui->vevonev, ui->mszuro, ui->msturomezonev},
                   customerColumns());
     ui->sorszam->setChecked(true);
@@ -94,12 +94,12 @@ void Tfugyfelek::BitBtn1Click()
         platform::dialogs().error(e.message());
         return;
     }
-    run([&] {
+    platform::showErrors([&] {
         dataset()->append();
         dataset()->setValue(QStringLiteral("KOD"), code);
         editInDialog();
     });
-    run([this] { search().setRendezettseg(search().rendezettseg()); });
+    platform::showErrors([this] { search().setRendezettseg(search().rendezettseg()); });
     grid()->setFocus();
 }
 
@@ -107,11 +107,11 @@ void Tfugyfelek::BitBtn3Click()
 {
     if (dataset()->isEmpty())
         return;
-    run([this] {
+    platform::showErrors([this] {
         dataset()->edit();
         editInDialog();
     });
-    run([this] { search().setRendezettseg(search().rendezettseg()); });
+    platform::showErrors([this] { search().setRendezettseg(search().rendezettseg()); });
     grid()->setFocus();
 }
 
@@ -120,7 +120,7 @@ void Tfugyfelek::BitBtn4Click()
     if (dataset()->isEmpty())
         return;
     if (platform::dialogs().question(QStringLiteral(" Valóban akarja törölni az adatsort ?")))
-        run([this] { dataset()->remove(); });
+        platform::showErrors([this] { dataset()->remove(); });
 }
 
 void Tfugyfelek::BitBtn2Click()
@@ -137,7 +137,7 @@ void Tfugyfelek::BitBtnadoszamellClick()
 
 void Tfugyfelek::checkTaxNumber(qint64 id)
 {
-    run([&] {
+    platform::showErrors([&] {
         if (const auto error = customerrules::formalCheck(*dataset(), id))
             platform::dialogs().error(*error);
     });
@@ -149,7 +149,7 @@ void Tfugyfelek::BitBtn5Click()
     if (::dolgozom)
         ::dolgozom->begin(dataset()->recordCount());
     int n = 0;
-    run([&] {
+    platform::showErrors([&] {
         customerrules::checkAll(*dataset(), [&](const QString& mitcsinalok) {
             if (::dolgozom)
                 ::dolgozom->step(++n, mitcsinalok);

@@ -8,7 +8,7 @@ Titjsztj::Titjsztj(QWidget* parent)
 {
     ui->setupUi(this);
     // FormCreate
-    run([this] { search().open(); });
+    platform::showErrors([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2, ui->sorszam, ui->vevonev},
                   {column(QStringLiteral("KOD"), QStringLiteral("Azonosító"), 16), column(QStringLiteral("NEV"), QStringLiteral("Megnevezése"), 40)});
     ui->button2->hide();

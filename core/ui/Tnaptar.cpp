@@ -15,7 +15,7 @@ Tnaptar::Tnaptar(QWidget* parent)
 {
     ui->setupUi(this);
     // FormCreate
-    run([this] { search().open(); });
+    platform::showErrors([this] { search().open(); });
     db::GridColumn weekday = column(QStringLiteral("KOD"), QStringLiteral("Hét melyik napja"), 15);
     weekday.compute = [this](const db::Record& r) { return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_)); };
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2},
@@ -23,7 +23,7 @@ Tnaptar::Tnaptar(QWidget* parent)
                    weekday});
     ui->cmbaktev->setEditText(QString::number(year_));
     const QString key = search().betuk().isEmpty() ? nameddays::dayCode(platform::clock().today()) : search().betuk();
-    run([&] { dataset()->locate(QStringLiteral("KOD"), key, settings().kereses_opciok); });
+    platform::showErrors([&] { dataset()->locate(QStringLiteral("KOD"), key, settings().kereses_opciok); });
 
     auto* binder = new db::FieldBinder(dataset(), this);
     binder->bind(ui->DBEdit2, QStringLiteral("KOD"));

@@ -7,7 +7,7 @@ Tvarosok::Tvarosok(QWidget* parent)
 {
     ui->setupUi(this);
     // FormCreate
-    run([this] { search().open(); });
+    platform::showErrors([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2, ui->sorszam, ui->vevonev},
                   {column(QStringLiteral("KOD"), QStringLiteral("Irszám"), 8), column(QStringLiteral("NEV"), QStringLiteral("Település neve"), 25)});
     ui->button2->hide();

@@ -1,5 +1,6 @@
 #include "invoicing/ui/Teladasok.h"
 #include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/db/DatasetModel.h"
 #include "core/platform/Dialogs.h"
@@ -25,12 +26,6 @@ Teladasok* eladasok_deviza = nullptr;
 
 namespace {
 Teladasok*& instanceOf(const InvoiceKind& kind) { return kind.foreignCurrency ? eladasok_deviza : eladasok; }
-}
-
-// An error that reaches a button is shown, never lets the program fall over.
-template <class F> static void guarded(F&& f)
-{
-    platform::showErrors(std::forward<F>(f));
 }
 
 namespace {
@@ -74,19 +69,19 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
     instanceOf(kind) = this;
     FormCreate();
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &Teladasok::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &Teladasok::BitBtn2Click);
-    connect(ui->BitBtn_uj_masolva, &QPushButton::clicked, this, &Teladasok::BitBtn_uj_masolvaClick);
-    connect(ui->BitBtn4, &QPushButton::clicked, this, &Teladasok::BitBtn4Click);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &Teladasok::BitBtn3Click);
-    connect(ui->BitBtn6, &QPushButton::clicked, this, &Teladasok::BitBtn6Click);
-    connect(ui->BitBtn9, &QPushButton::clicked, this, &Teladasok::BitBtn9Click);
-    connect(ui->BitBtn_onkent, &QPushButton::clicked, this, &Teladasok::BitBtn_onkentClick);
-    connect(ui->Btn_status_ell, &QPushButton::clicked, this, &Teladasok::Btn_status_ellClick);
-    connect(ui->BitBtn_stronozas_uj, &QPushButton::clicked, this, &Teladasok::BitBtn_stronozas_ujClick);
-    connect(ui->BitBtn7, &QPushButton::clicked, this, &Teladasok::BitBtn7Click);
-    connect(ui->BitBtn8, &QPushButton::clicked, this, &Teladasok::BitBtn8Click);
-    connect(ui->DBE_teljesitve, &QDateEdit::dateChanged, this, &Teladasok::paymentDateEdited);
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Teladasok::BitBtn1Click);
+    connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &Teladasok::BitBtn2Click);
+    connectCommand(ui->BitBtn_uj_masolva, &QPushButton::clicked, this, &Teladasok::BitBtn_uj_masolvaClick);
+    connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Teladasok::BitBtn4Click);
+    connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Teladasok::BitBtn3Click);
+    connectCommand(ui->BitBtn6, &QPushButton::clicked, this, &Teladasok::BitBtn6Click);
+    connectCommand(ui->BitBtn9, &QPushButton::clicked, this, &Teladasok::BitBtn9Click);
+    connectCommand(ui->BitBtn_onkent, &QPushButton::clicked, this, &Teladasok::BitBtn_onkentClick);
+    connectCommand(ui->Btn_status_ell, &QPushButton::clicked, this, &Teladasok::Btn_status_ellClick);
+    connectCommand(ui->BitBtn_stronozas_uj, &QPushButton::clicked, this, &Teladasok::BitBtn_stronozas_ujClick);
+    connectCommand(ui->BitBtn7, &QPushButton::clicked, this, &Teladasok::BitBtn7Click);
+    connectCommand(ui->BitBtn8, &QPushButton::clicked, this, &Teladasok::BitBtn8Click);
+    connectCommand(ui->DBE_teljesitve, &QDateEdit::dateChanged, this, &Teladasok::paymentDateEdited);
 
     // The pop-up menu; its keys work in the whole window.
     PopupMenu1 = new QMenu(this);
@@ -94,7 +89,7 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
         QAction* a = PopupMenu1->addAction(QString::fromUtf8(text));
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, slot);
+        connectCommand(a, &QAction::triggered, this, slot);
         addAction(a);
         shortcuts_ << a;
     };
@@ -196,7 +191,7 @@ void Teladasok::FormCreate()
                 g->setColumnWidth(i, g->fontMetrics().averageCharWidth() * (m->gridColumns()[i].width + 2));
     }
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4})
-        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
+        connectCommand(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
     connect(Table1(), &db::Dataset::currentChanged, this, &Teladasok::showCurrent);
     connect(Table1(), &db::Dataset::reset, this, &Teladasok::showCurrent);
     ui->DBE_teljesitve->setMinimumDate(QDate(1899, 12, 30));
@@ -259,7 +254,7 @@ void Teladasok::FormActivate()
 {
     if (Table1()->isEditing())
         return;
-    guarded([this] {
+    platform::showErrors([this] {
         reg_->refresh();
         Table2()->refresh();
     });
@@ -289,7 +284,7 @@ void Teladasok::runItemDialog()
 
 void Teladasok::BitBtn2Click()
 {
-    guarded([this] {
+    platform::showErrors([this] {
         if (Table1()->isEditing() || !reg_->beginNew())
             return;
         runItemDialog();
@@ -299,7 +294,7 @@ void Teladasok::BitBtn2Click()
 
 void Teladasok::BitBtn_uj_masolvaClick()
 {
-    guarded([this] {
+    platform::showErrors([this] {
         if (Table1()->isEditing() || !reg_->beginCopy())
             return;
         runItemDialog();
@@ -308,7 +303,7 @@ void Teladasok::BitBtn_uj_masolvaClick()
 
 void Teladasok::BitBtn4Click()
 {
-    guarded([this] {
+    platform::showErrors([this] {
         if (Table1()->isEditing() || Table1()->isEmpty())
             return;
         // An open storno invoice changes only its date; a closed one is refused by modify.
@@ -340,7 +335,7 @@ void Teladasok::fodatumok_get(const QString& mode) { InvoiceDateCheck::fodatumok
 
 void Teladasok::BitBtn3Click()
 {
-    guarded([this] {
+    platform::showErrors([this] {
         if (Table1()->isEditing() || Table1()->recordCount() == 0)
             return;
         const QString doc = QStringLiteral("Számla ") + Table1()->text(QStringLiteral("KOD"));
@@ -352,7 +347,7 @@ void Teladasok::BitBtn3Click()
 
 void Teladasok::BitBtn6Click()
 {
-    guarded([this] {
+    platform::showErrors([this] {
         if (Table1()->isEditing() || Table1()->recordCount() == 0)
             return;
         auto rep = InvoicePrint::preview(*Table1(), *Table2());
@@ -386,7 +381,7 @@ void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
 
 void Teladasok::BitBtn_stronozas_ujClick()
 {
-    guarded([this] {
+    platform::showErrors([this] {
         if (!Table1()->isEditing() && !Table1()->isEmpty())
             runStorno([](InvoiceStorno& s) { return s.begin(&NavSend::Nav_szamla_status); });
     });
@@ -442,7 +437,7 @@ void Teladasok::closingAction(const std::function<void()>& action)
 {
     if (Table1()->isEditing())
         return;
-    guarded(action);
+    platform::showErrors(action);
     if (Table1()->isEditing())
         Table1()->cancel();
     showCurrent();

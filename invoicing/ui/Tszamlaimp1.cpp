@@ -1,5 +1,6 @@
 #include "invoicing/ui/Tszamlaimp1.h"
 #include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/db/DbError.h"
@@ -73,12 +74,6 @@ public:
 };
 } // namespace
 
-// An error that reaches a button is shown; the dialog stays as it was.
-template <class F> static void guarded(F&& f)
-{
-    platform::showErrors(std::forward<F>(f));
-}
-
 Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     : QDialog(parent), ui(new Ui::Tszamlaimp1), reg_(reg), entry_(reg->Table1, &reg->szerkesztesi_mod)
 {
@@ -134,19 +129,19 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
         binder_->bind(ui->ed_nyelv, QStringLiteral("NYELV"));
         binder_->bind(ui->ed_devizakod, QStringLiteral("DEVIZAKOD"));
         // The rate is taken when its field is left, and only a usable one.
-        connect(ui->ed_arfolyam, &QLineEdit::editingFinished, this, &Tszamlaimp1::ed_arfolyamExit);
+        connectCommand(ui->ed_arfolyam, &QLineEdit::editingFinished, this, &Tszamlaimp1::ed_arfolyamExit);
     }
 
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn3Click);
-    connect(ui->BitBtn4, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn4Click);
-    connect(ui->BitBtn5, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn5Click);
-    connect(ui->BitBtn6, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn6Click);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn2Click);
-    connect(ui->BBTmennyi, &QPushButton::clicked, this, &Tszamlaimp1::BBTmennyiClick);
-    connect(ui->ed_vonalkod, &QLineEdit::returnPressed, this, &Tszamlaimp1::ed_vonalkodKeyPress);
-    connect(ui->DBGrid1, &QTableView::clicked, this, &Tszamlaimp1::DBGrid1CellClick);
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn3Click);
+    connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn4Click);
+    connectCommand(ui->BitBtn5, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn5Click);
+    connectCommand(ui->BitBtn6, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn6Click);
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn1Click);
+    connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn2Click);
+    connectCommand(ui->BBTmennyi, &QPushButton::clicked, this, &Tszamlaimp1::BBTmennyiClick);
+    connectCommand(ui->ed_vonalkod, &QLineEdit::returnPressed, this, &Tszamlaimp1::ed_vonalkodKeyPress);
+    connectCommand(ui->DBGrid1, &QTableView::clicked, this, &Tszamlaimp1::DBGrid1CellClick);
+    connectCommand(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex& prev) {
                 if (prev.isValid() && cur.column() != prev.column())
                     DBGrid1ColExit(prev.column());
@@ -172,7 +167,7 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
         auto* a = new QAction(QString::fromUtf8(text), this);
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, slot);
+        connectCommand(a, &QAction::triggered, this, slot);
         addAction(a);
         shortcuts_ << a;
     };
@@ -258,7 +253,7 @@ void Tszamlaimp1::ed_arfolyamExit()
     if (!ui->ed_arfolyam->isModified())
         return;
     ui->ed_arfolyam->setModified(false);
-    guarded([this] {
+    platform::showErrors([this] {
         entry_.setRateText(ui->ed_arfolyam->text());
         showRate();
         showTotals();
@@ -282,7 +277,7 @@ void Tszamlaimp1::showBuyer()
 
 void Tszamlaimp1::BitBtn3Click()
 {
-    guarded([&] {
+    platform::showErrors([&] {
         if (pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"), QStringLiteral("Bezárás")) && adat) {
             entry_.chooseBuyer(adat->tugyfelek->currentRecord());
             showBuyer();
@@ -293,7 +288,7 @@ void Tszamlaimp1::BitBtn3Click()
 
 void Tszamlaimp1::DBcfizmodExit()
 {
-    guarded([this] { entry_.paymentMethodLeft(); });
+    platform::showErrors([this] { entry_.paymentMethodLeft(); });
 }
 
 void Tszamlaimp1::pickDate(QDateEdit* edit, QWidget* next)
@@ -322,7 +317,7 @@ void Tszamlaimp1::BitBtn6Click() { pickDate(ui->dbe_fizhat, ui->DBGrid1); }
 
 void Tszamlaimp1::ed_vonalkodKeyPress()
 {
-    guarded([&] {
+    platform::showErrors([&] {
         QString text = ui->ed_vonalkod->text();
         int row = -1;
         const auto r = entry_.scan(text, &row);
@@ -337,7 +332,7 @@ void Tszamlaimp1::ed_vonalkodKeyPress()
 
 void Tszamlaimp1::chooseProduct(int row)
 {
-    guarded([&] {
+    platform::showErrors([&] {
         setColumn(row, WorkItemsModel::Nev);
         if (row < 0 || row >= entry_.rows.size())
             return;
@@ -353,7 +348,7 @@ void Tszamlaimp1::chooseProduct(int row)
 
 void Tszamlaimp1::DBGrid1KeyDown(int key)
 {
-    guarded([&] {
+    platform::showErrors([&] {
         if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
             return;
         int row = qMax(0, ui->DBGrid1->currentIndex().row());
@@ -395,7 +390,7 @@ void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
 
 void Tszamlaimp1::chooseClassification(int row)
 {
-    guarded([&] {
+    platform::showErrors([&] {
         if (row >= 0 && row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
             entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
             model_->rowChanged(row);
@@ -411,7 +406,7 @@ void Tszamlaimp1::DBGrid1ColExit(int column)
 
 void Tszamlaimp1::BBTmennyiClick()
 {
-    guarded([&] {
+    platform::showErrors([&] {
         entry_.BBTmennyiClick();
         showTotals();
     });
@@ -422,7 +417,7 @@ void Tszamlaimp1::BitBtn1Click()
     // A rate still being typed is taken (or refused) first.
     if (entry_.kind().foreignCurrency)
         ed_arfolyamExit();
-    guarded([&] {
+    platform::showErrors([&] {
         if (!entry_.finish()) {
             ui->BitBtn3->setFocus();
             return;

@@ -318,6 +318,22 @@ TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés"));
 }
 
+TEST_F(StartTest, MenuCommandThatFailsEndsInTheErrorBoxAndTheProgramGoesOn)
+{
+    Tfomenu& w = start();
+    // Filling the address names reads the customers; their table cannot be read.
+    Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek RENAME TO ugyfelek_el"));
+    dialogs.shown.clear();
+    QAction* fill = w.findChild<QAction*>(QStringLiteral("MenuItem24"));
+    ASSERT_NE(fill, nullptr);
+    fill->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("ugyfelek"))) << dialogs.shown.first().toStdString();
+    Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek_el RENAME TO ugyfelek"));
+    w.BitBtn6Click();
+    EXPECT_EQ(dialogs.shown.last(), Tfomenu::notYetText()) << "the window still answers";
+}
+
 } // namespace
 
 namespace {

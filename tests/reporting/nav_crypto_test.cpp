@@ -21,7 +21,7 @@ TEST(NavSignature, ReproducesTheAuthoritysSampleRequests)
 {
     const QString dir = NavTest::authorityDir();
     if (dir.isEmpty())
-        GTEST_SKIP() << "../shared/authority-2.0 is not present";
+        GTEST_SKIP() << kNoAuthorityFiles;
     for (const char* name : {"tokenExchange.xml", "queryTaxpayer.xml", "queryTransactionStatus.xml", "manageInvoice.xml"}) {
         SCOPED_TRACE(name);
         QFile f(dir + "/api-samples/" + name);
@@ -143,9 +143,9 @@ TEST_F(NavClientValues, FilledRequestValidatesAndKeepsTheSignKeyOutOfTheRunLog)
     EXPECT_FALSE(text.contains(kSignKey));
     for (const QString& l : c.M_futasido)
         EXPECT_FALSE(l.contains(kSignKey)) << l.toStdString();
-    if (!sharedDir().isEmpty()) {
-        EXPECT_EQ(lint(authoritySchema("invoiceApi.xsd"), c.keres_fajl), "");
-    }
+    if (sharedDir().isEmpty())
+        GTEST_SKIP() << kNoAuthorityFiles;
+    EXPECT_EQ(lint(authoritySchema("invoiceApi.xsd"), c.keres_fajl), "");
 }
 
 TEST_F(NavClientValues, TokenExchangeWithoutASendRecordSaysSo)

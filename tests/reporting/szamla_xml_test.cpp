@@ -98,9 +98,10 @@ protected:
         const QByteArray got = f.readAll();
         EXPECT_EQ(QString::fromUtf8(got), QString::fromUtf8(g.readAll())) << golden.toStdString();
         EXPECT_EQ(client_valid, "Valid");
-        if (!authorityDir().isEmpty()) {
-            EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), docPath), "");
-        }
+        // Last: without the authority's schema the test is marked skipped, with its reason.
+        if (authorityDir().isEmpty())
+            GTEST_SKIP() << kNoAuthorityFiles;
+        EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), docPath), "");
     }
 
     QString client_valid, crc;

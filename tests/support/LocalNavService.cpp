@@ -78,8 +78,8 @@ LocalNavService::LocalNavService()
     : login("tesztfelhasznal"), password("Jelszo1234"), signKey("ac-ac3a-7f661bff7d342N43CYX4U9FG"),
       exchangeKey("8D2EA2D1C4C2F7E3"), taxNumber("11111111"), work_(std::make_unique<QTemporaryDir>())
 {
-    const QString shared = QStringLiteral(VARNOLT_SHARED_DIR "/authority-2.0/schemas");
-    if (QFile::exists(shared + "/invoiceApi.xsd")) {
+    const QString shared = authorityFilesDir() + QStringLiteral("/schemas");
+    if (!authorityFilesDir().isEmpty() && QFile::exists(shared + "/invoiceApi.xsd")) {
         apiSchema_ = QDir(shared).absoluteFilePath("invoiceApi.xsd");
         dataSchema_ = QDir(shared).absoluteFilePath("invoiceData.xsd");
     }

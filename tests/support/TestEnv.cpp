@@ -31,8 +31,14 @@ QString DbTest::path(const QString& relative) const
 
 QString DbTest::sharedDir()
 {
-    const QString d = QStringLiteral(VARNOLT_SHARED_DIR "/authority-2.0");
-    return QDir(d).exists() ? QDir(d).absolutePath() : QString();
+    return authorityFilesDir();
+}
+
+QString authorityFilesDir()
+{
+    const QString shared = qEnvironmentVariable("VARNOLT_SHARED_DIR", QStringLiteral(VARNOLT_SHARED_DIR));
+    const QDir d(shared + QStringLiteral("/authority-2.0"));
+    return d.exists() ? d.absolutePath() : QString();
 }
 
 void initTestEnvironment()

@@ -12,6 +12,15 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QLatin1Char(',')).toStdString() << ']'; }
 
+// The authority's published files (../shared/authority-2.0, or the folder VARNOLT_SHARED_DIR
+// names, whose authority-2.0 is used); empty when absent.
+QString authorityFilesDir();
+
+// Why a check against the authority's published files did not run (they live beside the
+// project, in ../shared, and are never copied into it).
+inline constexpr const char* kNoAuthorityFiles =
+    "../shared/authority-2.0 is not present: the check against the authority's published files did not run";
+
 // A fresh working directory with a new database built from the shipped schema,
 // recorded message boxes and a fixed clock. Nothing is shared between tests.
 class DbTest : public ::testing::Test {

@@ -170,7 +170,7 @@ TEST_F(DatasetTest, ModelShowsRowsWithoutReadingInData)
     db::DatasetModel model(&ds, {{QStringLiteral("KOD"), QStringLiteral("Kód")},
                                  {QStringLiteral("NEV1"), QStringLiteral("Név"), 0,
                                   [](const db::Record& r) { return r.text(QStringLiteral("NEV1")).toUpper(); }}});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 500);
     EXPECT_EQ(model.displayText(0, 0), QStringLiteral("00499"));
     EXPECT_EQ(model.displayText(499, 1), QStringLiteral("ÜGYFÉL 0"));
@@ -179,4 +179,33 @@ TEST_F(DatasetTest, ModelShowsRowsWithoutReadingInData)
     ds.setValue(QStringLiteral("NEV1"), QStringLiteral("szerkesztett"));
     EXPECT_EQ(model.data(model.index(450, 0)).toString(), QStringLiteral("00049"));
     ds.post();
+}
+
+TEST_F(DatasetTest, MendedFault_ReadErrorInTheModelsTimerIsShownOnceAndStaysInside)
+{
+    Database::instance().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+        "INSERT INTO ugyfelek (KOD, NEV1) SELECT printf('%05d', i), 'ügyfél ' || i FROM n"));
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.open();
+    db::DatasetModel model(&ds, {{QStringLiteral("KOD"), QStringLiteral("Kód")}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // A row far from the first page is read later, from the event loop; by then its table is gone.
+    const QModelIndex far = model.index(480, 0);
+    Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek RENAME TO ugyfelek_el"));
+    EXPECT_FALSE(model.data(far).isValid());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_FALSE(dialogs.shown.first().isEmpty());
+    // Asking again does not start another read, nor another box.
+    EXPECT_FALSE(model.data(far).isValid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    // Once the table is back and the rows are read again, the model shows them.
+    Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek_el RENAME TO ugyfelek"));
+    ds.refresh();
+    model.data(far);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.data(far).toString(), QStringLiteral("00480"));
+    EXPECT_EQ(dialogs.shown.size(), 1);
 }

@@ -574,3 +574,20 @@ TEST_F(WindowsTest, MendedFault_UnreadableDatabaseStopsTheRegisterWithAMessage)
     EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A belföldi számlák nem nyithatók meg.")));
     EXPECT_EQ(eladasok, nullptr);
 }
+
+TEST_F(WindowsTest, MendedFault_ReadErrorWhileFollowingTheGridSelectionEndsInTheErrorBox)
+{
+    addHeader(QStringLiteral("2026-00002"), QDate(2026, 3, 3));
+    w = std::make_unique<Teladasok>();
+    auto* grid = child<QTableView>(w.get(), "DBGrid2");
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    // The items of the newly chosen invoice cannot be read.
+    db::Database::instance().exec(QStringLiteral("ALTER TABLE mktet RENAME TO mktet_el"));
+    dialogs.shown.clear();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("mktet"))) << dialogs.shown.first().toStdString();
+    EXPECT_TRUE(w->isEnabled());
+    db::Database::instance().exec(QStringLiteral("ALTER TABLE mktet_el RENAME TO mktet"));
+}

@@ -1,12 +1,12 @@
 #include "TestEnv.h"
-#include <QApplication>
+#include "core/ui/Application.h"
 #include <gmock/gmock.h>
 
-// The window tests: a widget application.
+// The window tests: the program's own application object, with its last-resort error handler.
 int main(int argc, char** argv)
 {
     initTestEnvironment();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,34 @@
+#include "core/platform/ShowErrors.h"
+
+namespace platform {
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
+        return d->message();
+    const QString text = QString::fromLocal8Bit(e.what());
+    return text.isEmpty() ? unknownErrorText() : text;
+}
+
+QString unknownErrorText()
+{
+    return QStringLiteral("Váratlan hiba történt, a művelet nem fejeződött be.");
+}
+
+void showError(const std::exception& e)
+{
+    dialogs().error(errorText(e));
+}
+
+void showCurrentError()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        showError(e);
+    } catch (...) {
+        dialogs().error(unknownErrorText());
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#include "core/ui/Application.h"
+#include "core/platform/ShowErrors.h"
+#include <QDebug>
+#include <QEvent>
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        // The receiver may be gone by now: only the event's type is logged.
+        qCritical().noquote() << "Error escaped to the event loop:" << platform::errorText(e)
+                              << "(event" << event->type() << ")";
+        platform::showError(e);
+    } catch (...) {
+        qCritical().noquote() << "Unknown error escaped to the event loop (event" << event->type() << ")";
+        platform::dialogs().error(platform::unknownErrorText());
+    }
+    return false;
+}

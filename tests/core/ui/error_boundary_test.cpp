@@ -1,0 +1,94 @@
+#include "TestEnv.h"
+#include "core/db/DbError.h"
+#include "core/ui/Application.h"
+#include "core/ui/Commands.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+class ErrorBoundaryTest : public DbTest {};
+
+struct Thrown {
+    const char* name;
+    std::function<void()> raise;
+    QString shown;
+};
+
+const QList<Thrown>& thrownErrors()
+{
+    static const QList<Thrown> cases = {
+        {"database error", [] { throw db::DbError(QStringLiteral("A tábla zárolva van."), QStringLiteral("UPDATE x")); },
+         QStringLiteral("A tábla zárolva van.")},
+        {"other error", [] { throw std::runtime_error("Hibás fájl: ő.xml"); }, QStringLiteral("Hibás fájl: ő.xml")},
+        {"error without a text", [] { throw 42; }, platform::unknownErrorText()},
+    };
+    return cases;
+}
+
+TEST_F(ErrorBoundaryTest, CommandErrorOfAnyKindEndsInTheErrorBox)
+{
+    for (const Thrown& c : thrownErrors()) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        QAction action;
+        QObject receiver;
+        bool after = false;
+        connectCommand(&action, &QAction::triggered, &receiver, [&] { c.raise(); });
+        connectCommand(&action, &QAction::triggered, &receiver, [&](bool) { after = true; });
+        action.trigger();
+        EXPECT_EQ(dialogs.shown, QStringList{c.shown});
+        EXPECT_TRUE(after) << "the error stops at its own command";
+    }
+}
+
+TEST_F(ErrorBoundaryTest, MemberCommandsGetTheSignalsArgumentsOrNone)
+{
+    struct Window : QObject {
+        QStringList calls;
+        void plain() { calls << QStringLiteral("plain"); }
+        void checked(bool on) { calls << (on ? QStringLiteral("on") : QStringLiteral("off")); }
+    } window;
+    QPushButton button;
+    button.setCheckable(true);
+    connectCommand(&button, &QPushButton::clicked, &window, &Window::plain);
+    connectCommand(&button, &QPushButton::clicked, &window, &Window::checked);
+    button.click();
+    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("plain"), QStringLiteral("on")}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// An object whose event handler fails: what no command boundary caught.
+class FailingReceiver : public QObject {
+public:
+    std::function<void()> raise;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            raise();
+        return QObject::event(e);
+    }
+};
+
+TEST_F(ErrorBoundaryTest, ErrorEscapingAnEventHandlerIsLoggedAndShownByTheApplication)
+{
+    ASSERT_NE(qobject_cast<Application*>(QCoreApplication::instance()), nullptr);
+    for (const Thrown& c : thrownErrors()) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        FailingReceiver receiver;
+        receiver.raise = c.raise;
+        // Sent directly and posted through the event loop.
+        QEvent sent(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &sent));
+        QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.shown, (QStringList{c.shown, c.shown}));
+    }
+}
+
+} // namespace
