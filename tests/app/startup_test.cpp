@@ -329,9 +329,10 @@ TEST_F(StartTest, MenuCommandThatFailsEndsInTheErrorBoxAndTheProgramGoesOn)
     fill->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("ugyfelek"))) << dialogs.shown.first().toStdString();
+    // The window goes on taking commands.
+    fill->trigger();
+    EXPECT_EQ(dialogs.shown.size(), 2);
     Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek_el RENAME TO ugyfelek"));
-    w.BitBtn6Click();
-    EXPECT_EQ(dialogs.shown.last(), Tfomenu::notYetText()) << "the window still answers";
 }
 
 } // namespace
