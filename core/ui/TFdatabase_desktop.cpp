@@ -6,6 +6,7 @@
 #include "core/db/DatasetModel.h"
 #include "core/maintenance/TableBrowser.h"
 #include "core/platform/Dialogs.h"
+#include "core/ui/Commands.h"
 #include "core/platform/ShowErrors.h"
 #include <QCompleter>
 #include <QHeaderView>
@@ -90,20 +91,16 @@ TFdatabase_desktop::TFdatabase_desktop(QWidget* parent)
         v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                            | QAbstractItemView::AnyKeyPressed);
     }
-    auto cmd = [this](void (TFdatabase_desktop::*h)()) {
-        return [this, h] { platform::showErrors([this, h] { (this->*h)(); }); };
-    };
-    connect(ui->BitBtn1, &QPushButton::clicked, this, cmd(&TFdatabase_desktop::BitBtn1Click));
-    connect(ui->edtablanev, &QLineEdit::returnPressed, this, cmd(&TFdatabase_desktop::BitBtn1Click));
-    connect(ui->BitBtn_bezaras, &QPushButton::clicked, this, cmd(&TFdatabase_desktop::BitBtn_bezarasClick));
-    connect(ui->BitBtn7, &QPushButton::clicked, this, cmd(&TFdatabase_desktop::BitBtn7Click));
-    connect(ui->edszuro, &QLineEdit::textChanged, this,
-            [this](const QString& t) { platform::showErrors([&] { quickFilter(t); }); });
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &TFdatabase_desktop::BitBtn1Click);
+    connectCommand(ui->edtablanev, &QLineEdit::returnPressed, this, &TFdatabase_desktop::BitBtn1Click);
+    connectCommand(ui->BitBtn_bezaras, &QPushButton::clicked, this, &TFdatabase_desktop::BitBtn_bezarasClick);
+    connectCommand(ui->BitBtn7, &QPushButton::clicked, this, &TFdatabase_desktop::BitBtn7Click);
+    connectCommand(ui->edszuro, &QLineEdit::textChanged, this, [this](const QString& t) { quickFilter(t); });
     // The edit page's keys: find and filter go to the quick filter, column chooser, sort.
     auto key = [this](const char* seq, auto fn) {
         auto* s = new QShortcut(QKeySequence(QString::fromLatin1(seq)), ui->TabSheet2);
         s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, fn] { platform::showErrors([&] { fn(); }); });
+        connectCommand(s, &QShortcut::activated, this, fn);
     };
     key("Ctrl+F", [this] { ui->edszuro->setFocus(); ui->edszuro->selectAll(); });
     key("Ctrl+T", [this] { ui->edszuro->setFocus(); ui->edszuro->selectAll(); });
@@ -161,9 +158,8 @@ void TFdatabase_desktop::BitBtn1Click()
         for (int i = 0; i < cols.size(); ++i)
             v->setColumnWidth(i, qMax(80, v->fontMetrics().horizontalAdvance(cols.at(i).title) + 24));
     }
-    connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { platform::showErrors([this] { showRecord(); }); });
-    connect(table_.get(), &db::Dataset::currentChanged, this, [this] { platform::showErrors([this] { showRecord(); }); });
+    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showRecord(); });
+    connectCommand(table_.get(), &db::Dataset::currentChanged, this, [this] { showRecord(); });
     ui->edszuro->clear();
     showRecord();
 }
