@@ -1,0 +1,101 @@
+#include "../PrintFixture.h"
+#include "invoicing/ui/Teladasok.h"
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+TEST_F(PrintTest, RegisterButtonsAndKeysPrintAndPreview)
+{
+    Invoice inv;
+    inv.datum = QDate(2020, 3, 2);
+    inv.avkod = QStringLiteral("V0002");
+    inv.lines = eightLines;
+    add(inv);
+    Teladasok w;
+    int printed = 0;
+    QStringList previewed;
+    w.printRunner = [&](const report::PreparedReport& r) {
+        ++printed;
+        return r.pageCount() == 1;
+    };
+    w.previewRunner = [&](std::shared_ptr<const report::PreparedReport> r) { previewed << r->pageTexts(0).join(u' '); };
+    auto action = [&](const char* text) {
+        for (QAction* a : w.shortcutActions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(action("Számla előlnézete"), nullptr);
+    EXPECT_EQ(action("Számla előlnézete")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
+    EXPECT_EQ(action("Számla nyomtatása")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    action("Számla előlnézete")->trigger();
+    ASSERT_EQ(previewed.size(), 1);
+    EXPECT_TRUE(previewed[0].contains(QStringLiteral("Nyomtatási kép")));
+    EXPECT_EQ(w.Table1()->number(QStringLiteral("POTL_FT")), 0);
+    action("Számla nyomtatása")->trigger();
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(w.Table1()->number(QStringLiteral("POTL_FT")), 1);
+    EXPECT_EQ(w.Table1()->text(QStringLiteral("LEZARVA")), QStringLiteral("L"));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+}
+
+// The printed invoice and its preview window, for review. Runs only when
+// VARNOLT_SCREENSHOT_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb).
+TEST_F(PrintTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "VARNOLT_SCREENSHOT_DIR is not set";
+    QDir().mkpath(out);
+    settings().kellkeses = true;
+    settings().k_szoveg = QStringLiteral("Késedelmes fizetés esetén a Ptk. szerinti késedelmi kamatot számítjuk fel.");
+    settings().kellszoveg = true;
+    settings().sz_szoveg = QStringLiteral("Köszönjük, hogy nálunk vásárolt!");
+    settings().kelllogo = true;
+    settings().bdenev = QStringLiteral("30");
+    settings().bdeutvonal = QStringLiteral("20");
+    QImage logo(300, 200, QImage::Format_RGB32);
+    logo.fill(QColor(0x1f, 0x4e, 0x79));
+    {
+        QPainter p(&logo);
+        p.setPen(Qt::white);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 60, QFont::Bold));
+        p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("V&F"));
+    }
+    logo.save(path(QStringLiteral("logo.jpg")), "JPG");
+    Invoice inv;
+    inv.datum = QDate(2020, 3, 2);
+    inv.avkod = QStringLiteral("V0002");
+    inv.megjegyzes = QStringLiteral("Szállítás a telephelyre, 2020.03.02-án.");
+    inv.lines = eightLines;
+    add(inv);
+    Invoice many;
+    many.kod = QStringLiteral("2026-00002");
+    many.datum = inv.datum;
+    many.avkod = inv.avkod;
+    for (int i = 1; i <= 60; ++i)
+        many.lines << Line{QStringLiteral("Alkatrész %1").arg(i, 2, 10, QLatin1Char('0')), double(i), 100 + i, i % 7 ? 27.0 : 5.0};
+    add(many);
+    for (const QString& kod : {inv.kod, many.kod}) {
+        openOn(kod);
+        const auto rep = InvoicePrint::preview(*reg->Table1, *reg->Table2);
+        ASSERT_TRUE(rep);
+        EXPECT_TRUE(report::renderToPdf(*rep, out + QStringLiteral("/szamla_%1.pdf").arg(kod)));
+    }
+    Teladasok w;
+    w.show();
+    ASSERT_TRUE(w.Table1()->locate(QStringLiteral("KOD"), inv.kod));
+    w.BitBtn6Click();
+    QApplication::processEvents();
+    QWidget* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == QStringLiteral("Nyomtatási kép"))
+            preview = top;
+    ASSERT_NE(preview, nullptr);
+    QTest::qWait(300);
+    preview->grab().save(out + QStringLiteral("/ReportPreview_szamla.png"));
+    preview->close();
+}
