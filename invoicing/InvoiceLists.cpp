@@ -1,13 +1,13 @@
 #include "invoicing/InvoiceLists.h"
-#include "core/routines/Routines.h"
-#include "core/settings/Settings.h"
+#include "invoicing/PeriodReportHeader.h"
 #include "core/db/Database.h"
-#include "core/platform/Clock.h"
 #include "core/report/NumberMask.h"
 #include "core/report/Report.h"
 #include <QSqlQuery>
 
 namespace invoicelists {
+
+using periodreports::setText;
 
 namespace {
 
@@ -72,12 +72,6 @@ QString shownDate(const char* column)
     return QStringLiteral("replace(substr(%1, 1, 10), '-', '.')").arg(QLatin1String(column));
 }
 
-void setText(report::Report& r, const QString& name, const QString& text)
-{
-    if (report::ReportObject* o = r.findObject(name))
-        o->setText(text);
-}
-
 } // namespace
 
 const ListKind& listKind(Kind kind) { return kKinds[int(kind)]; }
@@ -101,16 +95,9 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
     report::Report r;
     r.load(QStringLiteral(":/forms/Tfpszamlaknyom.lrf"));
 
-    const AppSettings& s = settings();
-    setText(r, QStringLiteral("rlfotulajnev"), s.tulajdonos);
-    setText(r, QStringLiteral("rlfotulajcim"), s.cim);
-    setText(r, QStringLiteral("RLfoprogramnev"), s.programnev);
-    setText(r, QStringLiteral("RLfoverzio"), s.verzio);
-    setText(r, QStringLiteral("lablec_sor"), s.lablec_sor);
+    periodreports::fillHeader(r, filter.fromText, filter.toText, QStringLiteral("lablec_sor"), QString());
     setText(r, QStringLiteral("RLcim"), k.title);
     setText(r, QStringLiteral("RLszuro"), k.filterLine);
-    setText(r, QStringLiteral("RLdatumtolig"), filter.fromText + QStringLiteral(" - ") + filter.toText);
-    setText(r, QStringLiteral("RLdatumoraperc"), datetostr_hosszu(platform::clock().now()));
     setText(r, QStringLiteral("RLszurosor"), filter.customer.trimmed());
     setText(r, QStringLiteral("RLdatumfej"), k.dateHeading);
     if (!k.deviza) {

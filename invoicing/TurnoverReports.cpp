@@ -1,9 +1,6 @@
 #include "invoicing/TurnoverReports.h"
-#include "core/routines/Routines.h"
-#include "core/settings/Settings.h"
+#include "invoicing/PeriodReportHeader.h"
 #include "core/db/Database.h"
-#include "core/platform/Clock.h"
-#include "core/report/NumberMask.h"
 #include "core/report/Report.h"
 #include "invoicing/InvoiceKind.h"
 #include <QSqlQuery>
@@ -52,12 +49,6 @@ QString sums(const QString& codeColumn, QVariantList& params, const Period& p)
         .arg(codeColumn, kDevDate, devDateValid(), forint.itemTable, foreign.itemTable, foreign.headerTable);
 }
 
-void setText(report::Report& r, const QString& name, const QString& text)
-{
-    if (report::ReportObject* o = r.findObject(name))
-        o->setText(text);
-}
-
 } // namespace
 
 Query rowsQuery(Kind kind, const Filter& filter)
@@ -103,15 +94,8 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
     report::Report r;
     r.load(kind == Kind::Customers ? QStringLiteral(":/forms/Tfvevok_forgalma.lrf")
                                    : QStringLiteral(":/forms/Tftermekek_forgalma.lrf"));
-    const AppSettings& s = settings();
-    setText(r, QStringLiteral("rlfotulajnev"), s.tulajdonos);
-    setText(r, QStringLiteral("rlfotulajcim"), s.cim);
-    setText(r, QStringLiteral("RLfoprogramnev"), s.programnev);
-    setText(r, QStringLiteral("RLfoverzio"), s.verzio);
-    setText(r, QStringLiteral("RLreportlabsor"), s.lablec_sor);
-    setText(r, QStringLiteral("RLdatumtolig"), filter.fromText + QStringLiteral(" - ") + filter.toText);
-    setText(r, QStringLiteral("RLdatumoraperc"),
-            QStringLiteral("Készült: ") + datetostr_hosszu(platform::clock().now()));
+    periodreports::fillHeader(r, filter.fromText, filter.toText, QStringLiteral("RLreportlabsor"),
+                              QStringLiteral("Készült: "));
 
     const Query q = rowsQuery(kind, filter);
     const Skipped skipped = skippedItems(filter);

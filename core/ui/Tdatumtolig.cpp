@@ -129,38 +129,33 @@ void Tdatumtolig::evExit()
         setRange(period::yearRange(*y));
 }
 
-void Tdatumtolig::honapokChange()
+void Tdatumtolig::choosePart(QComboBox* box, int items, int (*ofText)(const QString&),
+                             std::optional<period::Range> (*rangeOf)(int, int), const QString& message)
 {
-    const int index = ui->honapok->currentIndex();
-    const QString text = ui->honapok->currentText();
-    // The empty thirteenth item (or an emptied box) names no month: nothing changes.
+    const int index = box->currentIndex();
+    const QString text = box->currentText();
+    // An emptied box (or the month box's empty thirteenth item) names nothing: nothing changes.
     if (text.trimmed().isEmpty())
         return;
-    const int month = index >= 0 && index < 12 && text == ui->honapok->itemText(index) ? index + 1
-                                                                                        : period::monthOfText(text);
-    if (month == 0) {
-        platform::dialogs().warning(
-            QStringLiteral("A hónap 1 és 12 közötti szám vagy a hónap neve lehet: \"%1\".").arg(text));
+    const int part = index >= 0 && index < items && text == box->itemText(index) ? index + 1 : ofText(text);
+    if (part == 0) {
+        platform::dialogs().warning(message.arg(text));
         return;
     }
     if (const auto y = year(true))
-        setRange(*period::monthRange(*y, month));
+        setRange(*rangeOf(*y, part));
+}
+
+void Tdatumtolig::honapokChange()
+{
+    choosePart(ui->honapok, 12, period::monthOfText, period::monthRange,
+               QStringLiteral("A hónap 1 és 12 közötti szám vagy a hónap neve lehet: \"%1\"."));
 }
 
 void Tdatumtolig::negyedevChange()
 {
-    const int index = ui->negyedev->currentIndex();
-    const QString text = ui->negyedev->currentText();
-    if (text.trimmed().isEmpty())
-        return;
-    const int quarter = index >= 0 && text == ui->negyedev->itemText(index) ? index + 1 : period::quarterOfText(text);
-    if (quarter == 0) {
-        platform::dialogs().warning(
-            QStringLiteral("A negyedév 1 és 4 (I–IV) közötti szám lehet: \"%1\".").arg(text));
-        return;
-    }
-    if (const auto y = year(true))
-        setRange(*period::quarterRange(*y, quarter));
+    choosePart(ui->negyedev, 4, period::quarterOfText, period::quarterRange,
+               QStringLiteral("A negyedév 1 és 4 (I–IV) közötti szám lehet: \"%1\"."));
 }
 
 void Tdatumtolig::BitBtn_avkodClick()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 namespace Ui { class Tdatumtolig; }
 
 // The period and filter dialog of the lists and turnover reports. One instance lives as
@@ -46,6 +47,9 @@ protected:
 
 private:
     std::optional<int> year(bool complain) const;
+    // A month or quarter chosen from `box` or typed into it; a text that names none is said so.
+    void choosePart(QComboBox* box, int items, int (*ofText)(const QString&),
+                    std::optional<period::Range> (*rangeOf)(int, int), const QString& message);
     void setRange(const period::Range& r);
 
     std::unique_ptr<Ui::Tdatumtolig> ui;
