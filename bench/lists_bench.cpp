@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
@@ -64,9 +65,23 @@ void openDatabase()
     }
 }
 
-// Reads every value of every row of a query, as a window that shows them would.
-double plainSelect(const QString& sql, const QVariantList& params)
+// CPU time of this thread in milliseconds: on a busy machine it varies far less than the
+// wall clock, so the ratio_cpu counter is the steadier figure.
+double cpuMs()
 {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
+// Reads every value of every row of a query, as a window that shows them would.
+Times plainSelect(const QString& sql, const QVariantList& params)
+{
+    const double cpu = cpuMs();
     QElapsedTimer timer;
     timer.start();
     QSqlQuery q = db::Database::instance().exec(sql, params);
@@ -78,23 +93,28 @@ double plainSelect(const QString& sql, const QVariantList& params)
         ++rows;
     }
     benchmark::DoNotOptimize(rows);
-    return timer.nsecsElapsed() / 1e6;
+    return {timer.nsecsElapsed() / 1e6, cpuMs() - cpu};
 }
 
-double fastest(const std::function<double()>& run)
+Times operator+(Times a, Times b) { return {a.wall + b.wall, a.cpu + b.cpu}; }
+
+Times fastest(const std::function<Times()>& run)
 {
-    double best = run();
-    for (int i = 0; i < 2; ++i)
-        best = std::min(best, run());
+    Times best = run();
+    for (int i = 0; i < 2; ++i) {
+        const Times t = run();
+        best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
+    }
     return best;
 }
 
 template <class Prepare>
-void measure(benchmark::State& state, double baselineMs, Prepare prepare)
+void measure(benchmark::State& state, Times baseline, Prepare prepare)
 {
-    double total = 0;
+    double total = 0, totalCpu = 0;
     int pages = 0;
     for (auto _ : state) {
+        const double cpu = cpuMs();
         QElapsedTimer timer;
         timer.start();
         auto prepared = prepare();
@@ -103,9 +123,11 @@ void measure(benchmark::State& state, double baselineMs, Prepare prepare)
         preview.show();
         benchmark::DoNotOptimize(preview.grab());   // the first pages painted
         total += timer.nsecsElapsed() / 1e6;
+        totalCpu += cpuMs() - cpu;
     }
-    state.counters["baseline_ms"] = baselineMs;
-    state.counters["ratio"] = total / double(state.iterations()) / baselineMs;
+    state.counters["baseline_ms"] = baseline.wall;
+    state.counters["ratio"] = total / double(state.iterations()) / baseline.wall;
+    state.counters["ratio_cpu"] = totalCpu / double(state.iterations()) / baseline.cpu;
     state.counters["pages"] = pages;
 }
 
@@ -116,14 +138,14 @@ void BM_InvoiceList(benchmark::State& state)
     state.SetLabel(invoicelists::listKind(kind).window);
     const invoicelists::Filter f{kAll, QStringLiteral("2020.01.01"), QStringLiteral("2025.12.31"), {}};
     const invoicelists::Query q = invoicelists::rowsQuery(kind, f);
-    const double baseline = fastest([&] { return plainSelect(q.sql, q.params); });
+    const Times baseline = fastest([&] { return plainSelect(q.sql, q.params); });
     measure(state, baseline, [&] { return invoicelists::prepare(kind, f); });
 }
 BENCHMARK(BM_InvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The baseline of the turnover reports: the items of the period, both kinds, with the
 // columns the sums read.
-double plainItems(const turnover::Filter&)
+Times plainItems(const turnover::Filter&)
 {
     return plainSelect(QStringLiteral("SELECT AVKOD, CIKKSZAM, KESZLET, EGYSEGAR, AFA FROM mktet "
                                       "WHERE DATUM >= ? AND DATUM < ?"),
@@ -142,7 +164,7 @@ void BM_Turnover(benchmark::State& state)
     state.counters["items"] = double(db::Database::instance().scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM mktet) + "
                                                                                      "(SELECT COUNT(*) FROM mktet_deviza)"))
                                          .toLongLong());
-    const double baseline = fastest([&] { return plainItems(f); });
+    const Times baseline = fastest([&] { return plainItems(f); });
     measure(state, baseline, [&] { return turnover::prepare(kind, f); });
 }
 BENCHMARK(BM_Turnover)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -18,6 +18,7 @@ struct MaskParts {
     int minDecimals = 0;
     int maxDecimals = 0;
     bool grouping = false;
+    double scale = 1;   // 10 to the power of maxDecimals
 };
 
 MaskParts parseMask(const QString& mask)
@@ -72,6 +73,7 @@ QString formatMask(double value, const QString& mask)
     thread_local MaskParts lastParts;
     if (!mask.isSharedWith(lastMask) && mask != lastMask) {
         lastParts = parseMask(mask);
+        lastParts.scale = std::pow(10.0, lastParts.maxDecimals);
         lastMask = mask;
     }
     const MaskParts& p = lastParts;
@@ -79,7 +81,7 @@ QString formatMask(double value, const QString& mask)
         value = 0;
     // Half away from zero, as amounts are rounded on paper; the nudge keeps 2.675 from
     // rounding down because of its binary form.
-    const double scale = std::pow(10.0, p.maxDecimals);
+    const double scale = p.scale;
     const double rounded = std::round(std::fabs(value) * scale * (1 + 4 * DBL_EPSILON)) / scale;
     QString digits = QString::number(rounded, 'f', p.maxDecimals);
     QString intDigits = digits;

@@ -175,9 +175,11 @@ private:
 
     void newPage(bool withColumnHeader)
     {
+        const size_t last = out_.pages.empty() ? 0 : out_.pages.back().items.size();
         if (!out_.pages.empty())
             finishPage();
         out_.pages.emplace_back();
+        out_.pages.back().items.reserve(last + 16);   // pages of a list are alike
         y_ = layout_.marginTop;
         place(Band::Type::PageHeader);
         if (withColumnHeader)

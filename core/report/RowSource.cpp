@@ -96,23 +96,20 @@ QueryRowSource::QueryRowSource(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = db::Database::instance().exec(sql, params);
     const QSqlRecord columns = q.record();
-    const int n = columns.count();
-    for (int i = 0; i < n; ++i)
+    columns_ = columns.count();
+    for (int i = 0; i < columns_; ++i)
         index_.insert(columns.fieldName(i).toCaseFolded(), i);
     while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        rows_.append(std::move(row));
+        for (int i = 0; i < columns_; ++i)
+            values_.push_back(q.value(i));
+        ++rows_;
     }
 }
 
 QVariant QueryRowSource::field(const QString& name) const
 {
-    if (eof())
-        return {};
     const auto i = index_.constFind(name.toCaseFolded());
-    return i == index_.cend() ? QVariant() : rows_[row_].at(*i);
+    return i == index_.cend() ? QVariant() : fieldAt(*i);
 }
 
 } // namespace report

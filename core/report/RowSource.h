@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <vector>
 
 namespace db {
 class Dataset;
@@ -92,16 +93,21 @@ public:
     QueryRowSource(const QString& sql, const QVariantList& params = {});
     void first() override { row_ = 0; }
     void next() override { ++row_; }
-    bool eof() const override { return row_ >= rows_.size(); }
+    bool eof() const override { return row_ >= rows_; }
     bool hasField(const QString& name) const override { return index_.contains(name.toCaseFolded()); }
     QVariant field(const QString& name) const override;
     int fieldIndex(const QString& name) const override { return index_.value(name.toCaseFolded(), -1); }
-    QVariant fieldAt(int index) const override { return eof() ? QVariant() : rows_[row_].value(index); }
-    int rowCount() const { return int(rows_.size()); }
+    QVariant fieldAt(int index) const override
+    {
+        return eof() || index < 0 || index >= columns_ ? QVariant() : values_[size_t(row_) * columns_ + index];
+    }
+    int rowCount() const { return rows_; }
 
 private:
     QHash<QString, int> index_;
-    QList<QVector<QVariant>> rows_;
+    std::vector<QVariant> values_;   // row after row
+    int columns_ = 0;
+    int rows_ = 0;
     int row_ = 0;
 };
 
