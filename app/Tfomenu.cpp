@@ -25,6 +25,9 @@
 #include "core/ui/Tregisztracio2.h"
 #include "invoicing/ReportingRules.h"
 #include "reporting/NavSend.h"
+#include "reporting/PtgszlahExport.h"
+#include "reporting/ui/Tfnav_ptgszlah_export.h"
+#include "reporting/ui/Tnav_export.h"
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -565,8 +568,23 @@ void Tfomenu::ujmezokkesziteseClick()
 }
 
 void Tfomenu::MenuItem58Click() { maintenance_commands::showTableBrowser(this); }
-void Tfomenu::MenuItem39Click() { notYet(); }   // audit export
-void Tfomenu::MenuItem40Click() { notYet(); }   // PTGSZLAH export
+void Tfomenu::MenuItem39Click()
+{
+    Tnav_export w(this);
+    w.exec();
+}
+
+void Tfomenu::MenuItem40Click()
+{
+    // The window keeps its data in the tables of "PTGSZLA adatbázis előállitása".
+    if (!ptgszlah::workTablesExist()) {
+        platform::dialogs().warning(ptgszlah::missingTablesText());
+        return;
+    }
+    Tfnav_ptgszlah_export w(this);
+    w.exec();
+}
+
 void Tfomenu::MenuItem14Click() { backup_commands::showBackupWindow(this); }
 void Tfomenu::MenuItem15Click()
 {

@@ -42,3 +42,9 @@ double InvoiceKind::forintVat(const db::FieldReader& h) const
 {
     return h.number(QStringLiteral("AFA_ERTEK")) * rate(h);
 }
+
+QString InvoiceKind::notSeed()
+{
+    return QStringLiteral("NOT (COALESCE(AVKOD, '') = '' AND COALESCE(AVNEV1, '') = ''"
+                          " AND COALESCE(MINDOSSZESEN, 0) = 0 AND COALESCE(SZAMLFT, 0) = 0)");
+}

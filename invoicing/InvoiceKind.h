@@ -27,6 +27,10 @@ struct InvoiceKind {
     // The VAT in forints: the reporting test and the print guard compare this.
     double forintVat(const db::FieldReader& header) const;
 
+    // SQL condition true for a real invoice and false for a seed header (the year change and
+    // the starting serials write a number and nothing else); names no table.
+    static QString notSeed();
+
     static const InvoiceKind& forint();
     static const InvoiceKind& foreign();
     // The kind whose header or item table the data set is on (forint when neither).

@@ -55,8 +55,7 @@ QString where(const ListKind& k, const Filter& f, QVariantList& params)
     params << f.range.from.toString(QStringLiteral("yyyy-MM-dd"))
            << f.range.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     // A seed header (year change, starting serials) has a number and nothing else.
-    w += QStringLiteral(" AND NOT (COALESCE(AVKOD, '') = '' AND COALESCE(AVNEV1, '') = ''"
-                        " AND COALESCE(MINDOSSZESEN, 0) = 0 AND COALESCE(SZAMLFT, 0) = 0)");
+    w += QStringLiteral(" AND ") + InvoiceKind::notSeed();
     if (!f.customer.isEmpty()) {
         w += QStringLiteral(" AND AVKOD = ?");
         params << f.customer.left(5).trimmed();

@@ -125,7 +125,7 @@ void generateDatabase(const QString& workDir, const GeneratedSizes& sizes)
         const Cust& c = customers[std::uniform_int_distribution<size_t>(0, customers.size() - 1)(rng)];
         const QDate date = first.addDays(qint64(n) * 2000 / sizes.invoices);
         const QString kod = nullakkal_kiegeszit(n, 7);
-        const int items = std::uniform_int_distribution<int>(1, sizes.maxItemsPerInvoice)(rng);
+        const int items = std::uniform_int_distribution<int>(sizes.minItemsPerInvoice, sizes.maxItemsPerInvoice)(rng);
         double net = 0, vat = 0;
         for (int k = 1; k <= items; ++k) {
             const Prod& p = products[std::uniform_int_distribution<size_t>(0, products.size() - 1)(rng)];
@@ -162,14 +162,18 @@ void copyGeneratedDatabase(const QString& workDir, const GeneratedSizes& sizes)
     constexpr int kGeneratorVersion = 1;
     const QString cacheDir = QDir(QDir::tempPath()).filePath(QStringLiteral("varnolt-bench"));
     QDir().mkpath(cacheDir);
-    const QString cached = QDir(cacheDir).filePath(QStringLiteral("g%1-s%2-c%3-p%4-i%5-m%6-u%7.db")
+    const QString cached = QDir(cacheDir).filePath(QStringLiteral("g%1-s%2-c%3-p%4-i%5-m%6-u%7")
                                                        .arg(kGeneratorVersion)
                                                        .arg(sizes.seed)
                                                        .arg(sizes.customers)
                                                        .arg(sizes.products)
                                                        .arg(sizes.invoices)
                                                        .arg(sizes.maxItemsPerInvoice)
-                                                       .arg(db::Schema::kVersion));
+                                                       .arg(db::Schema::kVersion)
+                                                   + (sizes.minItemsPerInvoice != 1
+                                                          ? QStringLiteral("-n%1").arg(sizes.minItemsPerInvoice)
+                                                          : QString())
+                                                   + QStringLiteral(".db"));
     if (!QFileInfo::exists(cached)) {
         QTemporaryDir scratch(QDir(cacheDir).filePath(QStringLiteral("gen-XXXXXX")));
         generateDatabase(scratch.path(), sizes);

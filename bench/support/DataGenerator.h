@@ -8,6 +8,7 @@ struct GeneratedSizes {
     int customers = 2000;
     int products = 50000;
     int invoices = 100000;
+    int minItemsPerInvoice = 1;
     int maxItemsPerInvoice = 5;
     unsigned seed = 20200430;
 };
