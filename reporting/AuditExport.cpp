@@ -1,17 +1,19 @@
 #include "reporting/AuditExport.h"
+#include "reporting/ExportQueries.h"
 #include "reporting/SzamlaXml.h"
 #include "reporting/XmlFileWriter.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
 #include "core/routines/Rounding.h"
 #include "invoicing/InvoiceKind.h"
-#include <QSqlError>
-#include <QSqlQuery>
 #include <array>
 
 namespace auditexport {
 
 namespace {
+
+using exportqueries::prepared;
+using exportqueries::text;
 
 // The ten address parts of the cim block, in the order the block writes them.
 struct Address {
@@ -23,12 +25,6 @@ struct Party {
     QString nev;
     Address cim;
 };
-
-QString text(const QSqlQuery& q, int i)
-{
-    const QVariant v = q.value(i);
-    return v.isNull() ? QString() : v.toString();
-}
 
 // "Trim(first) + ' ' + Trim(second)", itself trimmed so that a missing second line leaves
 // no blank behind.
@@ -81,23 +77,6 @@ Address addressOf(const QSqlQuery& q, int first)
     for (int i = 0; i < 10; ++i)
         *parts[i] = text(q, first + i);
     return a;
-}
-
-QSqlQuery prepared(const QString& sql)
-{
-    QSqlQuery q(db::Database::instance().handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), sql);
-    return q;
-}
-
-void run(QSqlQuery& q, const QVariantList& params)
-{
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (!q.exec())
-        throw db::DbError(q.lastError().text(), q.lastQuery());
 }
 
 // The range condition, values bound: issue dates compared as the program's date texts,
@@ -175,9 +154,9 @@ public:
             return p;
         }
         QSqlQuery* found = &exact_;
-        run(exact_, {avkod});
+        exportqueries::run(exact_, {avkod});
         if (!exact_.next()) {
-            run(prefix_, {avkod.size(), avkod});
+            exportqueries::run(prefix_, {avkod.size(), avkod});
             found = prefix_.next() ? &prefix_ : nullptr;
         }
         if (found) {
@@ -335,7 +314,7 @@ Outcome run(const Options& o, const Progress& progress)
     last.finish();
 
     QSqlQuery heads = prepared(QStringLiteral("SELECT ") + kHeadColumns + from + QStringLiteral(" ORDER BY id"));
-    run(heads, params);
+    exportqueries::run(heads, params);
     QSqlQuery items = prepared(
         QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id")
             .arg(o.tables.items));
@@ -378,7 +357,7 @@ Outcome run(const Options& o, const Progress& progress)
         w.line(QLatin1StringView("</vevo>"));
 
         Sums sums;
-        run(items, {heads.value(hKOD)});
+        exportqueries::run(items, {heads.value(hKOD)});
         while (items.next())
             writeItem(w, items, rate, sums);
         items.finish();

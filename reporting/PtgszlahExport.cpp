@@ -1,35 +1,22 @@
 #include "reporting/PtgszlahExport.h"
+#include "reporting/ExportQueries.h"
 #include "reporting/XmlFileWriter.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
 #include "core/routines/Routines.h"
 #include "invoicing/InvoiceKind.h"
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
 
 namespace ptgszlah {
 
 namespace {
 
-QString text(const QSqlQuery& q, int i)
-{
-    const QVariant v = q.value(i);
-    return v.isNull() ? QString() : v.toString();
-}
+using exportqueries::prepared;
+using exportqueries::text;
 
 QString of(const db::FieldReader* r, const char* field)
 {
     return r ? r->value(QString::fromLatin1(field)).toString() : QString();
-}
-
-QSqlQuery prepared(const QString& sql)
-{
-    QSqlQuery q(db::Database::instance().handle());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), sql);
-    return q;
 }
 
 // The program's date text of a stored date; empty when there is none.
@@ -235,10 +222,7 @@ int fill(const QString& filter, const QString& from, const QString& to, const Pr
                                       h.value(5),
                                       h.value(7),
                                       h.value(6)};
-            for (int i = 0; i < values.size(); ++i)
-                insert.bindValue(i, values[i]);
-            if (!insert.exec())
-                throw db::DbError(insert.lastError().text(), insert.lastQuery());
+            exportqueries::run(insert, values);
             ++written;
         }
     }

@@ -5,6 +5,7 @@
 #include "reporting/XmlFileWriter.h"
 #include "reporting/ui/DeclarantPanel.h"
 #include "reporting/ui/ExportProgress.h"
+#include "reporting/ui/MonthChoice.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
@@ -82,20 +83,11 @@ Tfnav_ptgszlah_export::~Tfnav_ptgszlah_export() = default;
 
 void Tfnav_ptgszlah_export::honapokChange()
 {
-    const int index = ui->honapok->currentIndex();
-    const QString text = ui->honapok->currentText();
-    const int month = index >= 0 && index < 12 && text == ui->honapok->itemText(index) ? index + 1
-                                                                                        : period::monthOfText(text);
-    const auto year = period::parseYear(settings().aktev);
-    // The empty last entry, or a text that names no month, leaves the period as it was.
-    if (month == 0 || !year) {
-        platform::dialogs().warning(QStringLiteral("Válasszon hónapot a listából (01 Január … 12 December)."));
-        return;
+    if (const auto r = chosenMonth(ui->honapok)) {
+        ui->edk_datum->setText(period::dateText(r->from));
+        ui->edv_datum->setText(period::dateText(r->to));
+        ui->Ed_xls_helye->setText(ptgszlah::fileNameOf(ui->edv_datum->text()));
     }
-    const period::Range r = *period::monthRange(*year, month);
-    ui->edk_datum->setText(period::dateText(r.from));
-    ui->edv_datum->setText(period::dateText(r.to));
-    ui->Ed_xls_helye->setText(ptgszlah::fileNameOf(ui->edv_datum->text()));
 }
 
 void Tfnav_ptgszlah_export::storeEdits()

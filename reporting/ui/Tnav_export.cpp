@@ -1,6 +1,7 @@
 #include "reporting/ui/Tnav_export.h"
 #include "ui_Tnav_export.h"
 #include "reporting/ui/ExportProgress.h"
+#include "reporting/ui/MonthChoice.h"
 #include "reporting/XmlFileWriter.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
@@ -86,20 +87,10 @@ void Tnav_export::DirectoryEdit1KeyPress()
 
 void Tnav_export::honapokChange()
 {
-    const int index = ui->honapok->currentIndex();
-    const QString text = ui->honapok->currentText();
-    const int month = index >= 0 && index < 12 && text == ui->honapok->itemText(index) ? index + 1
-                                                                                        : period::monthOfText(text);
-    const auto year = period::parseYear(settings().aktev);
-    // The empty last entry (or a typed text) that names no month changes nothing.
-    if (month == 0 || !year) {
-        if (!text.trimmed().isEmpty() || index == 12)
-            platform::dialogs().warning(QStringLiteral("Válasszon hónapot a listából (01 Január … 12 December)."));
-        return;
+    if (const auto r = chosenMonth(ui->honapok)) {
+        ui->edk_datum->setText(period::dateText(r->from));
+        ui->edv_datum->setText(period::dateText(r->to));
     }
-    const period::Range r = *period::monthRange(*year, month);
-    ui->edk_datum->setText(period::dateText(r.from));
-    ui->edv_datum->setText(period::dateText(r.to));
 }
 
 void Tnav_export::Btn_datumClick()

@@ -1,0 +1,17 @@
+#include "reporting/ui/MonthChoice.h"
+#include "core/platform/Dialogs.h"
+#include "core/settings/Settings.h"
+#include <QComboBox>
+
+std::optional<period::Range> chosenMonth(const QComboBox* box)
+{
+    const int index = box->currentIndex();
+    const QString text = box->currentText();
+    const int month = index >= 0 && index < 12 && text == box->itemText(index) ? index + 1 : period::monthOfText(text);
+    const auto year = period::parseYear(settings().aktev);
+    if (month == 0 || !year) {
+        platform::dialogs().warning(QStringLiteral("Válasszon hónapot a listából (01 Január … 12 December)."));
+        return std::nullopt;
+    }
+    return period::monthRange(*year, month);
+}
