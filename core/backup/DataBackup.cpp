@@ -40,7 +40,7 @@ Result makeBackup(const QString& name, int timeoutMs)
 {
     Result r;
     if (!isValidName(name)) {
-        r.error = QStringLiteral("A mentési azonosító (\"%1\") csak betűt, számjegyet, \"_\" és \"-\" jelet "
+        r.error = QStringLiteral("A mentési azonosító (\"%1\") csak ékezet nélküli betűt, számjegyet, \"_\" és \"-\" jelet "
                                  "tartalmazhat.").arg(name);
         return r;
     }

@@ -23,7 +23,7 @@ QString fileFor(const QString& code)
 
 bool isAcceptableFile(const QString& file)
 {
-    static const QRegularExpression rx(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_./ -]*$"));
+    static const QRegularExpression rx(QStringLiteral("^[\\p{L}\\p{N}_][\\p{L}\\p{N}_./ -]*$"));
     return rx.match(file).hasMatch() && !file.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 

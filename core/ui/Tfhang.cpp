@@ -75,7 +75,7 @@ bool Tfhang::storeFile()
     if (!typed.isEmpty() && !sound::isAcceptableFile(typed)) {
         platform::dialogs().warning(
             QStringLiteral("A hangfile neve (\"%1\") nem használható: a munkakönyvtáron belüli fájl neve kell, "
-                           "betűkkel, számjegyekkel, \"_\", \".\", \"-\" és \"/\" jellel. Nincs mentve.")
+                           "betűkkel, számjegyekkel, \"_\", \".\", \"-\", \"/\" jellel és szóközzel. Nincs mentve.")
                 .arg(typed));
         return false;
     }
