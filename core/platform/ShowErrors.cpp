@@ -4,8 +4,9 @@ namespace platform {
 
 QString errorText(const std::exception& e)
 {
+    // A failed statement carries the database's own (English) words: they get a Hungarian lead.
     if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->message();
+        return d->sql().isEmpty() ? d->message() : QStringLiteral("Adatbázis hiba: %1").arg(d->message());
     const QString text = QString::fromLocal8Bit(e.what());
     return text.isEmpty() ? unknownErrorText() : text;
 }

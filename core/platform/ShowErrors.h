@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// The text of an error for the user: the database's own message, or the error's text.
+// The text of an error for the user: the message of a database error ("Adatbázis hiba: ..."
+// before the database's own words when a statement failed), or the error's text.
 QString errorText(const std::exception& e);
 // The text for an error that carries none of its own.
 QString unknownErrorText();

@@ -22,8 +22,9 @@ struct Thrown {
 const QList<Thrown>& thrownErrors()
 {
     static const QList<Thrown> cases = {
-        {"database error", [] { throw db::DbError(QStringLiteral("A tábla zárolva van."), QStringLiteral("UPDATE x")); },
-         QStringLiteral("A tábla zárolva van.")},
+        {"failed statement", [] { throw db::DbError(QStringLiteral("database is locked"), QStringLiteral("UPDATE x")); },
+         QStringLiteral("Adatbázis hiba: database is locked")},
+        {"database error", [] { throw db::DbError(QStringLiteral("A tábla zárolva van.")); }, QStringLiteral("A tábla zárolva van.")},
         {"other error", [] { throw std::runtime_error("Hibás fájl: ő.xml"); }, QStringLiteral("Hibás fájl: ő.xml")},
         {"error without a text", [] { throw 42; }, platform::unknownErrorText()},
     };
