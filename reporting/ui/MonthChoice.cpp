@@ -2,6 +2,9 @@
 #include "core/platform/Dialogs.h"
 #include "core/settings/Settings.h"
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+#include <memory>
 
 std::optional<period::Range> chosenMonth(const QComboBox* box)
 {
@@ -14,4 +17,20 @@ std::optional<period::Range> chosenMonth(const QComboBox* box)
         return std::nullopt;
     }
     return period::monthRange(*year, month);
+}
+
+void onMonthChosen(QComboBox* box, std::function<void()> handler)
+{
+    auto pending = std::make_shared<bool>(false);
+    auto fire = [box, pending, handler = std::move(handler)] {
+        if (*pending)
+            return;
+        *pending = true;
+        QTimer::singleShot(0, box, [pending, handler] {
+            *pending = false;
+            handler();
+        });
+    };
+    QObject::connect(box, &QComboBox::activated, box, fire);
+    QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, box, fire);
 }

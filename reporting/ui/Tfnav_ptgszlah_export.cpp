@@ -71,8 +71,7 @@ Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
     for (DeclarantPanel* p : panels_)
         p->load();
 
-    connect(ui->honapok, &QComboBox::activated, this, [this] { honapokChange(); });
-    connect(ui->honapok->lineEdit(), &QLineEdit::returnPressed, this, &Tfnav_ptgszlah_export::honapokChange);
+    onMonthChosen(ui->honapok, [this] { honapokChange(); });
     connect(ui->Btn_datum, &QPushButton::clicked, this, &Tfnav_ptgszlah_export::Btn_datumClick);
     connect(ui->button1, &QPushButton::clicked, this, &Tfnav_ptgszlah_export::button1Click);
     for (QPushButton* b : {ui->Btn_datum, ui->button1})

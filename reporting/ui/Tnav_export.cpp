@@ -41,8 +41,7 @@ Tnav_export::Tnav_export(QWidget* parent) : QDialog(parent), ui(std::make_unique
 
     connect(ui->c_szamlatipus, &QComboBox::activated, this, [this] { c_szamlatipusExit(); });
     connect(ui->c_szamlatipus->lineEdit(), &QLineEdit::editingFinished, this, &Tnav_export::c_szamlatipusExit);
-    connect(ui->honapok, &QComboBox::activated, this, [this] { honapokChange(); });
-    connect(ui->honapok->lineEdit(), &QLineEdit::returnPressed, this, &Tnav_export::honapokChange);
+    onMonthChosen(ui->honapok, [this] { honapokChange(); });
     connect(ui->DirectoryEdit1Button, &QToolButton::clicked, this, &Tnav_export::DirectoryEdit1Click);
     connect(ui->DirectoryEdit1, &QLineEdit::returnPressed, this, &Tnav_export::DirectoryEdit1KeyPress);
     connect(ui->Btn_datum, &QPushButton::clicked, this, &Tnav_export::Btn_datumClick);

@@ -21,6 +21,7 @@ void chooseMonth(QComboBox* box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
+    QCoreApplication::processEvents();
 }
 // Types as a keyboard does, accented letters too (each key event carries its text).
 void type(QLineEdit* e, const QString& text)
@@ -37,7 +38,21 @@ void type(QLineEdit* e, const QString& text)
 }
 } // namespace
 
-class ExportWindowsTest : public ExportTest {};
+class ExportWindowsTest : public ExportTest {
+protected:
+    // Text typed into the month box and Enter: one warning, and the list gains no entry.
+    void expectOneWarningForATypedNonMonth(QComboBox* box)
+    {
+        dialogs.shown.clear();
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("xyz"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(u'|').toStdString();
+        EXPECT_EQ(box->count(), 13);
+    }
+};
 
 TEST_F(ExportWindowsTest, AuditWindowRefusesWrongDatesAndWritesTheChosenKind)
 {
@@ -54,6 +69,8 @@ TEST_F(ExportWindowsTest, AuditWindowRefusesWrongDatesAndWritesTheChosenKind)
     chooseMonth(ui->honapok, 12);   // the empty entry
     EXPECT_EQ(ui->edv_datum->text(), QStringLiteral("2026.02.28")) << "the period stays";
     EXPECT_FALSE(dialogs.shown.isEmpty());
+    expectOneWarningForATypedNonMonth(ui->honapok);
+    EXPECT_EQ(ui->edv_datum->text(), QStringLiteral("2026.02.28"));
 
     for (const char* wrong : {"abc", "2026.02.30", "2026.13.01", "árvíztűrő tükörfúrógép"}) {
         dialogs.shown.clear();
@@ -108,6 +125,7 @@ TEST_F(ExportWindowsTest, PtgszlahWindowKeepsWhatWasTypedAndWritesTheMonth)
 
     chooseMonth(ui->honapok, 12);
     EXPECT_EQ(ui->edk_datum->text(), QStringLiteral("2026.01.01")) << "the empty entry changes nothing";
+    expectOneWarningForATypedNonMonth(ui->honapok);
     chooseMonth(ui->honapok, 2);
     EXPECT_EQ(ui->edk_datum->text(), QStringLiteral("2026.03.01"));
     EXPECT_EQ(ui->edv_datum->text(), QStringLiteral("2026.03.31"));
