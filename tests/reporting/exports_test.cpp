@@ -436,3 +436,22 @@ TEST_F(PtgszlahTest, DeclarantRowsWithoutKeyAreEditedAppendedAndRemoved)
     EXPECT_EQ(penzatv.count(), 1);
     EXPECT_EQ(penzatv.value(QStringLiteral("tulajdonos")).toString(), QStringLiteral("Bolt & Pénztár"));
 }
+
+TEST_F(PtgszlahTest, FileThatCannotBeCreatedStopsTheRunBeforeTheWorkTableIsTouched)
+{
+    int rows = 0;
+    exportMonth(QStringLiteral("Nem érdekes"), &rows);
+    ASSERT_EQ(rows, 5);
+    EXPECT_THROW(ptgszlah::run(path(QStringLiteral("nincs_ilyen_mappa/ptgszlah202603.xml")), QStringLiteral("Készpénz"),
+                               QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"), declarants()),
+                 ExportError);
+    EXPECT_EQ(db::Database::instance().scalar(QStringLiteral("SELECT count(*) FROM bizfej_work")).toInt(), 5)
+        << "the rows of the last export stay";
+
+    const QString file = path(QStringLiteral("ptgszlah.xml"));
+    const auto out = ptgszlah::run(file, QStringLiteral("Készpénz"), QStringLiteral("2026.03.01"),
+                                   QStringLiteral("2026.03.31"), declarants());
+    EXPECT_EQ(out.rows, 2);
+    EXPECT_EQ(out.pages, 3);
+    EXPECT_FALSE(elements(read(file)).isEmpty());
+}
