@@ -46,7 +46,7 @@ void Database::open(const QString& path)
     }
     path_ = path;
     depth_ = 0;
-    columns_.clear();
+    forgetColumns();
 }
 
 void Database::close()
@@ -65,7 +65,7 @@ void Database::close()
     }
     QSqlDatabase::removeDatabase(connectionName_);
     path_.clear();
-    columns_.clear();
+    forgetColumns();
     depth_ = 0;
 }
 
@@ -157,7 +157,13 @@ void Database::rollback()
     execIgnoringError(QStringLiteral("RELEASE vt%1").arg(depth_));
 }
 
-const Columns& Database::columns(const QString& table)
+void Database::forgetColumns()
+{
+    columns_.clear();
+    ++generation_;
+}
+
+ColumnsPtr Database::columnsOf(const QString& table)
 {
     const QString key = table.toLower();
     auto it = columns_.find(key);
@@ -180,7 +186,9 @@ const Columns& Database::columns(const QString& table)
         }
         cols.push_back(c);
     }
-    return *columns_.insert(key, Columns(std::move(cols)));
+    auto shared = std::make_shared<const Columns>(std::move(cols));
+    columns_.insert(key, shared);
+    return shared;
 }
 
 bool Database::tableExists(const QString& table)

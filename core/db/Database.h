@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace db {
@@ -32,6 +33,10 @@ private:
     std::vector<ColumnInfo> cols_;
     QHash<QString, int> index_;
 };
+
+// A table's column list is shared: rows read under it keep it alive after the schema
+// changes and the database has forgotten it.
+using ColumnsPtr = std::shared_ptr<const Columns>;
 
 // The program's single connection. Every write is a prepared statement with bound values;
 // a failure throws DbError.
@@ -61,16 +66,22 @@ public:
     using StatementObserver = std::function<void(const QString& sql, const QVariantList& params)>;
     void setStatementObserver(StatementObserver observer) { observer_ = std::move(observer); }
 
-    const Columns& columns(const QString& table);
+    // The reference stays valid until the columns are forgotten; keep columnsOf() to hold on.
+    const Columns& columns(const QString& table) { return *columnsOf(table); }
+    ColumnsPtr columnsOf(const QString& table);
     bool tableExists(const QString& table);
-    void forgetColumns() { columns_.clear(); }
+    // After a schema change: the column lists are read again when next asked for.
+    void forgetColumns();
+    // Counts the schema changes, so holders of a column list know to ask again.
+    quint64 schemaGeneration() const { return generation_; }
 
 private:
     Database() = default;
     QString path_;
     QString connectionName_ = QStringLiteral("varnolt");
     int depth_ = 0;
-    QHash<QString, Columns> columns_;
+    quint64 generation_ = 0;
+    QHash<QString, ColumnsPtr> columns_;
     StatementObserver observer_;
 };
 

@@ -38,7 +38,17 @@ Dataset::~Dataset() = default;
 
 const Columns& Dataset::columns() const
 {
-    return Database::instance().columns(table_);
+    return *sharedColumns();
+}
+
+ColumnsPtr Dataset::sharedColumns() const
+{
+    auto& database = Database::instance();
+    if (!columns_ || columnsGeneration_ != database.schemaGeneration()) {
+        columns_ = database.columnsOf(table_);
+        columnsGeneration_ = database.schemaGeneration();
+    }
+    return columns_;
 }
 
 int Dataset::column(const QString& field) const
@@ -191,7 +201,7 @@ void Dataset::readIds()
             ids_.append(q.value(0).toLongLong());
         return;
     }
-    const Columns* cols = &columns();
+    const ColumnsPtr cols = sharedColumns();
     QSqlQuery q = database.exec(selectIdsSql().arg(QStringLiteral("*")), whereParams_);
     const int n = cols->count();
     const int idCol = cols->indexOf(QStringLiteral("id"));
@@ -341,7 +351,7 @@ void Dataset::fetchRows(const QVector<qint64>& wanted) const
         return;
     if (cache_.size() + wanted.size() > kCacheLimit)
         cache_.clear();
-    const Columns* cols = &columns();
+    const ColumnsPtr cols = sharedColumns();
     const int n = cols->count();
     const int idCol = cols->indexOf(QStringLiteral("id"));
     for (int start = 0; start < wanted.size(); start += 500) {
@@ -412,14 +422,19 @@ Record Dataset::currentRecord() const
     if (isEditing())
         return buffer_;
     const Record* r = recordAt(pos_);
-    return r ? *r : Record(&columns(), QVector<QVariant>(columns().count()));
+    if (r)
+        return *r;
+    const ColumnsPtr cols = sharedColumns();
+    return Record(cols, QVector<QVariant>(cols->count()));
 }
 
 void Dataset::setValue(const QString& field, const QVariant& v)
 {
     if (!isEditing())
         throw DbError(QStringLiteral("A(z) %1 tábla nincs szerkesztés módban.").arg(table_));
-    const int i = column(field);
+    column(field);
+    bufferToCurrentColumns();
+    const int i = buffer_.columns()->indexOf(field);
     buffer_.values()[i] = toStorage(v);
     modified_[i] = true;
     emit currentChanged();
@@ -431,13 +446,28 @@ void Dataset::requireBrowse(const char* what) const
         throw DbError(QStringLiteral("A(z) %1 tábla nincs megnyitva (%2).").arg(table_, QLatin1String(what)));
 }
 
+// An edit begun before a schema change goes on under the table's new columns.
+void Dataset::bufferToCurrentColumns()
+{
+    const ColumnsPtr cols = sharedColumns();
+    if (buffer_.sharedColumns() == cols)
+        return;
+    QVector<bool> modified(cols->count(), false);
+    for (int i = 0; i < cols->count(); ++i)
+        if (const int from = buffer_.columns() ? buffer_.columns()->indexOf(cols->at(i).name) : -1;
+            from >= 0 && from < modified_.size())
+            modified[i] = modified_[from];
+    buffer_ = buffer_.reshaped(cols);
+    modified_ = std::move(modified);
+}
+
 void Dataset::append()
 {
     requireBrowse("append");
     postPending();
-    const int n = columns().count();
-    buffer_ = Record(&columns(), QVector<QVariant>(n));
-    modified_ = QVector<bool>(n, false);
+    const ColumnsPtr cols = sharedColumns();
+    buffer_ = Record(cols, QVector<QVariant>(cols->count()));
+    modified_ = QVector<bool>(cols->count(), false);
     state_ = State::Insert;
     emit stateChanged();
     emit currentChanged();
@@ -452,7 +482,7 @@ void Dataset::edit()
     if (!r)
         throw DbError(QStringLiteral("Nincs kiválasztott sor a(z) %1 táblában.").arg(table_));
     buffer_ = *r;
-    modified_ = QVector<bool>(columns().count(), false);
+    modified_ = QVector<bool>(buffer_.values().size(), false);
     state_ = State::Edit;
     emit stateChanged();
 }
@@ -467,7 +497,7 @@ void Dataset::editRecord(qint64 id)
     if (!r)
         throw DbError(QStringLiteral("A(z) %1 táblában nincs meg a szerkesztett sor (%2).").arg(table_).arg(id));
     buffer_ = std::move(*r);
-    modified_ = QVector<bool>(columns().count(), false);
+    modified_ = QVector<bool>(buffer_.values().size(), false);
     state_ = State::Edit;
     emit stateChanged();
     emit currentChanged();
@@ -477,7 +507,7 @@ std::optional<Record> Dataset::recordById(qint64 id) const
 {
     if (auto it = cache_.constFind(id); it != cache_.constEnd())
         return *it;
-    const Columns* cols = &columns();
+    const ColumnsPtr cols = sharedColumns();
     QSqlQuery q = Database::instance().exec(
         QStringLiteral("SELECT * FROM ") + quoted(table_) + QStringLiteral(" WHERE id=?"), {id});
     if (!q.next())
@@ -506,12 +536,12 @@ QVariant Dataset::storedValue(int i) const
     const QVariant v = buffer_.at(i);
     if (v.typeId() != QMetaType::QString)
         return v;
-    const QString type = columns().at(i).type;
+    const QString type = buffer_.columns()->at(i).type;
     if (type != QLatin1String("FLOAT") && type != QLatin1String("INTEGER") && type != QLatin1String("SMALLINT"))
         return v;
     const std::optional<QVariant> n = typedNumber(v.toString());
     if (!n)
-        throw DbError(QStringLiteral("%1: „%2” nem szám.").arg(columns().at(i).name, v.toString().trimmed()));
+        throw DbError(QStringLiteral("%1: „%2” nem szám.").arg(buffer_.columns()->at(i).name, v.toString().trimmed()));
     return *n;
 }
 
@@ -519,7 +549,9 @@ qint64 Dataset::post()
 {
     if (!isEditing())
         return -1;
-    const Columns& cols = columns();
+    bufferToCurrentColumns();
+    const ColumnsPtr shared = buffer_.sharedColumns();
+    const Columns& cols = *shared;
     const int idCol = cols.indexOf(QStringLiteral("id"));
     QStringList names;
     QVariantList params;

@@ -29,7 +29,9 @@ public:
     ~Dataset() override;
 
     QString tableName() const { return table_; }
+    // The table's columns as they are now (read again after a schema change).
     const Columns& columns() const;
+    ColumnsPtr sharedColumns() const;
 
     // Order by these columns (names checked against the table); "-NAME" sorts descending.
     void setOrder(const QStringList& columns);
@@ -136,8 +138,11 @@ private:
     void requireBrowse(const char* what) const;
     QVariant storedValue(int column) const;
     void rememberTexts(qint64 id);
+    void bufferToCurrentColumns();
 
     QString table_;
+    mutable ColumnsPtr columns_;
+    mutable quint64 columnsGeneration_ = 0;
     QStringList order_;
     QString where_;
     QVariantList whereParams_;

@@ -97,6 +97,15 @@ QVariant Record::value(const QString& field) const
     return at(i);
 }
 
+Record Record::reshaped(ColumnsPtr other) const
+{
+    QVector<QVariant> vals(other ? other->count() : 0);
+    for (int i = 0; i < vals.size(); ++i)
+        if (const int from = columns_ ? columns_->indexOf(other->at(i).name) : -1; from >= 0)
+            vals[i] = at(from);
+    return Record(std::move(other), std::move(vals));
+}
+
 int Record::declaredLength(const QString& field) const
 {
     const int i = columns_ ? columns_->indexOf(field) : -1;

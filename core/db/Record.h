@@ -30,19 +30,23 @@ protected:
 class Record : public FieldReader {
 public:
     Record() = default;
-    Record(const Columns* columns, QVector<QVariant> values) : columns_(columns), values_(std::move(values)) {}
+    Record(ColumnsPtr columns, QVector<QVariant> values) : columns_(std::move(columns)), values_(std::move(values)) {}
     QVariant value(const QString& field) const override;
     QVariant at(int i) const { return i >= 0 && i < values_.size() ? values_[i] : QVariant(); }
     const QVector<QVariant>& values() const { return values_; }
     QVector<QVariant>& values() { return values_; }
-    const Columns* columns() const { return columns_; }
+    const Columns* columns() const { return columns_.get(); }
+    const ColumnsPtr& sharedColumns() const { return columns_; }
+    // The same values laid out under another column list, matched by name; columns the
+    // other list adds are empty.
+    Record reshaped(ColumnsPtr other) const;
     qint64 id() const { return value(QStringLiteral("id")).toLongLong(); }
 
 protected:
     int declaredLength(const QString& field) const override;
 
 private:
-    const Columns* columns_ = nullptr;
+    ColumnsPtr columns_;
     QVector<QVariant> values_;
 };
 
