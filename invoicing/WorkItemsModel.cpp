@@ -1,7 +1,6 @@
 #include "invoicing/WorkItemsModel.h"
 #include "invoicing/InvoiceTotals.h"
 #include "invoicing/InvoiceFormats.h"
-#include "core/platform/Dialogs.h"
 
 WorkItemsModel::WorkItemsModel(QVector<WorkItem>* rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
 
@@ -89,7 +88,7 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
     double n = 0;
     const bool numeric = index.column() == Afa || index.column() == Mennyiseg || index.column() == Ar;
     if (numeric && !parseNumber(text, &n)) {
-        platform::dialogs().warning(QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(text));
+        emit refused(QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(text));
         return false;
     }
     switch (index.column()) {

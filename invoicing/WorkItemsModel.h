@@ -29,6 +29,10 @@ public:
 
 signals:
     void edited(int row, int column);
+    // A typed value was not taken; the text says why. The model shows nothing itself: a
+    // message box opened while the view is committing its cell editor would run a nested
+    // event loop inside the view's editor handling, which then works on a closed editor.
+    void refused(const QString& text);
 
 private:
     QVector<WorkItem>* rows_;

@@ -23,8 +23,10 @@
 #include <functional>
 
 namespace {
-// Tab in an open cell editor acts as Enter in the grid: the value is taken, the editor
-// closes and the grid's Enter handling moves on (Qt would move to the next column).
+// Tab and Enter in an open cell editor: the value is taken, the editor closes and the
+// grid's Enter handling moves on (Qt would move to the next column on Tab). All three
+// happen here, in this order; Qt's own Enter handling would commit the editor later from
+// a queued call, after the grid has already moved on and let go of that editor.
 class TabAsEnterDelegate : public QStyledItemDelegate {
 public:
     TabAsEnterDelegate(std::function<void()> enter, QObject* parent)
@@ -38,7 +40,8 @@ protected:
         auto* editor = qobject_cast<QWidget*>(o);
         if (editor && e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const bool enter = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            if (enter && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 enter_();
@@ -85,6 +88,9 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     }
     model_ = new WorkItemsModel(&entry_.rows, this);
     ui->DBGrid1->setModel(model_);
+    // Shown once the grid has finished with the cell editor that carried the value.
+    connect(model_, &WorkItemsModel::refused, this, [](const QString& text) { platform::dialogs().warning(text); },
+            Qt::QueuedConnection);
     const auto enter = [this] { DBGrid1KeyDown(Qt::Key_Return); };
     ui->DBGrid1->setItemDelegate(new TabAsEnterDelegate(enter, ui->DBGrid1));
     ui->DBGrid1->setItemDelegateForColumn(WorkItemsModel::Afa, new RateDelegate(enter, ui->DBGrid1));

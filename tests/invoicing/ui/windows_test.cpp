@@ -1,4 +1,5 @@
 #include "../InvoiceFixture.h"
+#include "ModalDialogs.h"
 #include "core/db/DatasetModel.h"
 #include "core/db/Schema.h"
 #include "invoicing/WorkItemsModel.h"
@@ -289,6 +290,7 @@ TEST_F(WindowsTest, ModifyThroughTheDialogAndTheClosedRefusal)
         ASSERT_TRUE(d.entry().buyer().has_value());
         d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("3"));
         EXPECT_FALSE(d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("12x")));
+        QCoreApplication::processEvents();   // the refusal is shown once the grid is done
         d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("1000,5"));
         d.BitBtn1Click();
     };
@@ -491,6 +493,72 @@ TEST_F(WindowsTest, MendedFault_TabInAnOpenCellEditorActsAsEnter)
             EXPECT_EQ(g->currentIndex().row(), 0);
             EXPECT_EQ(g->currentIndex().column(), c.columnAfter) << c.column;
             EXPECT_EQ(d.model()->data(at, Qt::EditRole).toString(), QString::fromLatin1(c.typed));
+            d.BitBtn2Click();
+        };
+        child<QPushButton>(w.get(), "BitBtn4")->click();
+    }
+}
+
+// The user's steps: a non-number typed into a quantity or price cell, Enter, the message
+// box, OK. The box takes the focus from the open cell editor while the grid is still
+// handling the Enter that committed it.
+TEST_F(WindowsTest, MendedFault_NonNumberInAnItemCellAndEnterDoesNotCrash)
+{
+    ModalDialogs modal;
+    platform::setDialogs(&modal);
+    // The view complains when it is handed an editor it has already let go of: the sign
+    // of a box opened inside its commit, and the step before it touches a freed editor.
+    static QStringList viewWarnings;
+    viewWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (m.contains(QLatin1String("QAbstractItemView")))
+            viewWarnings << m;
+    });
+    const auto restore = qScopeGuard([this, previous] {
+        platform::setDialogs(&dialogs);
+        qInstallMessageHandler(previous);
+    });
+    const struct { int column; const char* typed; Qt::Key key; } cases[] = {
+        {WorkItemsModel::Mennyiseg, "abc", Qt::Key_Return}, {WorkItemsModel::Ar, "12x", Qt::Key_Return},
+        {WorkItemsModel::Mennyiseg, "12x", Qt::Key_Enter},  {WorkItemsModel::Ar, "abc", Qt::Key_Tab},
+    };
+    for (const auto& c : cases) {
+        modal.shown.clear();
+        w->itemDialogRunner = [&](Tszamlaimp1& d) {
+            d.show();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            d.FormActivate();
+            QTableView* g = d.grid();
+            const QModelIndex at = d.model()->index(0, c.column);
+            const QString before = d.model()->data(at, Qt::EditRole).toString();
+            g->setFocus();
+            g->setCurrentIndex(at);
+            g->edit(at);
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, g) << "an editor is open";
+            QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+            QTest::keyClick(editor, c.key);
+            QTest::qWait(50);   // the box comes and goes; deferred deletions run
+            EXPECT_EQ(modal.shown, QStringList{QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.")
+                                                   .arg(QString::fromLatin1(c.typed))});
+            EXPECT_EQ(d.model()->data(at, Qt::EditRole).toString(), before) << c.typed;
+            EXPECT_TRUE(d.isVisible());
+            // The grid goes on working: a number is taken in the same cell.
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            g->setFocus();
+            g->setCurrentIndex(at);
+            g->edit(at);
+            editor = QApplication::focusWidget();
+            ASSERT_NE(editor, g);
+            QTest::keyClicks(editor, QStringLiteral("4"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::qWait(10);
+            double taken = 0;
+            EXPECT_TRUE(WorkItemsModel::parseNumber(d.model()->data(at, Qt::EditRole).toString(), &taken));
+            EXPECT_EQ(taken, 4);
+            EXPECT_EQ(viewWarnings.join(QLatin1Char('\n')).toStdString(), "") << c.typed;
             d.BitBtn2Click();
         };
         child<QPushButton>(w.get(), "BitBtn4")->click();
