@@ -3,6 +3,7 @@
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
+#include "core/ui/MemoEdit.h"
 #include "core/ui/Pickers.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/RowEditRegister.h"
@@ -11,9 +12,15 @@
 #include "core/ui/Tfforaktar.h"
 #include "core/ui/Tfugyfelek.h"
 #include "core/ui/Tnaptar.h"
+#include "core/ui/Tregisztracio2.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -231,6 +238,69 @@ TEST_F(RegisterWindowTest, CustomerDialogCancelAndConfirmAreEachTheirOwn)
     EXPECT_EQ(w->dataset()->text(QStringLiteral("NEV1")), QStringLiteral("Új Vevő"));
     EXPECT_EQ(w->dataset()->text(QStringLiteral("nav_kategoria")), QStringLiteral("BK Belföldi cég,válalkozás"));
     EXPECT_EQ(w->dataset()->text(QStringLiteral("euadoszam")), QStringLiteral("HU12345676"));
+}
+
+class NoFormats : public QMimeData {
+public:
+    QStringList formats() const override { return {}; }
+};
+
+// Ctrl+V into a memo with an empty clipboard, or one that holds no text, leaves the memo
+// as it was (Qt 6.4's plain-text edit crashes there); text on the clipboard is pasted.
+TEST_F(RegisterWindowTest, MendedFault_PasteIntoAMemoWithAnEmptyClipboard)
+{
+    auto pasteInto = [](QPlainTextEdit* memo) {
+        auto* m = qobject_cast<MemoEdit*>(memo);
+        ASSERT_NE(m, nullptr) << "every memo is a MemoEdit: " << memo->objectName().toStdString();
+        if (!memo->isEnabled())
+            return;   // nothing to edit yet
+        memo->setPlainText(QStringLiteral("Régi"));
+        memo->moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        // An empty clipboard as the X11 clipboard hands it over: data without any format.
+        QGuiApplication::clipboard()->setMimeData(new NoFormats);
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        auto* html = new QMimeData;
+        html->setHtml(QStringLiteral("<b>x</b>"));
+        html->removeFormat(QStringLiteral("text/plain"));
+        QGuiApplication::clipboard()->setMimeData(html);
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QTest::qWait(20);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Régi"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(" és új"));
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(memo->toPlainText(), QStringLiteral("Régi és új"));
+        QGuiApplication::clipboard()->clear();
+    };
+    // The register windows' memos, the customer and product dialogs', the settings dialog's.
+    for (RegisterWindow* w : {registers::customersWindow(), registers::productsWindow(), registers::townsWindow(),
+                              registers::codesWindow()})
+        for (QPlainTextEdit* memo : w->findChildren<QPlainTextEdit*>())
+            pasteInto(memo);
+    Database::instance().exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('01.01', 'Fruzsina')"));
+    Tnaptar naptar;
+    for (QPlainTextEdit* memo : naptar.findChildren<QPlainTextEdit*>())
+        pasteInto(memo);
+    Tregisztracio2 settingsDialog;
+    for (QPlainTextEdit* memo : settingsDialog.findChildren<QPlainTextEdit*>())
+        pasteInto(memo);
+    auto* customers = static_cast<Tfugyfelek*>(registers::customersWindow());
+    whenShown([&](QWidget* d) {
+        const auto memos = d->findChildren<QPlainTextEdit*>();
+        EXPECT_EQ(memos.size(), 2);
+        for (QPlainTextEdit* memo : memos)
+            pasteInto(memo);
+        child<QPushButton>(d, "btmegse")->click();
+    });
+    customers->BitBtn1Click();
+
+    // And every memo a form declares is one.
+    for (const QFileInfo& form : QDir(QStringLiteral(VARNOLT_SOURCE_DIR "/forms")).entryInfoList({QStringLiteral("*.ui")})) {
+        QFile f(form.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains("class=\"QPlainTextEdit\"")) << form.fileName().toStdString();
+    }
 }
 
 TEST_F(RegisterWindowTest, TownPickerFillsTheCustomerAndItsEscapeChangesNothing)
