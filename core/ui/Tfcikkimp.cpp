@@ -54,7 +54,11 @@ Tfcikkimp::Tfcikkimp(Tfforaktar* fforaktar)
         b->setAutoDefault(false);
 }
 
-Tfcikkimp::~Tfcikkimp() = default;
+Tfcikkimp::~Tfcikkimp()
+{
+    // The focus moves while the child widgets are destroyed; by then this is no dialog any more.
+    disconnect(qApp, &QApplication::focusChanged, this, &Tfcikkimp::leftControl);
+}
 
 void Tfcikkimp::showEvent(QShowEvent* e)
 {

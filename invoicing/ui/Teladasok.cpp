@@ -67,7 +67,14 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
 {
     ui->setupUi(this);
     instanceOf(kind) = this;
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        instanceOf(kind) = nullptr;
+        delete ui;
+        throw;
+    }
 
     connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Teladasok::BitBtn1Click);
     connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &Teladasok::BitBtn2Click);
