@@ -99,7 +99,7 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
         if (!parseNumber(text, &n))
             return false;
         if (!InvoiceTotals::reportableRate(n)) {
-            platform::dialogs().warning(InvoiceTotals::rateRefusal(n));
+            emit refused(InvoiceTotals::rateRefusal(n));
             return false;
         }
         w.AFA = n;

@@ -1,12 +1,12 @@
 #include "TestEnv.h"
-#include "core/AppStartup.h"
-#include "core/Settings.h"
-#include "core/Tadat.h"
+#include "core/settings/AppStartup.h"
+#include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/ui/RegisterWindow.h"
 #include "core/ui/RegisterWindows.h"
-#include "core/ui/Tfomenu.h"
+#include "app/Tfomenu.h"
 #include <QAction>
 #include <QApplication>
 #include <QTableView>
