@@ -263,7 +263,7 @@ protected:
     {
         QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT * FROM \"system\" ORDER BY id LIMIT 1"));
         q.next();
-        const db::Columns* cols = &db::Database::instance().columns(QStringLiteral("system"));
+        const db::ColumnsPtr cols = db::Database::instance().columnsOf(QStringLiteral("system"));
         QVector<QVariant> v(cols->count());
         for (int i = 0; i < cols->count(); ++i)
             v[i] = q.value(i);
