@@ -28,6 +28,7 @@
 #include "reporting/PtgszlahExport.h"
 #include "reporting/ui/Tfnav_ptgszlah_export.h"
 #include "reporting/ui/Tnav_export.h"
+#include "reporting/ui/Tnavonline_utemezo.h"
 #include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -624,7 +625,9 @@ void Tfomenu::Btn_online_utemezoClick()
         platform::dialogs().message(QStringLiteral("Nincs internet hozzáférés"));
         return;
     }
-    notYet();   // scheduler window
+    // The flags stay as they are: the scheduler takes them for each tick only.
+    Tnavonline_utemezo w(this);
+    w.exec();
 }
 
 void Tfomenu::BitBtninternet_bekiClick()

@@ -316,6 +316,17 @@ TEST_F(StartTest, HandlersOfLaterWindowsSayNotYetAndPauseTheScheduler)
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés."));
     w.Btn_online_utemezoClick();
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Nincs internet hozzáférés"));
+    settings().internet_elerheto = true;
+    shown.clear();
+    QTimer::singleShot(0, [&] {
+        if (QWidget* m = QApplication::activeModalWidget()) {
+            shown = m->windowTitle();
+            m->close();
+        }
+    });
+    w.Btn_online_utemezoClick();
+    EXPECT_EQ(shown, QStringLiteral("Nem lezárult feladások az adóhatóság felé"));
+    EXPECT_FALSE(settings().nav_szemafor) << "the flags are the scheduler's only during a tick";
 }
 
 TEST_F(StartTest, MenuCommandThatFailsEndsInTheErrorBoxAndTheProgramGoesOn)

@@ -1,0 +1,282 @@
+#include "reporting/SendScheduler.h"
+#include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
+#include "core/routines/Routines.h"
+#include "core/settings/AppStartup.h"
+#include "core/settings/Settings.h"
+#include "invoicing/InvoiceKind.h"
+#include "reporting/NavSend.h"
+#include "reporting/TFnavonline_indy.h"
+#include <QStringList>
+
+namespace {
+
+const QString kRendben = QStringLiteral("Rendben");
+const QString kHiba = QStringLiteral("Hiba!");
+
+class NavSchedulerClient : public SchedulerClient {
+public:
+    bool internet() override { return startup::internetnet_check(); }
+    void submit(const QString& kod, const QString& kind) override { NavSend::nav_online_bekuldes(kod, kind); }
+    void query(const QString& key) override
+    {
+        QString state, message;
+        NavSend::queryStatus(key, &state, &message);
+    }
+};
+
+// While a tick runs no box may wait for a user who is not there: what the client would
+// show is kept for the send record and the log line, and a question is answered No.
+class TickDialogs : public platform::Dialogs {
+public:
+    void message(const QString& text) override { shown << text; }
+    void warning(const QString& text) override { shown << text; }
+    void error(const QString& text) override { shown << text; }
+    bool question(const QString& text) override
+    {
+        shown << text;
+        return false;
+    }
+    QStringList shown;
+};
+
+// Whatever way a tick ends, the timer runs again and the flags and the message boxes are
+// as the tick found them.
+class TickGuard {
+public:
+    TickGuard(QTimer& timer, TickDialogs* dialogs) : timer_(timer), dialogs_(&platform::dialogs())
+    {
+        platform::setDialogs(dialogs);
+    }
+    ~TickGuard()
+    {
+        if (flagsTaken_) {
+            settings().nav_szemafor = semafor_;
+            settings().automata_mod = automata_;
+        }
+        platform::setDialogs(dialogs_);
+        timer_.start();
+    }
+    // Holds the scheduler's flag and unattended mode for the rest of the tick.
+    void takeFlags()
+    {
+        AppSettings& s = settings();
+        semafor_ = s.nav_szemafor;
+        automata_ = s.automata_mod;
+        flagsTaken_ = true;
+        s.nav_szemafor = true;
+        s.automata_mod = true;
+    }
+    TickGuard(const TickGuard&) = delete;
+    TickGuard& operator=(const TickGuard&) = delete;
+
+private:
+    QTimer& timer_;
+    platform::Dialogs* dialogs_;
+    bool flagsTaken_ = false;
+    bool semafor_ = false;
+    bool automata_ = false;
+};
+
+QString recordText(qint64 id, const char* column)
+{
+    return db::Database::instance()
+        .scalar(QStringLiteral("SELECT \"%1\" FROM nav_online_szamlak WHERE id = ?").arg(QLatin1String(column)), {id})
+        .toString();
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+} // namespace
+
+std::unique_ptr<SchedulerClient> makeNavSchedulerClient() { return std::make_unique<NavSchedulerClient>(); }
+
+SendScheduler::SendScheduler(std::unique_ptr<SchedulerClient> client, QObject* parent)
+    : QObject(parent), client_(client ? std::move(client) : makeNavSchedulerClient())
+{
+    Table1.setOrder({QStringLiteral("id")});
+    Table1.setFilter(&SendScheduler::Table1FilterRecord);
+    Timer1.setSingleShot(false);
+    connect(&Timer1, &QTimer::timeout, this, &SendScheduler::Timer1Timer);
+}
+
+SendScheduler::~SendScheduler() { Timer1.stop(); }
+
+bool SendScheduler::isRejected(const QString& state) { return state.trimmed().startsWith(QStringLiteral("Elutas")); }
+
+bool SendScheduler::Table1FilterRecord(const db::Record& r)
+{
+    // Done records leave the view; rejected ones stay, so the user sees what to correct.
+    return r.text(QStringLiteral("result_kod")).left(7) != kRendben;
+}
+
+QString SendScheduler::headerTableOf(const QString& key)
+{
+    QString table;
+    if (key.contains(QLatin1String("DEV")))
+        table = InvoiceKind::foreign().headerTable;
+    if (key.contains(QLatin1String("BSZ")))
+        table = InvoiceKind::forint().headerTable;
+    return table;
+}
+
+void SendScheduler::FormCreate()
+{
+    Timer1.setInterval(kInterval);
+    Lbekuldesi_ciklus = QStringLiteral("Beküldési kisérletek közötti szünet: ") + QString::number(kInterval / 1000)
+        + QStringLiteral(" másodperc");
+    Table1.open();
+    Timer1.start();
+    emit changed();
+}
+
+void SendScheduler::say(const QString& text)
+{
+    logLine = platform::clock().now().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + oneLine(text);
+    emit changed();
+}
+
+void SendScheduler::Timer1Timer()
+{
+    Timer1.stop();
+    TickDialogs boxes;
+    TickGuard guard(Timer1, &boxes);
+    inTick_ = true;
+    struct Count {
+        SendScheduler* self;
+        ~Count()
+        {
+            self->inTick_ = false;
+            ++self->ticks;
+            emit self->changed();
+        }
+    } count{this};
+
+    if (!Table1.isOpen()) {
+        Lnav_szemafor = QStringLiteral("A funkció jelenleg blokkolva.");
+        return;
+    }
+    qint64 id = -1;
+    int row = -1;
+    QString key;
+    try {
+        const bool internet = client_->internet();
+        Lnav_szemafor = QStringLiteral("A funkció bekapcsolva.");
+        L_processing = QStringLiteral("Jelenleg nincs beküldési tevékenység.");
+        emit changed();
+        if (Table1.isEmpty())
+            return;   // nothing to locate
+        id = Table1.currentId();
+        row = Table1.pos();
+        key = Table1.text(QStringLiteral("szamlaszam")).trimmed();
+        if (!settings().nav_szemafor && internet) {
+            guard.takeFlags();
+            work();
+            if (!boxes.shown.isEmpty())
+                fail(key, boxes.shown.join(QLatin1Char(' ')));
+        }
+    } catch (const std::exception& e) {
+        const auto* nav = dynamic_cast<const NavError*>(&e);
+        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
+        fail(key, nav ? nav->text : dbe ? QStringLiteral("Adatbázis hiba: %1").arg(dbe->message()) : QString::fromStdString(e.what()));
+    } catch (...) {
+        fail(key, platform::unknownErrorText());
+    }
+    try {
+        Table1.refresh();
+        advance(id, row);
+    } catch (...) {
+        // The next tick goes on from wherever the cursor stands.
+    }
+    L_processing = QStringLiteral("Jelenleg nincs beküldési tevékenység.");
+}
+
+void SendScheduler::work()
+{
+    const QString key = Table1.text(QStringLiteral("szamlaszam")).trimmed();
+    const QString transaction = Table1.text(QStringLiteral("tranzakction_id")).trimmed();
+    const QString state = Table1.text(QStringLiteral("result_kod")).trimmed();
+    const qint64 id = Table1.currentId();
+    if (key.isEmpty() || isRejected(state))
+        return;
+    const QString kod = key.section(QLatin1Char('/'), 0, 0);
+    const QString kind = key.section(QLatin1Char('/'), 1).trimmed().toUpper();
+
+    if (transaction.isEmpty()) {
+        if (kind != QLatin1String("BSZ") && kind != QLatin1String("DEV")) {
+            fail(key, QStringLiteral("Ismeretlen számlatípus a beküldési azonosítóban: %1").arg(key));
+            return;
+        }
+        L_processing = QStringLiteral("Számla beküldése folyamatban...");
+        say(key + QStringLiteral(": beküldés"));
+        client_->submit(kod, kind);
+        platform::clock().pause(kStepPause);
+    } else if (state.left(7) != kRendben && state != kHiba) {
+        L_processing = QStringLiteral("Feldolgozási eredmény kiolvasása folyamatban...");
+        say(key + QStringLiteral(": eredmény lekérdezése"));
+        client_->query(key);
+    } else {
+        return;
+    }
+
+    const QString now = recordText(id, "result_kod");
+    if (now == kRendben) {
+        markHeaderDone(key);
+        say(key + QStringLiteral(": Rendben"));
+    } else if (isRejected(now)) {
+        say(key + QStringLiteral(": ") + now + QStringLiteral(" ") + recordText(id, "result_message"));
+    } else if (!now.isEmpty()) {
+        say(key + QStringLiteral(": ") + now);
+    }
+}
+
+void SendScheduler::markHeaderDone(const QString& key)
+{
+    const QString table = headerTableOf(key);
+    if (table.isEmpty())
+        return;
+    // A header without a row for the invoice is left alone; the send record stays done.
+    db::Database::instance().exec(
+        QStringLiteral("UPDATE \"%1\" SET siker_bek = ?, nav_status = ? WHERE KOD = ? COLLATE NOCASE").arg(table),
+        {dateTimeText(platform::clock().now()), QStringLiteral("Beküldve,OK"), key.section(QLatin1Char('/'), 0, 0)});
+}
+
+void SendScheduler::fail(const QString& key, const QString& text)
+{
+    const QString line = oneLine(text);
+    say((key.isEmpty() ? QString() : key + QStringLiteral(": ")) + line);
+    if (key.isEmpty())
+        return;
+    try {
+        db::Database::instance().exec(
+            QStringLiteral("UPDATE nav_online_szamlak SET result_message = ?, last_result_time = ? "
+                           "WHERE szamlaszam = ? AND COALESCE(result_kod, '') NOT LIKE 'Rendben%' "
+                           "AND COALESCE(result_kod, '') NOT LIKE 'Elutas%'"),
+            {line.left(200), NavSend::NowStringbe(), key});
+    } catch (...) {
+        // The log line still tells it.
+    }
+}
+
+void SendScheduler::advance(qint64 id, int row)
+{
+    if (Table1.isEmpty())
+        return;
+    if (id >= 0 && Table1.moveToId(id)) {
+        Table1.next();
+        if (Table1.eof())
+            Table1.first();
+        return;
+    }
+    // The row left the view: the one now in its place is the next.
+    Table1.moveTo(row >= 0 && row < Table1.recordCount() ? row : 0);
+}

@@ -1,0 +1,172 @@
+#include "reporting/ui/Tnavonline_utemezo.h"
+#include "ui_Tnavonline_utemezo.h"
+#include "core/db/Database.h"
+#include "core/db/DatasetModel.h"
+#include "core/platform/Clock.h"
+#include "core/platform/ShowErrors.h"
+#include "core/settings/Settings.h"
+#include "core/ui/GridRows.h"
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace {
+
+// The open send records; a rejected row is painted and names the authority's message.
+class SchedulerModel : public db::DatasetModel {
+public:
+    using db::DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
+            const db::Record* r = dataset()->peek(index.row());
+            if (r && SendScheduler::isRejected(r->text(QStringLiteral("result_kod")))) {
+                if (role == Qt::BackgroundRole)
+                    return Tnavonline_utemezo::rejectedColor();
+                return QStringLiteral("Elutasítva: ") + r->text(QStringLiteral("result_message"));
+            }
+            if (role == Qt::BackgroundRole)
+                return {};
+        }
+        return db::DatasetModel::data(index, role);
+    }
+};
+
+QString resultText(const db::Record& r)
+{
+    const QString state = r.text(QStringLiteral("result_kod"));
+    if (SendScheduler::isRejected(state))
+        return QStringLiteral("ELUTASÍTVA - javítandó: ") + r.text(QStringLiteral("result_message"));
+    return state;
+}
+
+} // namespace
+
+QColor Tnavonline_utemezo::rejectedColor() { return QColor(255, 190, 190); }
+
+Tnavonline_utemezo::Tnavonline_utemezo(QWidget* parent, std::unique_ptr<SchedulerClient> client)
+    : QDialog(parent), ui(std::make_unique<Ui::Tnavonline_utemezo>()),
+      scheduler_(std::make_unique<SendScheduler>(std::move(client)))
+{
+    ui->setupUi(this);
+    QFont f = font();
+    f.setPointSize(settings().betumeret);
+    setFont(f);
+    ui->Button1->setVisible(false);
+    for (QPushButton* b : {ui->Button1, ui->BitBtn8})
+        b->setAutoDefault(false);
+    ui->L_naplo->setWordWrap(true);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, &Tnavonline_utemezo::BitBtn8Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &Tnavonline_utemezo::Button1Click);
+    connect(ui->DBEdit_result_kod, &QLineEdit::editingFinished, this,
+            [this] { storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text()); });
+    connect(ui->DBEdit_result_message, &QLineEdit::editingFinished, this,
+            [this] { storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text()); });
+    connect(scheduler_.get(), &SendScheduler::changed, this, &Tnavonline_utemezo::showState);
+    connect(&clock_, &QTimer::timeout, this,
+            [this] { ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss"))); });
+    FormCreate();
+}
+
+Tnavonline_utemezo::~Tnavonline_utemezo()
+{
+    scheduler_->Timer1.stop();
+    clock_.stop();
+}
+
+void Tnavonline_utemezo::FormCreate()
+{
+    move(10, 10);
+    SendScheduler& s = *scheduler_;
+    platform::showErrors([&] { s.FormCreate(); });
+    const auto col = [](const char* field, const char* title, int width) {
+        return db::GridColumn{QString::fromUtf8(field), QString::fromUtf8(title), width, {}, {}};
+    };
+    QList<db::GridColumn> columns{col("szamlaszam", "Számlaszám", 16),
+                                  col("szamla_valid", "Valid", 8),
+                                  col("avkod", "Vevõ", 6),
+                                  col("avnev", "és neve", 24),
+                                  col("afa_ertek_ft", "ÁFA értéke (Ft)", 12),
+                                  col("lezaras_idopontja", "Lezárás idõpontja", 18),
+                                  col("tranzakction_id", "Tranzakció azonsító", 18),
+                                  col("bekuldes_kezdete", "Beküdés idõpontja", 18),
+                                  col("last_result_time", "Eredmény kiolv. ideje", 18),
+                                  col("result_kod", "Eredmény", 30)};
+    columns.last().compute = [](const db::Record& r) { return QVariant(resultText(r)); };
+    columns[4].alignment = Qt::AlignRight | Qt::AlignVCenter;
+    useUniformRows(ui->DBGrid2, fontMetrics().height() + 6);
+    model_ = new SchedulerModel(&s.Table1, columns, this);
+    ui->DBGrid2->setModel(model_);
+    ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int i = 0; i < columns.size(); ++i)
+        ui->DBGrid2->setColumnWidth(i, ui->DBGrid2->fontMetrics().averageCharWidth() * (columns[i].width + 2));
+    connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur) {
+                platform::showErrors([&] {
+                    if (cur.isValid() && cur.row() != scheduler_->Table1.pos())
+                        scheduler_->Table1.moveTo(cur.row());
+                    showRow();
+                });
+            });
+    ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss")));
+    clock_.start(1000);
+    showState();
+}
+
+void Tnavonline_utemezo::showState()
+{
+    const SendScheduler& s = *scheduler_;
+    ui->Lnav_szemafor->setText(s.Lnav_szemafor);
+    ui->L_processing->setText(s.L_processing);
+    ui->Lbekuldesi_ciklus->setText(s.Lbekuldesi_ciklus);
+    ui->L_naplo->setText(s.logLine);
+    const int row = s.Table1.isOpen() && !s.Table1.isEmpty() ? s.Table1.pos() : -1;
+    if (model_ && row >= 0 && ui->DBGrid2->currentIndex().row() != row)
+        ui->DBGrid2->setCurrentIndex(model_->index(row, 0));
+    showRow();
+}
+
+void Tnavonline_utemezo::showRow()
+{
+    const db::Dataset& t = scheduler_->Table1;
+    const bool any = t.isOpen() && !t.isEmpty();
+    const qint64 id = any ? t.currentId() : -1;
+    if (id != shownId_) {
+        // The cursor moved (a click, a tick): what was typed goes to the row it was typed for.
+        storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text());
+        storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text());
+    }
+    if (!ui->DBEdit_result_kod->isModified())
+        ui->DBEdit_result_kod->setText(any ? t.text(QStringLiteral("result_kod")) : QString());
+    if (!ui->DBEdit_result_message->isModified())
+        ui->DBEdit_result_message->setText(any ? t.text(QStringLiteral("result_message")) : QString());
+    ui->DBEdit_result_kod->setEnabled(any);
+    ui->DBEdit_result_message->setEnabled(any);
+    shownId_ = id;
+}
+
+void Tnavonline_utemezo::storeEdit(const QString& field, const QString& text)
+{
+    QLineEdit* edit = field == QLatin1String("result_kod") ? ui->DBEdit_result_kod : ui->DBEdit_result_message;
+    if (!edit->isModified() || shownId_ < 0)
+        return;
+    edit->setModified(false);
+    const qint64 id = shownId_;
+    platform::showErrors([&] {
+        db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET \"%1\" = ? WHERE id = ?").arg(field),
+                                      {text, id});
+        // A tick re-reads the rows when it ends; otherwise they are re-read here.
+        db::Dataset& t = scheduler_->Table1;
+        if (!scheduler_->inTick() && t.isOpen()) {
+            const qint64 back = t.isEmpty() ? -1 : t.currentId();
+            t.refresh();
+            if (back >= 0)
+                t.moveToId(back);
+        }
+    });
+}
+
+void Tnavonline_utemezo::BitBtn8Click() { close(); }
+
+void Tnavonline_utemezo::Button1Click() { scheduler_->Timer1.start(); }
