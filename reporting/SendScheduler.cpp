@@ -28,26 +28,11 @@ public:
     }
 };
 
-// While a tick runs no box may wait for a user who is not there: what the client would
-// show is kept for the send record and the log line, and a question is answered No.
-class TickDialogs : public platform::Dialogs {
-public:
-    void message(const QString& text) override { shown << text; }
-    void warning(const QString& text) override { shown << text; }
-    void error(const QString& text) override { shown << text; }
-    bool question(const QString& text) override
-    {
-        shown << text;
-        return false;
-    }
-    QStringList shown;
-};
-
 // Whatever way a tick ends, the timer runs again and the flags and the message boxes are
 // as the tick found them.
 class TickGuard {
 public:
-    TickGuard(QTimer& timer, TickDialogs* dialogs) : timer_(timer), dialogs_(&platform::dialogs())
+    TickGuard(QTimer& timer, platform::Dialogs* dialogs) : timer_(timer), dialogs_(&platform::dialogs())
     {
         platform::setDialogs(dialogs);
     }
@@ -148,7 +133,10 @@ void SendScheduler::say(const QString& text)
 void SendScheduler::Timer1Timer()
 {
     Timer1.stop();
-    TickDialogs boxes;
+    // No box may wait for a user who is not there: what the client would show is kept for
+    // the send record and the log line, and a question is answered No.
+    platform::RecordingDialogs boxes;
+    boxes.defaultAnswer = false;
     TickGuard guard(Timer1, &boxes);
     inTick_ = true;
     struct Count {
@@ -181,8 +169,8 @@ void SendScheduler::Timer1Timer()
         if (!settings().nav_szemafor && internet) {
             guard.takeFlags();
             work();
-            if (!boxes.shown.isEmpty())
-                fail(key, boxes.shown.join(QLatin1Char(' ')));
+            if (!boxes.shown.isEmpty() || !boxes.asked.isEmpty())
+                fail(key, (boxes.shown + boxes.asked).join(QLatin1Char(' ')));
         }
     } catch (const std::exception& e) {
         const auto* nav = dynamic_cast<const NavError*>(&e);
