@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize bench clean
+.PHONY: all deps configure build run test sanitize monkey bench clean
 
 all: build
 
@@ -32,6 +32,12 @@ sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# A longer random-input run: make monkey SEED=42 SECONDS=600
+SEED ?= 20261214
+SECONDS ?= 300
+monkey: build
+	QT_QPA_PLATFORM=offscreen VARNOLT_MONKEY_SEED=$(SEED) VARNOLT_MONKEY_SECONDS=$(SECONDS) $(BUILD)/tests/monkey
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -3,6 +3,8 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/InstanceLock.h"
+#include "core/platform/WorkDir.h"
 #include "core/ui/Application.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tcimlap.h"
@@ -60,6 +62,15 @@ int runVarnolt(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
     WidgetDialogs widgetDialogs;
     platform::setDialogs(&widgetDialogs);
+
+    // A second copy on the same working directory stops before it touches anything.
+    QString running;
+    const auto lock = platform::InstanceLock::acquire(platform::workDir(), &running);
+    if (!lock) {
+        platform::dialogs().error(running);
+        platform::setDialogs(nullptr);
+        return 1;
+    }
 
     int result = 1;
     if (auto started = startVarnolt()) {

@@ -21,7 +21,7 @@ Tdolgozom::~Tdolgozom()
 }
 
 QLabel* Tdolgozom::mitcsinalok() const { return ui->mitcsinalok; }
-QScrollBar* Tdolgozom::hol_tartok() const { return ui->hol_tartok; }
+QProgressBar* Tdolgozom::hol_tartok() const { return ui->hol_tartok; }
 
 void Tdolgozom::begin(int count)
 {

@@ -4,7 +4,7 @@
 
 namespace Ui { class Tdolgozom; }
 class QLabel;
-class QScrollBar;
+class QProgressBar;
 
 // The busy window that long operations show (not modally) while they work.
 class Tdolgozom : public QDialog {
@@ -14,7 +14,7 @@ public:
     ~Tdolgozom() override;
 
     QLabel* mitcsinalok() const;
-    QScrollBar* hol_tartok() const;
+    QProgressBar* hol_tartok() const;   // how far the operation is
 
     // The usual use: show, a range of records, a step text per record, hide.
     void begin(int count);

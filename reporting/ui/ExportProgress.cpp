@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScrollBar>
+#include <QProgressBar>
 
 ExportProgress::ExportProgress(QProgressBar* bar) : bar_(bar) {}
 

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTimer>
 
