@@ -59,12 +59,13 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
-        const bool inserting = dataset()->state() == db::Dataset::State::Insert;
-        if (syncing_ || !cur.isValid() || (cur.row() == dataset()->pos() && !inserting))
-            return;
-        // A refused post keeps the edited row; the grid goes back to it.
-        if (!platform::showErrors([&] { dataset()->moveTo(cur.row()); }))
-            showCurrent();
+        if (!syncing_ && cur.isValid() && cur.row() != dataset()->pos())
+            moveToRow(cur.row());
+    });
+    // During "Új" no row is highlighted; a click on the current row leaves the new row too.
+    connect(grid_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+        if (i.isValid() && dataset()->state() == db::Dataset::State::Insert)
+            moveToRow(i.row());
     });
     connect(dataset(), &db::Dataset::currentChanged, this, &RegisterWindow::showCurrent);
     connect(dataset(), &db::Dataset::reset, this, &RegisterWindow::showCurrent);
@@ -141,9 +142,7 @@ void RegisterWindow::showCurrent()
     if (dataset()->state() == db::Dataset::State::Insert) {
         // The new row is not among the rows yet: no row is highlighted, a click on any
         // row leaves the new one.
-        syncing_ = true;
-        grid_->selectionModel()->clear();
-        syncing_ = false;
+        grid_->selectionModel()->clearSelection();
         return;
     }
     const int row = dataset()->pos();
@@ -155,6 +154,13 @@ void RegisterWindow::showCurrent()
     grid_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid_->scrollTo(idx);
     syncing_ = false;
+}
+
+void RegisterWindow::moveToRow(int row)
+{
+    // A refused post keeps the edited row; the grid goes back to it.
+    if (!platform::showErrors([&] { dataset()->moveTo(row); }))
+        showCurrent();
 }
 
 void RegisterWindow::browse()

@@ -77,6 +77,7 @@ private:
     void betukEnter();
     void applyWordFilter();
     void enableRowEditors();
+    void moveToRow(int row);
 
     RegisterSearch search_;
     Controls c_;
