@@ -195,16 +195,15 @@ TEST_F(RegisterEditTest, MendedFault_TypedTextSurvivesOrderFilterNewRowAndSearch
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ugyfelek")).toInt(), 3) << "the cancelled new customer is not stored";
 }
 
-// A click on a row while a new row is unsaved selects the row clicked, and a new row
-// left untouched is not stored.
-TEST_F(RegisterEditTest, MendedFault_ClickLeavingANewRowSelectsTheRowClickedAndStoresNoEmptyRow)
+// A click on a row while a typed new row is unsaved selects the row clicked, although
+// storing the new row puts it before that row.
+TEST_F(RegisterEditTest, MendedFault_ClickLeavingATypedNewRowSelectsTheRowClicked)
 {
     for (RegisterWindow* r : {registers::townsWindow(), registers::codesWindow()}) {
         SCOPED_TRACE(r->objectName().toStdString());
         const QString table = r->dataset()->tableName();
         whenShown([&](QWidget* m) {
             auto* w = reg(m);
-            // a typed new row that sorts before the row clicked
             const int clicked = 1;
             const QString target = w->model()->displayText(clicked, 0);
             child<QPushButton>(m, "BitBtn1")->click();
@@ -213,16 +212,33 @@ TEST_F(RegisterEditTest, MendedFault_ClickLeavingANewRowSelectsTheRowClickedAndS
             clickRow(w, clicked);
             EXPECT_EQ(w->dataset()->text(QStringLiteral("KOD")), target);
             EXPECT_EQ(w->model()->displayText(w->grid()->currentIndex().row(), 0), target) << "the grid shows it";
-            // an untouched new row
-            child<QPushButton>(m, "BitBtn1")->click();
-            clickRow(w, 2);
-            EXPECT_FALSE(w->dataset()->isEditing());
             w->Kilepes();
         });
         r->browse();
-        EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 4);
         EXPECT_EQ(stored(QStringLiteral("SELECT NEV FROM ") + table + QStringLiteral(" WHERE KOD='0'")), QVariant("Első"));
     }
+}
+
+// "Új" followed by a click on another row, or on the row that was current, stores nothing.
+TEST_F(RegisterEditTest, MendedFault_UntouchedNewRowLeftByAClickIsNotStored)
+{
+    for (RegisterWindow* r : {registers::townsWindow(), registers::codesWindow()}) {
+        SCOPED_TRACE(r->objectName().toStdString());
+        whenShown([&](QWidget* m) {
+            auto* w = reg(m);
+            for (int row : {2, w->dataset()->pos()}) {
+                child<QPushButton>(m, "BitBtn1")->click();
+                clickRow(w, row);
+                EXPECT_FALSE(w->dataset()->isEditing()) << row;
+                EXPECT_EQ(w->grid()->currentIndex().row(), row);
+            }
+            w->Kilepes();
+        });
+        r->browse();
+    }
+    restart();
+    for (const char* table : {"varosok", "itjsztj"})
+        EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toInt(), 3) << table;
 }
 
 // After 09999 the code rule gives six characters; the dialog shows and stores them whole.
