@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 
 RegisterWindow::RegisterWindow(const RegisterDescription& desc, db::Dataset* dataset, QWidget* parent)
     : QDialog(parent), search_(desc, dataset)
@@ -158,9 +159,10 @@ void RegisterWindow::showCurrent()
 
 void RegisterWindow::moveToRow(int row)
 {
-    // A refused post keeps the edited row; the grid goes back to it.
-    if (!platform::showErrors([&] { dataset()->moveTo(row); }))
-        showCurrent();
+    // A refused post keeps the edited row. The post may re-read the rows under the click,
+    // so the grid shows the dataset's row once the click has been handled.
+    platform::showErrors([&] { dataset()->moveTo(row); });
+    QTimer::singleShot(0, this, &RegisterWindow::showCurrent);
 }
 
 void RegisterWindow::browse()

@@ -72,6 +72,13 @@ protected:
         QTableView* g = r->grid();
         const QRect rect = g->visualRect(r->model()->index(row, 1));
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, rect.center());
+        QApplication::processEvents();
+    }
+    // The row highlighted in the grid.
+    static QString selectedKod(RegisterWindow* r)
+    {
+        const QModelIndexList rows = r->grid()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? r->model()->displayText(rows.first().row(), 0) : QString();
     }
     static int rowOf(RegisterWindow* r, const QString& kod)
     {
@@ -211,7 +218,7 @@ TEST_F(RegisterEditTest, MendedFault_ClickLeavingATypedNewRowSelectsTheRowClicke
             typeText(child<QLineEdit>(m, "DBE_nev"), QStringLiteral("Első"));
             clickRow(w, clicked);
             EXPECT_EQ(w->dataset()->text(QStringLiteral("KOD")), target);
-            EXPECT_EQ(w->model()->displayText(w->grid()->currentIndex().row(), 0), target) << "the grid shows it";
+            EXPECT_EQ(selectedKod(w), target) << "the grid highlights it";
             w->Kilepes();
         });
         r->browse();
@@ -230,7 +237,7 @@ TEST_F(RegisterEditTest, MendedFault_UntouchedNewRowLeftByAClickIsNotStored)
                 child<QPushButton>(m, "BitBtn1")->click();
                 clickRow(w, row);
                 EXPECT_FALSE(w->dataset()->isEditing()) << row;
-                EXPECT_EQ(w->grid()->currentIndex().row(), row);
+                EXPECT_EQ(selectedKod(w), w->model()->displayText(row, 0));
             }
             w->Kilepes();
         });
