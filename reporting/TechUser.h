@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+
+// The technical user the authority issues for machine access, kept as one row of
+// nav_tech_user. The password is stored only as its SHA-512 hash.
+namespace techuser {
+
+struct Stored {
+    bool present = false;
+    QString login;
+    QString passwordHash;
+    QString exchangeKey;
+    QString signKey;
+};
+
+// What the user typed. An empty password keeps the stored one.
+struct Entered {
+    QString login;
+    QString password;
+    QString exchangeKey;
+    QString signKey;
+};
+
+// The row stored last; present is false when the table is empty.
+Stored load();
+
+// True when a complete technical user is stored (login, password, both keys).
+bool isComplete(const Stored& s);
+
+// Why the entered values cannot be right; empty when they can be saved.
+// storedPassword: a password hash is already stored, so the password field may stay empty.
+QString check(const Entered& e, bool storedPassword);
+
+// The password hash a request uses: of the typed password, else the stored one.
+QString passwordHash(const Entered& e, const Stored& stored);
+
+// Replaces the stored row with the entered values in one committed transaction.
+// Throws db::DbError on a database error; the previous row is kept then.
+void save(const Entered& e);
+
+// The message for closing an invoice that must be reported while the online client cannot
+// work; empty when a technical user is stored and "szoftver.ini" names the software.
+QString missingSetupText();
+
+struct TestResult {
+    bool ok = false;
+    QString message;     // why the test failed, in Hungarian
+    QString requestId;
+};
+
+// Token exchange with the entered values (saved or not) and the decryption of the token with
+// the entered exchange key. Request and reply are kept in "xml_most/tokenexchange_test.xml"
+// and "xml_most/tokenexchane_test_result.xml"; the send records are not touched.
+TestResult testConnection(const Entered& e, const Stored& stored);
+
+} // namespace techuser
