@@ -50,6 +50,16 @@ void recordFailure(db::Dataset& h, const QString& answer, bool keepClosed)
     }
 }
 
+// Says once what is missing for any report, before anything is asked or written.
+bool refusedAsNotReady(const InvoiceClosing::Reporting& r)
+{
+    const QString missing = r.notReady ? r.notReady() : QString();
+    if (missing.isEmpty())
+        return false;
+    platform::dialogs().warning(missing);
+    return true;
+}
+
 } // namespace
 
 QString InvoiceClosing::nowText() { return dateTimeText(platform::clock().now()); }
@@ -63,6 +73,8 @@ void InvoiceClosing::BitBtn9Click(db::Dataset& h, const Reporting& r)
     const bool mustReport = ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
                                                                h.date(QStringLiteral("DATUM")), kind.forintVat(h));
     if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
+        return;
+    if (mustReport && refusedAsNotReady(r))
         return;
     if (!platform::dialogs().question(QStringLiteral("Biztos hogy a számla lezárható ?")))
         return;
@@ -117,6 +129,8 @@ void InvoiceClosing::BitBtn_onkentClick(db::Dataset& h, const Reporting& r)
         platform::dialogs().message(refusal);
         return;
     }
+    if (refusedAsNotReady(r))
+        return;
     if (!platform::dialogs().question(QStringLiteral("\rValóban akarja továbbítani az adóhatóság felé ?")))
         return;
     const qint64 id = h.currentId();

@@ -15,6 +15,9 @@ public:
         // The status query of the invoice's send record: false when there is none;
         // otherwise the record's state and the authority's message.
         std::function<bool(const QString& key, QString* state, QString* message)> status;
+        // Why no report can be made at all (no technical user, no software identity); empty
+        // when it can. Unset: nothing is missing.
+        std::function<QString()> notReady;
     };
 
     // "Bizonylat lezárása".

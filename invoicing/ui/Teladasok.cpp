@@ -15,6 +15,7 @@
 #include "invoicing/ui/Tfstornoimp.h"
 #include "invoicing/ui/Tszamlaimp1_deviza.h"
 #include "reporting/NavSend.h"
+#include "reporting/TechUser.h"
 #include "ui_Teladasok.h"
 #include <QAction>
 #include <QEvent>
@@ -437,7 +438,8 @@ InvoiceClosing::Reporting Teladasok::reporting()
     return {[busy](const QString& kod, const QString& kind) { return NavSend::nav_online_bekuldes(kod, kind, busy); },
             [busy](const QString& key, QString* state, QString* message) {
                 return NavSend::queryStatus(key, state, message, busy);
-            }};
+            },
+            [] { return techuser::missingSetupText(); }};
 }
 
 void Teladasok::closingAction(const std::function<void()>& action)

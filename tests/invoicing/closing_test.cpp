@@ -248,3 +248,31 @@ TEST_F(ClosingTest, ClearingThePaymentDate)
 }
 
 } // namespace
+
+TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
+{
+    InvoiceClosing::Reporting r = answering("Rendben");
+    int consulted = 0;
+    r.notReady = [&consulted] {
+        ++consulted;
+        return QStringLiteral("Nincs technikai felhasználó.");
+    };
+    invoice(QDate(2020, 6, 1), 200000);
+    InvoiceClosing::BitBtn9Click(*header, r);
+    InvoiceClosing::BitBtn_onkentClick(*header, r);
+    EXPECT_EQ(dialogs.shown, QStringList({"Nincs technikai felhasználó.", "Nincs technikai felhasználó."}));
+    EXPECT_TRUE(dialogs.asked.isEmpty());
+    EXPECT_TRUE(sends.isEmpty());
+    EXPECT_EQ(col("LEZARVA"), "");
+    EXPECT_EQ(col("nav_status"), "");
+    EXPECT_EQ(col("lezar_dat"), "");
+
+    // An invoice that need not be reported closes all the same.
+    db::Database::instance().exec("DELETE FROM mszkifej");
+    header->close();
+    invoice(QDate(2020, 6, 1), 99999);
+    consulted = 0;
+    InvoiceClosing::BitBtn9Click(*header, r);
+    EXPECT_EQ(consulted, 0);
+    EXPECT_EQ(col("LEZARVA"), "L");
+}
