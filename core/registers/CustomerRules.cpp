@@ -1,7 +1,9 @@
 #include "core/registers/CustomerRules.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include "core/platform/Clock.h"
 #include "core/platform/WorkDir.h"
+#include <QRegularExpression>
 #include <QFile>
 #include <QTextStream>
 
@@ -172,6 +174,107 @@ QString navReplyInfo(const QString& path)
         }
     }
     return info;
+}
+
+namespace {
+
+TaxpayerQuery& taxpayerQuery()
+{
+    static TaxpayerQuery q;
+    return q;
+}
+
+// The answer for one customer record, the number's eight digits checked first.
+TaxpayerAnswer ask(const QString& adoszam)
+{
+    static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
+    const QString digits = taxDigits(adoszam);
+    if (!eightDigits.match(digits).hasMatch())
+        return {TaxpayerAnswer::Kind::NotAsked, {}, malformedMessage(digits)};
+    if (!taxpayerQuery())
+        return {TaxpayerAnswer::Kind::NotAsked, {}, QStringLiteral("Az online kapcsolat nem érhető el.")};
+    return taxpayerQuery()(digits);
+}
+
+void write(qint64 id, const TaxpayerAnswer& a)
+{
+    if (a.kind == TaxpayerAnswer::Kind::NotAsked)
+        return;
+    const bool valid = a.kind == TaxpayerAnswer::Kind::Valid;
+    db::Database::instance().exec(
+        QStringLiteral("UPDATE ugyfelek SET adoszama_ervenyes=?, ut_adoszam_ell_datuma=?, informacio_nav=? WHERE id=?"),
+        {valid ? 1 : 0, db::toStorage(platform::clock().now()), valid ? a.info : QString(), id});
+}
+
+} // namespace
+
+void setTaxpayerQuery(TaxpayerQuery query) { taxpayerQuery() = std::move(query); }
+bool hasTaxpayerQuery() { return bool(taxpayerQuery()); }
+
+std::optional<QString> navCheck(db::Dataset& customers, qint64 id)
+{
+    customers.postPending();
+    const std::optional<db::Record> customer = customers.recordById(id);
+    if (!customer || !customer->boolean(QStringLiteral("adoszama_ervenyes")))
+        return std::nullopt;
+    const TaxpayerAnswer a = ask(customer->text(QStringLiteral("ADOSZAM")));
+    {
+        db::Transaction tx;
+        write(id, a);
+        tx.commit();
+    }
+    customers.refresh();
+    customers.moveToId(id);
+    switch (a.kind) {
+    case TaxpayerAnswer::Kind::Valid:
+        return QStringLiteral("Az adószám érvényes.");
+    case TaxpayerAnswer::Kind::Invalid:
+        return QStringLiteral("Az adószám nem ismert.");
+    case TaxpayerAnswer::Kind::NotAsked:
+        break;
+    }
+    return QStringLiteral("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
+                          "változtak.\r")
+        + a.why;
+}
+
+QString navCheckAll(db::Dataset& customers, const std::function<void(const QString&)>& progress)
+{
+    customers.postPending();
+    const QVector<qint64> ids = customers.ids();
+    int valid = 0, invalid = 0, notAsked = 0;
+    QString firstWhy;
+    for (int row = 0; row < ids.size(); ++row) {
+        const db::Record* rec = customers.recordAt(row);
+        if (!rec || !rec->boolean(QStringLiteral("adoszama_ervenyes")))
+            continue;
+        if (progress)
+            progress(rec->text(QStringLiteral("NEV1")) + QLatin1Char(' ') + rec->text(QStringLiteral("CIM")));
+        const TaxpayerAnswer a = ask(rec->text(QStringLiteral("ADOSZAM")));
+        // Each answer is kept as it comes: a run broken off later loses none of them.
+        db::Transaction tx;
+        write(ids[row], a);
+        tx.commit();
+        switch (a.kind) {
+        case TaxpayerAnswer::Kind::Valid: ++valid; break;
+        case TaxpayerAnswer::Kind::Invalid: ++invalid; break;
+        case TaxpayerAnswer::Kind::NotAsked:
+            ++notAsked;
+            if (firstWhy.isEmpty())
+                firstWhy = a.why;
+            break;
+        }
+    }
+    customers.refresh();
+    customers.last();
+    QString text = QStringLiteral("A NAV adatbázis szerinti ellenőrzés befejeződött.\r"
+                                  "Érvényes: %1, nem ismert: %2, nem sikerült ellenőrizni: %3.")
+                       .arg(valid)
+                       .arg(invalid)
+                       .arg(notAsked);
+    if (!firstWhy.isEmpty())
+        text += QStringLiteral("\r") + firstWhy;
+    return text;
 }
 
 } // namespace customerrules

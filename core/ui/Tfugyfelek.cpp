@@ -155,9 +155,21 @@ void Tfugyfelek::BitBtn5Click()
                 ::dolgozom->step(++n, mitcsinalok);
         });
     });
+    // With the line open, every formally valid number is then asked at the authority.
+    QString summary;
+    if (settings().internet_elerheto && customerrules::hasTaxpayerQuery()) {
+        n = 0;
+        platform::showErrors([&] {
+            summary = customerrules::navCheckAll(*dataset(), [&](const QString& mitcsinalok) {
+                if (::dolgozom)
+                    ::dolgozom->step(++n, mitcsinalok);
+            });
+        });
+    }
     if (::dolgozom)
         ::dolgozom->finish();
-    platform::dialogs().message(QStringLiteral("Az ellenõrzés befejezõdött"));
+    platform::dialogs().message(QStringLiteral("Az ellenõrzés befejezõdött")
+                                + (summary.isEmpty() ? QString() : QStringLiteral("\r") + summary));
 }
 
 void Tfugyfelek::BitBtn_adoszam_navellClick()
@@ -169,9 +181,12 @@ void Tfugyfelek::BitBtn_adoszam_navellClick()
 
 void Tfugyfelek::checkTaxNumberAtAuthority(qint64 id)
 {
-    const std::optional<db::Record> customer = dataset()->recordById(id);
-    if (!customer || !customer->boolean(QStringLiteral("adoszama_ervenyes")))
-        return;
-    // The taxpayer query at the authority comes with the online client.
-    platform::dialogs().message(QStringLiteral("Az adószám ellenőrzése a NAV adatbázisában még nem érhető el."));
+    if (::dolgozom)
+        ::dolgozom->showText(QStringLiteral("Vevõ adószámának ellenõrzése ( elsõ nyolc jegy ).."));
+    std::optional<QString> said;
+    platform::showErrors([&] { said = customerrules::navCheck(*dataset(), id); });
+    if (::dolgozom)
+        ::dolgozom->finish();
+    if (said)
+        platform::dialogs().message(*said);
 }

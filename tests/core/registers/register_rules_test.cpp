@@ -270,3 +270,97 @@ TEST_F(RegisterRulesTest, TaxpayerReplyLinesGiveTheAuthoritysInformation)
 }
 
 } // namespace
+
+// The check at the authority with a query that answers as told: valid and invalid answers
+// are written, "could not ask" leaves the customer as it was.
+class NavCheckTest : public DbTest {
+protected:
+    void TearDown() override
+    {
+        customerrules::setTaxpayerQuery({});
+        DbTest::TearDown();
+    }
+    QStringList asked;
+};
+
+TEST_F(NavCheckTest, ThreeOutcomesAndOnlyFormallyValidNumbersAsked)
+{
+    using K = customerrules::TaxpayerAnswer::Kind;
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO ugyfelek (KOD, NEV1, ADOSZAM, adoszama_ervenyes, nav_kategoria, informacio_nav) VALUES "
+        "('00001','Ismert','12345676-1-42',1,'BK Belföldi cég,válalkozás','régi'),"
+        "('00002','Ismeretlen','HU10000001',1,'BK Belföldi cég,válalkozás','régi'),"
+        "('00003','Hálózat','11111111-2-03',1,'BK Belföldi cég,válalkozás','régi'),"
+        "('00004','Formailag rossz','12345678',0,'?? Ismeretlen',''),"
+        "('00005','Betű','1234567X',1,'BK Belföldi cég,válalkozás','régi')"));
+    customerrules::setTaxpayerQuery([this](const QString& digits) {
+        asked << digits;
+        if (digits == "12345676")
+            return customerrules::TaxpayerAnswer{K::Valid, " Minta Kft. 1011 Budapest", {}};
+        if (digits == "10000001")
+            return customerrules::TaxpayerAnswer{K::Invalid, {}, {}};
+        return customerrules::TaxpayerAnswer{K::NotAsked, {}, "A NAV nem válaszolt."};
+    });
+    Dataset customers(QStringLiteral("ugyfelek"));
+    customers.setOrder({QStringLiteral("KOD")});
+    customers.open();
+    auto idOf = [](const char* kod) {
+        return Database::instance().scalar("SELECT id FROM ugyfelek WHERE KOD = ?", {kod}).toLongLong();
+    };
+    struct Case { const char* kod; std::optional<QString> says; int ervenyes; QString info; bool dated; };
+    const Case cases[] = {
+        {"00001", QString("Az adószám érvényes."), 1, " Minta Kft. 1011 Budapest", true},
+        {"00002", QString("Az adószám nem ismert."), 0, "", true},
+        {"00003", QString("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
+                          "változtak.\rA NAV nem válaszolt."), 1, "régi", false},
+        {"00004", std::nullopt, 0, "", false},
+        {"00005", QString("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
+                          "változtak.\rAz adószám első nyolc jegye nem szám: „1234567X”."), 1, "régi", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kod);
+        EXPECT_EQ(customerrules::navCheck(customers, idOf(c.kod)), c.says);
+        QSqlQuery q = Database::instance().exec(
+            "SELECT adoszama_ervenyes, informacio_nav, ut_adoszam_ell_datuma, nav_kategoria FROM ugyfelek WHERE KOD = ?",
+            {c.kod});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.ervenyes);
+        EXPECT_EQ(q.value(1).toString(), c.info);
+        EXPECT_EQ(!q.value(2).isNull() && !q.value(2).toString().isEmpty(), c.dated);
+        if (c.says)
+            EXPECT_EQ(customers.currentId(), idOf(c.kod)) << "the checked customer stays current";
+    }
+    EXPECT_EQ(asked, (QStringList{"12345676", "10000001", "11111111"})) << "only eight digits go to the authority";
+    EXPECT_EQ(Database::instance().transactionDepth(), 0);
+}
+
+TEST_F(NavCheckTest, CheckAllAsksEveryValidCustomerAndSums)
+{
+    using K = customerrules::TaxpayerAnswer::Kind;
+    Database::instance().begin();
+    for (int i = 0; i < 50; ++i)
+        Database::instance().exec("INSERT INTO ugyfelek (KOD, NEV1, CIM, ADOSZAM, adoszama_ervenyes) VALUES (?, ?, '', ?, ?)",
+                                  {QString::asprintf("%05d", i + 1), QString("Vevő %1").arg(i + 1),
+                                   QString::asprintf("%08d", 10000000 + i), i % 10 == 9 ? 0 : 1});
+    Database::instance().commit();
+    customerrules::setTaxpayerQuery([this](const QString& digits) {
+        asked << digits;
+        const int n = digits.toInt() % 10;
+        if (n == 0)
+            return customerrules::TaxpayerAnswer{K::Invalid, {}, {}};
+        if (n == 1)
+            return customerrules::TaxpayerAnswer{K::NotAsked, {}, "A NAV nem válaszolt."};
+        return customerrules::TaxpayerAnswer{K::Valid, " adat", {}};
+    });
+    Dataset customers(QStringLiteral("ugyfelek"));
+    customers.setOrder({QStringLiteral("KOD")});
+    customers.open();
+    int steps = 0;
+    const QString summary = customerrules::navCheckAll(customers, [&](const QString&) { ++steps; });
+    EXPECT_EQ(asked.size(), 45);
+    EXPECT_EQ(steps, 45);
+    EXPECT_EQ(summary, "A NAV adatbázis szerinti ellenőrzés befejeződött.\r"
+                       "Érvényes: 35, nem ismert: 5, nem sikerült ellenőrizni: 5.\rA NAV nem válaszolt.");
+    EXPECT_EQ(Database::instance().scalar("SELECT COUNT(*) FROM ugyfelek WHERE informacio_nav = ' adat'").toInt(), 35);
+    EXPECT_EQ(customers.recordCount(), 50);
+}
