@@ -11,6 +11,8 @@
 #include "core/ui/Tdolgozom.h"
 #include "app/Tfomenu.h"
 #include "core/ui/WidgetDialogs.h"
+#include "core/registers/CustomerRules.h"
+#include "reporting/TaxpayerQuery.h"
 #include <QApplication>
 #include <QLocale>
 
@@ -26,6 +28,8 @@ StartedProgram::~StartedProgram()
 std::unique_ptr<StartedProgram> startVarnolt()
 {
     auto started = std::make_unique<StartedProgram>();
+    // The customer register asks the authority through the online client.
+    customerrules::setTaxpayerQuery(&taxpayer::vevoadoszam_ell);
     started->mainWindow = std::make_unique<Tfomenu>();
     try {
         started->mainWindow->FormCreate();

@@ -22,6 +22,8 @@
 #include "core/ui/Tabout_kv.h"
 #include "core/ui/Tdolgozom.h"
 #include "core/ui/Tfnaplo.h"
+#include "reporting/ui/TFnavonline_indy_window.h"
+#include "reporting/ui/Tfnavonline_indy_user_test.h"
 #include "core/ui/Tregisztracio2.h"
 #include "invoicing/ReportingRules.h"
 #include "reporting/NavSend.h"
@@ -544,7 +546,10 @@ void Tfomenu::BitBtn2Click()
 void Tfomenu::BitBtn4Click()
 {
     utemezo_stop();
-    notYet();   // online client window
+    {
+        TFnavonline_indy_window window(this);
+        window.exec();
+    }
     utemezo_start();
 }
 
@@ -615,7 +620,10 @@ void Tfomenu::BitBtn_onlinetesztClick()
         return;
     }
     utemezo_stop();
-    notYet();   // technical user window
+    {
+        Tfnavonline_indy_user_test dialog(this);
+        dialog.exec();
+    }
     utemezo_start();
 }
 

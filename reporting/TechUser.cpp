@@ -1,8 +1,15 @@
 #include "reporting/TechUser.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include "core/platform/WorkDir.h"
 #include "core/settings/Settings.h"
+#include "reporting/HttpTransport.h"
 #include "reporting/NavCrypto.h"
+#include "reporting/TFnavonline_indy.h"
+#include <QDir>
+#include <QDomDocument>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlQuery>
 
 namespace techuser {
@@ -91,6 +98,123 @@ QString missingSetupText()
                               "Adja meg a főablak \"Online teszt\" gombjával nyíló ablakban, mentse, majd zárja le "
                               "újra a számlát.");
     return {};
+}
+
+} // namespace techuser
+
+// ---- exchanges with the authority ----
+
+namespace techuser {
+
+namespace {
+
+// Text of the first element of that local name, in document order.
+QString firstText(const QDomDocument& doc, const char* localName)
+{
+    const QString name = QString::fromLatin1(localName);
+    QDomElement e = doc.documentElement();
+    while (!e.isNull()) {
+        if (e.localName() == name || (e.localName().isEmpty() && e.tagName().section(QLatin1Char(':'), -1) == name))
+            return e.text().trimmed();
+        QDomElement next = e.firstChildElement();
+        for (QDomElement up = e; next.isNull() && !up.isNull(); up = up.parentNode().toElement())
+            next = up.nextSiblingElement();
+        e = next;
+    }
+    return {};
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw NavError(QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, f.errorString()));
+}
+
+} // namespace
+
+Answer exchange(TFnavonline_indy& client, const QString& operation, const QString& expectedRoot)
+{
+    const HttpTransport::Reply r = client.postRequest(operation);
+    Answer a;
+    a.body = QString::fromUtf8(r.body);
+    if (r.outcome == HttpTransport::Outcome::GeneralError) {
+        a.why = QStringLiteral("Sikertelen kapcsolódás: \r") + r.errorMessage;
+        return a;
+    }
+    QDomDocument doc;
+    if (!doc.setContent(r.body, true)) {
+        a.why = r.outcome == HttpTransport::Outcome::ProtocolError
+            ? QStringLiteral("Sikertelen kapcsolódás: \r") + r.errorMessage
+            : QStringLiteral("A NAV válasza nem értelmezhető (nem XML).");
+        return a;
+    }
+    const QString funcCode = firstText(doc, "funcCode");
+    if (r.outcome == HttpTransport::Outcome::Ok && funcCode == QLatin1String("OK")
+        && doc.documentElement().localName() == expectedRoot) {
+        a.ok = true;
+        return a;
+    }
+    QString said = funcCode;
+    for (const char* part : {"errorCode", "message"}) {
+        const QString t = firstText(doc, part);
+        if (!t.isEmpty())
+            said += (said.isEmpty() ? QString() : QStringLiteral(" ")) + t;
+    }
+    a.why = QStringLiteral("Sikertelen kapcsolódás: \r")
+        + (r.outcome == HttpTransport::Outcome::ProtocolError ? r.errorMessage + QLatin1Char(' ') : QString())
+        + (said.isEmpty() ? QStringLiteral("a NAV válasza nem a várt dokumentum.") : said);
+    return a;
+}
+
+TestResult testConnection(const Entered& e, const Stored& stored)
+{
+    TestResult t;
+    try {
+        TFnavonline_indy client;
+        client.Ed_tecnikai_felh = e.login.trimmed();
+        client.Ed_tech_felh_jelszo = passwordHash(e, stored);
+        client.Ed_xml_cserekulcs = e.exchangeKey.trimmed();
+        client.Ed_xml_alairo_kulcs = e.signKey.trimmed();
+        const QString most = platform::workPath(QStringLiteral("xml_most"));
+        QDir().mkpath(most);
+        const QDomDocument request = client.buildRequest(QStringLiteral("tokenexchange.xml"), QStringLiteral("RD"));
+        t.requestId = client.Ed_requestid;
+        client.writeRequest(request, most + QStringLiteral("/tokenexchange_test.xml"));
+        const Answer a = exchange(client, QStringLiteral("tokenExchange"), QStringLiteral("TokenExchangeResponse"));
+        if (!a.body.isEmpty()) {
+            QString oneLine = a.body;
+            oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            writeFile(most + QStringLiteral("/tokenexchane_test_result.xml"), (oneLine + QLatin1Char('\n')).toUtf8());
+        }
+        if (!a.ok) {
+            t.message = a.why;
+            return t;
+        }
+        // The token only the right exchange key turns back into printable text.
+        QDomDocument doc;
+        doc.setContent(a.body.toUtf8(), true);
+        const auto data = QByteArray::fromBase64Encoding(firstText(doc, "encodedExchangeToken").toLatin1(),
+                                                         QByteArray::AbortOnBase64DecodingErrors);
+        std::optional<QByteArray> token;
+        if (data)
+            token = NavCrypto::decryptToken(*data, client.Ed_xml_cserekulcs.toUtf8());
+        bool printable = token && !token->isEmpty();
+        if (token)
+            for (const char c : *token)
+                printable = printable && c >= 0x21 && c <= 0x7e;
+        if (!printable) {
+            t.message = QStringLiteral("A kapcsolódás sikerült, de a NAV csere tokenje nem fejthető vissza ezzel a "
+                                       "cserekulccsal: ellenőrizze az XML cserekulcsot.");
+            return t;
+        }
+        t.ok = true;
+    } catch (const NavError& err) {
+        t.message = err.text;
+    } catch (const db::DbError& err) {
+        t.message = QStringLiteral("Adatbázis hiba: %1").arg(err.message());
+    }
+    return t;
 }
 
 } // namespace techuser

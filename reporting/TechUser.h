@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class TFnavonline_indy;
+
 // The technical user the authority issues for machine access, kept as one row of
 // nav_tech_user. The password is stored only as its SHA-512 hash.
 namespace techuser {
@@ -52,5 +54,15 @@ struct TestResult {
 // the entered exchange key. Request and reply are kept in "xml_most/tokenexchange_test.xml"
 // and "xml_most/tokenexchane_test_result.xml"; the send records are not touched.
 TestResult testConnection(const Entered& e, const Stored& stored);
+
+// One exchange with the authority: the client's request file posted to the operation and the
+// reply read as XML. ok only for a reply of the expected root whose funcCode is OK; otherwise
+// `why` says in Hungarian what the line or the authority said (funcCode, errorCode, message).
+struct Answer {
+    bool ok = false;
+    QString body;
+    QString why;
+};
+Answer exchange(TFnavonline_indy& client, const QString& operation, const QString& expectedRoot);
 
 } // namespace techuser

@@ -327,6 +327,24 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
                       "<originalRequestVersion>2.0</originalRequestVersion></processingResults>"
                       "</QueryTransactionStatusResponse>")
                   .arg(kApiNs, header2, kSoftware, state, messages);
+    } else if (operation == "queryTaxpayer") {
+        const QString asked = named(root, "taxNumber").text();
+        const auto known = taxpayers.constFind(asked);
+        QString data;
+        if (known != taxpayers.cend())
+            data = QString("<taxpayerData><taxpayerName>%1</taxpayerName><taxNumberDetail>"
+                           "<ns2:taxpayerId>%2</ns2:taxpayerId><ns2:vatCode>2</ns2:vatCode><ns2:countyCode>41"
+                           "</ns2:countyCode></taxNumberDetail><taxpayerAddressList><taxpayerAddressItem>"
+                           "<taxpayerAddressType>HQ</taxpayerAddressType><taxpayerAddress>"
+                           "<ns2:countryCode>HU</ns2:countryCode><ns2:postalCode>1011</ns2:postalCode>"
+                           "<ns2:city>Budapest</ns2:city><ns2:streetName>Fő</ns2:streetName>"
+                           "<ns2:publicPlaceCategory>utca</ns2:publicPlaceCategory><ns2:number>1.</ns2:number>"
+                           "</taxpayerAddress></taxpayerAddressItem></taxpayerAddressList></taxpayerData>")
+                       .arg(esc(known.value()), asked);
+        out = QString("<QueryTaxpayerResponse xmlns=\"%1\" xmlns:ns2=\"http://schemas.nav.gov.hu/OSA/2.0/data\">%2"
+                      "<result><funcCode>OK</funcCode></result>%3<infoDate>2019-01-01T00:00:00.000Z</infoDate>"
+                      "<taxpayerValidity>%4</taxpayerValidity>%5</QueryTaxpayerResponse>")
+                  .arg(kApiNs, header2, kSoftware, known != taxpayers.cend() ? "true" : "false", data);
     } else {
         *status = 400;
         return error("INVALID_OPERATION", operation);

@@ -51,6 +51,9 @@ public:
     QStringList statusScript{QStringLiteral("DONE")};
     QString statusMessage;   // message of an ABORTED or warned result
 
+    // Taxpayers the query knows valid: eight digits and name.
+    QHash<QString, QString> taxpayers;
+
     QList<Request> requests;
     QStringList issuedTokens;        // decrypted tokens handed out
     QStringList issuedEncodedTokens; // as sent

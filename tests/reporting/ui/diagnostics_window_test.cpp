@@ -1,0 +1,95 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/TFnavonline_indy.h"
+#include "reporting/ui/TFnavonline_indy_window.h"
+#include "ui_TFnavonline_indy.h"
+#include <QDir>
+#include <QTest>
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+// "Online diagnosztika" against the local authority service.
+class DiagnosticsWindow : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(3000);
+    }
+    void TearDown() override
+    {
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+    LocalNavService service;
+};
+
+TEST_F(DiagnosticsWindow, EmptyRecordsOpenOnAnEmptyGridWithThePagesInOrder)
+{
+    TFnavonline_indy_window w;
+    auto* f = w.form();
+    QStringList pages;
+    for (int i = 0; i < f->PageControl1->count(); ++i)
+        pages << f->PageControl1->tabText(i);
+    EXPECT_EQ(pages, QStringList({"TokenExchange", "Handshake", "Számla xml", "ManageInvoice_reply",
+                                  "Futásidejű információk", "Transaction result", "Feldolgozási napló"}));
+    EXPECT_EQ(f->PageControl1->currentIndex(), 6);
+    EXPECT_EQ(f->DBGrid2->model()->rowCount(), 0);
+    EXPECT_FALSE(f->PngBitBtn_tokenexchange->isEnabled());
+    EXPECT_FALSE(f->BitBtn_QueryInvoiceStatus->isEnabled());
+    w.PngBitBtn_tokenexchangeClick();
+    EXPECT_EQ(dialogs.shown, QStringList{"Nincs kiválasztott beküldési rekord."});
+    EXPECT_TRUE(service.requests.isEmpty());
+}
+
+TEST_F(DiagnosticsWindow, OperationsRunOnTheSelectedRecordAndShowTheirTexts)
+{
+    db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('2020-00001/BSZ'), ('2020-00002/BSZ')");
+    TFnavonline_indy_window w;
+    auto* f = w.form();
+    ASSERT_EQ(f->DBGrid2->model()->rowCount(), 2);
+    EXPECT_EQ(f->DBGrid2->currentIndex().row(), 1) << "the newest record is selected";
+    f->DBGrid2->setCurrentIndex(f->DBGrid2->model()->index(0, 0));
+    f->PngBitBtn_tokenexchange->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    ASSERT_EQ(service.requests.size(), 1);
+    EXPECT_THAT(f->m_tokenexchange->toPlainText().toStdString(), HasSubstr("<requestId>"));
+    EXPECT_THAT(f->m_tokenexchange->toPlainText().toStdString(), ::testing::Not(HasSubstr(kSignKey)));
+    EXPECT_FALSE(f->DBEdit_tokenexchange->text().isEmpty());
+    EXPECT_EQ(db::Database::instance().scalar("SELECT tokenexchange FROM nav_online_szamlak WHERE szamlaszam = "
+                                              "'2020-00001/BSZ'").toString(), f->DBEdit_tokenexchange->text());
+    EXPECT_EQ(f->DBGrid2->currentIndex().row(), 0) << "the selection stays";
+
+    // A record without a transaction asks nothing.
+    f->BitBtn_QueryInvoiceStatus->click();
+    EXPECT_EQ(service.requests.size(), 1);
+}
+
+TEST_F(DiagnosticsWindow, TaxpayerQueryOfTheDevelopersNumber)
+{
+    service.taxpayers.insert("10000001", "Minta Fejlesztő Bt.");
+    TFnavonline_indy_window w;
+    w.form()->BitBtn_vevoadoszam_ell->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_THAT(dialogs.shown[0].toStdString(), HasSubstr("Az adószám érvényes."));
+    EXPECT_THAT(dialogs.shown[0].toStdString(), HasSubstr("Minta Fejlesztő Bt."));
+    EXPECT_EQ(service.requests.last().operation, "queryTaxpayer");
+}
+
+TEST_F(DiagnosticsWindow, Screenshot)
+{
+    const QString out = qEnvironmentVariable("VARNOLT_SHOTS_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "VARNOLT_SHOTS_DIR is not set";
+    db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('2020-00001/BSZ')");
+    TFnavonline_indy_window w;
+    w.form()->PngBitBtn_tokenexchange->click();
+    w.show();
+    QTest::qWait(200);
+    EXPECT_TRUE(w.grab().save(QDir(out).filePath("TFnavonline_indy.png")));
+}

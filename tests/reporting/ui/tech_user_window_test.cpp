@@ -1,0 +1,154 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/db/Database.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/NavCrypto.h"
+#include "reporting/TechUser.h"
+#include "reporting/ui/Tfnavonline_indy_user_test.h"
+#include "ui_Tfnavonline_indy_user_test.h"
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+// "Online teszt" as its user sees it, against the local authority service.
+class TechUserWindow : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        db::Database::instance().exec("DELETE FROM nav_tech_user");
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(3000);
+    }
+    void TearDown() override
+    {
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+    static void type(Ui::Tfnavonline_indy_user_test* f, const QString& login, const QString& password,
+                     const QString& exchangeKey, const QString& signKey)
+    {
+        f->Ed_tecnikai_felh->setText(login);
+        f->Ed_tech_felh_jelszo->setText(password);
+        f->Ed_xml_cserekulcs->setText(exchangeKey);
+        f->Ed_xml_alairo_kulcs->setText(signKey);
+    }
+    void typeGood(Ui::Tfnavonline_indy_user_test* f) { type(f, kLogin, kPassword, kExchangeKey, kSignKey); }
+    int rows() { return db::Database::instance().scalar("SELECT COUNT(*) FROM nav_tech_user").toInt(); }
+
+    LocalNavService service;
+};
+
+TEST_F(TechUserWindow, StartsEmptySavesReloadsAndKeepsTheSecretsOutOfSight)
+{
+    Tfnavonline_indy_user_test w;
+    auto* f = w.form();
+    for (QLineEdit* e : {f->Ed_tecnikai_felh, f->Ed_tech_felh_jelszo, f->Ed_xml_cserekulcs, f->Ed_xml_alairo_kulcs})
+        EXPECT_EQ(e->text(), "") << "no built-in credentials";
+    EXPECT_EQ(f->ed_softwareid->text(), "HU10000001VARN5000");
+    EXPECT_EQ(f->ed_vevoadoszam->text(), kTaxNumber);
+    EXPECT_THAT(f->m_tokenexchange->toPlainText().toStdString(), HasSubstr("https://onlineszamla.nav.gov.hu/"));
+
+    // A key of the wrong length is refused, nothing is stored.
+    type(f, kLogin, kPassword, "ROVID", kSignKey);
+    f->BitBtn3->click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_THAT(dialogs.shown[0].toStdString(), HasSubstr("pontosan 16 karakter (most 5)"));
+    EXPECT_EQ(rows(), 0);
+
+    typeGood(f);
+    f->BitBtn3->click();
+    f->BitBtn3->click();
+    EXPECT_EQ(dialogs.shown.mid(1), QStringList({"Adatok kiirása megtörtént.", "Adatok kiirása megtörtént."}));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(techuser::load().passwordHash, NavCrypto::sha512Hex(kPassword));
+    EXPECT_EQ(f->Ed_tech_felh_jelszo->text(), "") << "the password is never shown back";
+    EXPECT_FALSE(f->Ed_tech_felh_jelszo->placeholderText().isEmpty());
+
+    EXPECT_EQ(f->Ed_xml_cserekulcs->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(f->Ed_xml_alairo_kulcs->echoMode(), QLineEdit::Password);
+    f->Cb_kulcsok_mutatasa->setChecked(true);
+    EXPECT_EQ(f->Ed_xml_cserekulcs->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(f->Ed_xml_alairo_kulcs->echoMode(), QLineEdit::Normal);
+
+    f->Ed_tecnikai_felh->setText(QString::fromUtf8("Árvíztűrő"));
+    f->BitBtn2->click();
+    EXPECT_EQ(f->Ed_tecnikai_felh->text(), kLogin);
+    EXPECT_EQ(dialogs.shown.last(), "Adatok beolvasás megtörtént.");
+
+    // Emptied table: reload empties the fields.
+    db::Database::instance().exec("DELETE FROM nav_tech_user");
+    f->BitBtn2->click();
+    EXPECT_EQ(f->Ed_tecnikai_felh->text(), "");
+    EXPECT_EQ(f->Ed_xml_cserekulcs->text(), "");
+}
+
+TEST_F(TechUserWindow, ConnectionTestWithTheTypedValues)
+{
+    struct Case { const char* what; QString login, password, exchangeKey, signKey; bool ok; const char* says; };
+    const Case cases[] = {
+        {"right values", kLogin, kPassword, kExchangeKey, kSignKey, true, ""},
+        {"wrong password", kLogin, "Rossz-jelszo", kExchangeKey, kSignKey, false, "Sikertelen kapcsolódás"},
+        {"wrong sign key", kLogin, kPassword, kExchangeKey, "ac-ac3a-7f661bff7d342N43CYX4U9XX", false,
+         "Sikertelen kapcsolódás"},
+        {"wrong exchange key", kLogin, kPassword, "0000000000000000", kSignKey, false, "cserekulcs"},
+        {"unknown login", "ismeretlen", kPassword, kExchangeKey, kSignKey, false, "Sikertelen kapcsolódás"},
+    };
+    QStringList ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tfnavonline_indy_user_test w;
+        auto* f = w.form();
+        type(f, c.login, c.password, c.exchangeKey, c.signKey);
+        dialogs.shown.clear();
+        f->BitBtn4->click();
+        ASSERT_FALSE(service.requests.isEmpty());
+        EXPECT_EQ(service.requests.last().operation, "tokenExchange");
+        EXPECT_EQ(service.requests.last().schemaErrors, "");
+        if (c.ok) {
+            EXPECT_EQ(w.result(), 1) << dialogs.shown.join("|").toStdString();
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_EQ(f->m_tokenexchange->toPlainText(), "OK");
+        } else {
+            EXPECT_EQ(w.result(), 2);
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_THAT(dialogs.shown[0].toStdString(), HasSubstr(c.says));
+        }
+        const QString request = readText("xml_most/tokenexchange_test.xml");
+        EXPECT_THAT(request.toStdString(), HasSubstr("<requestId>RD100000"));
+        EXPECT_THAT(request.toStdString(), ::testing::Not(HasSubstr(kSignKey)));
+        EXPECT_TRUE(QFile::exists(path("xml_most/tokenexchane_test_result.xml")));
+        const int at = request.indexOf("<requestId>") + 11;
+        ids << request.mid(at, request.indexOf("</requestId>") - at);
+    }
+    EXPECT_EQ(ids.size(), int(std::size(cases)));
+    EXPECT_EQ(rows(), 0) << "the test saves nothing";
+    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM nav_online_szamlak").toInt(), 0);
+}
+
+TEST_F(TechUserWindow, ServiceDownSaysSoAndShowsTheCross)
+{
+    service.setMode(LocalNavService::Mode::Refuse);
+    Tfnavonline_indy_user_test w;
+    typeGood(w.form());
+    w.form()->BitBtn4->click();
+    EXPECT_EQ(w.result(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_FALSE(dialogs.shown[0].isEmpty());
+}
+
+TEST_F(TechUserWindow, Screenshot)
+{
+    const QString out = qEnvironmentVariable("VARNOLT_SHOTS_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "VARNOLT_SHOTS_DIR is not set";
+    Tfnavonline_indy_user_test w;
+    typeGood(w.form());
+    w.form()->BitBtn4->click();
+    w.show();
+    QTest::qWait(200);
+    EXPECT_TRUE(w.grab().save(QDir(out).filePath("Tfnavonline_indy_user_test.png")));
+}
