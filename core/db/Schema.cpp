@@ -11,13 +11,18 @@ static void initSchemaResource()
 
 namespace db {
 
-QString Schema::schemaSql()
+static QString resourceText(const QString& name)
 {
     initSchemaResource();
-    QFile f(QStringLiteral(":/schema.sql"));
+    QFile f(QStringLiteral(":/") + name);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Az adatbázis leírása (schema.sql) hiányzik a programból."));
+        throw DbError(QStringLiteral("Az adatbázis leírása (%1) hiányzik a programból.").arg(name));
     return QString::fromUtf8(f.readAll());
+}
+
+QString Schema::schemaSql()
+{
+    return resourceText(QStringLiteral("schema.sql"));
 }
 
 static QStringList statements(const QString& script)
@@ -44,6 +49,9 @@ void Schema::create()
     auto& database = Database::instance();
     Transaction tx;
     for (const QString& st : statements(schemaSql()))
+        database.exec(st);
+    // The days of the calendar with their name days (source and licence in the file).
+    for (const QString& st : statements(resourceText(QStringLiteral("nevnapok.sql"))))
         database.exec(st);
     tx.commit();
     database.forgetColumns();

@@ -82,6 +82,7 @@ TEST_F(RegisterSearchTest, AfterAMissTheNextCharacterStartsANewSearch)
 TEST_F(RegisterSearchTest, OrderAfterASearchFollowsTheRegister)
 {
     addCustomers();
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
     addRow("naptar1", QStringLiteral("03.15"), QStringLiteral("Kristóf"));
     addRow("naptar1", QStringLiteral("01.01"), QStringLiteral("Fruzsina"));
     {
@@ -105,6 +106,7 @@ TEST_F(RegisterSearchTest, OrderAfterASearchFollowsTheRegister)
 
 TEST_F(RegisterSearchTest, NamedDaysLookUpWhileTheTextIsNoLongerThanTheCurrentRowsText)
 {
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
     addRow("naptar1", QStringLiteral("03.15"), QStringLiteral("Kristóf"));
     addRow("naptar1", QStringLiteral("03.16"), QStringLiteral("Henrietta"));
     struct Case { const char* typed; bool found; const char* kod; };

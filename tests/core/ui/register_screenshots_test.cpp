@@ -44,6 +44,7 @@ TEST_F(RegisterScreenshots, EveryWindow)
         "('00003','Csavar M6','27',12.5,'db','', '25.94',1,'')"));
     d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged'),('9021','Győr')"));
     d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.24','Almatermésűek'),('25.94','Kötőelem'),('43.21','Villanyszerelés')"));
+    d.exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
     d.exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.09','Franciska, Bors'),('03.10','Ildikó'),('03.11','Szilárd'),('02.29','Elemér')"));
     adat = new Tadat;
     registers::createLongLived(nullptr);

@@ -339,6 +339,7 @@ TEST_F(RegisterWindowTest, CheckAllMarksAMalformedTaxNumberAndGoesOn)
 
 TEST_F(RegisterWindowTest, NamedDaysShowTheWeekdayOfTheChosenYearAndRefuseANonYear)
 {
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
     Database::instance().exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('02.29','Elemér'),('03.10','Ildikó'),('03.15','Kristóf')"));
     clock.set(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     Tnaptar n;
