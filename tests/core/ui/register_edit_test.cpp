@@ -38,6 +38,7 @@ protected:
                               "('00001','Alma','27',100,'kg'),('00002','Körte','5',200,'kg')"));
         d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged'),('7100','Szekszárd')"));
         d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér'),('47.11','Bolt')"));
+        d.exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
         d.exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.09','Franciska'),('03.10','Ildikó'),('03.11','Szilárd')"));
         open();
     }
