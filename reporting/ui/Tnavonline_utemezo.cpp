@@ -81,16 +81,16 @@ void Tnavonline_utemezo::FormCreate()
     const auto col = [](const char* field, const char* title, int width) {
         return db::GridColumn{QString::fromUtf8(field), QString::fromUtf8(title), width, {}, {}};
     };
-    QList<db::GridColumn> columns{col("szamlaszam", "Számlaszám", 16),
+    QList<db::GridColumn> columns{col("szamlaszam", "Számlaszám", 18),
                                   col("szamla_valid", "Valid", 8),
                                   col("avkod", "Vevõ", 6),
                                   col("avnev", "és neve", 24),
                                   col("afa_ertek_ft", "ÁFA értéke (Ft)", 12),
                                   col("lezaras_idopontja", "Lezárás idõpontja", 18),
-                                  col("tranzakction_id", "Tranzakció azonsító", 18),
+                                  col("tranzakction_id", "Tranzakció azonsító", 17),
                                   col("bekuldes_kezdete", "Beküdés idõpontja", 18),
                                   col("last_result_time", "Eredmény kiolv. ideje", 18),
-                                  col("result_kod", "Eredmény", 30)};
+                                  col("result_kod", "Eredmény", 60)};
     columns.last().compute = [](const db::Record& r) { return QVariant(resultText(r)); };
     columns[4].alignment = Qt::AlignRight | Qt::AlignVCenter;
     useUniformRows(ui->DBGrid2, fontMetrics().height() + 6);
@@ -99,8 +99,11 @@ void Tnavonline_utemezo::FormCreate()
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Wide enough for the data and for the heading.
+    const QFontMetrics fm = ui->DBGrid2->fontMetrics();
     for (int i = 0; i < columns.size(); ++i)
-        ui->DBGrid2->setColumnWidth(i, ui->DBGrid2->fontMetrics().averageCharWidth() * (columns[i].width + 2));
+        ui->DBGrid2->setColumnWidth(i, qMax(fm.averageCharWidth() * (columns[i].width + 2),
+                                            fm.horizontalAdvance(columns[i].title) + 16));
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
                 platform::showErrors([&] {
