@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -321,6 +322,83 @@ TEST_F(SchedulerServiceTest, FaultsOfTheServiceNeverStopTheScheduler)
     EXPECT_EQ(column("mszkifej_deviza", "KOD", "2020-00002", "nav_status"), "Beküldve,OK");
     EXPECT_EQ(service.transactions.size(), 3) << "each invoice accepted once";
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(" | ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A long run: open records of both kinds while one tick in five meets a failing service.
+// Afterwards every record is done or rejected and in view, none was accepted twice, and the
+// scheduler still ticks. The suite runs 25 records; VARNOLT_SOAK_RECORDS=500 runs the full
+// soak (about two minutes, most of it TLS set-up and file syncs of the client).
+TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
+{
+    const int n = qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") > 0
+        ? qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") : 25;
+    db::Database::instance().exec("BEGIN");
+    for (int i = 1; i <= n; ++i)
+        openInvoice(QString("2020-%1").arg(i, 5, 10, QChar('0')), i % 2 == 0);
+    db::Database::instance().exec("COMMIT");
+    // Most submissions are still processing at first; one in forty is rejected.
+    service.statusScript.clear();
+    for (int i = 0; i < 4 * n; ++i)
+        service.statusScript << (i % 40 == 39 ? "ABORTED" : i % 3 == 0 ? "PROCESSING" : "DONE");
+    service.statusScript << "DONE";
+    service.statusMessage = "A vevő adószáma nem érvényes.";
+    HttpTransport::setDefaultTimeoutMs(200);
+    const QList<LocalNavService::Mode> faults{LocalNavService::Mode::Http500, LocalNavService::Mode::Garbage,
+                                              LocalNavService::Mode::HtmlBody, LocalNavService::Mode::Stall};
+    SendScheduler& s = make();
+    QHash<QString, int> accepted;   // invoice number -> submissions taken by the service
+    int tick = 0;
+    const auto open = [] {
+        return db::Database::instance()
+            .scalar("SELECT COUNT(*) FROM nav_online_szamlak WHERE result_kod IS NULL OR "
+                    "(result_kod <> 'Rendben' AND result_kod <> 'Elutasítva')")
+            .toInt();
+    };
+    while (open() > 0 && tick < 12 * n) {
+        const bool faulty = tick % 5 == 4;
+        service.setMode(faulty ? faults[(tick / 5) % faults.size()] : LocalNavService::Mode::Normal);
+        const int before = service.requests.size();
+        s.Timer1Timer();
+        ASSERT_TRUE(s.Timer1.isActive()) << "tick " << tick;
+        ASSERT_FALSE(settings().nav_szemafor) << "tick " << tick;
+        for (int i = before; !faulty && i < service.requests.size(); ++i) {
+            const auto& r = service.requests[i];
+            if (r.operation != QLatin1String("manageInvoice"))
+                continue;
+            const QByteArray body = r.body;
+            const int a = body.indexOf("<invoiceData>"), b = body.indexOf("</invoiceData>");
+            const QByteArray doc = QByteArray::fromBase64(body.mid(a + 13, b - a - 13));
+            const int x = doc.indexOf("<invoiceNumber>"), y = doc.indexOf("</invoiceNumber>");
+            ++accepted[QString::fromUtf8(doc.mid(x + 15, y - x - 15))];
+        }
+        ++tick;
+    }
+    EXPECT_EQ(open(), 0) << "after " << tick << " ticks: " << s.logLine.toStdString();
+    EXPECT_EQ(accepted.size(), n);
+    for (auto it = accepted.begin(); it != accepted.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " was submitted twice";
+    EXPECT_EQ(service.transactions.size(), n);
+    const int rejected = db::Database::instance()
+                             .scalar("SELECT COUNT(*) FROM nav_online_szamlak WHERE result_kod = 'Elutasítva'")
+                             .toInt();
+    EXPECT_GT(rejected, 0);
+    EXPECT_EQ(s.Table1.recordCount(), rejected) << "rejected records stay in view";
+    EXPECT_EQ(db::Database::instance()
+                  .scalar("SELECT COUNT(*) FROM mszkifej WHERE nav_status = 'Beküldve,OK'").toInt()
+                  + db::Database::instance()
+                        .scalar("SELECT COUNT(*) FROM mszkifej_deviza WHERE nav_status = 'Beküldve,OK'").toInt(),
+              n - rejected);
+    const int ticks = s.ticks;
+    s.Timer1Timer();
+    EXPECT_EQ(s.ticks, ticks + 1);
+    EXPECT_TRUE(s.Timer1.isActive());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.mid(0, 3).join(" | ").toStdString();
+    std::cout << "[ soak ] " << n << " records finished in " << tick << " ticks, " << rejected << " rejected, "
+              << service.requests.size() << " requests\n";
 }
 
 } // namespace
