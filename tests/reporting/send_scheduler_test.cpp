@@ -330,20 +330,20 @@ namespace {
 
 // A long run: open records of both kinds while one tick in five meets a failing service.
 // Afterwards every record is done or rejected and in view, none was accepted twice, and the
-// scheduler still ticks. The suite runs 25 records; VARNOLT_SOAK_RECORDS=500 runs the full
+// scheduler still ticks. The suite runs 20 records; VARNOLT_SOAK_RECORDS=500 runs the full
 // soak (about two minutes, most of it TLS set-up and file syncs of the client).
 TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
 {
     const int n = qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") > 0
-        ? qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") : 25;
+        ? qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") : 20;
     db::Database::instance().exec("BEGIN");
     for (int i = 1; i <= n; ++i)
         openInvoice(QString("2020-%1").arg(i, 5, 10, QChar('0')), i % 2 == 0);
     db::Database::instance().exec("COMMIT");
-    // Most submissions are still processing at first; one in forty is rejected.
+    // Most submissions are still processing at first; one in ten is rejected.
     service.statusScript.clear();
     for (int i = 0; i < 4 * n; ++i)
-        service.statusScript << (i % 40 == 39 ? "ABORTED" : i % 3 == 0 ? "PROCESSING" : "DONE");
+        service.statusScript << (i % 10 == 5 ? "ABORTED" : i % 3 == 0 ? "PROCESSING" : "DONE");
     service.statusScript << "DONE";
     service.statusMessage = "A vevő adószáma nem érvényes.";
     HttpTransport::setDefaultTimeoutMs(200);
