@@ -64,6 +64,7 @@ int runVarnolt(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("varnolt"));
     // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    Application::installQtTranslation(&app);
     WidgetDialogs widgetDialogs;
     platform::setDialogs(&widgetDialogs);
 

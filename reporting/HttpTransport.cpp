@@ -101,9 +101,44 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
         out.outcome = Outcome::GeneralError;
         out.errorMessage = err == QNetworkReply::SslHandshakeFailedError
             ? QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
-                  .arg(reply->errorString())
-            : QStringLiteral("Nem sikerült kapcsolódni a NAV szerveréhez: %1").arg(reply->errorString());
+                  .arg(networkErrorText(err, reply->url().host()))
+            : QStringLiteral("Nem sikerült kapcsolódni a NAV szerveréhez: %1").arg(networkErrorText(err, reply->url().host()));
         out.body.clear();
     }
     return out;
+}
+
+QString HttpTransport::networkErrorText(QNetworkReply::NetworkError error, const QString& host)
+{
+    // Qt's own texts are English; the user gets the cause in Hungarian words.
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("a kiszolgáló (%1) elutasította a kapcsolatot.").arg(host);
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("a kiszolgáló (%1) váratlanul bontotta a kapcsolatot.").arg(host);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("a kiszolgáló (%1) nem található; ellenőrizze az internetkapcsolatot.").arg(host);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("a kiszolgáló (%1) nem válaszolt időben.").arg(host);
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("a kiszolgáló (%1) tanúsítványa nem megbízható vagy érvénytelen.").arg(host);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("a hálózat nem érhető el.");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("a proxy kiszolgáló nem érhető el.");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("a kiszolgáló (%1) hibás átirányítást küldött.").arg(host);
+    default:
+        return QStringLiteral("hálózati hiba (kód: %1).").arg(int(error));
+    }
 }

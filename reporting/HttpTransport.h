@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QString>
 #include <QUrl>
 
@@ -8,6 +9,9 @@
 // VARNOLT_NAV_CA_FILE), with a time-out. User input waits meanwhile.
 class HttpTransport {
 public:
+    // The cause of a failed connection in Hungarian words, naming the host.
+    static QString networkErrorText(QNetworkReply::NetworkError error, const QString& host);
+
     enum class Outcome {
         Ok,            // HTTP 2xx, body holds the reply
         ProtocolError, // the server answered with an HTTP error; body holds its reply

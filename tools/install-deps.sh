@@ -10,7 +10,7 @@ PACKAGES=(
   libxml2-utils tar xz-utils alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils openssl xvfb
-  fonts-dejavu-core
+  fonts-dejavu-core qt6-translations-l10n
 )
 
 missing=()

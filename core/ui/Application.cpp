@@ -2,6 +2,8 @@
 #include "core/platform/ShowErrors.h"
 #include <QDebug>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -19,4 +21,14 @@ bool Application::notify(QObject* receiver, QEvent* event)
         platform::dialogs().error(platform::unknownErrorText());
     }
     return false;
+}
+
+bool Application::installQtTranslation(QCoreApplication* app)
+{
+    auto* translator = new QTranslator(app);
+    if (!translator->load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }

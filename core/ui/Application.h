@@ -8,4 +8,8 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Qt's own texts (dialogs, context menus, tooltips) in Hungarian, from the translations
+    // installed with Qt (qt6-translations-l10n); false when they are not there.
+    static bool installQtTranslation(QCoreApplication* app);
 };

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "core/ui/Application.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
@@ -152,3 +153,18 @@ TEST_F(WindowsTest, KilepesMenuShowsTheAboutBoxThenCloses)
 }
 
 } // namespace
+
+// Qt's own texts: the edits' context menus, the standard buttons, the print preview.
+TEST(QtTranslation, QtsOwnTextsAreHungarian)
+{
+    ASSERT_TRUE(Application::installQtTranslation(QCoreApplication::instance()))
+        << "qtbase_hu.qm missing: tools/install-deps.sh installs qt6-translations-l10n";
+    const struct { const char* context; const char* text; } texts[] = {
+        {"QLineEdit", "&Undo"}, {"QLineEdit", "&Paste"}, {"QWidgetTextControl", "&Copy"},
+        {"QPlatformTheme", "Cancel"}, {"QPrintPreviewDialog", "Print"}, {"QPrintPreviewDialog", "Zoom in"},
+    };
+    for (const auto& t : texts) {
+        const QString hu = QCoreApplication::translate(t.context, t.text);
+        EXPECT_NE(hu, QString::fromLatin1(t.text)) << t.context << " " << t.text;
+    }
+}

@@ -6,6 +6,7 @@
 #include "reporting/HttpTransport.h"
 #include "reporting/NavCrypto.h"
 #include "reporting/TFnavonline_indy.h"
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -143,6 +144,11 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_FALSE(dialogs.shown[0].isEmpty());
         EXPECT_TRUE(dialogs.shown[0].startsWith(k.message)) << dialogs.shown[0].toStdString();
+        // The cause of a failed connection in Hungarian words, not Qt's English texts.
+        static const QRegularExpression english(QStringLiteral("connection|refused|not found|host |closed|handshake|certificate"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        if (k.mode == M::Refuse || k.mode == M::UntrustedCert)
+            EXPECT_FALSE(dialogs.shown[0].contains(english)) << dialogs.shown[0].toStdString();
     }
 }
 

@@ -51,6 +51,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("varnolt-monkey"));
     QApplication::setQuitOnLastWindowClosed(false);
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    Application::installQtTranslation(&app);
     WidgetDialogs boxes;
     platform::setDialogs(&boxes);
 
