@@ -3,6 +3,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
+#include "reporting/XmlLineWriter.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cfenv>
@@ -75,10 +76,6 @@ double num(const QSqlQuery& q, const char* field)
     return q.isValid() ? q.value(QString::fromLatin1(field)).toDouble() : 0.0;
 }
 
-QString el(const char* name, const QString& content)
-{
-    return QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(name), content);
-}
 
 } // namespace
 
@@ -208,63 +205,77 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     const QString storno = trimControls(str(head, "STORNO"));
     res.storno = !storno.isEmpty();
 
-    QString x;
-    x.reserve(4096);
-    x += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    x += QStringLiteral("<InvoiceData xmlns=\"%1\">\n").arg(QLatin1String(kNamespace));
-    x += el("invoiceNumber", SChk1(str(head, "kod_hosszu")));
-    x += el("invoiceIssueDate", dtc(db::parseDate(head.value(QStringLiteral("DATUM")))));
-    x += QLatin1String("<invoiceMain>\n<invoice>\n");
+    // Texts go in unescaped: the writer escapes every one.
+    const auto clean = [](const QString& v) { return trimControls(v); };
+    XmlLineWriter x;
+    x.declaration();
+    x.open("InvoiceData", kNamespace);
+    res.invoiceNumber = clean(str(head, "kod_hosszu"));
+    x.element("invoiceNumber", res.invoiceNumber);
+    x.element("invoiceIssueDate", dtc(db::parseDate(head.value(QStringLiteral("DATUM")))));
+    x.open("invoiceMain");
+    x.open("invoice");
 
     int itemCount = 0;
     if (res.storno) {
         itemCount = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE KOD = ?").arg(t.items), {headKod}).toInt();
-        x += QLatin1String("<invoiceReference>\n");
-        x += el("originalInvoiceNumber", SChk1(storno));
-        x += QLatin1String("<modifyWithoutMaster>false</modifyWithoutMaster>\n"
-                           "<modificationIndex>1</modificationIndex>\n"
-                           "</invoiceReference>\n");
+        x.open("invoiceReference");
+        x.element("originalInvoiceNumber", storno);
+        x.element("modifyWithoutMaster", QStringLiteral("false"));
+        x.element("modificationIndex", QStringLiteral("1"));
+        x.close("invoiceReference");
     }
-    x += QLatin1String("<invoiceHead>\n<supplierInfo>\n<supplierTaxNumber>\n");
-    x += el("taxpayerId", SChk1(s.adoszam.left(8)));
-    x += QLatin1String("</supplierTaxNumber>\n");
-    x += el("supplierName", (SChk1(s.tulajdonos) + QLatin1Char(' ') + SChk1(s.tulajdon1)).trimmed());
-    x += QLatin1String("<supplierAddress>\n<simpleAddress>\n");
-    const QString ownCountry = SChk1(s.nav_orszagkod);
-    x += el("countryCode", ownCountry.isEmpty() ? QStringLiteral("HU") : ownCountry);
-    x += el("postalCode", SChk1(s.irszam_varos.left(4)));
-    x += el("city", SChk1(s.irszam_varos.mid(4, 80)));
-    x += el("additionalAddressDetail", SChk1(s.cim));
-    x += QLatin1String("</simpleAddress>\n</supplierAddress>\n"
-                       "<individualExemption>false</individualExemption>\n"
-                       "</supplierInfo>\n<customerInfo>\n");
-    const QString custTax = SChk1(str(cust, "ADOSZAM").left(8));
+    x.open("invoiceHead");
+    x.open("supplierInfo");
+    x.open("supplierTaxNumber");
+    x.element("taxpayerId", clean(s.adoszam.left(8)));
+    x.close("supplierTaxNumber");
+    x.element("supplierName", (clean(s.tulajdonos) + QLatin1Char(' ') + clean(s.tulajdon1)).trimmed());
+    x.open("supplierAddress");
+    x.open("simpleAddress");
+    const QString ownCountry = clean(s.nav_orszagkod);
+    x.element("countryCode", ownCountry.isEmpty() ? QStringLiteral("HU") : ownCountry);
+    x.element("postalCode", clean(s.irszam_varos.left(4)));
+    x.element("city", clean(s.irszam_varos.mid(4, 80)));
+    x.element("additionalAddressDetail", clean(s.cim));
+    x.close("simpleAddress");
+    x.close("supplierAddress");
+    x.element("individualExemption", QStringLiteral("false"));
+    x.close("supplierInfo");
+    x.open("customerInfo");
+    const QString custTax = clean(str(cust, "ADOSZAM").left(8));
     if (!custTax.isEmpty()) {
-        x += QLatin1String("<customerTaxNumber>\n");
-        x += el("taxpayerId", custTax);
-        x += QLatin1String("</customerTaxNumber>\n");
+        x.open("customerTaxNumber");
+        x.element("taxpayerId", custTax);
+        x.close("customerTaxNumber");
     }
-    x += el("customerName", (SChk1(str(cust, "NEV1")) + QLatin1Char(' ') + SChk1(str(cust, "NEV2"))).trimmed());
-    x += QLatin1String("<customerAddress>\n<simpleAddress>\n");
-    const QString custCountry = SChk1(str(cust, "orszagkod").left(2));
-    x += el("countryCode", custCountry.isEmpty() ? QStringLiteral("HU") : custCountry);
-    x += el("postalCode", SChk1(str(cust, "IRSZAM")));
-    x += el("city", SChk1(str(cust, "VAROS")));
-    x += el("additionalAddressDetail", SChk1(str(cust, "CIM")));
-    x += QLatin1String("</simpleAddress>\n</customerAddress>\n</customerInfo>\n<invoiceDetail>\n"
-                       "<invoiceCategory>NORMAL</invoiceCategory>\n");
-    x += el("invoiceDeliveryDate", dtc(db::parseDate(head.value(QStringLiteral("TELJ_DAT")))));
-    x += el("currencyCode", SChk1(currency));
-    x += el("exchangeRate", nck(rate));
-    x += el("paymentMethod", fizmod_fordito(str(head, "FIZMOD")));
-    x += el("paymentDate", dtc(db::parseDate(head.value(QStringLiteral("FIZ_HAT")))));
-    x += QLatin1String("<invoiceAppearance>PAPER</invoiceAppearance>\n</invoiceDetail>\n</invoiceHead>\n"
-                       "<invoiceLines>\n");
+    x.element("customerName", (clean(str(cust, "NEV1")) + QLatin1Char(' ') + clean(str(cust, "NEV2"))).trimmed());
+    x.open("customerAddress");
+    x.open("simpleAddress");
+    const QString custCountry = clean(str(cust, "orszagkod").left(2));
+    x.element("countryCode", custCountry.isEmpty() ? QStringLiteral("HU") : custCountry);
+    x.element("postalCode", clean(str(cust, "IRSZAM")));
+    x.element("city", clean(str(cust, "VAROS")));
+    x.element("additionalAddressDetail", clean(str(cust, "CIM")));
+    x.close("simpleAddress");
+    x.close("customerAddress");
+    x.close("customerInfo");
+    x.open("invoiceDetail");
+    x.element("invoiceCategory", QStringLiteral("NORMAL"));
+    x.element("invoiceDeliveryDate", dtc(db::parseDate(head.value(QStringLiteral("TELJ_DAT")))));
+    x.element("currencyCode", clean(currency));
+    x.element("exchangeRate", nck(rate));
+    x.element("paymentMethod", fizmod_fordito(str(head, "FIZMOD")));
+    x.element("paymentDate", dtc(db::parseDate(head.value(QStringLiteral("FIZ_HAT")))));
+    x.element("invoiceAppearance", QStringLiteral("PAPER"));
+    x.close("invoiceDetail");
+    x.close("invoiceHead");
+    x.open("invoiceLines");
 
     // Per rate 0, 5, 18, 27 %: net and VAT sums.
     static constexpr int rates[4] = {0, 5, 18, 27};
     double netSum[4] = {0, 0, 0, 0}, vatSum[4] = {0, 0, 0, 0};
-    const QString exemption = escapeXml(s.aktho);
+    const QString exemption = s.aktho;
 
     QSqlQuery items = db.exec(
         QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id").arg(t.items),
@@ -277,35 +288,44 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         const int afa = int(roundHalfEven(items.value(4).toDouble()));
         const double n = price * qty;
         const double r = afa / 100.0;
-        x += QLatin1String("<line>\n");
-        x += el("lineNumber", QString::number(lineNo));
+        x.open("line");
+        x.element("lineNumber", QString::number(lineNo));
         if (res.storno) {
-            x += QLatin1String("<lineModificationReference>\n");
-            x += el("lineNumberReference", QString::number(itemCount + lineNo));
-            x += QLatin1String("<lineOperation>CREATE</lineOperation>\n</lineModificationReference>\n");
+            x.open("lineModificationReference");
+            x.element("lineNumberReference", QString::number(itemCount + lineNo));
+            x.element("lineOperation", QStringLiteral("CREATE"));
+            x.close("lineModificationReference");
         }
-        x += QLatin1String("<lineExpressionIndicator>true</lineExpressionIndicator>\n");
-        x += el("lineDescription", SChk1(items.value(0).toString()));
-        x += el("quantity", nck(qty));
-        const QString unit = SChk1(items.value(2).toString());
+        x.element("lineExpressionIndicator", QStringLiteral("true"));
+        x.element("lineDescription", clean(items.value(0).toString()));
+        x.element("quantity", nck(qty));
+        const QString unit = clean(items.value(2).toString());
         const QString code = Me_Nav_Konv(unit);
         if (code == QLatin1String("OWN")) {
-            x += QLatin1String("<unitOfMeasure>OWN</unitOfMeasure>\n");
-            x += el("unitOfMeasureOwn", unit);
+            x.element("unitOfMeasure", QStringLiteral("OWN"));
+            x.element("unitOfMeasureOwn", unit);
         } else {
-            x += el("unitOfMeasure", code);
+            x.element("unitOfMeasure", code);
         }
-        x += el("unitPrice", nck(price));
-        x += QLatin1String("<lineAmountsNormal>\n<lineNetAmountData>\n");
-        x += el("lineNetAmount", nck(n));
-        x += el("lineNetAmountHUF", nck(n * rate));
-        x += QLatin1String("</lineNetAmountData>\n<lineVatRate>\n");
-        x += r == 0 ? el("vatExemption", exemption) : el("vatPercentage", nck(r));
-        x += QLatin1String("</lineVatRate>\n<lineVatData>\n");
-        x += el("lineVatAmount", nck(n * r));
-        x += el("lineVatAmountHUF", nck(n * r * rate));
-        x += QLatin1String("</lineVatData>\n</lineAmountsNormal>\n"
-                           "<intermediatedService>false</intermediatedService>\n</line>\n");
+        x.element("unitPrice", nck(price));
+        x.open("lineAmountsNormal");
+        x.open("lineNetAmountData");
+        x.element("lineNetAmount", nck(n));
+        x.element("lineNetAmountHUF", nck(n * rate));
+        x.close("lineNetAmountData");
+        x.open("lineVatRate");
+        if (r == 0)
+            x.element("vatExemption", exemption);
+        else
+            x.element("vatPercentage", nck(r));
+        x.close("lineVatRate");
+        x.open("lineVatData");
+        x.element("lineVatAmount", nck(n * r));
+        x.element("lineVatAmountHUF", nck(n * r * rate));
+        x.close("lineVatData");
+        x.close("lineAmountsNormal");
+        x.element("intermediatedService", QStringLiteral("false"));
+        x.close("line");
         for (int i = 0; i < 4; ++i) {
             if (afa == rates[i]) {
                 netSum[i] += n;
@@ -314,7 +334,9 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         }
     }
     res.lines = lineNo;
-    x += QLatin1String("</invoiceLines>\n<invoiceSummary>\n<summaryNormal>\n");
+    x.close("invoiceLines");
+    x.open("invoiceSummary");
+    x.open("summaryNormal");
     static const char* const pct[4] = {nullptr, "0.05", "0.18", "0.27"};
     double netTotal = 0, vatTotal = 0;
     for (int i = 0; i < 4; ++i) {
@@ -322,23 +344,34 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         vatTotal += vatSum[i];
         if (netSum[i] == 0)
             continue;
-        x += QLatin1String("<summaryByVatRate>\n<vatRate>\n");
-        x += i == 0 ? el("vatExemption", exemption) : el("vatPercentage", QLatin1String(pct[i]));
-        x += QLatin1String("</vatRate>\n<vatRateNetData>\n");
-        x += el("vatRateNetAmount", nck(netSum[i]));
-        x += el("vatRateNetAmountHUF", nck(netSum[i] * rate));
-        x += QLatin1String("</vatRateNetData>\n<vatRateVatData>\n");
-        x += el("vatRateVatAmount", nck(vatSum[i]));
-        x += el("vatRateVatAmountHUF", nck(vatSum[i] * rate));
-        x += QLatin1String("</vatRateVatData>\n</summaryByVatRate>\n");
+        x.open("summaryByVatRate");
+        x.open("vatRate");
+        if (i == 0)
+            x.element("vatExemption", exemption);
+        else
+            x.element("vatPercentage", QLatin1String(pct[i]));
+        x.close("vatRate");
+        x.open("vatRateNetData");
+        x.element("vatRateNetAmount", nck(netSum[i]));
+        x.element("vatRateNetAmountHUF", nck(netSum[i] * rate));
+        x.close("vatRateNetData");
+        x.open("vatRateVatData");
+        x.element("vatRateVatAmount", nck(vatSum[i]));
+        x.element("vatRateVatAmountHUF", nck(vatSum[i] * rate));
+        x.close("vatRateVatData");
+        x.close("summaryByVatRate");
     }
     netTotal = roundHalfEven(netTotal * 100.0) / 100.0;
     vatTotal = roundHalfEven(vatTotal * 100.0) / 100.0;
-    x += el("invoiceNetAmount", nck(netTotal));
-    x += el("invoiceNetAmountHUF", nck(netTotal * rate));
-    x += el("invoiceVatAmount", nck(vatTotal));
-    x += el("invoiceVatAmountHUF", nck(vatTotal * rate));
-    x += QLatin1String("</summaryNormal>\n</invoiceSummary>\n</invoice>\n</invoiceMain>\n</InvoiceData>\n");
+    x.element("invoiceNetAmount", nck(netTotal));
+    x.element("invoiceNetAmountHUF", nck(netTotal * rate));
+    x.element("invoiceVatAmount", nck(vatTotal));
+    x.element("invoiceVatAmountHUF", nck(vatTotal * rate));
+    x.close("summaryNormal");
+    x.close("invoiceSummary");
+    x.close("invoice");
+    x.close("invoiceMain");
+    x.close("InvoiceData");
     res.document = x.toUtf8();
 
     res.avkod = str(cust, "KOD");

@@ -12,6 +12,7 @@ public:
     struct Result {
         bool found = false;        // false: no header row for the invoice number
         bool storno = false;       // the invoice cancels another one
+        QString invoiceNumber;     // as the document names it
         QByteArray document;       // UTF-8 text, one element per line
         QString avkod;             // buyer code as found in the customer register
         QString avnev;             // nev1 + " " + nev2 as stored

@@ -1,0 +1,20 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Writes an XML document one element per line. Every text it is given is escaped and
+// cleaned of characters XML cannot hold, so no caller can forget it.
+class XmlLineWriter {
+public:
+    void declaration();
+    // <name> or <name xmlns="...">
+    void open(const char* name, const char* xmlns = nullptr);
+    void close(const char* name);
+    // <name>text</name>
+    void element(const char* name, const QString& text);
+
+    QByteArray toUtf8() const { return out_.toUtf8(); }
+
+private:
+    QString out_;
+};
