@@ -4,7 +4,6 @@
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
-#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportingRules.h"
 
@@ -13,16 +12,14 @@ namespace {
 const QString kHibas = QStringLiteral("Hibás");
 const QString kRendben = QStringLiteral("Rendben");
 const QString kBekuldveOk = QStringLiteral("Beküldve,OK");
+const QString kNyomtathato = QStringLiteral("Nyomtatható");
 
-// The states in which the authority has not accepted the invoice (or nothing is known):
-// they never count as a report.
-bool sendFailed(const QString& answer)
+// The final states in which the authority did not take the invoice.
+bool finallyRefused(const QString& state)
 {
-    return answer == kHibas || answer.isEmpty() || answer == QStringLiteral("Elutasítva")
-        || answer == QLatin1String("Hiba!");
+    return state == QStringLiteral("Elutasítva") || state == QLatin1String("Hiba!");
 }
 
-// Writes the failure into the header and tells the user why.
 // The authority's message stored with the invoice's send record.
 QString recordMessage(const QString& key)
 {
@@ -34,20 +31,42 @@ QString recordMessage(const QString& key)
     return records.text(QStringLiteral("result_message"));
 }
 
-void recordFailure(db::Dataset& h, const QString& answer, bool keepClosed)
+// Writes the failure into the header, opening the invoice unless it is to stay closed, and
+// tells the user why unless the send told already.
+void recordFailure(db::Dataset& h, const ReportOutcome& o, const InvoiceKind& kind, bool keepClosed = false)
 {
-    const bool stated = answer != kHibas && !answer.isEmpty();
+    const bool stated = finallyRefused(o.state);
     h.edit();
     if (!keepClosed)
         h.setValue(QStringLiteral("LEZARVA"), QString());
-    h.setValue(QStringLiteral("nav_status"), stated ? answer : kHibas);
+    h.setValue(QStringLiteral("nav_status"), stated ? o.state : kHibas);
     h.post();
-    if (stated) {
-        platform::dialogs().message(answer + QStringLiteral("\r\r")
-                                    + recordMessage(InvoiceKind::of(h).sendKey(h.text(QStringLiteral("KOD")))));
-    } else {
+    if (stated)
+        platform::dialogs().message(o.state + QStringLiteral("\r\r")
+                                    + recordMessage(kind.sendKey(h.text(QStringLiteral("KOD")))));
+    else if (!o.told)
         platform::dialogs().message(kHibas);
+}
+
+// The authority holds the invoice (or may hold it): it is closed and stays so until the
+// report is known as done or finally refused.
+void recordAccepted(db::Dataset& h, const ReportOutcome& o)
+{
+    const QString now = InvoiceClosing::nowText();
+    h.edit();
+    h.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
+    h.setValue(QStringLiteral("nav_status"), kNyomtathato);
+    h.setValue(QStringLiteral("lezar_dat"), now);
+    if (o.state == kRendben) {
+        h.setValue(QStringLiteral("siker_bek"), now);
+        h.setValue(QStringLiteral("nav_status"), kBekuldveOk);
     }
+    h.post();
+}
+
+bool closedByReport(const ReportOutcome& o)
+{
+    return (o.accepted || o.unknown) && !finallyRefused(o.state);
 }
 
 // Says once what is missing for any report, before anything is asked or written.
@@ -64,7 +83,7 @@ bool refusedAsNotReady(const InvoiceClosing::Reporting& r)
 
 QString InvoiceClosing::nowText() { return dateTimeText(platform::clock().now()); }
 
-void InvoiceClosing::BitBtn9Click(db::Dataset& h, const Reporting& r)
+void InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
         return;
@@ -85,24 +104,16 @@ void InvoiceClosing::BitBtn9Click(db::Dataset& h, const Reporting& r)
         h.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
         h.post();
     } else {
-        const QString answer = r.send(h.text(QStringLiteral("KOD")), kind.code);
+        const ReportOutcome o = r.send(h.text(QStringLiteral("KOD")), kind.code);
         // The driver wrote into the header behind the data set's back.
         h.refresh();
         h.moveToId(id);
-        if (sendFailed(answer)) {
-            recordFailure(h, answer, false);
+        if (!closedByReport(o)) {
+            recordFailure(h, o, kind);
         } else {
-            const QString now = nowText();
-            h.edit();
-            h.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
-            h.setValue(QStringLiteral("nav_status"), QStringLiteral("Nyomtatható"));
-            h.setValue(QStringLiteral("lezar_dat"), now);
-            if (answer == kRendben) {
-                h.setValue(QStringLiteral("siker_bek"), now);
-                h.setValue(QStringLiteral("nav_status"), kBekuldveOk);
-            }
-            h.post();
-            platform::dialogs().message(QStringLiteral("Az azonnali elektronikus beküldés befejezõdött."));
+            recordAccepted(h, o);
+            if (o.accepted)
+                platform::dialogs().message(QStringLiteral("Az azonnali elektronikus beküldés befejezõdött."));
         }
     }
     h.refresh();
@@ -120,10 +131,11 @@ QString InvoiceClosing::voluntaryRefusal(const db::Dataset& h)
     return text;
 }
 
-void InvoiceClosing::BitBtn_onkentClick(db::Dataset& h, const Reporting& r)
+void InvoiceClosing::reportVoluntarily(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
         return;
+    const InvoiceKind& kind = InvoiceKind::of(h);
     const QString refusal = voluntaryRefusal(h);
     if (!refusal.isEmpty()) {
         platform::dialogs().message(refusal);
@@ -139,48 +151,70 @@ void InvoiceClosing::BitBtn_onkentClick(db::Dataset& h, const Reporting& r)
     h.setValue(QStringLiteral("lezar_dat"), nowText());
     h.post();
 
-    const QString answer = r.send(h.text(QStringLiteral("KOD")), InvoiceKind::of(h).code);
+    const ReportOutcome o = r.send(h.text(QStringLiteral("KOD")), kind.code);
     h.refresh();
     h.moveToId(id);
-    if (sendFailed(answer)) {
+    if (!closedByReport(o)) {
         settings().nav_szemafor = true;
         // A failed report leaves a closed invoice closed: it was valid before and stays printed.
-        recordFailure(h, answer, wasClosed);
+        recordFailure(h, o, kind, wasClosed);
     } else {
         h.edit();
         h.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
-        if (answer == kRendben) {
+        if (o.state == kRendben) {
             h.setValue(QStringLiteral("nav_status"), kBekuldveOk);
             h.setValue(QStringLiteral("siker_bek"), nowText());
         } else {
             // Received but not yet processed: the scheduler finishes it.
-            h.setValue(QStringLiteral("nav_status"), QStringLiteral("Nyomtatható"));
+            h.setValue(QStringLiteral("nav_status"), kNyomtathato);
         }
         h.post();
-        platform::dialogs().message(QStringLiteral("Az elektronikus beküldés befejezõdött."));
+        if (o.accepted)
+            platform::dialogs().message(QStringLiteral("Az elektronikus beküldés befejezõdött."));
     }
     settings().nav_szemafor = false;
     h.refresh();
     h.moveToId(id);
 }
 
-void InvoiceClosing::Btn_status_ellClick(db::Dataset& h, const Reporting& r)
+void InvoiceClosing::queryReportStatus(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
         return;
+    const InvoiceKind& kind = InvoiceKind::of(h);
     const qint64 id = h.currentId();
-    QString state, message;
-    if (!r.status(InvoiceKind::of(h).sendKey(h.text(QStringLiteral("KOD"))), &state, &message)) {
+    const StatusOutcome s = r.status(kind.sendKey(h.text(QStringLiteral("KOD"))));
+    switch (s.kind) {
+    case StatusOutcome::Kind::NoRecord:
         platform::dialogs().message(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
         return;
+    case StatusOutcome::Kind::Failed:
+        // Nothing is known that was not known before: the header stays as it was.
+        return;
+    case StatusOutcome::Kind::NotHeld:
+        h.refresh();
+        h.moveToId(id);
+        // Nothing was reported: the invoice may be corrected and closed again.
+        h.edit();
+        h.setValue(QStringLiteral("LEZARVA"), QString());
+        h.setValue(QStringLiteral("nav_status"), kHibas);
+        h.post();
+        platform::dialogs().message(s.message);
+        return;
+    case StatusOutcome::Kind::Read:
+        break;
     }
     h.refresh();
     h.moveToId(id);
-    if (state == QLatin1String("Befogadva") || state == QLatin1String("Hiba!") || state.left(6) == QLatin1String("Elutas")) {
+    const QString& state = s.state;
+    if (state == QLatin1String("Befogadva") || finallyRefused(state) || state.left(6) == QLatin1String("Elutas")) {
         h.edit();
         h.setValue(QStringLiteral("nav_status"), state);
+        // A final refusal reopens the invoice for correction and a new submission.
+        if (finallyRefused(state))
+            h.setValue(QStringLiteral("LEZARVA"), QString());
         h.post();
-        platform::dialogs().message(state + QStringLiteral("\r\r") + message);
+        platform::dialogs().message(state + QStringLiteral("\r\r") + s.message);
     } else if (state == kRendben) {
         h.edit();
         h.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
@@ -191,10 +225,11 @@ void InvoiceClosing::Btn_status_ellClick(db::Dataset& h, const Reporting& r)
     }
 }
 
-void InvoiceClosing::BitBtn8Click(db::Dataset& h)
+void InvoiceClosing::markReportedByHand(db::Dataset& h)
 {
     if (h.isEmpty())
         return;
+    const InvoiceKind& kind = InvoiceKind::of(h);
     const QString status = h.text(QStringLiteral("nav_status"));
     if (status.contains(QStringLiteral("ldve,OK"))) {
         platform::dialogs().message(QStringLiteral("Ez a számla eletronikus beküldése már korábban rendben megtörtént."));
@@ -203,8 +238,7 @@ void InvoiceClosing::BitBtn8Click(db::Dataset& h)
     db::Dataset records(QStringLiteral("nav_online_szamlak"));
     records.setOrder({QStringLiteral("id")});
     records.open();
-    if (records.isEmpty()
-        || !records.locate(QStringLiteral("szamlaszam"), InvoiceKind::of(h).sendKey(h.text(QStringLiteral("KOD")))))
+    if (records.isEmpty() || !records.locate(QStringLiteral("szamlaszam"), kind.sendKey(h.text(QStringLiteral("KOD")))))
         return;
     if (status.startsWith(kRendben))
         return;
@@ -216,7 +250,7 @@ void InvoiceClosing::BitBtn8Click(db::Dataset& h)
     records.post();
 }
 
-void InvoiceClosing::BitBtn7Click(db::Dataset& h)
+void InvoiceClosing::clearPaymentDate(db::Dataset& h)
 {
     if (h.isEmpty())
         return;

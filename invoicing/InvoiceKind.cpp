@@ -31,6 +31,11 @@ const InvoiceKind& InvoiceKind::ofTable(const QString& table)
     return forint();
 }
 
+const InvoiceKind& InvoiceKind::ofCode(const QString& code)
+{
+    return code == foreign().code ? foreign() : forint();
+}
+
 const InvoiceKind& InvoiceKind::of(const db::Dataset& d) { return ofTable(d.tableName()); }
 
 double InvoiceKind::rate(const db::FieldReader& h) const

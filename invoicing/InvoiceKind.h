@@ -36,4 +36,6 @@ struct InvoiceKind {
     // The kind whose header or item table the data set is on (forint when neither).
     static const InvoiceKind& of(const db::Dataset& dataset);
     static const InvoiceKind& ofTable(const QString& table);
+    // The kind of a report kind code ("BSZ", "DEV"; forint when neither).
+    static const InvoiceKind& ofCode(const QString& code);
 };

@@ -77,11 +77,20 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    qint64 uploaded = 0;
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop,
+                     [&uploaded](qint64 sent, qint64) { uploaded = qMax(uploaded, sent); });
     timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
+    const auto neverConnected = [](QNetworkReply::NetworkError e) {
+        return e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError
+            || e == QNetworkReply::SslHandshakeFailedError || e == QNetworkReply::ProxyConnectionRefusedError
+            || e == QNetworkReply::ProxyNotFoundError || e == QNetworkReply::ProtocolUnknownError;
+    };
+    out.sent = uploaded > 0 || !neverConnected(reply->error());
     out.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
     const auto err = reply->error();

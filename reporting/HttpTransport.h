@@ -22,6 +22,9 @@ public:
         int httpStatus = 0;
         QByteArray body;
         QString errorMessage;
+        // The request may have reached the server: only a connection that was never made
+        // (refused, unknown host, untrusted certificate, plain http) leaves this false.
+        bool sent = false;
     };
 
     // Base address of the service: VARNOLT_NAV_BASE_URL when set, else the authority's

@@ -1,24 +1,28 @@
 #pragma once
+#include "invoicing/InvoiceClosing.h"
 #include <QString>
 #include <functional>
 
 namespace db { class Dataset; class FieldReader; class Record; }
 
 // The send of one invoice to the tax authority in five steps, the short status text of a
-// send record, and the count behind the pending-report warning. The online client does the
-// talking; this orders its steps and reads the outcome.
+// send record, and the count behind the pending-report warning. NavSession does the
+// talking; this orders its steps, reads the outcome and shows one message per failure.
 class NavSend {
 public:
     // Shows a step's text in the busy window; an empty text hides it. Windows set their own.
     using Busy = std::function<void(const QString&)>;
 
-    // Sends invoice `kod` of kind "BSZ" or "DEV" and returns the send state read afterwards
-    // (empty when no status is known), or "Hibás" when the document or the line failed.
+    // Reports invoice `kod` of kind "BSZ" or "DEV". An invoice the authority has accepted
+    // is only queried again; one whose last submission has an unknown outcome is first
+    // looked up at the authority and sent again only when the authority does not hold it.
+    static ReportOutcome submitInvoice(const QString& kod, const QString& kind, const Busy& busy = {});
+    // The same as a send state: the state read afterwards (empty when none is known yet),
+    // or "Hibás" when the authority did not take the invoice.
     static QString nav_online_bekuldes(const QString& kod, const QString& kind, const Busy& busy = {});
 
-    // The status query of the register's status action. False when the invoice has no send
-    // record; otherwise the record's state and message after the query.
-    static bool queryStatus(const QString& key, QString* state, QString* message, const Busy& busy = {});
+    // The status query of the register's status action.
+    static StatusOutcome queryReportStatus(const QString& key, const Busy& busy = {});
 
     // "Nincs", "Rendben", or the state, a carriage return and the authority's message.
     static QString Nav_szamla_status(const QString& key);

@@ -1,25 +1,21 @@
 #pragma once
 #include "reporting/HttpTransport.h"
+#include "reporting/NavClient.h"
+#include "reporting/NavRequestBuilder.h"
+#include "reporting/NavSession.h"
 #include <QDateTime>
 #include <QDomDocument>
 #include <QObject>
 #include <QStringList>
-#include <stdexcept>
+#include <memory>
 
 namespace db { class Dataset; }
 
-// An error of the client that ends one operation: a template that cannot be read, a
-// request or reply file that cannot be written.
-class NavError : public std::runtime_error {
-public:
-    explicit NavError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
-    QString text;
-};
-
-// The online client of the authority's interface (version 2.0). It works without being
-// shown: callers create it, call its operations on the current send record of Table1 and
-// free it. Its working values are plain members; the text boxes of the diagnostics are
-// string lists.
+// The online client window's face: its fields and text boxes and the handlers of its
+// buttons. The work is done by NavSession (operations on one send record), which uses
+// NavRequestBuilder (request documents), NavClient (transport, replies) and
+// SendRecordStore (the send records). Callers create it, call its operations on the
+// current send record of Table1 and free it.
 class TFnavonline_indy : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +34,7 @@ public:
     QString Ed_xml_alairo_kulcs;
     QString ed_softwareid;
 
-    // Working values of one operation.
+    // What the last operation left, as the window shows it.
     QString Ed_requestid;
     QString ed_nav_cserekulcs;
     QString Ed_dekodolt_kulcs;
@@ -50,12 +46,12 @@ public:
     QString csere_token;
     QString base64_szoveg;
     QString crc_szoveg;
-    QString lekerdezett_adoszam;
     QString szamla_kod;
     QString szamla_tipus;
     QString szamla_munkamappa;
     QString ellenorzes_eredmeny;
-    bool szamla_storno = false;   // the header of the last built document cancels another invoice
+    bool szamla_storno = false;   // the last built document cancels another invoice
+    QString szamla_nav_szam;      // the invoice number the last built document carries
 
     // Contents of the diagnostic text boxes.
     QStringList m_tokenexchange;
@@ -66,70 +62,45 @@ public:
 
     // The send records (ascending id); its current row is the record every operation uses.
     db::Dataset* Table1;
+    NavSession& session() { return *session_; }
 
-    // Moves Table1 to the record of the key, appending it when missing.
     void locateOrAppendRecord(const QString& key);
 
-    static QString datetostr_hosszu(const QDateTime& local);
-    static QString datetostr_rovid(const QDateTime& local);
+    static QString datetostr_hosszu(const QDateTime& local) { return NavRequestBuilder::longTimestamp(local); }
+    static QString datetostr_rovid(const QDateTime& local) { return NavRequestBuilder::shortTimestamp(local); }
     static QString nav_HashSHA512_b(const QString& s);
     static QString nav_HashSHA3_512_c(const QString& s);
     static QString NowStringbe();
     static QByteArray szovegfajl_beolvas(const QString& path);
-    // "RA100000" style prefix: two letters and the first six digits of the developer's tax number.
-    static QString requestIdPrefix(const QString& letters);
-    static QString mask(const QString& secret);
 
-    // Sets szamla_kod, szamla_tipus and szamla_munkamappa from a send key and creates the folder.
     void munkamappa_beallit(const QString& key);
 
-    // The shared steps of every request: timestamps, request id, password hash, signature
-    // (extraSignature is appended to the signature input), the common part of the template.
-    // Returns the filled document; the caller sets its own positions and writes it.
+    // A request of the template with the common part filled, as the diagnostics build it.
     QDomDocument buildRequest(const QString& templateName, const QString& prefixLetters,
                               const QString& extraSignature = {});
     void writeRequest(const QDomDocument& doc, const QString& path);
     HttpTransport::Reply postRequest(const QString& operation);
 
-    // Token exchange.
+    // Token exchange: true when the authority issued a token.
     bool PngBitBtn_tokenexchangeClick();
-    void tokenexchange_rakdossze();
     void Png_tokenexchange_to_memo();
-    void Btn_handshake_xmlbe_es_memobaClick();
-    // false when handshake.xml is not an XML document (errorText says why)
-    bool Png_HandShake_to_memo(QString* errorText = nullptr);
     bool BitBtn_aes128ecb_SyaAesClick();
 
     // Invoice data document, its check and its encoding.
     void szamla_osszerakasa_xmlbe_eles_txt();
-    QString ValidXML(const QString& documentPath, const QString& schemaPath);
-    void szamla_kodolasa();
 
     // Submission of the current send record: true when the authority accepted it and its
     // transaction id is recorded (and committed).
     bool BitBtn_manageInvoiceClick();
-    void manageInvoice_rakdossze_eles(const QString& letter);
-    // Status query of the current send record's transaction. True when a reply was read
-    // (the state is then in result_kod as far as the reply named one); false when there was
-    // no transaction id or the query failed.
+    // Status query of the current send record's transaction. True when a reply was read.
     bool BitBtn_QueryInvoiceStatusClick();
-    void queryInvoiceStatus_rakdossze(const QString& transactionId);
     void Png_ManageInvoice_to_memoClick();
 
-    // "C" CREATE, "M" MODIFY, "S" STORNO, "A" ANNUL.
-    static QString operationCode(const QString& letter);
-    // Hash of the invoice for the signature: filled for "C" and "S" only.
-    static QString invoiceHashFor(const QString& letter, const QString& base64);
-    // The send state a status reply names (empty when none) and the message it goes with.
-    struct StatusReading { QString state; bool messageChanges = false; QString message; };
-    static StatusReading readStatusReply(const QString& reply);
-    // Text of the reply's first <message> element, entities decoded; empty when there is none.
-    static QString firstMessage(const QString& reply);
+    // Kept under the window's names for its callers.
+    static NavClient::StatusReading readStatusReply(const QString& reply) { return NavClient::readStatusReply(reply); }
 
 private:
     void show(const QString& text);
-    // Stores a reply as it came, then reads it back as XML and writes it re-indented.
-    // Throws NavError when the reply is not XML.
-    void storeReply(const QString& name, const QString& reply);
-    QString filePath(const QString& name) const { return szamla_munkamappa + name; }
+    void takeRequest(const NavRequest& r);
+    std::unique_ptr<NavSession> session_;
 };

@@ -500,6 +500,21 @@ CREATE TABLE IF NOT EXISTS "nav_online_szamlak" (
   "szamlalo" INTEGER
 );
 
+-- Every request sent to the tax authority: its id (unique per tax number for the life of the
+-- database) and, for submissions, what became of it.
+CREATE TABLE IF NOT EXISTS "nav_keresek" (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  "adoszam" VARCHAR(8),
+  "requestid" VARCHAR(30),
+  "muvelet" VARCHAR(30),
+  "szamlaszam" VARCHAR(15),
+  "nav_szamlaszam" VARCHAR(50),
+  "kimenet" VARCHAR(20),
+  "idopont" VARCHAR(30)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS nav_keresek_requestid ON nav_keresek(adoszam, requestid);
+CREATE INDEX IF NOT EXISTS nav_keresek_szamlaszam ON nav_keresek(szamlaszam);
+
 CREATE TABLE IF NOT EXISTS "nav_tech_user" (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   "techn_user_name" VARCHAR(45),

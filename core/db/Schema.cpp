@@ -70,7 +70,16 @@ void Schema::upgrade()
         for (const QString& st : statements(schemaSql()))
             if (st.startsWith(QLatin1String("CREATE INDEX")))
                 database.execIgnoringError(st);
-        database.exec(QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
+        database.exec(QStringLiteral("PRAGMA user_version = 1"));
+    }
+    if (version < 2) {
+        // The log of requests sent to the tax authority.
+        Transaction tx;
+        for (const QString& st : statements(schemaSql()))
+            if (st.contains(QLatin1String("nav_keresek")))
+                database.exec(st);
+        database.exec(QStringLiteral("PRAGMA user_version = 2"));
+        tx.commit();
     }
     database.forgetColumns();
 }

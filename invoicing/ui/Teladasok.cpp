@@ -404,27 +404,27 @@ void Teladasok::storno_datum_jav()
 
 void Teladasok::BitBtn9Click()
 {
-    closingAction([this] { InvoiceClosing::BitBtn9Click(*Table1(), reporting()); });
+    closingAction([this] { InvoiceClosing::closeInvoice(*Table1(), reporting()); });
 }
 
 void Teladasok::BitBtn_onkentClick()
 {
-    closingAction([this] { InvoiceClosing::BitBtn_onkentClick(*Table1(), reporting()); });
+    closingAction([this] { InvoiceClosing::reportVoluntarily(*Table1(), reporting()); });
 }
 
 void Teladasok::Btn_status_ellClick()
 {
-    closingAction([this] { InvoiceClosing::Btn_status_ellClick(*Table1(), reporting()); });
+    closingAction([this] { InvoiceClosing::queryReportStatus(*Table1(), reporting()); });
 }
 
 void Teladasok::BitBtn7Click()
 {
-    closingAction([this] { InvoiceClosing::BitBtn7Click(*Table1()); });
+    closingAction([this] { InvoiceClosing::clearPaymentDate(*Table1()); });
 }
 
 void Teladasok::BitBtn8Click()
 {
-    closingAction([this] { InvoiceClosing::BitBtn8Click(*Table1()); });
+    closingAction([this] { InvoiceClosing::markReportedByHand(*Table1()); });
 }
 
 InvoiceClosing::Reporting Teladasok::reporting()
@@ -435,10 +435,8 @@ InvoiceClosing::Reporting Teladasok::reporting()
         if (dolgozom)
             dolgozom->showText(text);
     };
-    return {[busy](const QString& kod, const QString& kind) { return NavSend::nav_online_bekuldes(kod, kind, busy); },
-            [busy](const QString& key, QString* state, QString* message) {
-                return NavSend::queryStatus(key, state, message, busy);
-            },
+    return {[busy](const QString& kod, const QString& kind) { return NavSend::submitInvoice(kod, kind, busy); },
+            [busy](const QString& key) { return NavSend::queryReportStatus(key, busy); },
             [] { return techuser::missingSetupText(); }};
 }
 

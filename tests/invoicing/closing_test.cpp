@@ -47,18 +47,23 @@ protected:
     {
         return db::Database::instance().scalar("SELECT result_kod FROM nav_online_szamlak").toString();
     }
-    // A reporting whose send answers `answer` and whose status query reads `state`.
-    InvoiceClosing::Reporting answering(const QString& answer, const QString& state = {}, bool hasRecord = true)
+    // A reporting whose send ends in `outcome` and whose status query comes to `status`.
+    InvoiceClosing::Reporting answering(const ReportOutcome& outcome, const StatusOutcome& status = {})
     {
-        return {[this, answer](const QString& kod, const QString& kind) {
+        return {[this, outcome](const QString& kod, const QString& kind) {
                     sends << kod + "/" + kind;
-                    return answer;
+                    return outcome;
                 },
-                [state, hasRecord](const QString&, QString* s, QString* m) {
-                    *s = state;
-                    *m = QStringLiteral("Az adóhatóság üzenete");
-                    return hasRecord;
-                }};
+                [status](const QString&) { return status; }};
+    }
+    // "Hibás": the authority did not take the invoice; any other state: it accepted the submission.
+    InvoiceClosing::Reporting answering(const QString& answer)
+    {
+        return answering(ReportOutcome{answer, answer != "Hibás", false, false});
+    }
+    InvoiceClosing::Reporting statusReads(const QString& state)
+    {
+        return answering(ReportOutcome{}, StatusOutcome{StatusOutcome::Kind::Read, state, "Az adóhatóság üzenete"});
     }
 
     std::unique_ptr<db::Dataset> header;
@@ -67,31 +72,37 @@ protected:
 
 TEST_F(ClosingTest, ClosingAnswersTable)
 {
-    struct Case { QString answer; QString lezarva; QString status; bool success; QString shown; };
+    struct Case { ReportOutcome answer; QString lezarva; QString status; bool success; QStringList shown; };
+    const QString done = "Az azonnali elektronikus beküldés befejezõdött.";
     const QList<Case> cases{
-        {"Rendben", "L", "Beküldve,OK", true, "Az azonnali elektronikus beküldés befejezõdött."},
-        {"Befogadva", "L", "Nyomtatható", false, "Az azonnali elektronikus beküldés befejezõdött."},
-        {"Feldolgozás alatt", "L", "Nyomtatható", false, "Az azonnali elektronikus beküldés befejezõdött."},
-        {"Hibás", "", "Hibás", false, "Hibás"},
-        // Only "Rendben" is a report: a rejection, an error or no state at all keeps the invoice open.
-        {"Elutasítva", "", "Elutasítva", false, "Elutasítva\r\rA NAV üzenete"},
-        {"Hiba!", "", "Hiba!", false, "Hiba!\r\rA NAV üzenete"},
-        {"", "", "Hibás", false, "Hibás"},
+        {{"Rendben", true}, "L", "Beküldve,OK", true, {done}},
+        {{"Befogadva", true}, "L", "Nyomtatható", false, {done}},
+        {{"Feldolgozás alatt", true}, "L", "Nyomtatható", false, {done}},
+        {{"Hibás", false}, "", "Hibás", false, {"Hibás"}},
+        // The send showed the cause already: one failure, one message.
+        {{"Hibás", false, false, true}, "", "Hibás", false, {}},
+        // A final refusal keeps the invoice open for correction.
+        {{"Elutasítva", true}, "", "Elutasítva", false, {"Elutasítva\r\rA NAV üzenete"}},
+        {{"Hiba!", true}, "", "Hiba!", false, {"Hiba!\r\rA NAV üzenete"}},
+        // Accepted, status not known (the query failed): closed while the report is pending.
+        {{"", true}, "L", "Nyomtatható", false, {done}},
+        // Sent without a readable answer: closed until the authority is asked; the send told why.
+        {{"", false, true, true}, "L", "Nyomtatható", false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.toStdString());
+        SCOPED_TRACE(c.answer.state.toStdString() + (c.answer.unknown ? " unknown" : ""));
         db::Database::instance().exec("DELETE FROM mszkifej");
         db::Database::instance().exec("DELETE FROM nav_online_szamlak");
         header->close();
         invoice(QDate(2020, 6, 1), 100000);
-        sendRecord(c.answer, "A NAV üzenete");
+        sendRecord(c.answer.state, "A NAV üzenete");
         dialogs.shown.clear();
-        InvoiceClosing::BitBtn9Click(*header, answering(c.answer));
+        InvoiceClosing::closeInvoice(*header, answering(c.answer));
         EXPECT_EQ(col("LEZARVA"), c.lezarva);
         EXPECT_EQ(col("nav_status"), c.status);
         EXPECT_EQ(col("siker_bek"), c.success ? "2020.07.01 09:05:03" : "");
         EXPECT_EQ(col("lezar_dat"), c.lezarva.isEmpty() ? "" : "2020.07.01 09:05:03");
-        EXPECT_EQ(dialogs.shown, QStringList{c.shown});
+        EXPECT_EQ(dialogs.shown, c.shown);
     }
 }
 
@@ -99,13 +110,13 @@ TEST_F(ClosingTest, ClosingWithoutReportOrWhenClosedOrAnsweredNo)
 {
     invoice(QDate(2020, 6, 1), 99999);
     dialogs.answers = {false};
-    InvoiceClosing::BitBtn9Click(*header, answering("Rendben"));
+    InvoiceClosing::closeInvoice(*header, answering("Rendben"));
     EXPECT_EQ(col("LEZARVA"), "");
-    InvoiceClosing::BitBtn9Click(*header, answering("Rendben"));
+    InvoiceClosing::closeInvoice(*header, answering("Rendben"));
     EXPECT_TRUE(sends.isEmpty()) << "under the threshold, no tax number, 2020: no report";
     EXPECT_EQ(col("LEZARVA"), "L");
     EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
-    InvoiceClosing::BitBtn9Click(*header, answering("Rendben"));
+    InvoiceClosing::closeInvoice(*header, answering("Rendben"));
     EXPECT_EQ(dialogs.asked.size(), 2) << "a closed invoice is left alone without a question";
 }
 
@@ -124,7 +135,7 @@ TEST_F(ClosingTest, VoluntaryReportRefusals)
         header->close();
         invoice(c.datum, 10, "", c.status);
         dialogs.shown.clear();
-        InvoiceClosing::BitBtn_onkentClick(*header, answering("Rendben"));
+        InvoiceClosing::reportVoluntarily(*header, answering("Rendben"));
         EXPECT_EQ(dialogs.shown, QStringList{c.shown});
     }
     EXPECT_TRUE(sends.isEmpty());
@@ -134,7 +145,7 @@ TEST_F(ClosingTest, VoluntaryReportRefusals)
 TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndRendbenCloses)
 {
     invoice(QDate(2018, 7, 2), 10, "", "Beküldve,OK (mfr)");
-    InvoiceClosing::BitBtn_onkentClick(*header, answering("Rendben"));
+    InvoiceClosing::reportVoluntarily(*header, answering("Rendben"));
     EXPECT_EQ(dialogs.asked, QStringList{"\rValóban akarja továbbítani az adóhatóság felé ?"});
     EXPECT_EQ(sends, QStringList{"2020-00001/BSZ"});
     EXPECT_EQ(col("LEZARVA"), "L");
@@ -158,7 +169,7 @@ TEST_F(ClosingTest, MendedFault_VoluntaryReportCountsOnlyRendbenAsReported)
         header->close();
         invoice(QDate(2020, 6, 1), 10);
         dialogs.shown.clear();
-        InvoiceClosing::BitBtn_onkentClick(*header, answering(c.answer));
+        InvoiceClosing::reportVoluntarily(*header, answering(c.answer));
         EXPECT_EQ(col("LEZARVA"), "L");
         EXPECT_EQ(col("nav_status"), c.status);
         EXPECT_EQ(col("siker_bek"), c.sikerBek);
@@ -169,13 +180,13 @@ TEST_F(ClosingTest, MendedFault_VoluntaryReportCountsOnlyRendbenAsReported)
 
 TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
 {
-    for (const QString& answer : {QStringLiteral("Hibás"), QStringLiteral("Elutasítva"), QString()}) {
+    for (const QString& answer : {QStringLiteral("Hibás"), QStringLiteral("Elutasítva")}) {
         db::Database::instance().exec("DELETE FROM mszkifej");
         header->close();
         invoice(QDate(2020, 6, 1), 10, "L", "Nyomtatható");
-        InvoiceClosing::BitBtn_onkentClick(*header, answering(answer));
+        InvoiceClosing::reportVoluntarily(*header, answering(answer));
         EXPECT_EQ(col("LEZARVA"), "L") << answer.toStdString();
-        EXPECT_EQ(col("nav_status"), answer.isEmpty() ? "Hibás" : answer);
+        EXPECT_EQ(col("nav_status"), answer);
         EXPECT_EQ(col("siker_bek"), "");
         EXPECT_FALSE(dialogs.shown.contains("Az elektronikus beküldés befejezõdött."));
     }
@@ -183,7 +194,7 @@ TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
     db::Database::instance().exec("DELETE FROM mszkifej");
     header->close();
     invoice(QDate(2020, 6, 1), 10);
-    InvoiceClosing::BitBtn_onkentClick(*header, answering("Hibás"));
+    InvoiceClosing::reportVoluntarily(*header, answering("Hibás"));
     EXPECT_EQ(col("LEZARVA"), "");
     EXPECT_EQ(col("nav_status"), "Hibás");
     EXPECT_FALSE(settings().nav_szemafor);
@@ -191,12 +202,14 @@ TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
 
 TEST_F(ClosingTest, StatusQueryAnswers)
 {
+    // A closed invoice whose report is pending ("Nyomtatható").
     struct Case { QString state; QString status; QString lezarva; QStringList shown; };
     const QList<Case> cases{
-        {"Feldolgozás alatt", "", "", {}},
-        {"", "", "", {}},
-        {"Rendben (mfr)", "", "", {}},
-        {"Befogadva", "Befogadva", "", {"Befogadva\r\rAz adóhatóság üzenete"}},
+        {"Feldolgozás alatt", "Nyomtatható", "L", {}},
+        {"", "Nyomtatható", "L", {}},
+        {"Rendben (mfr)", "Nyomtatható", "L", {}},
+        {"Befogadva", "Befogadva", "L", {"Befogadva\r\rAz adóhatóság üzenete"}},
+        // Only a final refusal reopens the invoice for correction and a new submission.
         {"Hiba!", "Hiba!", "", {"Hiba!\r\rAz adóhatóság üzenete"}},
         {"Elutasítva", "Elutasítva", "", {"Elutasítva\r\rAz adóhatóság üzenete"}},
         {"Rendben", "Beküldve,OK", "L", {"Az elektronikus beküldés rendben befejezõdött."}},
@@ -205,32 +218,48 @@ TEST_F(ClosingTest, StatusQueryAnswers)
         SCOPED_TRACE(c.state.toStdString());
         db::Database::instance().exec("DELETE FROM mszkifej");
         header->close();
-        invoice(QDate(2020, 6, 1), 10);
+        invoice(QDate(2020, 6, 1), 10, "L", "Nyomtatható");
         dialogs.shown.clear();
-        InvoiceClosing::Btn_status_ellClick(*header, answering("", c.state));
+        InvoiceClosing::queryReportStatus(*header, statusReads(c.state));
         EXPECT_EQ(col("nav_status"), c.status);
         EXPECT_EQ(col("LEZARVA"), c.lezarva);
         EXPECT_EQ(dialogs.shown, c.shown);
     }
-    InvoiceClosing::Btn_status_ellClick(*header, answering("", "Rendben", false));
+    InvoiceClosing::queryReportStatus(*header, answering(ReportOutcome{}, StatusOutcome{}));
     EXPECT_EQ(dialogs.shown.last(), "A számla nem szerepel az online beküldöttek között.");
+}
+
+TEST_F(ClosingTest, MendedFault_FailedStatusQueryLeavesTheHeaderAsItWas)
+{
+    invoice(QDate(2020, 6, 1), 150000, "L", "Nyomtatható");
+    InvoiceClosing::queryReportStatus(*header, answering(ReportOutcome{}, StatusOutcome{StatusOutcome::Kind::Failed}));
+    EXPECT_EQ(col("LEZARVA"), "L");
+    EXPECT_EQ(col("nav_status"), "Nyomtatható");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the query showed its own message";
+
+    // A submission of unknown outcome that the authority does not hold: open for correction.
+    InvoiceClosing::queryReportStatus(
+        *header, answering(ReportOutcome{}, StatusOutcome{StatusOutcome::Kind::NotHeld, {}, "nincs meg"}));
+    EXPECT_EQ(col("LEZARVA"), "");
+    EXPECT_EQ(col("nav_status"), "Hibás");
+    EXPECT_EQ(dialogs.shown, QStringList{"nincs meg"});
 }
 
 TEST_F(ClosingTest, ManualMark)
 {
     invoice(QDate(2020, 6, 1), 10, "", "Hibás");
-    InvoiceClosing::BitBtn8Click(*header);
+    InvoiceClosing::markReportedByHand(*header);
     EXPECT_EQ(col("nav_status"), "Hibás") << "no send record: nothing happens";
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     sendRecord("Hiba!");
-    InvoiceClosing::BitBtn8Click(*header);
+    InvoiceClosing::markReportedByHand(*header);
     EXPECT_EQ(col("nav_status"), "Beküldve,OK (mfr)");
     EXPECT_EQ(col("LEZARVA"), "");
     EXPECT_EQ(col("siker_bek"), "");
     EXPECT_EQ(recordState(), "Rendben (mfr)");
 
-    InvoiceClosing::BitBtn8Click(*header);
+    InvoiceClosing::markReportedByHand(*header);
     EXPECT_EQ(dialogs.shown, QStringList{"Ez a számla eletronikus beküldése már korábban rendben megtörtént."});
 }
 
@@ -240,7 +269,7 @@ TEST_F(ClosingTest, ClearingThePaymentDate)
     db::Database::instance().exec("UPDATE mszkifej SET STELJESITVE = '2020.07.05', CTELJESITVE = 'F'");
     header->refresh();
     header->first();
-    InvoiceClosing::BitBtn7Click(*header);
+    InvoiceClosing::clearPaymentDate(*header);
     EXPECT_TRUE(db::Database::instance().scalar("SELECT TELJESITVE FROM mszkifej").isNull());
     EXPECT_EQ(col("STELJESITVE"), "2020.07.05");
     EXPECT_EQ(col("CTELJESITVE"), "F") << "a cash invoice still shows as paid";

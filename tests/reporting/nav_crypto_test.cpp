@@ -98,17 +98,27 @@ TEST_F(NavClientValues, TimestampsAreUtcWhateverTheLocalZone)
     EXPECT_EQ(TFnavonline_indy::datetostr_rovid(local), "20200701233000");
 }
 
-TEST_F(NavClientValues, RequestIdIsPrefixAndTheLastSevenDigitsOfTheShortTimestamp)
+TEST_F(NavClientValues, MendedFault_RequestIdsNeverRepeatWithinASecondOrAcrossDays)
 {
-    clock.set(QDateTime(QDate(2020, 7, 1), QTime(8, 5, 3), Qt::UTC));
-    TFnavonline_indy c;
-    c.buildRequest("tokenexchange.xml", "RA");
-    EXPECT_EQ(c.Ed_requestid, "RA1000001080503");
-    const QString first = c.Ed_requestid;
-    c.buildRequest("tokenexchange.xml", "RA");   // same second, same id
-    EXPECT_EQ(c.Ed_requestid, first);
-    c.buildRequest("querytransactionstatus.xml", "SQ");
-    EXPECT_EQ(c.Ed_requestid, "SQ1000001080503");
+    // Ids made of the prefix and the last seven digits of the time repeated within a second
+    // and every ten days; the authority refuses a used id.
+    static const QRegularExpression pattern("^[+a-zA-Z0-9_]{1,30}$");
+    QSet<QString> seen;
+    for (const QDateTime& at : {QDateTime(QDate(2020, 7, 1), QTime(8, 5, 3), Qt::UTC),
+                                QDateTime(QDate(2020, 7, 11), QTime(8, 5, 3), Qt::UTC)}) {
+        clock.set(at);
+        for (const char* prefix : {"RA", "RA", "SQ", "SQ", "ID", "IC"}) {
+            TFnavonline_indy c;
+            c.buildRequest(prefix == QString("SQ") ? "querytransactionstatus.xml" : "tokenexchange.xml", prefix);
+            EXPECT_TRUE(c.Ed_requestid.startsWith(QString(prefix) + "100000")) << c.Ed_requestid.toStdString();
+            EXPECT_TRUE(pattern.match(c.Ed_requestid).hasMatch()) << c.Ed_requestid.toStdString();
+            EXPECT_FALSE(seen.contains(c.Ed_requestid)) << c.Ed_requestid.toStdString();
+            seen.insert(c.Ed_requestid);
+        }
+    }
+    // The log holds every id once, for the issuer's tax number.
+    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(DISTINCT requestid) FROM nav_keresek WHERE adoszam = ?",
+                                              {QString(kTaxNumber)}).toInt(), 12);
 }
 
 TEST_F(NavClientValues, NowStringbeDropsTheHoursLeadingZero)

@@ -137,9 +137,9 @@ protected:
     InvoiceClosing::Reporting reporting()
     {
         return {[this](const QString& kod, const QString& kind) {
-                    return NavSend::nav_online_bekuldes(kod, kind, [this](const QString& t) { busy << t; });
+                    return NavSend::submitInvoice(kod, kind, [this](const QString& t) { busy << t; });
                 },
-                [](const QString& key, QString* s, QString* m) { return NavSend::queryStatus(key, s, m); }};
+                [](const QString& key) { return NavSend::queryReportStatus(key); }};
     }
 
     QVariantMap row(const QString& table, const QString& keyColumn, const QString& key)
@@ -171,7 +171,7 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
 {
     clock.set(QDateTime(QDate(2020, 7, 1), QTime(9, 5, 3)));
     invoice("2020-00001", 100000);
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
 
     EXPECT_EQ(dialogs.asked, QStringList{"Biztos hogy a számla lezárható ?"});
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."});
@@ -216,7 +216,7 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
 TEST_F(SendTest, InvoiceThatNeedNotBeReportedClosesWithoutSend)
 {
     invoice("2020-00002", 27000);
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_TRUE(record("2020-00002").isEmpty());
     const QVariantMap h = header("2020-00002");
@@ -226,7 +226,7 @@ TEST_F(SendTest, InvoiceThatNeedNotBeReportedClosesWithoutSend)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // Closed already: nothing asked, nothing done.
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_EQ(dialogs.asked.size(), 1);
 }
 
@@ -234,7 +234,7 @@ TEST_F(SendTest, PendingStateClosesAsNyomtathatoWithoutSuccessDate)
 {
     service.statusScript = {"RECEIVED"};
     invoice("2020-00003", 150000);
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     const QVariantMap h = header("2020-00003");
     EXPECT_EQ(h["LEZARVA"].toString(), "L");
     EXPECT_EQ(h["nav_status"].toString(), "Nyomtatható");
@@ -247,7 +247,7 @@ TEST_F(SendTest, RejectedInvoiceIsShownWithTheReasonAndStaysOpen)
     service.statusScript = {"ABORTED"};
     service.statusMessage = "A vevő adószáma érvénytelen";
     invoice("2020-00004", 120000);
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     const QVariantMap h = header("2020-00004");
     EXPECT_EQ(h["LEZARVA"].toString(), "");
     EXPECT_EQ(h["nav_status"].toString(), "Elutasítva");
@@ -260,15 +260,18 @@ TEST_F(SendTest, RefusedTokenIsShownAndNeverCountsAsReport)
 {
     service.password = "masik";
     invoice("2020-00005", 120000);
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
-    EXPECT_EQ(count("manageInvoice"), 1) << "the submission step still runs";
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    EXPECT_EQ(count("manageInvoice"), 0) << "a failed token exchange ends the send";
     EXPECT_EQ(count("queryTransactionStatus"), 0);
     const QVariantMap h = header("2020-00005");
     EXPECT_EQ(h["LEZARVA"].toString(), "");
     EXPECT_EQ(h["nav_status"].toString(), "Hibás");
-    EXPECT_TRUE(dialogs.shown.join("|").contains("Helytelen authentikációs adatok!")) << dialogs.shown.join("|").toStdString();
-    EXPECT_EQ(dialogs.shown.last(), "Hibás");
-    EXPECT_FALSE(dialogs.shown.contains("Az azonnali elektronikus beküldés befejezõdött."));
+    // One failure, one message: the authority's code and text in Hungarian, no XML.
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+    EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:A NAV elutasította a kérést (INVALID_SECURITY_USER)."))
+        << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].contains("Helytelen authentikációs adatok!"));
+    EXPECT_FALSE(dialogs.shown[0].contains("<"));
 }
 
 TEST_F(SendTest, InternetSwitchedOffLeavesTheRecordToTheScheduler)
@@ -294,7 +297,7 @@ TEST_F(SendTest, StaleStateOfEarlierAttemptIsResetAtSendStart)
     // A record whose earlier transaction failed is submitted anew; this attempt is refused.
     db::Database::instance().exec("UPDATE nav_online_szamlak SET result_kod = 'Hiba!', result_message = 'régi'");
     service.password = "masik";
-    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00007", "BSZ"), "");
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00007", "BSZ"), "Hibás");
     const QVariantMap r = record("2020-00007");
     EXPECT_EQ(r["result_kod"].toString(), "");
     EXPECT_EQ(r["result_message"].toString(), "");
@@ -360,7 +363,7 @@ TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
     }
     QSqlDatabase::removeDatabase("other");
 
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_EQ(count("manageInvoice"), 1) << "closing queried the accepted submission instead of sending it again";
     EXPECT_EQ(header("2020-00008")["nav_status"].toString(), "Beküldve,OK");
 }
@@ -381,14 +384,14 @@ TEST_F(SendTest, UnattendedModeSilencesTheClientButNotTheStatusQueryErrors)
     settings().automata_mod = true;
     service.password = "masik";
     invoice("2020-00012", 120000);
-    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "");
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "Hibás");
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 
     // A transaction the authority does not know: the status query's error is shown anyway.
     service.password = "Jelszo1234";
     db::Database::instance().exec("UPDATE nav_online_szamlak SET tranzakction_id = '499999', result_kod = 'Befogadva'");
     EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "Befogadva") << "the state as it was";
-    EXPECT_EQ(count("manageInvoice"), 1) << "a pending transaction is not submitted again";
+    EXPECT_EQ(count("manageInvoice"), 0) << "a pending transaction is not submitted again";
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].contains("Ismeretlen tranzakció.")) << dialogs.shown[0].toStdString();
 }
@@ -403,19 +406,20 @@ TEST_F(SendTest, SubmissionReplyThatIsNotXmlRecordsNothing)
     EXPECT_FALSE(c.BitBtn_manageInvoiceClick());
     EXPECT_EQ(record("2020-00013")["tranzakction_id"].toString(), "");
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith("A NAV válasza nem értelmezhető (nem XML)")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:A NAV válasza nem értelmezhető (nem XML)"))
+        << dialogs.shown[0].toStdString();
 }
 
 TEST_F(SendTest, StatusQueryWithoutTransactionSendsNothing)
 {
     invoice("2020-00010", 120000);
     db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('2020-00010/BSZ')");
-    QString state = "x", message = "x";
-    EXPECT_TRUE(NavSend::queryStatus("2020-00010/BSZ", &state, &message));
-    EXPECT_EQ(state, "");
+    const StatusOutcome s = NavSend::queryReportStatus("2020-00010/BSZ");
+    EXPECT_EQ(int(s.kind), int(StatusOutcome::Kind::Read));
+    EXPECT_EQ(s.state, "");
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_FALSE(NavSend::queryStatus("2020-00011/BSZ", &state, &message));
+    EXPECT_EQ(int(NavSend::queryReportStatus("2020-00011/BSZ").kind), int(StatusOutcome::Kind::NoRecord));
 }
 
 } // namespace

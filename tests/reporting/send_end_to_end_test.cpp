@@ -78,8 +78,8 @@ protected:
     }
     InvoiceClosing::Reporting reporting()
     {
-        return {[](const QString& kod, const QString& kind) { return NavSend::nav_online_bekuldes(kod, kind); },
-                [](const QString& key, QString* s, QString* m) { return NavSend::queryStatus(key, s, m); }};
+        return {[](const QString& kod, const QString& kind) { return NavSend::submitInvoice(kod, kind); },
+                [](const QString& key) { return NavSend::queryReportStatus(key); }};
     }
     QString headerText(const QString& kod, const QString& column)
     {
@@ -125,7 +125,7 @@ TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
     settings().telephelykod = QStringLiteral("02");
     const QString kod = saveNewInvoice(2);
     ASSERT_FALSE(kod.isEmpty());
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
 
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."})
         << dialogs.shown.join("|").toStdString();
@@ -153,7 +153,7 @@ TEST_F(SendEndToEndTest, NewInvoiceThatNeedNotBeReportedClosesWithoutSend)
     settings().aktev = QStringLiteral("2020");
     const QString kod = saveNewInvoice(1);
     ASSERT_EQ(kod, "2020-00001");
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_EQ(headerText(kod, "LEZARVA"), "L");
     EXPECT_EQ(headerText(kod, "lezar_dat"), "2020.06.15 10:00:00");

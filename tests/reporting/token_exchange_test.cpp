@@ -106,8 +106,9 @@ TEST_F(TokenExchange, RefusedExchangeClearsTheTokenColumnsAndKeepsIdAndTimestamp
         EXPECT_EQ(c.mhandshake, QStringList{"ERROR"});
         EXPECT_TRUE(c.csere_token.isEmpty());
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:HTTP/1.1 500")) << dialogs.shown[0].toStdString();
-        EXPECT_TRUE(dialogs.shown[0].contains(k.code));
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QString("Hibauzenet:A NAV elutasította a kérést (%1).").arg(k.code)))
+            << dialogs.shown[0].toStdString();
+        EXPECT_FALSE(dialogs.shown[0].contains("<")) << "no XML on screen";
     }
 }
 
@@ -118,12 +119,12 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
     using M = LocalNavService::Mode;
     struct Case { M mode; const char* message; };
     const Case cases[] = {
-        {M::Http500, "Hibauzenet:HTTP/1.1 500"},
-        {M::HtmlBody, "A NAV válasza nem értelmezhető (nem XML)"},
-        {M::Garbage, "A NAV válasza nem értelmezhető (nem XML)"},
-        {M::Stall, "Időtúllépés"},
-        {M::Refuse, "Nem sikerült kapcsolódni a NAV szerveréhez"},
-        {M::UntrustedCert, "A NAV szerverének tanúsítványa nem ellenőrizhető"},
+        {M::Http500, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): nem a várt XML dokumentum érkezett (HTTP 500)."},
+        {M::HtmlBody, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett."},
+        {M::Garbage, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): nem a várt XML dokumentum érkezett."},
+        {M::Stall, "Hibauzenet:Időtúllépés"},
+        {M::Refuse, "Hibauzenet:Nem sikerült kapcsolódni a NAV szerveréhez"},
+        {M::UntrustedCert, "Hibauzenet:A NAV szerverének tanúsítványa nem ellenőrizhető"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(int(k.mode));

@@ -220,9 +220,9 @@ TEST_F(WindowsTest, ClosingButtonsActOnTheCurrentInvoice)
     w->sendOverride = [&sent] {
         return InvoiceClosing::Reporting{[&sent](const QString& kod, const QString& kind) {
                                              sent << kod + "/" + kind;
-                                             return QStringLiteral("Rendben");
+                                             return ReportOutcome{QStringLiteral("Rendben"), true};
                                          },
-                                         [](const QString&, QString*, QString*) { return false; }};
+                                         [](const QString&) { return StatusOutcome{}; }};
     };
     // 2026: every invoice must be reported.
     child<QPushButton>(w.get(), "BitBtn9")->click();

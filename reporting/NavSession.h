@@ -1,0 +1,93 @@
+#pragma once
+#include "reporting/NavClient.h"
+#include "reporting/NavRequestBuilder.h"
+#include "reporting/SendRecordStore.h"
+#include <QString>
+
+namespace db { class Dataset; }
+
+// The operations of one invoice's send record against the authority: token exchange,
+// invoice document, submission, transaction status and the check whether the authority
+// holds the invoice. Each builds its request, keeps request and reply in the invoice's
+// exchange folder, records its step and returns what came of it. Nothing is shown here:
+// `error` is the one message of a failed step, for the caller to show or not.
+class NavSession {
+public:
+    explicit NavSession(db::Dataset& records);
+
+    SendRecordStore store;
+    NavRequestBuilder builder;
+
+    // Invoice number, kind code and exchange folder (with a closing "/") of the send key.
+    QString kod, kind, folder;
+    void setFolder(const QString& key);
+    QString filePath(const QString& name) const { return folder + name; }
+
+    struct TokenStep {
+        NavRequest request;
+        NavReply reply;
+        bool ok = false;
+        QString encoded, from, to;
+        QString error;
+    };
+    TokenStep exchangeToken();
+
+    struct Decrypted {
+        bool ok = false;
+        QString token;
+        QString error;
+    };
+    static Decrypted decryptToken(const QString& encoded, const QString& exchangeKey);
+
+    struct DocumentStep {
+        bool found = false;
+        bool valid = false;
+        bool storno = false;
+        QString check;           // the schema check's verdict ("OK" or its messages)
+        QString invoiceNumber;   // as the document names the invoice
+        QString base64, crc;
+        QString error;
+    };
+    // Writes the invoice's data document, checks it against the schema, encodes it and
+    // records the buyer, the totals, the verdict and the CRC.
+    DocumentStep buildDocument();
+
+    struct SubmitStep {
+        NavRequest request;
+        NavReply reply;
+        bool accepted = false;   // transaction id recorded
+        bool unknown = false;    // sent, and nobody knows whether the authority has it
+        QString transactionId;
+        QString error;
+    };
+    // Builds the submission from the encoded document in the exchange folder; posts it only
+    // when `post` is set (a valid document and internet access).
+    SubmitStep prepareSubmission(const QString& letter, const QString& token);
+    SubmitStep submit(SubmitStep prepared, const QString& invoiceNumber);
+
+    struct StatusStep {
+        NavRequest request;
+        NavReply reply;
+        bool queried = false;   // there was a transaction to ask about
+        bool ok = false;
+        NavClient::StatusReading reading;
+        QString error;
+    };
+    StatusStep queryStatus();
+
+    struct CheckStep {
+        NavReply reply;
+        bool ok = false;
+        bool held = false;
+        QString error;
+    };
+    // Asks whether the authority holds our invoice of this number; records the answer
+    // against the key's submissions of unknown outcome.
+    CheckStep checkInvoice(const QString& invoiceNumber);
+
+    // Writes data into the exchange folder, replacing the file (owner-only folder).
+    void writeFile(const QString& name, const QByteArray& data) const;
+    QByteArray readFile(const QString& name) const;
+    // Stores a reply as it came, then, when it is XML, re-indented.
+    void storeReply(const QString& name, const NavReply& reply) const;
+};

@@ -1,0 +1,90 @@
+#include "reporting/SendRecordStore.h"
+#include "core/settings/Settings.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/platform/Clock.h"
+#include <QSqlQuery>
+
+namespace {
+QString taxNumber() { return settings().adoszam.left(8); }
+} // namespace
+
+SendRecordStore::SendRecordStore(db::Dataset& r) : records(r) {}
+
+void SendRecordStore::locateOrAppend(const QString& key)
+{
+    if (!records.isOpen())
+        records.open();
+    if (records.locate(QStringLiteral("szamlaszam"), key))
+        return;
+    records.append();
+    records.setValue(QStringLiteral("szamlaszam"), key);
+    records.post();
+}
+
+bool SendRecordStore::locate(const QString& key)
+{
+    if (!records.isOpen())
+        records.open();
+    return !records.isEmpty() && records.locate(QStringLiteral("szamlaszam"), key);
+}
+
+QString SendRecordStore::key() const { return records.text(QStringLiteral("szamlaszam")); }
+QString SendRecordStore::text(const QString& column) const { return records.text(column); }
+
+void SendRecordStore::write(std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    records.edit();
+    try {
+        for (const auto& [column, value] : values)
+            records.setValue(QString::fromLatin1(column), value);
+        records.post();
+    } catch (...) {
+        records.cancel();
+        throw;
+    }
+}
+
+QString SendRecordStore::newRequestId(const QString& prefix, const QString& shortTimestamp, const QString& operation)
+{
+    auto& db = db::Database::instance();
+    db::Transaction tx;
+    db.exec(QStringLiteral("INSERT INTO nav_keresek (adoszam, muvelet, szamlaszam, idopont) VALUES (?, ?, ?, ?)"),
+            {taxNumber(), operation, records.isEmpty() ? QString() : key(), shortTimestamp});
+    const qint64 row = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    // 8 + 14 + up to 8 characters: within the 30 the interface allows. The row number makes
+    // the id unique in this database; the timestamp keeps it so after a restored backup.
+    const QString id = prefix + shortTimestamp + QString::number(row % 100000000);
+    db.exec(QStringLiteral("UPDATE nav_keresek SET requestid = ? WHERE id = ?"), {id, row});
+    tx.commit();
+    return id;
+}
+
+void SendRecordStore::markRequest(const QString& requestId, const QString& outcome, const QString& invoiceNumber)
+{
+    auto& db = db::Database::instance();
+    if (invoiceNumber.isEmpty())
+        db.exec(QStringLiteral("UPDATE nav_keresek SET kimenet = ? WHERE adoszam = ? AND requestid = ?"),
+                {outcome, taxNumber(), requestId});
+    else
+        db.exec(QStringLiteral("UPDATE nav_keresek SET kimenet = ?, nav_szamlaszam = ? WHERE adoszam = ? AND requestid = ?"),
+                {outcome, invoiceNumber, taxNumber(), requestId});
+}
+
+std::optional<QString> SendRecordStore::unresolvedSubmission(const QString& key) const
+{
+    QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT nav_szamlaszam FROM nav_keresek WHERE szamlaszam = ? AND muvelet = 'manageInvoice' "
+                               "AND kimenet IN (?, ?) ORDER BY id DESC LIMIT 1"),
+                {key, QString::fromUtf8(kSent), QString::fromUtf8(kUnknown)});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
+void SendRecordStore::resolveSubmissions(const QString& key, bool held)
+{
+    db::Database::instance().exec(
+        QStringLiteral("UPDATE nav_keresek SET kimenet = ? WHERE szamlaszam = ? AND muvelet = 'manageInvoice' "
+                       "AND kimenet IN (?, ?)"),
+        {QString::fromUtf8(held ? kHeld : kNotHeld), key, QString::fromUtf8(kSent), QString::fromUtf8(kUnknown)});
+}
