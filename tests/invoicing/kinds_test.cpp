@@ -210,11 +210,11 @@ TEST_P(KindsTest, ReportingTestAndPrintGuardCompareTheForintVat)
     QString sentKind;
     InvoiceClosing::Reporting r{[&](const QString&, const QString& k) {
                                     sentKind = k;
-                                    return QStringLiteral("Rendben");
+                                    return ReportOutcome{QStringLiteral("Rendben"), true};
                                 },
                                 {}};
     dialogs.answers = {true};
-    InvoiceClosing::BitBtn9Click(*reg->Table1, r);
+    InvoiceClosing::closeInvoice(*reg->Table1, r);
     EXPECT_EQ(sentKind, foreign() ? "DEV" : "");
     EXPECT_EQ(header(kod, "LEZARVA").toString(), "L");
 }
