@@ -97,7 +97,13 @@ bool InvoicePrint::mustCloseFirst(const db::Dataset& h)
                                               h.date(QStringLiteral("DATUM")), afa);
 }
 
-QString InvoicePrint::mustCloseFirstText() { return QStringLiteral("Nagyértékû számla. Elõbb le kell zárni."); }
+QString InvoicePrint::mustCloseFirstText(const db::Dataset& h)
+{
+    if (std::fabs(InvoiceKind::of(h).forintVat(h)) >= settings().kotelezo_afa_hatar)
+        return QStringLiteral("Nagyértékû számla. Elõbb le kell zárni.");
+    // A small invoice is held back because it must be reported, not because of its value.
+    return QStringLiteral("A számlát be kell küldeni az adóhatóságnak. Előbb le kell zárni és be kell küldeni.");
+}
 
 QVariantMap InvoicePrint::appendPrintRow(const db::Dataset& h, bool preview)
 {
@@ -220,7 +226,7 @@ bool InvoicePrint::print(db::Dataset& header, const db::Dataset& items, const Pr
     if (header.isEmpty())
         return false;
     if (mustCloseFirst(header)) {
-        platform::dialogs().message(mustCloseFirstText());
+        platform::dialogs().message(mustCloseFirstText(header));
         return false;
     }
     std::shared_ptr<const report::PreparedReport> rep;

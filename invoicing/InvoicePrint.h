@@ -27,7 +27,8 @@ public:
 
     // An open invoice that must be reported is not printed before the report closes it.
     static bool mustCloseFirst(const db::Dataset& header);
-    static QString mustCloseFirstText();
+    // The refusal: a high-value invoice, or a small one that must be reported first.
+    static QString mustCloseFirstText(const db::Dataset& header);
 
     // Appends one row to `ptabla` (committed) and gives its values.
     static QVariantMap appendPrintRow(const db::Dataset& header, bool preview);

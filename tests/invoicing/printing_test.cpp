@@ -1,5 +1,6 @@
 #include "PrintFixture.h"
 #include "core/routines/Routines.h"
+#include <cmath>
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
@@ -131,8 +132,12 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         EXPECT_EQ(header("POTL_FT").toInt(), c.printed ? 1 : 0);
         EXPECT_EQ(header("LEZARVA").toString(), c.printed ? QStringLiteral("L") : QString());
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ptabla")), rowsBefore + (c.printed ? 1 : 0));
+        // A small invoice is refused because it must be reported, not for its value.
+        const bool small = std::fabs(c.price * 0.27) < 100000;
         if (!c.printed)
-            EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Nagyértékû számla. Elõbb le kell zárni.")});
+            EXPECT_EQ(dialogs.shown, QStringList{small ? QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
+                                                                        "Előbb le kell zárni és be kell küldeni.")
+                                                       : QStringLiteral("Nagyértékû számla. Elõbb le kell zárni.")});
         else
             EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
         // The preview has no guard.
