@@ -12,6 +12,34 @@
 namespace {
 int g_timeout = 60000;
 
+// The request body, readable once. Qt's HTTP layer repeats a request whose connection
+// closed before an answer came, by rewinding its body; for a submission that would report
+// an invoice a second time. A body that cannot be rewound makes that repeat fail instead.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(const QByteArray& data) : data_(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return data_.size() - pos_ + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return data_.size(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = qMin(max, qint64(data_.size()) - pos_);
+        if (n <= 0)
+            return -1;
+        memcpy(out, data_.constData() + pos_, size_t(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
+
 const char* const kTestBase = "https://api-test.onlineszamla.nav.gov.hu";
 const char* const kProductionBase = "https://api.onlineszamla.nav.gov.hu";
 
@@ -66,8 +94,14 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Varnolt online szamla 5.0.0"));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(timeoutMs);
+    // Sent once, as it is: no buffered copy Qt could send again, one request per connection.
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    req.setRawHeader("Connection", "close");
 
-    std::unique_ptr<QNetworkReply> reply(nam.post(req, body));
+    OneShotBody upload(body);
+    std::unique_ptr<QNetworkReply> reply(nam.post(req, &upload));
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -92,7 +126,8 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     };
     out.sent = uploaded > 0 || !neverConnected(reply->error());
     out.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.body = reply->readAll();
+    if (reply->isOpen())
+        out.body = reply->readAll();
     const auto err = reply->error();
     if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
         out.outcome = Outcome::GeneralError;

@@ -42,8 +42,20 @@ bool repeatedRequestId(const NavReply& r)
 NavSession::NavSession(db::Dataset& records) : store(records), builder(NavCredentials::load())
 {
     builder.requestIds = [this](const QString& prefix, const QString& shortTimestamp) {
-        return store.newRequestId(prefix, shortTimestamp, prefix.left(2));
+        return store.newRequestId(prefix, shortTimestamp, operationOf(prefix));
     };
+}
+
+QString NavSession::operationOf(const QString& prefix)
+{
+    static const std::pair<const char*, const char*> operations[] = {
+        {"RA", "tokenExchange"},        {"ID", "manageInvoice"}, {"SQ", "queryTransactionStatus"},
+        {"IC", "queryInvoiceCheck"},    {"QT", "queryTaxpayer"}, {"RD", "tokenExchange"},
+    };
+    for (const auto& [letters, operation] : operations)
+        if (prefix.startsWith(QLatin1String(letters)))
+            return QString::fromLatin1(operation);
+    return prefix.left(2);
 }
 
 void NavSession::setFolder(const QString& key)

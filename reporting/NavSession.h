@@ -14,6 +14,8 @@ namespace db { class Dataset; }
 class NavSession {
 public:
     explicit NavSession(db::Dataset& records);
+    // The operation a request-id prefix belongs to, as the request log names it.
+    static QString operationOf(const QString& prefix);
 
     SendRecordStore store;
     NavRequestBuilder builder;

@@ -64,6 +64,7 @@ TEST_F(ReportingTest, EveryStatusMapsToItsSendState)
     const QList<Case> cases{
         {reply("RECEIVED", err), "Befogadva", false, ""},
         {reply("PROCESSING"), "Feldolgozás alatt", false, ""},
+        {reply("SAVED"), "Befogadva", false, ""},
         {reply("DONE"), "Rendben", false, ""},
         {reply("DONE", warn), "Rendben", true, "Figyelem & nézze meg"},
         {reply("ABORTED", err), "Elutasítva", true, "Hibás adószám"},

@@ -222,11 +222,17 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
     ASSERT_EQ(service.transactions.size(), 1);
     EXPECT_TRUE(r.body.contains(service.transactions[0].toUtf8()));
 
-    QDomDocument st = c.buildRequest("querytransactionstatus.xml", "SQ");
-    setText(st.documentElement().firstChildElement("transactionId"), service.transactions[0]);
-    c.writeRequest(st, c.szamla_munkamappa + "querytransactionstatus.xml");
-    EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains("<invoiceStatus>RECEIVED</invoiceStatus>"));
-    EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains("<invoiceStatus>DONE</invoiceStatus>"));
+    for (const char* status : {"RECEIVED", "DONE"}) {
+        // Each query is a new request with its own id.
+        QDomDocument st = c.buildRequest("querytransactionstatus.xml", "SQ");
+        setText(st.documentElement().firstChildElement("transactionId"), service.transactions[0]);
+        c.writeRequest(st, c.szamla_munkamappa + "querytransactionstatus.xml");
+        EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains(QString("<invoiceStatus>%1</invoiceStatus>").arg(status).toUtf8()));
+    }
+    // The same request twice: the authority refuses the repeated id.
+    const auto again = c.postRequest("queryTransactionStatus");
+    EXPECT_EQ(int(again.outcome), int(HttpTransport::Outcome::ProtocolError));
+    EXPECT_TRUE(again.body.contains("requestId already used"));
     for (const auto& req : service.requests)
         EXPECT_EQ(req.schemaErrors, "") << req.operation.toStdString();
 }

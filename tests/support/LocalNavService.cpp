@@ -175,22 +175,30 @@ void LocalNavService::onReadable(QSslSocket* s)
 
     const QString operation = path.section('/', -1);
     Request r{operation, body, {}};
-    if (mode_ == Mode::Stall) {
+    Mode mode = mode_;
+    if (mode == Mode::Normal && faultFor)
+        mode = faultFor(operation);
+    if (mode == Mode::CloseAfterRead) {
+        requests << r;
+        s->abort();
+        return;
+    }
+    if (mode == Mode::Stall) {
         requests << r;
         return;
     }
-    if (mode_ == Mode::Http500) {
+    if (mode == Mode::Http500) {
         requests << r;
         reply(s, 500, "Internal Server Error", "text/plain");
         return;
     }
-    if (mode_ == Mode::HtmlBody) {
+    if (mode == Mode::HtmlBody) {
         requests << r;
         reply(s, 200, "<!DOCTYPE html><html><head><title>Karbantartás</title></head><body><p>Karbantartás<br>"
                       "</body></html>", "text/html");
         return;
     }
-    if (mode_ == Mode::Garbage) {
+    if (mode == Mode::Garbage) {
         requests << r;
         reply(s, 200, QByteArray("\x01\xff<<garbage>>&\x00\x13", 14), "application/xml");
         return;
@@ -200,7 +208,7 @@ void LocalNavService::onReadable(QSslSocket* s)
         reply(s, 404, "Not Found", "text/plain");
         return;
     }
-    r.schemaErrors = apiSchema_.isEmpty() ? QString() : lintFile(apiSchema_, body);
+    r.schemaErrors = apiSchema_.isEmpty() || !checkRequests ? QString() : lintFile(apiSchema_, body);
     requests << r;
     int status = 200;
     QByteArray out;
@@ -209,6 +217,10 @@ void LocalNavService::onReadable(QSslSocket* s)
         out = error("SCHEMA_VIOLATION", r.schemaErrors.left(1000));
     } else {
         out = handle(operation, body, &status);
+    }
+    if (mode == Mode::DropReply) {
+        s->abort();
+        return;
     }
     reply(s, status, out);
 }
@@ -276,6 +288,15 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
     if (named(user, "requestSignature").text() != NavCrypto::requestSignature(requestId, shortTs, signKey, extra))
         return error("INVALID_REQUEST_SIGNATURE", "A kérés aláírása érvénytelen.");
 
+    // Request ids are unique per tax number in every exchange.
+    const QString idKey = named(user, "taxNumber").text() + QLatin1Char('/') + requestId;
+    if (usedRequestIds_.contains(idKey)) {
+        ++repeatedIds;
+        *status = 400;
+        return error("INVALID_REQUEST", "A kérés azonosítója már használatban van (requestId already used).");
+    }
+    usedRequestIds_.insert(idKey);
+
     const QString header2 = basicHeader(requestId);
     QString out;
     if (operation == "tokenExchange") {
@@ -297,14 +318,21 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
             return error("INVALID_EXCHANGE_TOKEN", "Érvénytelen csere token.");
         usedTokens_.insert(token);
         const QDomElement ops = named(root, "invoiceOperations");
+        QList<QByteArray> accepted;
         for (QDomElement op = ops.firstChildElement("invoiceOperation"); !op.isNull();
              op = op.nextSiblingElement("invoiceOperation")) {
             const QByteArray data = QByteArray::fromBase64(named(op, "invoiceData").text().toLatin1());
-            const QString errors = dataSchema_.isEmpty() ? QString() : lintFile(dataSchema_, data);
+            const QString errors = dataSchema_.isEmpty() || !checkDocuments ? QString() : lintFile(dataSchema_, data);
             if (!errors.isEmpty()) {
                 *status = 400;
                 return error("SCHEMA_VIOLATION", errors.left(1000));
             }
+            accepted << data;
+        }
+        for (const QByteArray& data : accepted) {
+            QDomDocument d;
+            d.setContent(data);
+            invoices[named(d.documentElement(), "invoiceNumber").text()] << data;
         }
         const QString id = QStringLiteral("4%1").arg(transactions.size() + 1, 14, 10, QLatin1Char('0'));
         transactions << id;
@@ -345,6 +373,13 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
                       "<result><funcCode>OK</funcCode></result>%3<infoDate>2019-01-01T00:00:00.000Z</infoDate>"
                       "<taxpayerValidity>%4</taxpayerValidity>%5</QueryTaxpayerResponse>")
                   .arg(kApiNs, header2, kSoftware, known != taxpayers.cend() ? "true" : "false", data);
+    } else if (operation == "queryInvoiceCheck") {
+        const QDomElement query = named(root, "invoiceNumberQuery");
+        const bool held = named(query, "invoiceDirection").text() == "OUTBOUND"
+            && invoices.contains(named(query, "invoiceNumber").text());
+        out = QString("<QueryInvoiceCheckResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
+                      "<invoiceCheckResult>%4</invoiceCheckResult></QueryInvoiceCheckResponse>")
+                  .arg(kApiNs, header2, kSoftware, held ? "true" : "false");
     } else {
         *status = 400;
         return error("INVALID_OPERATION", operation);

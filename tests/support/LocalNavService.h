@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QSslServer;
@@ -27,6 +28,8 @@ public:
         Refuse,         // nothing listens on the port
         UntrustedCert,  // presents a certificate the client does not trust
         ShortToken,     // an exchange token of one block only
+        DropReply,      // processes the request, then drops the connection without a reply
+        CloseAfterRead, // reads the request and closes the connection without processing it
     };
 
     struct Request {
@@ -43,18 +46,28 @@ public:
     void setMode(Mode m);
     QString baseUrl() const;
     QString caFile() const;
-    bool validatesRequests() const { return !apiSchema_.isEmpty(); }
+    bool validatesRequests() const { return !apiSchema_.isEmpty() && checkRequests; }
+    // Long runs may leave the schema checks of requests and documents out.
+    bool checkRequests = true, checkDocuments = true;
 
     // The account the service knows.
     QString login, password, signKey, exchangeKey, taxNumber;
     // States answered by the status queries, one per query, the last one repeated.
     QStringList statusScript{QStringLiteral("DONE")};
     QString statusMessage;   // message of an ABORTED or warned result
+    void restartStatusScript() { statusIndex_ = 0; }
+
+    // Per request, a fault instead of the normal answer (Normal: none); consulted in Normal mode.
+    std::function<Mode(const QString& operation)> faultFor;
 
     // Taxpayers the query knows valid: eight digits and name.
     QHash<QString, QString> taxpayers;
 
     QList<Request> requests;
+    // What the authority holds: per invoice number, the accepted documents in order.
+    QHash<QString, QList<QByteArray>> invoices;
+    // Requests refused because their id was used before.
+    int repeatedIds = 0;
     QStringList issuedTokens;        // decrypted tokens handed out
     QStringList issuedEncodedTokens; // as sent
     QStringList transactions;        // ids of accepted submissions
@@ -73,6 +86,7 @@ private:
     std::unique_ptr<QSslServer> server_;
     QHash<QSslSocket*, QByteArray> buffers_;
     QSet<QString> usedTokens_;
+    QSet<QString> usedRequestIds_;
     Mode mode_ = Mode::Normal;
     quint16 port_ = 0;
     int statusIndex_ = 0;

@@ -1,0 +1,321 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/settings/Settings.h"
+#include "invoicing/InvoiceClosing.h"
+#include "invoicing/InvoiceRegister.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/NavSend.h"
+#include "reporting/SzamlaXml.h"
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+namespace {
+
+using Mode = LocalNavService::Mode;
+
+// Reporting exactly once, from the register's close action down to the requests the
+// authority's service counted.
+class ReportOnceTest : public NavTest {
+public:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(1500);
+        settings().internet_kikapcsolva = false;
+        settings().internet_elerheto = true;
+        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        reg = std::make_unique<InvoiceRegister>();
+        reg->open();
+    }
+    void TearDown() override
+    {
+        reg.reset();
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+
+    // A new invoice of 2020.06.15 that must be reported (VAT over the threshold), made current.
+    void invoice(const QString& kod, double vat = 120000)
+    {
+        addInvoice(kod, {{"Gép", 1, "Darab", vat / 0.27, 27}},
+                   {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
+        current(kod);
+    }
+    void current(const QString& kod)
+    {
+        reg->refresh();
+        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    }
+    InvoiceClosing::Reporting reporting()
+    {
+        return {[](const QString& kod, const QString& kind) { return NavSend::submitInvoice(kod, kind); },
+                [](const QString& key) { return NavSend::queryReportStatus(key); }};
+    }
+    void close(const QString& kod)
+    {
+        current(kod);
+        InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    }
+    void queryStatus(const QString& kod)
+    {
+        current(kod);
+        InvoiceClosing::queryReportStatus(*reg->Table1, reporting());
+    }
+    QString header(const QString& kod, const QString& column)
+    {
+        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = ?", {kod}).toString();
+    }
+    QString record(const QString& kod, const QString& column)
+    {
+        return db::Database::instance()
+            .scalar("SELECT \"" + column + "\" FROM nav_online_szamlak WHERE szamlaszam = ?", {kod + "/BSZ"})
+            .toString();
+    }
+    // CREATE submissions the authority accepted for the invoice.
+    int creates(const QString& kod) const { return int(service.invoices.value("MK/" + kod).size()); }
+    int requests(const QString& operation) const
+    {
+        int n = 0;
+        for (const auto& r : service.requests)
+            n += r.operation == operation;
+        return n;
+    }
+    // Faults on one operation only, as many times as given.
+    void failOn(const QString& operation, Mode mode, int times = 1)
+    {
+        auto left = std::make_shared<int>(times);
+        service.faultFor = [operation, mode, left](const QString& op) {
+            if (op != operation || *left == 0)
+                return Mode::Normal;
+            --*left;
+            return mode;
+        };
+    }
+    // The document the authority holds equals the one the database makes today.
+    void expectAuthorityHoldsTheDatabasesInvoice(const QString& kod)
+    {
+        const QList<QByteArray> held = service.invoices.value("MK/" + kod);
+        ASSERT_EQ(held.size(), 1) << kod.toStdString();
+        EXPECT_EQ(QString::fromUtf8(held[0]), QString::fromUtf8(SzamlaXml::build(kod, "BSZ").document)) << kod.toStdString();
+    }
+
+    LocalNavService service;
+    std::unique_ptr<InvoiceRegister> reg;
+};
+
+TEST_F(ReportOnceTest, MendedFault_AcceptedThenStatusQueryFailsKeepsTheInvoiceClosedAndUnchangeable)
+{
+    struct Case { const char* what; std::function<void(ReportOnceTest&)> spoil; };
+    const Case cases[] = {
+        {"HTTP 500", [](ReportOnceTest& t) { t.failOn("queryTransactionStatus", Mode::Http500); }},
+        {"garbage", [](ReportOnceTest& t) { t.failOn("queryTransactionStatus", Mode::Garbage); }},
+        {"time-out", [](ReportOnceTest& t) { t.failOn("queryTransactionStatus", Mode::Stall); }},
+        {"SAVED", [](ReportOnceTest& t) {
+             t.service.statusScript = {"SAVED", "DONE"};
+             t.service.restartStatusScript();
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        invoice(kod);
+        service.statusScript = {"DONE"};
+        c.spoil(*this);
+        dialogs.shown.clear();
+        close(kod);
+        EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        EXPECT_EQ(header(kod, "nav_status"), "Nyomtatható");
+        EXPECT_EQ(header(kod, "siker_bek"), "");
+        EXPECT_FALSE(record(kod, "tranzakction_id").isEmpty());
+        EXPECT_EQ(creates(kod), 1);
+        const QString crc = record(kod, "crcszam");
+
+        // Closed while pending: it cannot be changed, and closing it again does nothing.
+        current(kod);
+        EXPECT_FALSE(reg->beginModify());
+        EXPECT_EQ(dialogs.shown.last(), "A számla lezárva, nem módosítható.");
+        close(kod);
+
+        // The status action settles it without a second submission.
+        service.faultFor = {};
+        queryStatus(kod);
+        EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK");
+        EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        EXPECT_EQ(record(kod, "crcszam"), crc) << "the send record keeps the reported document's CRC";
+        EXPECT_EQ(creates(kod), 1);
+        expectAuthorityHoldsTheDatabasesInvoice(kod);
+    }
+    EXPECT_EQ(service.repeatedIds, 0);
+}
+
+TEST_F(ReportOnceTest, OnlyAFinalRejectionReopensForCorrectionAndANewSubmission)
+{
+    invoice("2020-00001");
+    service.statusScript = {"RECEIVED", "ABORTED", "DONE"};
+    service.statusMessage = "A vevő adószáma érvénytelen";
+    close("2020-00001");
+    EXPECT_EQ(header("2020-00001", "nav_status"), "Nyomtatható");
+    queryStatus("2020-00001");
+    EXPECT_EQ(header("2020-00001", "LEZARVA"), "");
+    EXPECT_EQ(header("2020-00001", "nav_status"), "Elutasítva");
+    EXPECT_EQ(dialogs.shown.last(), "Elutasítva\r\rA vevő adószáma érvénytelen");
+
+    // Corrected and closed again: submitted anew, and this time it is done.
+    db::Database::instance().exec("UPDATE mktet SET NEV = 'Gép, javítva' WHERE KOD = '2020-00001'");
+    service.statusMessage.clear();
+    close("2020-00001");
+    EXPECT_EQ(header("2020-00001", "nav_status"), "Beküldve,OK");
+    EXPECT_EQ(requests("manageInvoice"), 2);
+    EXPECT_EQ(service.transactions.size(), 2);
+}
+
+// The reply to a submission is lost: whether the authority has the invoice is asked before
+// it is ever submitted again, and Qt itself never repeats the request.
+TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsCheckedWithTheAuthorityBeforeAnyResubmission)
+{
+    struct Case { const char* what; Mode fault; bool processed; };
+    const Case cases[] = {
+        {"reply dropped after processing", Mode::DropReply, true},
+        {"connection closed after reading", Mode::CloseAfterRead, false},
+        {"no answer in time", Mode::Stall, false},
+        {"HTTP 500 without a reply document", Mode::Http500, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        invoice(kod);
+        const int submissionsBefore = requests("manageInvoice");
+        failOn("manageInvoice", c.fault);
+        dialogs.shown.clear();
+        close(kod);
+        EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 1) << "sent once, never repeated by the transport";
+        EXPECT_EQ(service.repeatedIds, 0);
+        EXPECT_EQ(creates(kod), c.processed ? 1 : 0);
+        // Closed, one message that says what happened; nothing counts as reported yet.
+        EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        EXPECT_EQ(header(kod, "nav_status"), "Nyomtatható");
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:")) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].contains("eredménye nem ismert"));
+        EXPECT_EQ(db::Database::instance()
+                      .scalar("SELECT kimenet FROM nav_keresek WHERE szamlaszam = ? AND muvelet = 'manageInvoice' "
+                              "ORDER BY id DESC LIMIT 1", {kod + "/BSZ"})
+                      .toString(),
+                  "ismeretlen");
+
+        // The status action asks the authority instead of submitting.
+        service.faultFor = {};
+        queryStatus(kod);
+        EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 1);
+        if (c.processed) {
+            EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK");
+            EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        } else {
+            // Not there: open for correction, and the next close submits it.
+            EXPECT_EQ(header(kod, "LEZARVA"), "");
+            EXPECT_EQ(header(kod, "nav_status"), "Hibás");
+            close(kod);
+            EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK");
+            EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 2);
+        }
+        EXPECT_EQ(creates(kod), 1);
+        expectAuthorityHoldsTheDatabasesInvoice(kod);
+    }
+    EXPECT_GE(requests("queryInvoiceCheck"), 4);
+}
+
+TEST_F(ReportOnceTest, MendedFault_SubmissionCutOffByACrashIsNotSentAgainWhenTheAuthorityHasIt)
+{
+    // The program died while its submission was on the way: the log says "elküldve" and
+    // the header is still open.
+    invoice("2020-00001");
+    failOn("manageInvoice", Mode::DropReply);
+    close("2020-00001");
+    ASSERT_EQ(creates("2020-00001"), 1);
+    db::Database::instance().exec("UPDATE nav_keresek SET kimenet = 'elküldve' WHERE muvelet = 'manageInvoice'");
+    db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = '', nav_status = 'Hibás'");
+
+    close("2020-00001");
+    EXPECT_EQ(requests("manageInvoice"), 1) << "the authority held it: not sent again";
+    EXPECT_EQ(requests("queryInvoiceCheck"), 1);
+    EXPECT_EQ(header("2020-00001", "LEZARVA"), "L");
+    EXPECT_EQ(header("2020-00001", "nav_status"), "Beküldve,OK");
+    EXPECT_EQ(record("2020-00001", "result_kod"), "Rendben");
+
+    // Reported: a voluntary report of it is refused, and nothing goes out.
+    current("2020-00001");
+    InvoiceClosing::reportVoluntarily(*reg->Table1, reporting());
+    EXPECT_EQ(requests("manageInvoice"), 1);
+}
+
+TEST_F(ReportOnceTest, MendedFault_TwoStatusQueriesWithinOneSecondAreBothAnswered)
+{
+    clock.set(QDateTime(QDate(2020, 7, 1), QTime(9, 5, 3)));
+    service.statusScript = {"RECEIVED", "PROCESSING", "DONE"};
+    invoice("2020-00001");
+    close("2020-00001");
+    dialogs.shown.clear();
+    queryStatus("2020-00001");
+    queryStatus("2020-00001");
+    EXPECT_EQ(service.repeatedIds, 0);
+    EXPECT_EQ(header("2020-00001", "nav_status"), "Beküldve,OK");
+    EXPECT_EQ(dialogs.shown.last(), "Az elektronikus beküldés rendben befejezõdött.");
+}
+
+// One cause, one message: the authority's code and text in Hungarian, no XML on screen, and
+// nothing submitted after a failed token exchange.
+TEST_F(ReportOnceTest, MendedFault_OneFailureGivesOneMessage)
+{
+    struct Case {
+        const char* what;
+        std::function<void(LocalNavService&)> spoil;
+        const char* start;
+        const char* contains;
+        int submissions;
+    };
+    const auto faultOn = [](const QString& operation, Mode mode) {
+        return [operation, mode](LocalNavService& s) {
+            s.faultFor = [operation, mode](const QString& op) { return op == operation ? mode : Mode::Normal; };
+        };
+    };
+    const Case cases[] = {
+        {"wrong password", [](LocalNavService& s) { s.password = "masik"; },
+         "Hibauzenet:A NAV elutasította a kérést (INVALID_SECURITY_USER).", "Helytelen authentikációs adatok!", 0},
+        {"wrong sign key", [](LocalNavService& s) { s.signKey = "masik-kulcs"; },
+         "Hibauzenet:A NAV elutasította a kérést (INVALID_REQUEST_SIGNATURE).", "aláírókulcs", 0},
+        {"wrong exchange key", [](LocalNavService& s) { s.exchangeKey = "0123456789ABCDEF"; },
+         "Hibauzenet:A NAV elutasította a kérést (INVALID_EXCHANGE_TOKEN).", "cserekulcs", 1},
+        {"HTML page with HTTP 200", faultOn("tokenExchange", Mode::HtmlBody),
+         "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett.", "", 0},
+        {"connection dropped", faultOn("tokenExchange", Mode::DropReply), "Hibauzenet:", "", 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalNavService svc;
+        ASSERT_TRUE(svc.start());
+        c.spoil(svc);
+        const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        invoice(kod);
+        dialogs.shown.clear();
+        close(kod);
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QString::fromUtf8(c.start))) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].contains(QString::fromUtf8(c.contains))) << dialogs.shown[0].toStdString();
+        EXPECT_FALSE(dialogs.shown[0].contains('<')) << "no XML on screen";
+        EXPECT_EQ(header(kod, "LEZARVA"), "");
+        EXPECT_EQ(header(kod, "nav_status"), "Hibás");
+        int submissions = 0;
+        for (const auto& r : svc.requests)
+            submissions += r.operation == "manageInvoice";
+        EXPECT_EQ(submissions, c.submissions);
+    }
+}
+
+} // namespace
