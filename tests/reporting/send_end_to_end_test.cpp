@@ -167,7 +167,7 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     // The invoice: 27 %, 5 % and 0 %, closed and reported.
     const QString orig = saveNewInvoice({{"C0001", 2}, {"C0002", 3}, {"C0003", 4}});
     ASSERT_FALSE(orig.isEmpty());
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     ASSERT_EQ(headerText(orig, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     const double net = headerText(orig, "SZAMLFT").toDouble();
     const double vat = headerText(orig, "AFA_ERTEK").toDouble();
@@ -197,7 +197,7 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     // Closing reports it as STORNO with its references.
     reg->refresh();
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_EQ(headerText(kod, "LEZARVA"), "L");
     EXPECT_EQ(headerText(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     QStringList operations;
@@ -316,7 +316,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
 
     // Close: reported with the currency, the rate and the forint VAT.
     dialogs.shown.clear();
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."})
         << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(service.requests.size(), 3);
@@ -375,7 +375,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
 
     ASSERT_TRUE(reg->Table1->locate("KOD", st));
     dialogs.shown.clear();
-    InvoiceClosing::BitBtn9Click(*reg->Table1, reporting());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_EQ(header(st, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(service.requests.size(), 6);
     for (const auto& r : service.requests)
