@@ -252,12 +252,12 @@ TEST_P(KindsTest, EveryOperationIsCommittedWhenItEnds)
     ASSERT_EQ(kod, "2020-00001") << dialogs.shown.join("|").toStdString();
     EXPECT_EQ(seen("SELECT COUNT(*) FROM %1"), "1");
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    InvoiceClosing::BitBtn9Click(*reg->Table1, {});
+    InvoiceClosing::closeInvoice(*reg->Table1, {});
     EXPECT_EQ(seen("SELECT LEZARVA FROM %1"), "L");
     reg->Table1->edit();
     reg->Table1->setValue("TELJESITVE", QDate(2020, 6, 20));
     reg->Table1->post();
-    InvoiceClosing::BitBtn7Click(*reg->Table1);
+    InvoiceClosing::clearPaymentDate(*reg->Table1);
     EXPECT_EQ(seen("SELECT COALESCE(TELJESITVE, 'üres') FROM %1"), "üres");
     other.close();
     other = QSqlDatabase();
