@@ -135,8 +135,16 @@ NavSession::Decrypted NavSession::decryptToken(const QString& encoded, const QSt
             : QStringLiteral("A NAV csere tokenje hibás vagy túl rövid, nem fejthető vissza.");
         return d;
     }
+    // The authority's token is printable ASCII; anything else was decrypted with a wrong key.
+    for (const char c : *token) {
+        if (c < 0x21 || c > 0x7e) {
+            d.error = QStringLiteral("A NAV csere tokenje nem fejthető vissza ezzel a cserekulccsal: "
+                                     "ellenőrizze a technikai felhasználó cserekulcsát.");
+            return d;
+        }
+    }
     d.ok = true;
-    d.token = QString::fromUtf8(*token);
+    d.token = QString::fromLatin1(*token);
     return d;
 }
 

@@ -290,7 +290,7 @@ TEST_F(ReportOnceTest, MendedFault_OneFailureGivesOneMessage)
         {"wrong sign key", [](LocalNavService& s) { s.signKey = "masik-kulcs"; },
          "Hibauzenet:A NAV elutasította a kérést (INVALID_REQUEST_SIGNATURE).", "aláírókulcs", 0},
         {"wrong exchange key", [](LocalNavService& s) { s.exchangeKey = "0123456789ABCDEF"; },
-         "Hibauzenet:A NAV elutasította a kérést (INVALID_EXCHANGE_TOKEN).", "cserekulcs", 1},
+         "A NAV csere tokenje nem fejthető vissza ezzel a cserekulccsal", "cserekulcs", 0},
         {"HTML page with HTTP 200", faultOn("tokenExchange", Mode::HtmlBody),
          "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett.", "", 0},
         {"connection dropped", faultOn("tokenExchange", Mode::DropReply), "Hibauzenet:", "", 0},
