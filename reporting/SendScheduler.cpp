@@ -21,11 +21,7 @@ class NavSchedulerClient : public SchedulerClient {
 public:
     bool internet() override { return startup::internetnet_check(); }
     void submit(const QString& kod, const QString& kind) override { NavSend::nav_online_bekuldes(kod, kind); }
-    void query(const QString& key) override
-    {
-        QString state, message;
-        NavSend::queryStatus(key, &state, &message);
-    }
+    void query(const QString& key) override { NavSend::queryReportStatus(key); }
 };
 
 // Whatever way a tick ends, the timer runs again and the flags and the message boxes are
