@@ -287,8 +287,8 @@ TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
         return QStringLiteral("Nincs technikai felhasználó.");
     };
     invoice(QDate(2020, 6, 1), 200000);
-    InvoiceClosing::BitBtn9Click(*header, r);
-    InvoiceClosing::BitBtn_onkentClick(*header, r);
+    InvoiceClosing::closeInvoice(*header, r);
+    InvoiceClosing::reportVoluntarily(*header, r);
     EXPECT_EQ(dialogs.shown, QStringList({"Nincs technikai felhasználó.", "Nincs technikai felhasználó."}));
     EXPECT_TRUE(dialogs.asked.isEmpty());
     EXPECT_TRUE(sends.isEmpty());
@@ -301,7 +301,7 @@ TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
     header->close();
     invoice(QDate(2020, 6, 1), 99999);
     consulted = 0;
-    InvoiceClosing::BitBtn9Click(*header, r);
+    InvoiceClosing::closeInvoice(*header, r);
     EXPECT_EQ(consulted, 0);
     EXPECT_EQ(col("LEZARVA"), "L");
 }
