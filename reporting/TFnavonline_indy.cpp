@@ -99,6 +99,13 @@ void TFnavonline_indy::munkamappa_beallit(const QString& key)
     szamla_munkamappa = session_->folder;
 }
 
+void TFnavonline_indy::syncCredentials()
+{
+    // The window's fields are the values a request is signed with; the user may have typed them.
+    session_->builder.credentials =
+        NavCredentials{Ed_tecnikai_felh, Ed_tech_felh_jelszo, Ed_xml_cserekulcs, Ed_xml_alairo_kulcs, ed_softwareid};
+}
+
 void TFnavonline_indy::takeRequest(const NavRequest& r)
 {
     Ed_requestid = r.requestId;
@@ -110,6 +117,7 @@ void TFnavonline_indy::takeRequest(const NavRequest& r)
 QDomDocument TFnavonline_indy::buildRequest(const QString& templateName, const QString& prefixLetters,
                                             const QString& extraSignature)
 {
+    syncCredentials();
     const NavRequest r = session_->builder.build(templateName, prefixLetters, extraSignature);
     takeRequest(r);
     return r.doc;
@@ -141,6 +149,7 @@ bool TFnavonline_indy::PngBitBtn_tokenexchangeClick()
     return guarded(
         [this] {
             m_tokenexchange.clear();
+            syncCredentials();
             const NavSession::TokenStep t = session_->exchangeToken();
             munkamappa_beallit(session_->store.key());
             takeRequest(t.request);
@@ -211,6 +220,7 @@ bool TFnavonline_indy::BitBtn_manageInvoiceClick()
     }
     return guarded(
         [this] {
+            syncCredentials();
             szamla_osszerakasa_xmlbe_eles_txt();
             if (!BitBtn_aes128ecb_SyaAesClick())
                 return false;
@@ -241,6 +251,7 @@ bool TFnavonline_indy::BitBtn_QueryInvoiceStatusClick()
     auto tell = [](const QString& text) { platform::dialogs().message(text); };
     return guarded(
         [this, &tell] {
+            syncCredentials();
             const NavSession::StatusStep s = session_->queryStatus();
             munkamappa_beallit(session_->store.key());
             if (!s.queried)

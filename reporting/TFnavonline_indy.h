@@ -102,5 +102,6 @@ public:
 private:
     void show(const QString& text);
     void takeRequest(const NavRequest& r);
+    void syncCredentials();
     std::unique_ptr<NavSession> session_;
 };
