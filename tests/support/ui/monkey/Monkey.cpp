@@ -256,8 +256,9 @@ void Monkey::typeJunk(QWidget* target)
 {
     QString text;
     if (chance(10)) {
+        static const QString letters = QStringLiteral("aáeéiíoóöőuúüűAÁEÉOŐUŰ0123456789 .,-");
         for (int i = 0, n = 100 + pick(400); i < n; ++i)
-            text += QChar(u"aáeéiíoóöőuúüűAÁEÉOŐUŰ0123456789 .,-"[pick(38)]);
+            text += letters.at(pick(int(letters.size())));
     } else {
         text = QString::fromUtf8(kJunk[pick(int(std::size(kJunk)))]);
     }
