@@ -319,3 +319,74 @@ TEST_F(ReportOnceTest, MendedFault_OneFailureGivesOneMessage)
 }
 
 } // namespace
+
+namespace {
+
+// Two hundred invoices closed while one request in five fails at a random point; then,
+// with the faults off, status queries and closes settle every one.
+TEST_F(ReportOnceTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFails)
+{
+    // About two minutes: run on demand until the stalls are made cheaper.
+    if (!qEnvironmentVariableIsSet("VARNOLT_SOAK"))
+        GTEST_SKIP() << "set VARNOLT_SOAK=1 to run the 200-invoice soak (about two minutes)";
+    constexpr int kInvoices = 200;
+    HttpTransport::setDefaultTimeoutMs(250);
+    // The schema checks are proved elsewhere; here they would only take time.
+    service.checkRequests = service.checkDocuments = false;
+    QRandomGenerator random(20200701);
+    const Mode faults[] = {Mode::Http500, Mode::DropReply, Mode::Stall, Mode::CloseAfterRead};
+    int injected = 0;
+    service.faultFor = [&](const QString&) {
+        if (random.bounded(5) != 0)
+            return Mode::Normal;
+        ++injected;
+        return faults[random.bounded(4)];
+    };
+    QStringList kods;
+    for (int i = 1; i <= kInvoices; ++i) {
+        const QString kod = QString("2020-%1").arg(i, 5, 10, QLatin1Char('0'));
+        addInvoice(kod, {{QString("Tétel %1").arg(i), 1 + i % 7, "Darab", 120000 / 0.27 + i, 27}},
+                   {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
+        kods << kod;
+    }
+    for (const QString& kod : kods)
+        close(kod);
+    EXPECT_GT(injected, 50) << "the faults were injected";
+
+    service.faultFor = {};
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& kod : kods) {
+            if (header(kod, "nav_status") == "Beküldve,OK")
+                continue;
+            if (header(kod, "LEZARVA") == "L")
+                queryStatus(kod);
+            else
+                close(kod);
+        }
+    }
+
+    int reported = 0;
+    for (const QString& kod : kods) {
+        SCOPED_TRACE(kod.toStdString());
+        const QString status = header(kod, "nav_status");
+        if (status == "Beküldve,OK") {
+            ++reported;
+            EXPECT_EQ(header(kod, "LEZARVA"), "L");
+            EXPECT_EQ(record(kod, "result_kod"), "Rendben");
+            expectAuthorityHoldsTheDatabasesInvoice(kod);
+        } else {
+            // Visibly failed: open, and the authority holds nothing of it.
+            EXPECT_EQ(header(kod, "LEZARVA"), "");
+            EXPECT_TRUE(status == "Hibás" || status == "Elutasítva") << status.toStdString();
+            EXPECT_EQ(creates(kod), 0);
+        }
+    }
+    EXPECT_EQ(reported, kInvoices) << "with the faults off every invoice settles";
+    EXPECT_EQ(service.repeatedIds, 0) << "no request went out twice";
+    int accepted = 0;
+    for (const auto& documents : service.invoices)
+        accepted += int(documents.size());
+    EXPECT_EQ(accepted, reported) << "one CREATE per reported invoice";
+}
+
+} // namespace
