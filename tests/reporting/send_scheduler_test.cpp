@@ -328,7 +328,7 @@ TEST_F(SchedulerServiceTest, FaultsOfTheServiceNeverStopTheScheduler)
 
 namespace {
 
-// A long run: open records of both kinds while one tick in five meets a failing service.
+// A long run: open records of both kinds while one request in five fails (a lost reply among them).
 // Afterwards every record is done or rejected and in view, none was accepted twice, and the
 // scheduler still ticks. The suite runs 20 records; VARNOLT_SOAK_RECORDS=500 runs the full
 // soak (about two minutes, most of it TLS set-up and file syncs of the client).
@@ -347,10 +347,17 @@ TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
     service.statusScript << "DONE";
     service.statusMessage = "A vevő adószáma nem érvényes.";
     HttpTransport::setDefaultTimeoutMs(200);
-    const QList<LocalNavService::Mode> faults{LocalNavService::Mode::Http500, LocalNavService::Mode::Garbage,
+    service.checkRequests = false;   // the soak is about the scheduler, not the request schema
+    // One request in five fails; a lost reply of an accepted submission among them.
+    const QList<LocalNavService::Mode> faults{LocalNavService::Mode::DropReply, LocalNavService::Mode::Http500,
+                                              LocalNavService::Mode::Garbage, LocalNavService::Mode::CloseAfterRead,
                                               LocalNavService::Mode::HtmlBody, LocalNavService::Mode::Stall};
+    int request = 0;
+    service.faultFor = [&](const QString&) {
+        ++request;
+        return request % 5 == 0 ? faults[(request / 5) % faults.size()] : LocalNavService::Mode::Normal;
+    };
     SendScheduler& s = make();
-    QHash<QString, int> accepted;   // invoice number -> submissions taken by the service
     int tick = 0;
     const auto open = [] {
         return db::Database::instance()
@@ -359,29 +366,17 @@ TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
             .toInt();
     };
     while (open() > 0 && tick < 12 * n) {
-        const bool faulty = tick % 5 == 4;
-        service.setMode(faulty ? faults[(tick / 5) % faults.size()] : LocalNavService::Mode::Normal);
-        const int before = service.requests.size();
         s.Timer1Timer();
         ASSERT_TRUE(s.Timer1.isActive()) << "tick " << tick;
         ASSERT_FALSE(settings().nav_szemafor) << "tick " << tick;
-        for (int i = before; !faulty && i < service.requests.size(); ++i) {
-            const auto& r = service.requests[i];
-            if (r.operation != QLatin1String("manageInvoice"))
-                continue;
-            const QByteArray body = r.body;
-            const int a = body.indexOf("<invoiceData>"), b = body.indexOf("</invoiceData>");
-            const QByteArray doc = QByteArray::fromBase64(body.mid(a + 13, b - a - 13));
-            const int x = doc.indexOf("<invoiceNumber>"), y = doc.indexOf("</invoiceNumber>");
-            ++accepted[QString::fromUtf8(doc.mid(x + 15, y - x - 15))];
-        }
         ++tick;
     }
+    service.faultFor = {};
     EXPECT_EQ(open(), 0) << "after " << tick << " ticks: " << s.logLine.toStdString();
-    EXPECT_EQ(accepted.size(), n);
-    for (auto it = accepted.begin(); it != accepted.end(); ++it)
-        EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " was submitted twice";
-    EXPECT_EQ(service.transactions.size(), n);
+    EXPECT_EQ(service.invoices.size(), n) << "every invoice reached the authority";
+    for (auto it = service.invoices.begin(); it != service.invoices.end(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " was submitted twice";
+    EXPECT_EQ(service.repeatedIds, 0);
     const int rejected = db::Database::instance()
                              .scalar("SELECT COUNT(*) FROM nav_online_szamlak WHERE result_kod = 'Elutasítva'")
                              .toInt();
