@@ -101,7 +101,11 @@ void Dataset::setTextFilter(const QString& field, TextTest test)
     if (!isOpen())
         return;
     const qint64 id = currentId();
-    applyTextFilter();
+    // Rows still counted but not all read have had no filter: clearing changes nothing.
+    if (textFilter_ || idsComplete_) {
+        readAllIds();
+        applyTextFilter();
+    }
     emit reset();
     if (!(id >= 0 && moveToId(id)))
         setPos(ids_.isEmpty() ? -1 : 0);
@@ -158,31 +162,33 @@ const QHash<qint64, QString>& Dataset::textsById(const QString& field, bool fold
     return texts_.emplace(key, std::move(byId)).first->second;
 }
 
-QString Dataset::orderSql() const
+QString Dataset::orderSql(bool reversed) const
 {
     QStringList parts;
+    const QString asc = reversed ? QStringLiteral(" DESC") : QString();
+    const QString desc = reversed ? QString() : QStringLiteral(" DESC");
     for (const QString& c : order_) {
         if (c.startsWith(QLatin1Char('-')))
-            parts << quoted(columns().at(column(c.mid(1))).name) + QStringLiteral(" DESC");
+            parts << quoted(columns().at(column(c.mid(1))).name) + desc;
         else
-            parts << quoted(columns().at(column(c)).name);
+            parts << quoted(columns().at(column(c)).name) + asc;
     }
-    parts << QStringLiteral("id");
+    parts << QStringLiteral("id") + asc;
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
-QString Dataset::selectIdsSql() const
+QString Dataset::selectIdsSql(bool reversed) const
 {
     QString sql = QStringLiteral("SELECT %1 FROM ") + quoted(table_);
     if (!where_.isEmpty())
         sql += QStringLiteral(" WHERE ") + where_;
-    return sql + orderSql();
+    return sql + orderSql(reversed);
 }
 
 void Dataset::loadIds()
 {
     readIds();
-    allIds_ = ids_;
+    allIds_ = idsComplete_ ? ids_ : QVector<qint64>();
     texts_.clear();
     allTexts_.clear();
     if (textFilter_)
@@ -195,6 +201,16 @@ void Dataset::readIds()
     invalidateKeys();
     cache_.clear();
     auto& database = Database::instance();
+    if (!filter_ && !textFilter_) {
+        QString sql = QStringLiteral("SELECT count(*) FROM ") + quoted(table_);
+        if (!where_.isEmpty())
+            sql += QStringLiteral(" WHERE ") + where_;
+        const int n = database.scalar(sql, whereParams_).toInt();
+        ids_ = QVector<qint64>(n, kUnknown);
+        idsComplete_ = n == 0;
+        return;
+    }
+    idsComplete_ = true;
     if (!filter_) {
         QSqlQuery q = database.exec(selectIdsSql().arg(QStringLiteral("id")), whereParams_);
         while (q.next())
@@ -217,6 +233,109 @@ void Dataset::readIds()
                 cache_.insert(id, std::move(r));
         }
     }
+}
+
+void Dataset::readAllIds() const
+{
+    if (idsComplete_)
+        return;
+    QVector<qint64> all;
+    all.reserve(ids_.size());
+    QSqlQuery q = Database::instance().exec(selectIdsSql().arg(QStringLiteral("id")), whereParams_);
+    while (q.next())
+        all.append(q.value(0).toLongLong());
+    // Rows written meanwhile through another dataset on the table come in as they are now;
+    // the current row keeps its id where it still can.
+    const qint64 current = pos_ >= 0 && pos_ < ids_.size() ? ids_[pos_] : kUnknown;
+    ids_ = std::move(all);
+    allIds_ = ids_;
+    idsComplete_ = true;
+    if (ids_.isEmpty()) {
+        const_cast<Dataset*>(this)->pos_ = -1;
+    } else if (pos_ >= ids_.size() || (current != kUnknown && ids_[pos_] != current)) {
+        const int at = current == kUnknown ? -1 : int(ids_.indexOf(current));
+        const_cast<Dataset*>(this)->pos_ = at >= 0 ? at : qBound(0, pos_, int(ids_.size()) - 1);
+    }
+}
+
+void Dataset::ensureIds(int firstRow, int lastRow) const
+{
+    if (idsComplete_)
+        return;
+    const int n = int(ids_.size());
+    firstRow = qMax(0, firstRow);
+    lastRow = qMin(n - 1, lastRow);
+    while (firstRow <= lastRow && ids_[firstRow] != kUnknown)
+        ++firstRow;
+    while (lastRow >= firstRow && ids_[lastRow] != kUnknown)
+        --lastRow;
+    if (firstRow > lastRow)
+        return;
+    // One window around the rows asked for, read from the nearer end of the order; a
+    // window next to one already read continues from its last id (rows in id order).
+    constexpr int kWindow = 500;
+    int lo = firstRow, hi = lastRow;
+    if (hi - lo + 1 < kWindow) {
+        lo = qMax(0, lo - kWindow / 4);
+        hi = qMin(n - 1, lo + kWindow - 1);
+        lo = qMax(0, qMin(lo, hi - kWindow + 1));
+    }
+    while (ids_[lo] != kUnknown)
+        ++lo;
+    while (ids_[hi] != kUnknown)
+        --hi;
+    const bool byId = order_.isEmpty();
+    const bool afterKnown = byId && lo > 0 && ids_[lo - 1] != kUnknown;
+    const bool beforeKnown = byId && hi + 1 < n && ids_[hi + 1] != kUnknown;
+    const bool reversed = beforeKnown || (!afterKnown && lo > n - 1 - hi);
+    QString sql = QStringLiteral("SELECT id FROM ") + quoted(table_);
+    QStringList conditions;
+    QVariantList params;
+    if (!where_.isEmpty()) {
+        conditions << QLatin1Char('(') + where_ + QLatin1Char(')');
+        params += whereParams_;
+    }
+    int offset = reversed ? n - 1 - hi : lo;
+    if (afterKnown && !reversed) {
+        conditions << QStringLiteral("id > ?");
+        params << ids_[lo - 1];
+        offset = 0;
+    } else if (beforeKnown) {
+        conditions << QStringLiteral("id < ?");
+        params << ids_[hi + 1];
+        offset = 0;
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += orderSql(reversed) + QStringLiteral(" LIMIT ? OFFSET ?");
+    params << hi - lo + 1 << offset;
+    QSqlQuery q = Database::instance().exec(sql, params);
+    int row = reversed ? hi : lo;
+    while (q.next() && row >= lo && row <= hi) {
+        ids_[row] = q.value(0).toLongLong();
+        row += reversed ? -1 : 1;
+    }
+    if (reversed ? row >= lo : row <= hi) {
+        // Fewer rows than counted: the table changed through another dataset.
+        readAllIds();
+    }
+}
+
+const QVector<qint64>& Dataset::ids() const
+{
+    readAllIds();
+    return ids_;
+}
+
+int Dataset::rowOf(qint64 id) const
+{
+    readAllIds();
+    return int(ids_.indexOf(id));
+}
+
+qint64 Dataset::peekId(int row) const
+{
+    return row >= 0 && row < ids_.size() && ids_[row] != kUnknown ? ids_[row] : -1;
 }
 
 void Dataset::open()
@@ -318,6 +437,7 @@ void Dataset::moveTo(int row)
 {
     if (isEditing()) {
         // The row is named by its id: posting may re-read and re-order the rows.
+        ensureIds(row, row);
         const qint64 target = row >= 0 && row < ids_.size() ? ids_[row] : -1;
         postPending();
         if (target >= 0 && moveToId(target))
@@ -329,7 +449,9 @@ void Dataset::moveTo(int row)
 bool Dataset::moveToId(qint64 id)
 {
     postPending();
-    const int i = ids_.indexOf(id);
+    // Still where it stood (a re-read): no need to read every id to find it.
+    ensureIds(pos_, pos_);
+    const int i = pos_ >= 0 && pos_ < ids_.size() && ids_[pos_] == id ? pos_ : rowOf(id);
     if (i < 0)
         return false;
     setPos(i);
@@ -342,6 +464,7 @@ qint64 Dataset::currentId() const
         return -1;
     if (state_ == State::Edit)
         return buffer_.id();
+    ensureIds(pos_, pos_);
     return pos_ >= 0 && pos_ < ids_.size() ? ids_[pos_] : -1;
 }
 
@@ -380,6 +503,7 @@ void Dataset::prefetch(int firstRow, int lastRow) const
 {
     firstRow = qMax(0, firstRow);
     lastRow = qMin(int(ids_.size()) - 1, lastRow);
+    ensureIds(firstRow, lastRow);
     QVector<qint64> wanted;
     for (int r = firstRow; r <= lastRow; ++r)
         if (!cache_.contains(ids_[r]))
@@ -608,8 +732,8 @@ qint64 Dataset::post()
             allIds_.append(id);
             emit reset();
             setPos(int(ids_.size()) - 1);
-        } else if (pos_ < 0 || ids_[pos_] != id) {
-            if (const int row = int(ids_.indexOf(id)); row >= 0)
+        } else if (pos_ < 0 || (ensureIds(pos_, pos_), ids_[pos_] != id)) {
+            if (const int row = rowOf(id); row >= 0)
                 setPos(row);
         }
     } else if (changed) {
@@ -687,6 +811,7 @@ const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) co
     auto it = keys_.find(key);
     if (it != keys_.end())
         return it->second;
+    readAllIds();
     const QHash<qint64, QString>& byId = textsById(field, folded);
     QVector<QString> texts;
     texts.reserve(ids_.size());
@@ -705,6 +830,7 @@ std::optional<int> Dataset::findByIndex(const QString& field, const QString& key
     const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (key.isEmpty() || !textColumn || (ci && !ascii) || startRow >= ids_.size())
         return std::nullopt;
+    readAllIds();
     const QString col = quoted(info.name);
     const QString collate = ci ? QStringLiteral(" COLLATE NOCASE") : QString();
     QString sql = QStringLiteral("SELECT id, ") + col + QStringLiteral(" FROM ") + quoted(table_) + QStringLiteral(" WHERE ");

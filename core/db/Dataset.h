@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -69,8 +70,11 @@ public:
     // The record being edited (-1 for a new row), else the current row's; -1 when empty.
     qint64 currentId() const;
     // The row of an id among the rows shown; -1 when the filter hides it.
-    int rowOf(qint64 id) const { return int(ids_.indexOf(id)); }
-    const QVector<qint64>& ids() const { return ids_; }
+    int rowOf(qint64 id) const;
+    // The ids of every row, in order (reads those not read yet).
+    const QVector<qint64>& ids() const;
+    // The id of one row as far as it has been read; -1 when not yet (never reads).
+    qint64 peekId(int row) const;
 
     // Current row (or the edit buffer while editing).
     QVariant value(const QString& field) const override;
@@ -121,8 +125,13 @@ protected:
     int declaredLength(const QString& field) const override;
 
 private:
-    QString selectIdsSql() const;
-    QString orderSql() const;
+    QString selectIdsSql(bool reversed = false) const;
+    QString orderSql(bool reversed = false) const;
+    // A table read without an in-memory filter is counted at open, and its ids are read a
+    // window at a time around the rows asked for; kUnknown stands for an id not read yet.
+    static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
+    void ensureIds(int firstRow, int lastRow) const;
+    void readAllIds() const;
     void loadIds();
     void readIds();
     void fetchRows(const QVector<qint64>& ids) const;
@@ -151,8 +160,9 @@ private:
     TextTest textFilter_;
 
     State state_ = State::Inactive;
-    QVector<qint64> ids_;
-    QVector<qint64> allIds_;   // the rows before the text filter
+    mutable QVector<qint64> ids_;
+    mutable bool idsComplete_ = true;   // no kUnknown in ids_
+    mutable QVector<qint64> allIds_;    // the rows before the text filter
     int pos_ = -1;
     bool eof_ = true;
     bool bof_ = true;

@@ -5,12 +5,20 @@
 namespace db {
 
 DatasetModel::DatasetModel(Dataset* dataset, QList<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), dataset_(dataset), columns_(std::move(columns))
+    : QAbstractTableModel(parent), dataset_(dataset), columns_(std::move(columns)), shownRows_(dataset->recordCount())
 {
     connect(dataset_, &Dataset::reset, this, [this] {
-        beginResetModel();
         pending_.clear();
         readFailed_ = false;
+        const int rows = dataset_->recordCount();
+        if (rows > 0 && rows == shownRows_ && columnCount() > 0) {
+            // As many rows as before (a re-read of an unchanged table): the rows are shown
+            // again; a reset would make each grid rebuild a section per row.
+            emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+            return;
+        }
+        beginResetModel();
+        shownRows_ = rows;
         endResetModel();
     });
     connect(dataset_, &Dataset::currentChanged, this, [this] {
@@ -28,8 +36,7 @@ int DatasetModel::editedRow() const
     if (dataset_->state() != Dataset::State::Edit)
         return pos;
     const qint64 id = dataset_->currentId();
-    const QVector<qint64>& ids = dataset_->ids();
-    return pos >= 0 && pos < ids.size() && ids[pos] == id ? pos : dataset_->rowOf(id);
+    return dataset_->peekId(pos) == id ? pos : dataset_->rowOf(id);
 }
 
 void DatasetModel::setGridColumns(QList<GridColumn> columns)
@@ -61,7 +68,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     // The row being edited shows its edit buffer.
     Record editing;
     const Record* r = nullptr;
-    if (dataset_->state() == Dataset::State::Edit && dataset_->ids().value(index.row(), -1) == dataset_->currentId()) {
+    if (dataset_->state() == Dataset::State::Edit && dataset_->peekId(index.row()) == dataset_->currentId()) {
         editing = dataset_->currentRecord();
         r = &editing;
     } else {

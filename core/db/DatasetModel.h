@@ -41,6 +41,7 @@ private:
     Dataset* dataset_;
     QList<GridColumn> columns_;
     mutable QSet<int> pending_;
+    int shownRows_ = 0;   // the row count of the last reset
     mutable bool fetchScheduled_ = false;
     bool readFailed_ = false;   // the last read failed; no new attempt until the next reset
 };

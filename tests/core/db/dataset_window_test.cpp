@@ -1,0 +1,129 @@
+#include "TestEnv.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/DatasetModel.h"
+#include <QAbstractItemModelTester>
+#include <QSqlQuery>
+#include <random>
+
+using db::Database;
+using db::Dataset;
+
+// A large table is counted at open and its rows are read a window at a time around the rows
+// asked for. Whatever the order of the reads, a row is the row a full read puts there.
+namespace {
+
+class DatasetWindowTest : public DbTest {
+protected:
+    static constexpr int kRows = 2300;   // several windows
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db::Transaction t;
+        std::mt19937 rng(7);
+        for (int i = 1; i <= kRows; ++i)
+            Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, VAROS) VALUES (?, ?, ?)"),
+                                      {QStringLiteral("%1").arg(int(rng() % 100000), 5, 10, QLatin1Char('0')),
+                                       QStringLiteral("Név %1").arg(i), i % 3 ? QStringLiteral("Pécs") : QStringLiteral("Győr")});
+        t.commit();
+    }
+    // The ids as one full read in the order and condition of the dataset gives them.
+    static QVector<qint64> fullRead(const QString& orderBy, const QString& where = {}, const QVariantList& params = {})
+    {
+        QVector<qint64> ids;
+        QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ")
+                                                    + orderBy,
+                                                params);
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        return ids;
+    }
+};
+
+TEST_F(DatasetWindowTest, RowsReadInAnyOrderOfMovesAreTheRowsOfAFullRead)
+{
+    struct Case {
+        QStringList order;
+        QString orderBy, where;
+        QVariantList params;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("id"), {}, {}},
+        {{QStringLiteral("KOD")}, QStringLiteral("KOD, id"), {}, {}},
+        {{QStringLiteral("-NEV1")}, QStringLiteral("NEV1 DESC, id"), {}, {}},
+        {{}, QStringLiteral("id"), QStringLiteral("WHERE VAROS = ?"), {QStringLiteral("Pécs")}},
+    };
+    for (const Case& c : cases) {
+        const QVector<qint64> expected = fullRead(c.orderBy, c.where, c.params);
+        Dataset ds(QStringLiteral("ugyfelek"));
+        ds.setOrder(c.order);
+        if (!c.where.isEmpty())
+            ds.setCondition(c.where.mid(6), c.params);
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), expected.size()) << c.orderBy.toStdString();
+        // From the end, the middle and the start, then row by row across windows both ways.
+        ds.last();
+        EXPECT_EQ(ds.currentId(), expected.last());
+        std::mt19937 rng(11);
+        for (int k = 0; k < 40; ++k) {
+            const int row = int(rng() % expected.size());
+            ds.moveTo(row);
+            ASSERT_EQ(ds.currentId(), expected[row]) << c.orderBy.toStdString() << " row " << row;
+            ASSERT_EQ(ds.recordAt(row)->id(), expected[row]);
+        }
+        ds.moveTo(400);
+        for (int row = 400; row < 1400; ++row, ds.next())
+            ASSERT_EQ(ds.currentId(), expected[row]) << row;
+        ds.moveTo(int(expected.size()) - 2);
+        for (int row = int(expected.size()) - 2; row > int(expected.size()) - 1200; --row, ds.prior())
+            ASSERT_EQ(ds.currentId(), expected[row]) << row;
+        EXPECT_EQ(ds.ids(), expected);
+    }
+}
+
+TEST_F(DatasetWindowTest, RowsWrittenThroughAnotherDatasetDoNotMixUpTheRowsRead)
+{
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.open();
+    ds.last();
+    const qint64 last = ds.currentId();
+    // Another dataset deletes rows in the part not yet read; the next read finds the table as
+    // it is and keeps the current row.
+    Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek WHERE id BETWEEN 100 AND 1100"));
+    ds.moveTo(300);
+    const QVector<qint64> now = fullRead(QStringLiteral("id"));
+    EXPECT_EQ(ds.ids(), now);
+    EXPECT_EQ(ds.recordCount(), now.size());
+    EXPECT_TRUE(ds.moveToId(last));
+    EXPECT_EQ(ds.pos(), now.size() - 1);
+}
+
+TEST_F(DatasetWindowTest, LocateAndFilterSeeEveryRowAndTheGridShowsItsRows)
+{
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.setOrder({QStringLiteral("NEV1")});
+    ds.open();
+    const QVector<qint64> expected = fullRead(QStringLiteral("NEV1, id"));
+    ASSERT_TRUE(ds.locate(QStringLiteral("NEV1"), QStringLiteral("név 2299")));
+    EXPECT_EQ(ds.currentId(), 2299);
+    EXPECT_EQ(ds.pos(), expected.indexOf(2299));
+    ds.setTextFilter(QStringLiteral("NEV1"), [](const QString& t) { return t.endsWith(QLatin1Char('7')); });
+    EXPECT_EQ(ds.recordCount(), 230);
+    ds.clearTextFilter();
+    EXPECT_EQ(ds.ids(), expected);
+
+    db::GridColumn kod;
+    kod.field = QStringLiteral("KOD");
+    Dataset shown(QStringLiteral("ugyfelek"));
+    shown.open();
+    db::DatasetModel model(&shown, {kod});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    shown.refresh();   // as many rows as before: the rows are shown again
+    EXPECT_EQ(model.rowCount(), kRows);
+    EXPECT_EQ(model.displayText(kRows - 1, 0), shown.recordAt(kRows - 1)->text(QStringLiteral("KOD")));
+    Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek WHERE id = 5"));
+    shown.refresh();
+    EXPECT_EQ(model.rowCount(), kRows - 1);
+}
+
+} // namespace
