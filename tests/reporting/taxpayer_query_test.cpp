@@ -116,3 +116,23 @@ TEST_F(TaxpayerQuery, CustomerRegisterChecksOneAndAll)
     EXPECT_THAT(summary.toStdString(), HasSubstr("Érvényes: 1, nem ismert: 49, nem sikerült ellenőrizni: 0."));
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM ugyfelek WHERE adoszama_ervenyes = 0").toInt(), 49);
 }
+
+TEST_F(TaxpayerQuery, TwoQueriesWithinOneSecondCarryDifferentRequestIds)
+{
+    // The clock of the tests stands still: both requests are made in the same second.
+    taxpayer::vevoadoszam_ell("12345676");
+    taxpayer::vevoadoszam_ell("12345676");
+    ASSERT_EQ(service.requests.size(), 2);
+    EXPECT_EQ(service.repeatedIds, 0);
+    auto idOf = [](const QByteArray& body) {
+        const int from = body.indexOf("<requestId>") + 11;
+        return body.mid(from, body.indexOf("</requestId>") - from);
+    };
+    const QByteArray first = idOf(service.requests[0].body);
+    const QByteArray second = idOf(service.requests[1].body);
+    EXPECT_NE(first, second);
+    for (const QByteArray& id : {first, second}) {
+        EXPECT_TRUE(id.startsWith("QT100000")) << id.toStdString();
+        EXPECT_LE(id.size(), 30) << id.toStdString();
+    }
+}
