@@ -1,6 +1,7 @@
 #include "invoicing/NumberSequences.h"
 #include "core/db/Database.h"
 #include "core/platform/WorkDir.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceNumbering.h"
 #include <QDir>
 #include <QRegularExpression>
@@ -9,11 +10,8 @@ namespace sequences {
 
 namespace {
 
-struct Sequence {
-    const char* table;
-    const char* kind;
-};
-constexpr Sequence kSequences[] = {{"mszkifej", "BSZ"}, {"mszkifej_deviza", "DEV"}};
+// The two sequences, forint first.
+const InvoiceKind* const kKinds[] = {&InvoiceKind::forint(), &InvoiceKind::foreign()};
 
 bool numberUsed(db::Database& d, const QString& table, const QString& kod)
 {
@@ -32,15 +30,15 @@ Outcome changeYear(const QString& telephelykod)
         return {{}, QStringLiteral("A tárgyév (\"%1\") nem egész szám, az év nem váltható.").arg(current)};
     const QString next = QString::number(year + 1);
     const QString seed = next + QStringLiteral("-00001");
-    for (const Sequence& s : kSequences) {
-        if (numberUsed(d, QLatin1String(s.table), seed))
+    for (const InvoiceKind* k : kKinds) {
+        if (numberUsed(d, k->headerTable, seed))
             return {{}, QStringLiteral("A(z) %1 számlaszám már szerepel, az év nem váltható.").arg(seed)};
     }
     db::Transaction t;
     d.exec(QStringLiteral("UPDATE \"system\" SET AKTEV = ?"), {next});
-    for (const Sequence& s : kSequences) {
-        d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD, kod_hosszu) VALUES (?, ?)").arg(QLatin1String(s.table)),
-               {seed, InvoiceNumbering::longNumber(seed, telephelykod, QLatin1String(s.kind))});
+    for (const InvoiceKind* k : kKinds) {
+        d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD, kod_hosszu) VALUES (?, ?)").arg(k->headerTable),
+               {seed, InvoiceNumbering::longNumber(seed, telephelykod, k->code)});
     }
     t.commit();
     return {next, {}};
@@ -50,14 +48,17 @@ QStringList deleteAllDocuments()
 {
     db::Database& d = db::Database::instance();
     QStringList kods;
-    for (const Sequence& s : kSequences) {
-        QSqlQuery q = d.exec(QStringLiteral("SELECT KOD FROM \"%1\"").arg(QLatin1String(s.table)));
+    for (const InvoiceKind* k : kKinds) {
+        QSqlQuery q = d.exec(QStringLiteral("SELECT KOD FROM \"%1\"").arg(k->headerTable));
         while (q.next())
             kods << q.value(0).toString();
     }
     db::Transaction t;
-    for (const char* table : {"mszkifej", "mktet", "mszkifej_deviza", "mktet_deviza", "nav_online_szamlak"})
-        d.exec(QStringLiteral("DELETE FROM \"%1\"").arg(QLatin1String(table)));
+    for (const InvoiceKind* k : kKinds) {
+        d.exec(QStringLiteral("DELETE FROM \"%1\"").arg(k->headerTable));
+        d.exec(QStringLiteral("DELETE FROM \"%1\"").arg(k->itemTable));
+    }
+    d.exec(QStringLiteral("DELETE FROM nav_online_szamlak"));
     t.commit();
     kods.removeAll(QString());
     kods.removeDuplicates();
@@ -101,7 +102,7 @@ Outcome writeStartingSerials(const QString& forint, const QString& foreign, cons
     }
     db::Database& d = db::Database::instance();
     for (int i = 0; i < 2 && errors.isEmpty(); ++i) {
-        if (texts[i].mid(5) != QLatin1String("00000") && numberUsed(d, QLatin1String(kSequences[i].table), texts[i]))
+        if (texts[i].mid(5) != QLatin1String("00000") && numberUsed(d, kKinds[i]->headerTable, texts[i]))
             errors << QStringLiteral("A(z) %1 számlaszám már szerepel.").arg(texts[i]);
     }
     if (!errors.isEmpty())
@@ -111,7 +112,7 @@ Outcome writeStartingSerials(const QString& forint, const QString& foreign, cons
     for (int i = 0; i < 2; ++i) {
         if (texts[i].mid(5) == QLatin1String("00000"))
             continue;
-        d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD) VALUES (?)").arg(QLatin1String(kSequences[i].table)),
+        d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD) VALUES (?)").arg(kKinds[i]->headerTable),
                {texts[i]});
         written << texts[i];
     }

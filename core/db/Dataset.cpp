@@ -16,20 +16,6 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-// A number written as text, with a decimal point or comma; null for an empty text; empty
-// when the text is no number ("nan" and "inf" included).
-std::optional<QVariant> typedNumber(const QString& text)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return QVariant(v);
-}
 } // namespace
 
 Dataset::Dataset(const QString& table, QObject* parent) : QObject(parent), table_(table) {}
@@ -663,7 +649,7 @@ QVariant Dataset::storedValue(int i) const
     const QString type = buffer_.columns()->at(i).type;
     if (type != QLatin1String("FLOAT") && type != QLatin1String("INTEGER") && type != QLatin1String("SMALLINT"))
         return v;
-    const std::optional<QVariant> n = typedNumber(v.toString());
+    const std::optional<QVariant> n = numberFromText(v.toString());
     if (!n)
         throw DbError(QStringLiteral("%1: „%2” nem szám.").arg(buffer_.columns()->at(i).name, v.toString().trimmed()));
     return *n;

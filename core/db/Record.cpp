@@ -1,4 +1,5 @@
 #include "core/db/Record.h"
+#include <cmath>
 
 namespace db {
 
@@ -110,6 +111,19 @@ int Record::declaredLength(const QString& field) const
 {
     const int i = columns_ ? columns_->indexOf(field) : -1;
     return i >= 0 ? columns_->at(i).length : 0;
+}
+
+std::optional<QVariant> numberFromText(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return QVariant(v);
 }
 
 } // namespace db

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include "core/db/Database.h"
 #include <QDate>
 #include <QDateTime>
@@ -53,5 +54,9 @@ private:
 QString truncateUtf8(const QString& s, int maxBytes);
 QDate parseDate(const QVariant& v);
 QDateTime parseDateTime(const QVariant& v);
+
+// A number written as text, with a decimal point or comma; a null value for an empty text;
+// empty when the text is no number ("nan" and "inf" included).
+std::optional<QVariant> numberFromText(const QString& text);
 
 } // namespace db

@@ -1,19 +1,11 @@
 #include "core/registers/FieldText.h"
-#include <cmath>
+#include "core/db/Record.h"
 
 namespace fieldtext {
 
 std::optional<QVariant> number(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return QVariant();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))   // "nan" and "inf" read as numbers but are none
-        return std::nullopt;
-    return QVariant(v);
+    return db::numberFromText(text);
 }
 
 QString notANumberMessage(const QString& label, const QString& text)
