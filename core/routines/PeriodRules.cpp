@@ -1,4 +1,5 @@
 #include "core/routines/PeriodRules.h"
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace period {
@@ -48,6 +49,23 @@ std::optional<QDate> parseDate(const QString& text)
 }
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy.MM.dd")); }
+
+std::optional<QDate> parseTypedDate(const QString& text)
+{
+    static const QRegularExpression separated(
+        QStringLiteral("^([0-9]{4})\\s*[./\\- ]\\s*([0-9]{1,2})\\s*[./\\- ]\\s*([0-9]{1,2})\\.?$"));
+    static const QRegularExpression together(QStringLiteral("^([0-9]{4})([0-9]{2})([0-9]{2})$"));
+    const QString t = text.trimmed();
+    QRegularExpressionMatch m = separated.match(t);
+    if (!m.hasMatch())
+        m = together.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid() || d.year() < 1900)
+        return std::nullopt;
+    return d;
+}
 
 Range yearRange(int year) { return {QDate(year, 1, 1), QDate(year, 12, 31)}; }
 

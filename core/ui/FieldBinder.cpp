@@ -1,7 +1,7 @@
 #include "core/ui/FieldBinder.h"
+#include "core/ui/DateField.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,11 +99,15 @@ void FieldBinder::bind(QDoubleSpinBox* w, const QString& field)
     connect(w, &QDoubleSpinBox::valueChanged, this, [this, field](double v) { written(field, v); });
 }
 
-void FieldBinder::bind(QDateEdit* w, const QString& field)
+void FieldBinder::bind(DateField* w, const QString& field)
 {
+    const auto value = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
     add(w, field, [this, w, field] { w->setDate(dataset_->date(field)); },
-        [this, w, field] { written(field, w->date()); });
-    connect(w, &QDateEdit::dateChanged, this, [this, field](QDate d) { written(field, d); });
+        [this, w, field, value] {
+            w->commit();
+            written(field, value(w->date()));
+        });
+    connect(w, &DateField::dateEdited, this, [this, field, value](const QDate& d) { written(field, value(d)); });
 }
 
 void FieldBinder::bind(QComboBox* w, const QString& field)

@@ -12,7 +12,7 @@ class QPlainTextEdit;
 class QTextEdit;
 class QSpinBox;
 class QDoubleSpinBox;
-class QDateEdit;
+class DateField;
 class QComboBox;
 class QLabel;
 
@@ -32,7 +32,7 @@ public:
     void bind(QTextEdit* w, const QString& field);
     void bind(QSpinBox* w, const QString& field);
     void bind(QDoubleSpinBox* w, const QString& field);
-    void bind(QDateEdit* w, const QString& field);
+    void bind(DateField* w, const QString& field);   // NULL shows empty, empty is NULL
     void bind(QComboBox* w, const QString& field);   // the combo's text is the value
     void bind(QLabel* w, const QString& field);      // shown only
 

@@ -6,6 +6,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
+#include "core/ui/DateField.h"
 #include "core/ui/Pickers.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -49,6 +50,8 @@ Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ui->ed_bank->setCurrentIndex(-1);
     ui->ed_bank->setEditText(QString());
 
+    ui->Datumtol->setCaption(QStringLiteral("kezdő dátum"));
+    ui->Datumig->setCaption(QStringLiteral("záró dátum"));
     const int thisYear = platform::clock().now().date().year();
     ui->ev->setEditText(QString::number(thisYear));
     setRange(period::yearRange(thisYear));
@@ -107,8 +110,8 @@ std::optional<int> Tdatumtolig::year(bool complain) const
 
 void Tdatumtolig::setRange(const period::Range& r)
 {
-    ui->Datumtol->setText(period::dateText(r.from));
-    ui->Datumig->setText(period::dateText(r.to));
+    ui->Datumtol->setDate(r.from);
+    ui->Datumig->setDate(r.to);
 }
 
 void Tdatumtolig::evChange()
@@ -176,6 +179,11 @@ void Tdatumtolig::BitBtn_cikknevClick()
 
 void Tdatumtolig::BitBtn3Click()
 {
+    for (DateField* d : {ui->Datumtol, ui->Datumig})
+        if (!d->commit()) {
+            d->setFocus();
+            return;
+        }
     const auto from = period::parseDate(fromText());
     const auto to = period::parseDate(toText());
     if (!from || !to) {

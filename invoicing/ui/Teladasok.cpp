@@ -8,6 +8,7 @@
 #include "core/ui/ReportPreview.h"
 #include "core/ui/ReportPrinter.h"
 #include "core/ui/Tdolgozom.h"
+#include "core/ui/DateField.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoicePrint.h"
@@ -89,7 +90,7 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
     connectCommand(ui->BitBtn_stronozas_uj, &QPushButton::clicked, this, &Teladasok::BitBtn_stronozas_ujClick);
     connectCommand(ui->BitBtn7, &QPushButton::clicked, this, &Teladasok::BitBtn7Click);
     connectCommand(ui->BitBtn8, &QPushButton::clicked, this, &Teladasok::BitBtn8Click);
-    connectCommand(ui->DBE_teljesitve, &QDateEdit::dateChanged, this, &Teladasok::paymentDateEdited);
+    connectCommand(ui->DBE_teljesitve, &DateField::dateEdited, this, &Teladasok::paymentDateEdited);
 
     // The pop-up menu; its keys work in the whole window.
     PopupMenu1 = new QMenu(this);
@@ -202,7 +203,9 @@ void Teladasok::FormCreate()
         connectCommand(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
     connect(Table1(), &db::Dataset::currentChanged, this, &Teladasok::showCurrent);
     connect(Table1(), &db::Dataset::reset, this, &Teladasok::showCurrent);
-    ui->DBE_teljesitve->setMinimumDate(QDate(1899, 12, 30));
+    // An invoice not yet paid has no payment date; emptying the field takes it back.
+    ui->DBE_teljesitve->setEmptyAllowed(true);
+    ui->DBE_teljesitve->setCaption(QStringLiteral("befizetés napja"));
     ui->PageControl1->setCurrentIndex(0);
     showCurrent();
 }
@@ -230,23 +233,25 @@ void Teladasok::showCurrent()
 
 void Teladasok::loadPaymentDate()
 {
-    loadingDate_ = true;
-    const QDate d = Table1()->recordCount() > 0 ? Table1()->date(QStringLiteral("TELJESITVE")) : QDate();
-    ui->DBE_teljesitve->setDate(d.isValid() ? d : ui->DBE_teljesitve->minimumDate());
-    loadingDate_ = false;
+    const bool any = Table1()->recordCount() > 0;
+    ui->DBE_teljesitve->setDate(any ? Table1()->date(QStringLiteral("TELJESITVE")) : QDate());
+    ui->DBE_teljesitve->setReadOnly(!any);
 }
 
 void Teladasok::paymentDateEdited(const QDate& d)
 {
-    if (loadingDate_ || Table1()->recordCount() == 0 || Table1()->isEditing())
+    if (Table1()->recordCount() == 0 || Table1()->isEditing()) {
+        loadPaymentDate();
         return;
+    }
     try {
         Table1()->edit();
-        Table1()->setValue(QStringLiteral("TELJESITVE"), d == ui->DBE_teljesitve->minimumDate() ? QVariant() : QVariant(d));
+        Table1()->setValue(QStringLiteral("TELJESITVE"), d.isValid() ? QVariant(d) : QVariant());
         InvoiceRegister::applyDerived(*Table1());
         Table1()->post();
     } catch (const db::DbError& e) {
         Table1()->cancel();
+        loadPaymentDate();
         platform::dialogs().error(e.message());
     }
 }

@@ -89,7 +89,6 @@ private:
     db::DatasetModel* itemModel_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QList<QAction*> shortcuts_;
-    bool loadingDate_ = false;
 };
 
 // The registers while they are open (the reporting code writes into their current header).

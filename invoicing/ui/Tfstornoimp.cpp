@@ -1,8 +1,8 @@
 #include "invoicing/ui/Tfstornoimp.h"
 #include "core/settings/Settings.h"
+#include "core/ui/DateField.h"
 #include "invoicing/WorkItemsModel.h"
 #include "ui_Tfstornoimp.h"
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -30,12 +30,6 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
         ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
 
-    // A date the invoice lacks shows empty, not as some default day.
-    for (QDateEdit* e : {ui->DBeteljdat, ui->DBeszamlakelte, ui->DBefizhat}) {
-        e->setMinimumDate(QDate(1899, 12, 30));
-        e->setSpecialValueText(QStringLiteral(" "));
-    }
-
     // The amounts are shown whole, however large.
     const int amountWidth = fontMetrics().horizontalAdvance(QStringLiteral("-999 999 999,00 [HUF]")) + 16;
     for (QLineEdit* e : {ui->Edalap, ui->Edafa, ui->edmindosszesen, ui->edalap_ft, ui->Edafa_ft, ui->edmindosszesen_ft})
@@ -43,8 +37,7 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
 
     // Enter in the storno date moves to "&OK".
     ui->DBeszamlakelte_st->installEventFilter(this);
-    if (QLineEdit* inner = ui->DBeszamlakelte_st->findChild<QLineEdit*>())
-        inner->installEventFilter(this);
+    ui->DBeszamlakelte_st->setCaption(QStringLiteral("stornó számla kelte"));
 
     connect(ui->BitBtn_ok, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_okClick);
     connect(ui->BitBtn_megse, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_megseClick);
@@ -60,10 +53,10 @@ void Tfstornoimp::fill(const StornoView& v)
     ui->lbl_storno->setText(v.kod_hosszu);
     ui->CBMegrendeles->setText(v.RENDMOD);
     ui->DBCfizmod->setText(v.FIZMOD);
-    const auto showDate = [](QDateEdit* e, const QDate& d) { e->setDate(d.isValid() ? d : e->minimumDate()); };
-    showDate(ui->DBeteljdat, v.TELJ_DAT);
-    showDate(ui->DBeszamlakelte, v.DATUM);
-    showDate(ui->DBefizhat, v.FIZ_HAT);
+    // A date the invoice lacks shows empty.
+    ui->DBeteljdat->setDate(v.TELJ_DAT);
+    ui->DBeszamlakelte->setDate(v.DATUM);
+    ui->DBefizhat->setDate(v.FIZ_HAT);
     ui->DBeszamlakelte_st->setDate(v.stornoKelte);
     ui->edavnev1->setText(v.AVNEV1);
     ui->edavnev2->setText(v.AVNEV2);
@@ -93,7 +86,15 @@ bool Tfstornoimp::cancelled() const { return ui->Edalap->text() == kCancelled; }
 
 QDate Tfstornoimp::stornoKelte() const { return ui->DBeszamlakelte_st->date(); }
 
-void Tfstornoimp::BitBtn_okClick() { accept(); }
+void Tfstornoimp::BitBtn_okClick()
+{
+    // A date still being typed is taken first; a refused one keeps the dialog open.
+    if (!ui->DBeszamlakelte_st->commit()) {
+        ui->DBeszamlakelte_st->setFocus();
+        return;
+    }
+    accept();
+}
 
 void Tfstornoimp::BitBtn_megseClick() { reject(); }
 
@@ -108,7 +109,8 @@ bool Tfstornoimp::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            ui->BitBtn_ok->setFocus();
+            if (ui->DBeszamlakelte_st->commit())
+                ui->BitBtn_ok->setFocus();
             return true;
         }
     }

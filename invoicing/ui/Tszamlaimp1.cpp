@@ -1,6 +1,7 @@
 #include "invoicing/ui/Tszamlaimp1.h"
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
+#include "core/ui/DateField.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/db/DbError.h"
@@ -13,13 +14,10 @@
 #include "invoicing/WorkItemsModel.h"
 #include "ui_Tszamlaimp1.h"
 #include <QAction>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
-#include <QVBoxLayout>
 #include <functional>
 
 namespace {
@@ -114,6 +112,9 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     binder_ = new db::FieldBinder(reg->Table1, this);
     binder_->bind(ui->Dbe_rendmod, QStringLiteral("RENDMOD"));
     binder_->bind(ui->DBcfizmod, QStringLiteral("FIZMOD"));
+    ui->dbe_teljdat->setCaption(QStringLiteral("teljesítés dátuma"));
+    ui->dbe_szamlakelte->setCaption(QStringLiteral("számla kelte"));
+    ui->dbe_fizhat->setCaption(QStringLiteral("fizetési határidő"));
     binder_->bind(ui->dbe_teljdat, QStringLiteral("TELJ_DAT"));
     binder_->bind(ui->dbe_szamlakelte, QStringLiteral("DATUM"));
     binder_->bind(ui->dbe_fizhat, QStringLiteral("FIZ_HAT"));
@@ -297,23 +298,10 @@ void Tszamlaimp1::DBcfizmodExit()
     platform::showErrors([this] { entry_.paymentMethodLeft(); });
 }
 
-void Tszamlaimp1::pickDate(QDateEdit* edit, QWidget* next)
+void Tszamlaimp1::pickDate(DateField* edit, QWidget* next)
 {
-    QDialog CalendarDialog1(this);
-    CalendarDialog1.setWindowTitle(QStringLiteral("Dátum"));
-    auto* cal = new QCalendarWidget(&CalendarDialog1);
-    cal->setSelectedDate(edit->date());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &CalendarDialog1);
-    connect(buttons, &QDialogButtonBox::accepted, &CalendarDialog1, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &CalendarDialog1, &QDialog::reject);
-    connect(cal, &QCalendarWidget::activated, &CalendarDialog1, &QDialog::accept);
-    auto* l = new QVBoxLayout(&CalendarDialog1);
-    l->addWidget(cal);
-    l->addWidget(buttons);
-    const QDate opened = edit->date();
-    const bool chosen = CalendarDialog1.exec() == QDialog::Accepted;
     // A cancelled calendar leaves the date it was opened with, whatever was clicked in it.
-    edit->setDate(chosen ? cal->selectedDate() : opened);
+    edit->pickFromCalendar();
     next->setFocus();
 }
 
@@ -420,7 +408,12 @@ void Tszamlaimp1::BBTmennyiClick()
 
 void Tszamlaimp1::BitBtn1Click()
 {
-    // A rate still being typed is taken (or refused) first.
+    // A date or a rate still being typed is taken (or refused) first.
+    for (DateField* d : {ui->dbe_teljdat, ui->dbe_szamlakelte, ui->dbe_fizhat})
+        if (!d->commit()) {
+            d->setFocus();
+            return;
+        }
     if (entry_.kind().foreignCurrency)
         ed_arfolyamExit();
     platform::showErrors([&] {

@@ -8,7 +8,7 @@ namespace db { class FieldBinder; }
 class InvoiceRegister;
 class WorkItemsModel;
 class QAction;
-class QDateEdit;
+class DateField;
 class QTableView;
 
 // Item dialog of one invoice, forint or foreign currency as the register's kind says:
@@ -52,7 +52,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void pickDate(QDateEdit* edit, QWidget* next);
+    void pickDate(DateField* edit, QWidget* next);
     void chooseProduct(int row);
     void chooseClassification(int row);
     void showTotals();

@@ -11,6 +11,7 @@
 #include "core/platform/WorkDir.h"
 #include "core/routines/PeriodRules.h"
 #include "core/settings/Settings.h"
+#include "core/ui/DateField.h"
 #include <QCloseEvent>
 #include <QDir>
 
@@ -41,8 +42,8 @@ Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
     setFont(f);
 
     const QString aktev = settings().aktev;
-    ui->edk_datum->setText(aktev + QStringLiteral(".01.01"));
-    ui->edv_datum->setText(aktev + QStringLiteral(".12.31"));
+    ui->edk_datum->setDate(period::parseDate(aktev + QStringLiteral(".01.01")).value_or(QDate()));
+    ui->edv_datum->setDate(period::parseDate(aktev + QStringLiteral(".12.31")).value_or(QDate()));
     ui->honapok->addItems(ptgszlah::monthItems());
     ui->honapok->setCurrentIndex(-1);
     ui->honapok->lineEdit()->setPlaceholderText(QStringLiteral("Válassza ki a tárgyhónapot"));
@@ -83,8 +84,8 @@ Tfnav_ptgszlah_export::~Tfnav_ptgszlah_export() = default;
 void Tfnav_ptgszlah_export::honapokChange()
 {
     if (const auto r = chosenMonth(ui->honapok)) {
-        ui->edk_datum->setText(period::dateText(r->from));
-        ui->edv_datum->setText(period::dateText(r->to));
+        ui->edk_datum->setDate(r->from);
+        ui->edv_datum->setDate(r->to);
         ui->Ed_xls_helye->setText(ptgszlah::fileNameOf(ui->edv_datum->text()));
     }
 }
@@ -97,8 +98,10 @@ void Tfnav_ptgszlah_export::storeEdits()
 
 void Tfnav_ptgszlah_export::Btn_datumClick()
 {
+    if (!ui->edk_datum->commit() || !ui->edv_datum->commit())
+        return;
     const QString from = ui->edk_datum->text(), to = ui->edv_datum->text();
-    for (QLineEdit* e : {ui->edk_datum, ui->edv_datum}) {
+    for (DateField* e : {ui->edk_datum, ui->edv_datum}) {
         if (!period::parseDate(e->text())) {
             platform::dialogs().warning(
                 QStringLiteral("A dátum nem érvényes, éééé.hh.nn alakban adja meg: \"%1\".").arg(e->text()));

@@ -9,6 +9,7 @@
 #include "core/platform/WorkDir.h"
 #include "core/routines/PeriodRules.h"
 #include "core/settings/Settings.h"
+#include "core/ui/DateField.h"
 #include <QDir>
 #include <QFileDialog>
 
@@ -20,8 +21,8 @@ Tnav_export::Tnav_export(QWidget* parent) : QDialog(parent), ui(std::make_unique
     setFont(f);
 
     const AppSettings& s = settings();
-    ui->edk_datum->setText(s.aktev + QStringLiteral(".01.01"));
-    ui->edv_datum->setText(s.aktev + QStringLiteral(".12.31"));
+    ui->edk_datum->setDate(period::parseDate(s.aktev + QStringLiteral(".01.01")).value_or(QDate()));
+    ui->edv_datum->setDate(period::parseDate(s.aktev + QStringLiteral(".12.31")).value_or(QDate()));
     kisadozo_ = s.kisadozo;
     vallalkozo_ = s.vallalkozo;
     exportDate_ = period::dateText(platform::clock().today());
@@ -87,17 +88,19 @@ void Tnav_export::DirectoryEdit1KeyPress()
 void Tnav_export::honapokChange()
 {
     if (const auto r = chosenMonth(ui->honapok)) {
-        ui->edk_datum->setText(period::dateText(r->from));
-        ui->edv_datum->setText(period::dateText(r->to));
+        ui->edk_datum->setDate(r->from);
+        ui->edv_datum->setDate(r->to);
     }
 }
 
 void Tnav_export::Btn_datumClick()
 {
+    if (!ui->edk_datum->commit() || !ui->edv_datum->commit())
+        return;
     const auto from = period::parseDate(ui->edk_datum->text());
     const auto to = period::parseDate(ui->edv_datum->text());
     if (!from || !to) {
-        QLineEdit* bad = !from ? ui->edk_datum : ui->edv_datum;
+        DateField* bad = !from ? ui->edk_datum : ui->edv_datum;
         platform::dialogs().warning(
             QStringLiteral("A dátum nem érvényes, éééé.hh.nn alakban adja meg: \"%1\".").arg(bad->text()));
         bad->setFocus();

@@ -217,7 +217,7 @@ TEST_F(PeriodTest, OkRefusesDatesThatAreNoDatesOrRunBackwards)
     } cases[] = {
         {"2024.02.30", "2024.03.31", "A kezdő dátum nem érvényes"},
         {"2024.01.01", "2024.13.01", "A záró dátum nem érvényes"},
-        {"", "2024.13.01", "A kezdő dátum nem érvényes"},
+        {"", "2024.13.01", "A kezdő dátum nem maradhat üres."},
         {"2024.05.01", "2024.04.30", "A záró dátum nem lehet korábbi a kezdő dátumnál."},
     };
     for (const auto& c : cases) {

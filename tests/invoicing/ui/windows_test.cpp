@@ -18,7 +18,7 @@
 #include <QScopeGuard>
 #include <functional>
 #include <QAction>
-#include <QDateEdit>
+#include "core/ui/DateField.h"
 #include <QSqlQuery>
 #include <QApplication>
 #include <QLineEdit>
@@ -127,11 +127,11 @@ TEST_F(WindowsTest, StornoDialogShowsTheCancelledInvoiceAndCancelsOnEscapeAndThe
         EXPECT_TRUE(child<QLabel>(&d, "lbl_osszesenek_ft")->isHidden());
         EXPECT_TRUE(child<QLineEdit>(&d, "DBCfizmod")->isReadOnly());
         for (const char* name : {"DBeteljdat", "DBeszamlakelte", "DBefizhat"})
-            EXPECT_FALSE(child<QDateEdit>(&d, name)->isEnabled()) << name;
-        EXPECT_EQ(child<QDateEdit>(&d, "DBeteljdat")->date(), QDate(2026, 3, 1));
-        EXPECT_EQ(child<QDateEdit>(&d, "DBeszamlakelte")->date(), QDate(2026, 3, 2));
-        EXPECT_EQ(child<QDateEdit>(&d, "DBefizhat")->date(), QDate(2026, 3, 10));
-        EXPECT_EQ(child<QDateEdit>(&d, "DBeszamlakelte_st")->date(), QDate(2026, 3, 10));
+            EXPECT_FALSE(child<DateField>(&d, name)->isEnabled()) << name;
+        EXPECT_EQ(child<DateField>(&d, "DBeteljdat")->date(), QDate(2026, 3, 1));
+        EXPECT_EQ(child<DateField>(&d, "DBeszamlakelte")->date(), QDate(2026, 3, 2));
+        EXPECT_EQ(child<DateField>(&d, "DBefizhat")->date(), QDate(2026, 3, 10));
+        EXPECT_EQ(child<DateField>(&d, "DBeszamlakelte_st")->date(), QDate(2026, 3, 10));
         auto* vevok = child<QPushButton>(&d, "BI_GradientButton1");
         EXPECT_EQ(vevok->text(), QStringLiteral("Vevők ->"));
         EXPECT_FALSE(vevok->isEnabled());
@@ -168,15 +168,22 @@ TEST_F(WindowsTest, StornoThroughTheDialogThenItsDateThroughJavitja)
     w->stornoDialogRunner = [&](Tfstornoimp& d) {
         d.show();
         QApplication::setActiveWindow(&d);
-        EXPECT_EQ(child<QDateEdit>(&d, "DBeteljdat")->text().trimmed(), QString()) << "an invoice without the date";
-        auto* date = child<QDateEdit>(&d, "DBeszamlakelte_st");
-        // Letters and an impossible day are not taken; the date stays a real one.
+        EXPECT_EQ(child<DateField>(&d, "DBeteljdat")->text(), QString()) << "an invoice without the date";
+        auto* date = child<DateField>(&d, "DBeszamlakelte_st");
+        // Letters and an impossible day are refused; the text stays for correction.
         date->setFocus();
-        date->setSelectedSection(QDateTimeEdit::DaySection);
-        QTest::keyClicks(date, QStringLiteral("xÁ31"));
-        EXPECT_TRUE(date->date().isValid());
-        EXPECT_NE(date->date(), QDate(2026, 2, 31));
-        date->setDate(QDate(2026, 3, 11));
+        for (const char* typed : {"xÁ31", "2026.02.31"}) {
+            date->selectAll();
+            QTest::keyClicks(date, QString::fromUtf8(typed));
+            QTest::keyClick(date, Qt::Key_Return);
+            EXPECT_EQ(date->text(), QString::fromUtf8(typed));
+            EXPECT_EQ(date->date(), QDate(2026, 3, 10)) << typed;
+            EXPECT_TRUE(date->hasFocus()) << typed;
+            ASSERT_EQ(dialogs.shown.size(), 1) << typed;
+            EXPECT_TRUE(dialogs.shown.takeFirst().startsWith(QStringLiteral("A stornó számla kelte nem érvényes"))) << typed;
+        }
+        date->selectAll();
+        QTest::keyClicks(date, QStringLiteral("2026.03.11"));
         QTest::keyClick(date, Qt::Key_Return);
         EXPECT_TRUE(child<QPushButton>(&d, "BitBtn_ok")->hasFocus()) << "Enter in the storno date moves to OK";
         EXPECT_TRUE(d.isVisible());
@@ -197,8 +204,8 @@ TEST_F(WindowsTest, StornoThroughTheDialogThenItsDateThroughJavitja)
     w->itemDialogRunner = [](Tszamlaimp1&) { ADD_FAILURE() << "a storno is not modified through the item dialog"; };
     w->stornoDialogRunner = [&](Tfstornoimp& d) {
         EXPECT_EQ(child<QLabel>(&d, "lbl_storno")->text(), QStringLiteral("2026-00002/BSZ"));
-        EXPECT_EQ(child<QDateEdit>(&d, "DBeszamlakelte_st")->date(), QDate(2026, 3, 11));
-        child<QDateEdit>(&d, "DBeszamlakelte_st")->setDate(QDate(2026, 3, 10));
+        EXPECT_EQ(child<DateField>(&d, "DBeszamlakelte_st")->date(), QDate(2026, 3, 11));
+        child<DateField>(&d, "DBeszamlakelte_st")->setDate(QDate(2026, 3, 10));
         d.BitBtn_okClick();
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
@@ -394,9 +401,11 @@ TEST_F(WindowsTest, EntryPointShowsTheRegisterModallyAndFreesIt)
 
 TEST_F(WindowsTest, PaymentDateOnTheFinancePageMarksTheInvoicePaid)
 {
-    auto* date = child<QDateEdit>(w.get(), "DBE_teljesitve");
-    EXPECT_EQ(date->text(), QStringLiteral("NULL")) << "no payment date yet";
-    date->setDate(QDate(2026, 3, 9));
+    auto* date = child<DateField>(w.get(), "DBE_teljesitve");
+    EXPECT_EQ(date->text(), QString()) << "no payment date yet";
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("2026.03.09"));
+    QTest::keyClick(date, Qt::Key_Return);
     QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT TELJESITVE, CTELJESITVE FROM mszkifej"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("2026-03-09"));
@@ -580,7 +589,7 @@ TEST_F(WindowsTest, MendedFault_CancelledCalendarKeepsTheDateItWasOpenedWith)
                 c.accept ? dlg->accept() : dlg->reject();
             });
             d.BitBtn5Click();
-            EXPECT_EQ(child<QDateEdit>(&d, "dbe_szamlakelte")->date(), c.expected) << c.accept;
+            EXPECT_EQ(child<DateField>(&d, "dbe_szamlakelte")->date(), c.expected) << c.accept;
             EXPECT_EQ(w->Table1()->date(QStringLiteral("DATUM")), c.expected) << c.accept;
             d.BitBtn2Click();
         };
