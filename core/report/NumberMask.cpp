@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace report {
 
@@ -11,19 +12,17 @@ namespace {
 
 bool isDigitPlaceholder(QChar c) { return c == u'0' || c == u'#'; }
 
-struct MaskParts {
-    QString prefix;
-    QString suffix;
-    int minIntDigits = 0;
-    int minDecimals = 0;
-    int maxDecimals = 0;
-    bool grouping = false;
-    double scale = 1;   // 10 to the power of maxDecimals
-};
+// Below this the scaled value is an exact integer whose digits are the ones the decimal
+// text of the rounded amount shows; larger ones take the general way.
+constexpr double kExactLimit = 4.0e15;
 
-MaskParts parseMask(const QString& mask)
+} // namespace
+
+ValueFormat::ValueFormat(const QString& mask)
 {
-    MaskParts p;
+    if (mask.isEmpty())
+        return;
+    kind_ = mask.contains(QLatin1String("yyyy")) ? Kind::Date : Kind::Number;
     int start = -1;
     int end = -1;
     for (int i = 0; i < mask.size(); ++i) {
@@ -34,79 +33,112 @@ MaskParts parseMask(const QString& mask)
         }
     }
     if (start < 0) {
-        p.prefix = mask;
-        return p;
+        prefix_ = mask;
+        return;
     }
     // A comma right after the last digit still belongs to the number ("##0, Ft").
     int numEnd = end + 1;
     while (numEnd < mask.size() && mask[numEnd] == u',')
         ++numEnd;
-    p.prefix = mask.left(start);
-    p.suffix = mask.mid(numEnd);
+    prefix_ = mask.left(start);
+    suffix_ = mask.mid(numEnd);
     const QString body = mask.mid(start, numEnd - start);
     const int point = body.indexOf(u'.');
     const QString intPart = point < 0 ? body : body.left(point);
     const QString decPart = point < 0 ? QString() : body.mid(point + 1);
     for (QChar c : intPart) {
         if (c == u'0')
-            ++p.minIntDigits;
+            ++minIntDigits_;
         else if (c == u' ' || c == u',')
-            p.grouping = true;
+            grouping_ = true;
     }
     for (QChar c : decPart) {
         if (c == u'0') {
-            ++p.minDecimals;
-            ++p.maxDecimals;
+            ++minDecimals_;
+            ++maxDecimals_;
         } else if (c == u'#') {
-            ++p.maxDecimals;
+            ++maxDecimals_;
         }
     }
-    return p;
+    scale_ = std::pow(10.0, maxDecimals_);
 }
 
-} // namespace
-
-QString formatMask(double value, const QString& mask)
+QString ValueFormat::number(double value) const
 {
-    // A report formats thousands of values with the same few masks: keep the last one read.
-    thread_local QString lastMask;
-    thread_local MaskParts lastParts;
-    if (!mask.isSharedWith(lastMask) && mask != lastMask) {
-        lastParts = parseMask(mask);
-        lastParts.scale = std::pow(10.0, lastParts.maxDecimals);
-        lastMask = mask;
-    }
-    const MaskParts& p = lastParts;
     if (!std::isfinite(value))
         value = 0;
     // Half away from zero, as amounts are rounded on paper; the nudge keeps 2.675 from
     // rounding down because of its binary form.
-    const double scale = p.scale;
-    const double rounded = std::round(std::fabs(value) * scale * (1 + 4 * DBL_EPSILON)) / scale;
-    QString digits = QString::number(rounded, 'f', p.maxDecimals);
+    const double scaled = std::round(std::fabs(value) * scale_ * (1 + 4 * DBL_EPSILON));
+    if (!(scaled < kExactLimit) || maxDecimals_ > 15)
+        return slowNumber(value);
+    // Digits written from the right into a buffer, without the intermediate texts: a
+    // report formats hundreds of thousands of amounts.
+    std::uint64_t n = std::uint64_t(scaled);
+    const bool negative = value < 0 && n != 0;
+    char16_t buf[96];
+    char16_t* const bufEnd = buf + std::size(buf);
+    char16_t* p = bufEnd;
+    int decimals = maxDecimals_;
+    // Trailing decimal zeros go, down to the required ones.
+    while (decimals > minDecimals_ && n % 10 == 0) {
+        n /= 10;
+        --decimals;
+    }
+    for (int i = 0; i < decimals; ++i) {
+        *--p = char16_t(u'0' + n % 10);
+        n /= 10;
+    }
+    if (decimals > 0)
+        *--p = u',';
+    int written = 0;
+    // Leading zeros only as many as the mask requires; a zero integer part shows as "0"
+    // unless the mask requires none.
+    while (n > 0 || written < minIntDigits_) {
+        if (grouping_ && written > 0 && written % 3 == 0)
+            *--p = u' ';
+        *--p = char16_t(u'0' + n % 10);
+        n /= 10;
+        ++written;
+    }
+    if (negative)
+        *--p = u'-';
+    const qsizetype len = bufEnd - p;
+    QString out;
+    out.reserve(prefix_.size() + len + suffix_.size());
+    out += prefix_;
+    out.append(reinterpret_cast<const QChar*>(p), len);
+    out += suffix_;
+    return out;
+}
+
+// The general way for amounts beyond the exact integers of a double.
+QString ValueFormat::slowNumber(double value) const
+{
+    const double rounded = std::round(std::fabs(value) * scale_ * (1 + 4 * DBL_EPSILON)) / scale_;
+    QString digits = QString::number(rounded, 'f', maxDecimals_);
     QString intDigits = digits;
     QString decDigits;
     if (const int dot = digits.indexOf(u'.'); dot >= 0) {
         intDigits = digits.left(dot);
         decDigits = digits.mid(dot + 1);
     }
-    while (decDigits.size() > p.minDecimals && decDigits.endsWith(u'0'))
+    while (decDigits.size() > minDecimals_ && decDigits.endsWith(u'0'))
         decDigits.chop(1);
-    // Leading zeros only as many as the mask requires.
     int firstNonZero = 0;
     while (firstNonZero < intDigits.size() - 1 && intDigits[firstNonZero] == u'0')
         ++firstNonZero;
     intDigits = intDigits.mid(firstNonZero);
-    if (intDigits == QLatin1String("0") && p.minIntDigits == 0)
+    if (intDigits == QLatin1String("0") && minIntDigits_ == 0)
         intDigits.clear();
-    while (intDigits.size() < p.minIntDigits)
+    while (intDigits.size() < minIntDigits_)
         intDigits.prepend(u'0');
     bool allZero = true;
     for (QChar c : digits)
         if (c >= u'1' && c <= u'9')
             allZero = false;
     QString grouped;
-    if (p.grouping) {
+    if (grouping_) {
         grouped.reserve(intDigits.size() + intDigits.size() / 3);
         for (int i = 0; i < intDigits.size(); ++i) {
             if (i > 0 && (intDigits.size() - i) % 3 == 0)
@@ -116,7 +148,7 @@ QString formatMask(double value, const QString& mask)
     } else {
         grouped = intDigits;
     }
-    QString out = p.prefix;
+    QString out = prefix_;
     if (value < 0 && !allZero)
         out += u'-';
     out += grouped;
@@ -124,15 +156,17 @@ QString formatMask(double value, const QString& mask)
         out += u',';
         out += decDigits;
     }
-    out += p.suffix;
+    out += suffix_;
     return out;
 }
 
-QString formatValue(const QVariant& value, const QString& mask)
+QString ValueFormat::value(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
         return QString();
     const auto type = value.metaType().id();
+    if (type == QMetaType::QString && kind_ == Kind::Plain)
+        return value.toString();
     if (type == QMetaType::QDate)
         return value.toDate().toString(QStringLiteral("yyyy.MM.dd"));
     if (type == QMetaType::QDateTime) {
@@ -140,23 +174,46 @@ QString formatValue(const QVariant& value, const QString& mask)
         return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy.MM.dd"))
                                         : dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
     }
-    if (mask.isEmpty()) {
+    switch (kind_) {
+    case Kind::Plain:
         if (type == QMetaType::Double || type == QMetaType::Float)
             return QString::number(value.toDouble(), 'g', 15).replace(u'.', u',');
         return value.toString();
-    }
-    if (mask.contains(QLatin1String("yyyy"))) {
+    case Kind::Date: {
         const QDateTime dt = db::parseDateTime(value);
         if (!dt.isValid())
             return value.toString();
         return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy.MM.dd"))
                                         : dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
     }
+    case Kind::Number:
+        break;
+    }
     bool ok = false;
     const double d = type == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
     if (!ok)
         return value.toString();
-    return formatMask(d, mask);
+    return number(d);
 }
+
+namespace {
+
+// Amounts of a window or a print come with the same few masks: the last one read is kept.
+const ValueFormat& formatOf(const QString& mask)
+{
+    thread_local QString lastMask;
+    thread_local ValueFormat last;
+    if (!mask.isSharedWith(lastMask) && mask != lastMask) {
+        last = ValueFormat(mask);
+        lastMask = mask;
+    }
+    return last;
+}
+
+} // namespace
+
+QString formatMask(double value, const QString& mask) { return formatOf(mask).number(value); }
+
+QString formatValue(const QVariant& value, const QString& mask) { return formatOf(mask).value(value); }
 
 } // namespace report

@@ -15,4 +15,26 @@ QString formatMask(double value, const QString& mask);
 // everything else as text. A null value gives an empty text.
 QString formatValue(const QVariant& value, const QString& mask);
 
+// A mask read once, for the many values of a report column: the same texts as
+// formatMask and formatValue give with that mask.
+class ValueFormat {
+public:
+    explicit ValueFormat(const QString& mask = {});
+    QString number(double value) const;        // formatMask
+    QString value(const QVariant& value) const; // formatValue
+
+private:
+    enum class Kind { Plain, Date, Number };
+    QString slowNumber(double value) const;
+
+    Kind kind_ = Kind::Plain;
+    QString prefix_;
+    QString suffix_;
+    int minIntDigits_ = 0;
+    int minDecimals_ = 0;
+    int maxDecimals_ = 0;
+    bool grouping_ = false;
+    double scale_ = 1;   // 10 to the power of maxDecimals_
+};
+
 } // namespace report

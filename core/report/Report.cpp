@@ -1,6 +1,8 @@
 #include "core/report/Report.h"
 #include "core/platform/Clock.h"
 #include "core/report/NumberMask.h"
+#include <array>
+#include <map>
 
 namespace report {
 
@@ -36,18 +38,31 @@ void Report::setSource(const QString& name, RowSource* source)
 
 namespace {
 
-// The walk over the rows: places bands on pages and resolves their texts.
+// The walk over the rows: places bands on pages and resolves their texts. Everything a
+// row needs (sources, field positions, masks, running sums) is looked up once here, so
+// the rows themselves cost only their values.
 class Filler {
-    struct Ref {
-        QString key;            // folded source name
-        RowSource* source = nullptr;
-        int index = -1;         // the field's position in the source, -1: by name
-        QString sumKey;
+    // What the report counts and adds up for one row source.
+    struct SourceState {
+        int lines = 0;    // [#LINE]: rows so far (a detail's restart with each master row)
+        int count = 0;    // [COUNT()]: rows so far
+        struct Sum {
+            QString field;
+            int index = -1;   // the field's position in the source, -1: by name
+            double total = 0;
+        };
+        std::vector<Sum> sums;
     };
-    struct SumField {
-        QString name;
-        QString key;
-        int index = -1;
+    struct Ref {
+        RowSource* source = nullptr;
+        int index = -1;                   // the field's position in the source, -1: by name
+        const double* sum = nullptr;      // [SUM(...)]
+        const SourceState* state = nullptr;   // [#LINE], [COUNT(...)]
+    };
+    struct Object {
+        std::vector<Ref> refs;   // one per segment
+        ValueFormat format;
+        bool singleField = false;
     };
 
     static QVariant value(const Ref& ref, const Segment& s)
@@ -61,10 +76,11 @@ public:
     Filler(const Layout& layout, const QHash<QString, RowSource*>& sources, PreparedReport& out)
         : layout_(layout), sources_(sources), out_(out)
     {
+        bandIndex_.fill(-1);
         for (size_t i = 0; i < layout.bands.size(); ++i) {
             const Band& b = layout.bands[i];
             if (b.visible)
-                index_[int(b.type)] = int(i);
+                bandIndex_[size_t(b.type)] = int(i);
         }
         if (const Band* d = layout.band(Band::Type::Data))
             dataSource_ = fold(d->source);
@@ -74,39 +90,56 @@ public:
         pageHeight_ = page.height();
         footerTop_ = pageHeight_ - layout.marginBottom - height(Band::Type::PageFooter);
         now_ = platform::clock().now();
-        dataKey_ = dataSource_;
-        // Each field reference resolved once: its source and, where the source can, its position.
-        resolved_.resize(layout.bands.size());
-        for (size_t bi = 0; bi < layout.bands.size(); ++bi) {
-            const Band& b = layout.bands[bi];
-            resolved_[bi].resize(b.objects.size());
-            for (size_t oi = 0; oi < b.objects.size(); ++oi)
-                for (const Segment& s : b.objects[oi].segments) {
-                    Ref ref;
-                    if (s.kind == Segment::Kind::Field || s.kind == Segment::Kind::Sum) {
-                        ref.key = sourceOf(b, s);
-                        ref.source = sources.value(ref.key);
-                        ref.index = ref.source ? ref.source->fieldIndex(s.field) : -1;
-                        ref.sumKey = ref.key + u'.' + fold(s.field);
-                    }
-                    resolved_[bi][oi].push_back(std::move(ref));
-                }
-        }
-        // Which fields each source adds up.
+        // Which fields each source adds up; every sum's place is fixed before any is pointed at.
         for (const Band& b : layout.bands)
             for (const ReportObject& o : b.objects)
                 for (const Segment& s : o.segments)
                     if (s.kind == Segment::Kind::Sum) {
                         const QString src = sourceOf(b, s);
-                        auto& list = sumFields_[src];
+                        auto& list = states_[src].sums;
                         bool known = false;
-                        for (const SumField& f : list)
-                            known = known || f.name.compare(s.field, Qt::CaseInsensitive) == 0;
+                        for (const SourceState::Sum& f : list)
+                            known = known || f.field.compare(s.field, Qt::CaseInsensitive) == 0;
                         if (!known) {
                             const RowSource* rs = sources.value(src);
-                            list.push_back({s.field, src + u'.' + fold(s.field), rs ? rs->fieldIndex(s.field) : -1});
+                            list.push_back({s.field, rs ? rs->fieldIndex(s.field) : -1, 0});
                         }
                     }
+        // Each field reference resolved once: its source and, where the source can, its position.
+        objects_.resize(layout.bands.size());
+        for (size_t bi = 0; bi < layout.bands.size(); ++bi) {
+            const Band& b = layout.bands[bi];
+            objects_[bi].resize(b.objects.size());
+            for (size_t oi = 0; oi < b.objects.size(); ++oi) {
+                const ReportObject& o = b.objects[oi];
+                Object& resolved = objects_[bi][oi];
+                resolved.format = ValueFormat(o.mask);
+                resolved.singleField = o.segments.size() == 1 && o.segments.front().kind == Segment::Kind::Field;
+                for (const Segment& s : o.segments) {
+                    Ref ref;
+                    switch (s.kind) {
+                    case Segment::Kind::Field:
+                        ref.source = sources.value(sourceOf(b, s));
+                        ref.index = ref.source ? ref.source->fieldIndex(s.field) : -1;
+                        break;
+                    case Segment::Kind::Sum:
+                        for (const SourceState::Sum& f : states_[sourceOf(b, s)].sums)
+                            if (f.field.compare(s.field, Qt::CaseInsensitive) == 0)
+                                ref.sum = &f.total;
+                        break;
+                    case Segment::Kind::Line:
+                        ref.state = &states_[b.type == Band::Type::Detail ? fold(b.source) : dataSource_];
+                        break;
+                    case Segment::Kind::Count:
+                        ref.state = &states_[s.source.isEmpty() ? dataSource_ : fold(s.source)];
+                        break;
+                    default:
+                        break;
+                    }
+                    resolved.refs.push_back(ref);
+                }
+            }
+        }
     }
 
     QString sourceOf(const Band& band, const Segment& s) const
@@ -125,27 +158,27 @@ public:
         newPage(false);
         place(Band::Type::Title);
         place(Band::Type::ColumnHeader);
-        if (const int di = index_.value(int(Band::Type::Data), -1); di >= 0) {
+        if (const int di = bandIndex_[size_t(Band::Type::Data)]; di >= 0) {
             const Band& data = layout_.bands[size_t(di)];
             const QString dataKey = fold(data.source);
             RowSource* src = sources_.value(dataKey);
-            const int detailIndex = index_.value(int(Band::Type::Detail), -1);
-            int& lines = lines_[dataKey];
+            SourceState& dataState = states_[dataKey];
+            const int detailIndex = bandIndex_[size_t(Band::Type::Detail)];
+            const Band* detail = detailIndex < 0 ? nullptr : &layout_.bands[size_t(detailIndex)];
+            RowSource* d = detail ? sources_.value(fold(detail->source)) : nullptr;
+            SourceState* detailState = detail ? &states_[fold(detail->source)] : nullptr;
             for (src->first(); !src->eof(); src->next()) {
-                ++lines;
+                ++dataState.lines;
                 fit(data.height, true);
-                accumulate(dataKey, *src);
+                accumulate(dataState, *src);
                 place(Band::Type::Data);
-                if (detailIndex < 0)
+                if (!detail)
                     continue;
-                const Band& detail = layout_.bands[size_t(detailIndex)];
-                const QString dname = fold(detail.source);
-                RowSource* d = sources_.value(dname);
-                lines_[dname] = 0;
+                detailState->lines = 0;
                 for (d->first(); !d->eof(); d->next()) {
-                    ++lines_[dname];
-                    fit(detail.height, true);
-                    accumulate(dname, *d);
+                    ++detailState->lines;
+                    fit(detail->height, true);
+                    accumulate(*detailState, *d);
                     place(Band::Type::Detail);
                 }
             }
@@ -154,16 +187,14 @@ public:
         place(Band::Type::Summary);
         finishPage();
         const QString count = QString::number(out_.pages.size());
-        for (PreparedReport::Page& p : out_.pages)
-            for (PreparedReport::Item& item : p.items)
-                if (item.text.contains(kPagesMark))
-                    item.text.replace(kPagesMark, count);
+        for (const auto& [page, item] : pageCountItems_)
+            out_.pages[size_t(page)].items[size_t(item)].text.replace(kPagesMark, count);
     }
 
 private:
     double height(Band::Type t) const
     {
-        const int i = index_.value(int(t), -1);
+        const int i = bandIndex_[size_t(t)];
         return i < 0 ? 0 : layout_.bands[size_t(i)].height;
     }
 
@@ -192,19 +223,16 @@ private:
         place(Band::Type::PageFooter);
     }
 
-    void accumulate(const QString& source, const RowSource& row)
+    static void accumulate(SourceState& state, const RowSource& row)
     {
-        ++counts_[source];
-        const auto it = sumFields_.constFind(source);
-        if (it == sumFields_.cend())
-            return;
-        for (const SumField& f : *it)
-            sums_[f.key] += (f.index >= 0 ? row.fieldAt(f.index) : row.field(f.name)).toDouble();
+        ++state.count;
+        for (SourceState::Sum& f : state.sums)
+            f.total += (f.index >= 0 ? row.fieldAt(f.index) : row.field(f.field)).toDouble();
     }
 
     void place(Band::Type t)
     {
-        const int bi = index_.value(int(t), -1);
+        const int bi = bandIndex_[size_t(t)];
         if (bi < 0)
             return;
         const Band& band = layout_.bands[size_t(bi)];
@@ -214,40 +242,42 @@ private:
             const ReportObject& o = band.objects[oi];
             if (!o.visible)
                 continue;
-            PreparedReport::Item item{bi, int(oi), origin, {}};
-            if (o.type == ReportObject::Type::Text)
-                item.text = resolve(band, o, resolved_[size_t(bi)][oi]);
-            items.push_back(std::move(item));
+            PreparedReport::Item& item = items.emplace_back(PreparedReport::Item{bi, int(oi), origin, {}});
+            if (o.type == ReportObject::Type::Text && resolve(o, objects_[size_t(bi)][oi], item.text))
+                pageCountItems_.emplace_back(int(out_.pages.size()) - 1, int(items.size()) - 1);
         }
         y_ += band.height;
     }
 
-    QString resolve(const Band& band, const ReportObject& o, const std::vector<Ref>& refs) const
+    // The object's text into out; true when it holds the page count still to come.
+    bool resolve(const ReportObject& o, const Object& resolved, QString& out) const
     {
         // One field alone, the usual case, needs no concatenation.
-        if (o.segments.size() == 1 && o.segments.front().kind == Segment::Kind::Field)
-            return formatValue(value(refs.front(), o.segments.front()), o.mask);
-        QString out;
+        if (resolved.singleField) {
+            out = resolved.format.value(value(resolved.refs.front(), o.segments.front()));
+            return false;
+        }
+        bool pages = false;
         for (size_t si = 0; si < size_t(o.segments.size()); ++si) {
             const Segment& s = o.segments[int(si)];
+            const Ref& ref = resolved.refs[si];
             switch (s.kind) {
             case Segment::Kind::Literal:
                 out += s.text;
                 break;
             case Segment::Kind::Field:
-                out += formatValue(value(refs[si], s), o.mask);
+                out += resolved.format.value(value(ref, s));
                 break;
             case Segment::Kind::Page:
                 out += QString::number(out_.pages.size());
                 break;
             case Segment::Kind::Pages:
                 out += kPagesMark;
+                pages = true;
                 break;
-            case Segment::Kind::Line: {
-                const QString src = band.type == Band::Type::Detail ? fold(band.source) : dataSource_;
-                out += QString::number(lines_.value(src));
+            case Segment::Kind::Line:
+                out += QString::number(ref.state->lines);
                 break;
-            }
             case Segment::Kind::Date:
                 out += now_.toString(QStringLiteral("yyyy.MM.dd"));
                 break;
@@ -255,31 +285,28 @@ private:
                 out += now_.toString(QStringLiteral("HH:mm"));
                 break;
             case Segment::Kind::Sum:
-                out += formatValue(sums_.value(refs[si].sumKey), o.mask);
+                out += resolved.format.value(ref.sum ? *ref.sum : 0.0);
                 break;
             case Segment::Kind::Count:
-                out += formatValue(counts_.value(s.source.isEmpty() ? dataSource_ : fold(s.source)), o.mask);
+                out += resolved.format.value(ref.state->count);
                 break;
             }
         }
-        return out;
+        return pages;
     }
 
     const Layout& layout_;
     const QHash<QString, RowSource*>& sources_;
     PreparedReport& out_;
-    QHash<int, int> index_;   // band type -> band index (visible bands only)
+    std::array<int, 7> bandIndex_;   // band type -> band index (visible bands only), -1: none
     QString dataSource_;
     double pageHeight_ = 0;
     double footerTop_ = 0;
     double y_ = 0;
     QDateTime now_;
-    QString dataKey_;
-    std::vector<std::vector<std::vector<Ref>>> resolved_;   // band -> object -> segment
-    QHash<QString, std::vector<SumField>> sumFields_;
-    QHash<QString, double> sums_;
-    QHash<QString, int> counts_;
-    QHash<QString, int> lines_;
+    std::map<QString, SourceState> states_;   // folded source name -> state; its elements stay put
+    std::vector<std::vector<Object>> objects_;   // band -> object
+    std::vector<std::pair<int, int>> pageCountItems_;   // page, item: texts waiting for the page count
 };
 
 } // namespace

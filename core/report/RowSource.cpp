@@ -92,18 +92,34 @@ QVariant MapRowSource::field(const QString& name) const
     return key == keys_.cend() ? QVariant() : rows_[row_].value(*key);
 }
 
-QueryRowSource::QueryRowSource(const QString& sql, const QVariantList& params)
+QueryRowSource::QueryRowSource(const QString& sql, const QVariantList& params) : sql_(sql), params_(params)
 {
-    QSqlQuery q = db::Database::instance().exec(sql, params);
-    const QSqlRecord columns = q.record();
+    run();
+    const QSqlRecord columns = query_.record();
     columns_ = columns.count();
     for (int i = 0; i < columns_; ++i)
         index_.insert(columns.fieldName(i).toCaseFolded(), i);
-    while (q.next()) {
-        for (int i = 0; i < columns_; ++i)
-            values_.push_back(q.value(i));
-        ++rows_;
-    }
+}
+
+void QueryRowSource::run()
+{
+    query_ = db::Database::instance().exec(sql_, params_);
+    eof_ = !query_.next();
+    moved_ = false;
+}
+
+void QueryRowSource::first()
+{
+    if (moved_)
+        run();
+}
+
+void QueryRowSource::next()
+{
+    if (eof_)
+        return;
+    eof_ = !query_.next();
+    moved_ = true;
 }
 
 QVariant QueryRowSource::field(const QString& name) const

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -85,30 +86,35 @@ private:
     int row_ = 0;
 };
 
-// The rows of one SELECT with bound values, read once when the source is made; the
-// columns are the query's own (their aliases), looked up case-insensitively.
+// The rows of one SELECT with bound values, read as the report walks them (each row once,
+// forward only: a list of a hundred thousand invoices is never held twice); first() after
+// the walk runs the statement again. The columns are the query's own (their aliases),
+// looked up case-insensitively.
 class QueryRowSource : public RowSource {
 public:
     // Throws db::DbError when the statement fails.
     QueryRowSource(const QString& sql, const QVariantList& params = {});
-    void first() override { row_ = 0; }
-    void next() override { ++row_; }
-    bool eof() const override { return row_ >= rows_; }
+    void first() override;
+    void next() override;
+    bool eof() const override { return eof_; }
     bool hasField(const QString& name) const override { return index_.contains(name.toCaseFolded()); }
     QVariant field(const QString& name) const override;
     int fieldIndex(const QString& name) const override { return index_.value(name.toCaseFolded(), -1); }
     QVariant fieldAt(int index) const override
     {
-        return eof() || index < 0 || index >= columns_ ? QVariant() : values_[size_t(row_) * columns_ + index];
+        return eof_ || index < 0 || index >= columns_ ? QVariant() : query_.value(index);
     }
-    int rowCount() const { return rows_; }
 
 private:
+    void run();
+
+    QString sql_;
+    QVariantList params_;
+    QSqlQuery query_;
     QHash<QString, int> index_;
-    std::vector<QVariant> values_;   // row after row
     int columns_ = 0;
-    int rows_ = 0;
-    int row_ = 0;
+    bool moved_ = false;   // past the first row since the statement ran
+    bool eof_ = true;
 };
 
 } // namespace report

@@ -182,6 +182,43 @@ TEST_F(ReportEngineTest, DatasetRowsInFilterAndOrderBesideTheCurrentRowOfAnother
     EXPECT_EQ(items.pos(), 0) << "the dataset's current row is left alone";
 }
 
+// A query's rows are read as the report walks them: walked again as a detail for each
+// master row and for a second preparation, they come again, whole and in order.
+TEST_F(ReportEngineTest, QueryRowsReadAgainForEachWalk)
+{
+    for (const char* kod : {"00003", "00002", "00004", "00005"})
+        db::Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, ELADAR) VALUES (?, ?, ?)"),
+                                      {QString::fromLatin1(kod), QStringLiteral("Cikk ") + QLatin1String(kod),
+                                       QString::fromLatin1(kod).toDouble() * 1000.25});
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="data" source="szamla" height="7"><text x="0" y="0" w="100" h="7">Számla [KOD]</text></band>
+      <band type="detail" source="cikk" height="6">
+        <text x="20" y="0" w="80" h="6">[#LINE]. [kod] [Nev]</text>
+        <text x="100" y="0" w="40" h="6" align="right" mask="### ##0.00">[ar]</text>
+      </band>
+      <band type="summary" height="8">
+        <text x="0" y="0" w="40" h="8">[COUNT(cikk)] tétel</text>
+        <text x="100" y="0" w="40" h="8" mask="### ##0.00">[SUM(cikk.ar)]</text>
+      </band>)")),
+              QStringLiteral("lekerdezes.lrf"));
+    MapRowSource invoices({{{"KOD", "A1"}}, {{"KOD", "A2"}}});
+    report::QueryRowSource items(QStringLiteral("SELECT KOD, NEV, ELADAR AS AR FROM cikktorzs WHERE ELADAR < ? ORDER BY KOD"),
+                                 {4500.0});
+    r.setSource(QStringLiteral("szamla"), &invoices);
+    r.setSource(QStringLiteral("cikk"), &items);
+    const QString once = QStringLiteral("1. 00002 Cikk 00002 2 000,50 2. 00003 Cikk 00003 3 000,75 "
+                                        "3. 00004 Cikk 00004 4 001,00");
+    const QString expected = QStringLiteral("Számla A1 ") + once + QStringLiteral(" Számla A2 ") + once
+                             + QStringLiteral(" 6 tétel 18 004,50");
+    for (int run = 0; run < 2; ++run) {
+        const auto prepared = r.prepare();
+        ASSERT_EQ(prepared->pageCount(), 1);
+        EXPECT_EQ(prepared->pageTexts(0).join(u' '), expected) << "run " << run;
+    }
+    EXPECT_THROW(report::QueryRowSource(QStringLiteral("SELECT NINCS FROM cikktorzs")), db::DbError);
+}
+
 TEST_F(ReportEngineTest, NamedObjectTextVisibilityAndSizeFromCode)
 {
     Report r;
