@@ -436,3 +436,47 @@ TEST_F(RegisterWindowTest, RowEditsOfAnEmptyRegisterWaitForANewRow)
 }
 
 } // namespace
+
+namespace {
+
+// Typing into the named days' fields while the register holds no day: no box, nothing
+// half-written; once there is a day, what is typed into its memo is kept.
+TEST_F(RegisterWindowTest, MendedFault_TypingIntoAnEmptyNamedDaysRegisterSaysNothingAndLosesNothing)
+{
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));
+    {
+        Tnaptar n;
+        n.show();
+        QApplication::setActiveWindow(&n);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&n));
+        auto* memo = child<QPlainTextEdit>(&n, "DBMemo1");
+        for (QWidget* field : {static_cast<QWidget*>(memo), static_cast<QWidget*>(child<QLineEdit>(&n, "DBEdit2")),
+                               static_cast<QWidget*>(child<QLineEdit>(&n, "DBEdit1"))}) {
+            QTest::mouseClick(field, Qt::LeftButton);
+            typeText(field, QStringLiteral("Árvíztűrő"));
+            EXPECT_FALSE(field->isEnabled()) << "nothing to write into: " << field->objectName().toStdString();
+        }
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+        EXPECT_EQ(memo->toPlainText(), QString());
+        EXPECT_FALSE(n.dataset()->isEditing());
+        n.Kilepes();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+    }
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM naptar1")).toInt(), 0);
+
+    Database::instance().exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.10', 'Ildikó')"));
+    Tnaptar again;
+    again.show();
+    QApplication::setActiveWindow(&again);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    auto* memo = child<QPlainTextEdit>(&again, "DBMemo1");
+    ASSERT_TRUE(memo->isEnabled());
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    typeText(memo, QStringLiteral("Köszöntő"));
+    again.Kilepes();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT INFORMACIO FROM naptar1 WHERE KOD = '03.10'")).toString(),
+              QStringLiteral("Köszöntő"));
+}
+
+} // namespace
