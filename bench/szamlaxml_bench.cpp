@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -69,7 +70,10 @@ bool writeAndCheck()
         return false;
     f.write(r.document);
     f.close();
-    return XmlCheck::ValidXML(docPath(), schemaPath()) == QStringLiteral("OK");
+    const QString verdict = XmlCheck::ValidXML(docPath(), schemaPath());
+    if (verdict != QStringLiteral("OK"))
+        std::fprintf(stderr, "%s\n", qPrintable(verdict));
+    return verdict == QStringLiteral("OK");
 }
 
 bool xmllintAlone()

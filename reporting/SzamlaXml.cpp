@@ -3,9 +3,12 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
+#include "reporting/XmlEscape.h"
 #include "reporting/XmlLineWriter.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
+#include <charconv>
 #include <cfenv>
 #include <cmath>
 
@@ -119,6 +122,16 @@ QString SzamlaXml::escapeXml(const QString& s)
     return filterXml(s, true);
 }
 
+void SzamlaXml::appendEscapedUtf8(QByteArray& out, const QString& s)
+{
+    xmlescape::appendUtf8(out, s, &SzamlaXml::escapeXml);
+}
+
+void SzamlaXml::appendEscapedUtf8(std::string& out, const QString& s)
+{
+    xmlescape::appendUtf8(out, s, &SzamlaXml::escapeXml);
+}
+
 QString SzamlaXml::stripForbidden(const QString& s)
 {
     return filterXml(s, false);
@@ -134,7 +147,17 @@ QString SzamlaXml::nck(double v)
     double r = roundHalfEven(v * 100.0) / 100.0;
     if (r == 0)
         r = 0; // no "-0.00"
-    return QString::number(r, 'f', 2).rightJustified(9, QLatin1Char(' '));
+    // Locale-free and exactly rounded like QString::number(r, 'f', 2), without its cost.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
+    if (res.ec != std::errc())
+        return QString::number(r, 'f', 2).rightJustified(9, QLatin1Char(' '));
+    const qsizetype len = res.ptr - buf;
+    QString out(std::max<qsizetype>(9, len), QLatin1Char(' '));
+    QChar* d = out.data() + (out.size() - len);
+    for (qsizetype i = 0; i < len; ++i)
+        d[i] = QLatin1Char(buf[i]);
+    return out;
 }
 
 QString SzamlaXml::dtc(const QDate& d)
@@ -158,17 +181,27 @@ QString SzamlaXml::fizmod_fordito(const QString& fizmod)
 
 QString SzamlaXml::Me_Nav_Konv(const QString& megyseg)
 {
-    static const std::pair<const char*, const char*> table[] = {
-        {"Darab", "PIECE"},        {"Kilogramm", "KILOGRAM"},   {"Tonna", "TON"},
-        {"Kilowatt óra", "KWH"},   {"Nap", "DAY"},              {"Óra", "HOUR"},
-        {"Perc", "MINUTE"},        {"Hónap", "MONTH"},          {"Liter", "LITER"},
-        {"Kilométer", "KILOMETER"}, {"Köbméter", "CUBIC_METER"}, {"Méter", "METER"},
-        {"Folyóméter", "LINEAR_METER"}, {"Karton", "CARTON"},    {"Csomag", "PACK"},
-        {"Saját", "OWN"},
+    static const std::pair<QString, QString> table[] = {
+        {QStringLiteral("Darab"), QStringLiteral("PIECE")},
+        {QStringLiteral("Kilogramm"), QStringLiteral("KILOGRAM")},
+        {QStringLiteral("Tonna"), QStringLiteral("TON")},
+        {QStringLiteral("Kilowatt óra"), QStringLiteral("KWH")},
+        {QStringLiteral("Nap"), QStringLiteral("DAY")},
+        {QStringLiteral("Óra"), QStringLiteral("HOUR")},
+        {QStringLiteral("Perc"), QStringLiteral("MINUTE")},
+        {QStringLiteral("Hónap"), QStringLiteral("MONTH")},
+        {QStringLiteral("Liter"), QStringLiteral("LITER")},
+        {QStringLiteral("Kilométer"), QStringLiteral("KILOMETER")},
+        {QStringLiteral("Köbméter"), QStringLiteral("CUBIC_METER")},
+        {QStringLiteral("Méter"), QStringLiteral("METER")},
+        {QStringLiteral("Folyóméter"), QStringLiteral("LINEAR_METER")},
+        {QStringLiteral("Karton"), QStringLiteral("CARTON")},
+        {QStringLiteral("Csomag"), QStringLiteral("PACK")},
+        {QStringLiteral("Saját"), QStringLiteral("OWN")},
     };
     for (const auto& [name, code] : table)
-        if (megyseg == QString::fromUtf8(name))
-            return QString::fromLatin1(code);
+        if (megyseg == name)
+            return code;
     return QStringLiteral("OWN");
 }
 

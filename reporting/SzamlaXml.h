@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <string>
 
 // The invoice data document ("szamla.xml") of one invoice, written line by line from the
 // invoice tables, with the text, number and code conversions it uses.
@@ -29,6 +30,9 @@ public:
     static QString SChk1(const QString& s);
     // The same without trimming, for values written as stored.
     static QString escapeXml(const QString& s);
+    // escapeXml(s) appended to `out` as UTF-8, without a text copy for plain texts.
+    static void appendEscapedUtf8(QByteArray& out, const QString& s);
+    static void appendEscapedUtf8(std::string& out, const QString& s);
     // Only the characters XML 1.0 cannot hold removed (for texts a DOM writer escapes).
     static QString stripForbidden(const QString& s);
     // Amount text: rounded to hundredths (half to even), two decimals, right-aligned to 9.

@@ -51,7 +51,7 @@ void XmlFileWriter::element(QLatin1StringView name, const QString& text)
     buffer_ += '<';
     buffer_ += n;
     buffer_ += '>';
-    buffer_ += SzamlaXml::escapeXml(text).toUtf8();
+    SzamlaXml::appendEscapedUtf8(buffer_, text);
     buffer_ += "</";
     buffer_ += n;
     put(QByteArrayLiteral(">\n"));
@@ -60,9 +60,9 @@ void XmlFileWriter::element(QLatin1StringView name, const QString& text)
 void XmlFileWriter::field(const QString& code, const QString& value)
 {
     buffer_ += "<mezo eazon=\"";
-    buffer_ += SzamlaXml::escapeXml(code).toUtf8();
+    SzamlaXml::appendEscapedUtf8(buffer_, code);
     buffer_ += "\">";
-    buffer_ += SzamlaXml::escapeXml(value).toUtf8();
+    SzamlaXml::appendEscapedUtf8(buffer_, value);
     put(QByteArrayLiteral("</mezo>\n"));
 }
 

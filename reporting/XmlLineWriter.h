@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 // Writes an XML document one element per line. Every text it is given is escaped and
 // cleaned of characters XML cannot hold, so no caller can forget it.
@@ -13,8 +14,8 @@ public:
     // <name>text</name>
     void element(const char* name, const QString& text);
 
-    QByteArray toUtf8() const { return out_.toUtf8(); }
+    QByteArray toUtf8() const { return QByteArray(out_.data(), qsizetype(out_.size())); }
 
 private:
-    QString out_;
+    std::string out_;   // UTF-8 as it is written
 };
