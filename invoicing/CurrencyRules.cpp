@@ -1,6 +1,6 @@
 #include "invoicing/CurrencyRules.h"
+#include "core/routines/NumberText.h"
 #include "core/routines/Rounding.h"
-#include "invoicing/InvoiceFormats.h"
 #include <QRegularExpression>
 #include <cmath>
 
@@ -67,4 +67,4 @@ QString CurrencyRules::check(const QString& devizakod, double* arfolyam)
 
 double CurrencyRules::forint(double amount, double rate) { return roundHalfEven(amount * rate * 100) / 100; }
 
-QString CurrencyRules::format12(double v) { return InvoiceFormats::amount(v).rightJustified(12); }
+QString CurrencyRules::format12(double v) { return numbertext::amount(v).rightJustified(12); }

@@ -1,4 +1,5 @@
 #include "invoicing/InvoiceStorno.h"
+#include "core/routines/NumberText.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
@@ -6,7 +7,6 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/InvoiceDateCheck.h"
-#include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceNumbering.h"
 #include "invoicing/InvoiceRegister.h"
@@ -18,7 +18,7 @@ const QString kInsst = QStringLiteral("INSST");
 const QString kMod = QStringLiteral("MOD");
 } // namespace
 
-QString StornoView::amount(double v) { return InvoiceFormats::amount(v).rightJustified(9); }
+QString StornoView::amount(double v) { return numbertext::amount(v).rightJustified(9); }
 
 QString StornoView::brutto() const
 {

@@ -1,6 +1,7 @@
 #include "invoicing/WorkItemsModel.h"
+#include "core/routines/NumberText.h"
 #include "invoicing/InvoiceTotals.h"
-#include "invoicing/InvoiceFormats.h"
+#include "core/db/Record.h"
 
 WorkItemsModel::WorkItemsModel(QVector<WorkItem>* rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
 
@@ -51,32 +52,28 @@ QVariant WorkItemsModel::data(const QModelIndex& index, int role) const
     case Ssz: return index.row();
     case Cikk: return w.CIKKSZAM;
     case Nev: return w.NEV;
-    case Afa: return w.isBlank() && w.AFA == 0 && !edit ? QVariant(QString()) : QVariant(QString::number(w.AFA));
+    case Afa: return w.isBlank() && w.AFA == 0 && !edit ? QVariant(QString()) : QVariant(numbertext::plain(w.AFA));
     case Afa0: return QString();
     case Ugrato: return QStringLiteral(">");
     case Teaor: return w.ITJ;
-    case Mennyiseg: return w.isBlank() && w.KESZLET == 0 && !edit ? QVariant(QString()) : QVariant(QString::number(w.KESZLET));
+    case Mennyiseg: return w.isBlank() && w.KESZLET == 0 && !edit ? QVariant(QString()) : QVariant(numbertext::quantity(w.KESZLET));
     case Megyseg: return w.MEGYSEG;
-    case Ar: return w.isBlank() && w.EGYSEGAR == 0 && !edit ? QVariant(QString()) : QVariant(InvoiceFormats::plain(w.EGYSEGAR));
-    case Ertek: return w.isBlank() && w.szertek() == 0 ? QVariant(QString()) : QVariant(InvoiceFormats::plain(w.szertek()));
+    case Ar:
+        if (w.isBlank() && w.EGYSEGAR == 0 && !edit)
+            return QString();
+        return edit ? numbertext::amountForEdit(w.EGYSEGAR) : numbertext::amount(w.EGYSEGAR);
+    case Ertek: return w.isBlank() && w.szertek() == 0 ? QVariant(QString()) : QVariant(numbertext::amount(w.szertek()));
     default: return {};
     }
 }
 
 bool WorkItemsModel::parseNumber(const QString& text, double* out)
 {
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(' '));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (t.isEmpty()) {
-        *out = 0;
-        return true;
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok)
-        *out = v;
-    return ok;
+    // An empty cell is nought.
+    const std::optional<QVariant> v = db::numberFromText(text);
+    if (v)
+        *out = v->toDouble();
+    return v.has_value();
 }
 
 bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, int role)

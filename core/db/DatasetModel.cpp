@@ -1,4 +1,5 @@
 #include "core/db/DatasetModel.h"
+#include "core/routines/NumberText.h"
 #include "core/platform/ShowErrors.h"
 #include <QTimer>
 
@@ -87,8 +88,17 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const QVariant v = c.compute ? c.compute(*r) : r->value(c.field);
     if (role == Qt::EditRole)
         return v;
+    return shown(c, v);
+}
+
+// A column without a format of its own shows a fractional number with the decimal comma,
+// whatever the locale.
+QVariant DatasetModel::shown(const GridColumn& c, const QVariant& v)
+{
     if (c.format)
         return c.format(v);
+    if (v.typeId() == QMetaType::Double && !v.isNull())
+        return numbertext::plain(v.toDouble());
     return v;
 }
 
@@ -99,7 +109,7 @@ QString DatasetModel::displayText(int row, int column) const
         return {};
     const GridColumn& c = columns_[column];
     const QVariant v = c.compute ? c.compute(*r) : r->value(c.field);
-    return c.format ? c.format(v) : v.toString();
+    return shown(c, v).toString();
 }
 
 void DatasetModel::fetchPending()

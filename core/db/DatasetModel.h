@@ -35,6 +35,7 @@ public:
     QString displayText(int row, int column) const;
 
 private:
+    static QVariant shown(const GridColumn& c, const QVariant& v);
     void fetchPending();
     int editedRow() const;
 

@@ -1,4 +1,5 @@
 #include "core/db/Record.h"
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -113,11 +114,43 @@ int Record::declaredLength(const QString& field) const
     return i >= 0 ? columns_->at(i).length : 0;
 }
 
+namespace {
+bool isBlank(QChar c) { return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009); }
+} // namespace
+
 std::optional<QVariant> numberFromText(const QString& text)
 {
     QString t = text.trimmed();
     if (t.isEmpty())
         return QVariant();
+    // Thousands grouped by blanks, as the screen shows them ("1 250,5"): a group of one to
+    // three digits, then groups of three, up to the decimal sign. Any other blank is junk.
+    if (std::any_of(t.cbegin(), t.cend(), isBlank)) {
+        int from = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+        int end = from;
+        while (end < t.size() && (t[end].isDigit() || isBlank(t[end])))
+            ++end;
+        QString digits;
+        int group = 0;
+        bool first = true;
+        for (int i = from; i < end; ++i) {
+            if (isBlank(t[i])) {
+                if (group == 0 || group > 3 || (!first && group != 3))
+                    return std::nullopt;
+                first = false;
+                group = 0;
+            } else {
+                digits += t[i];
+                ++group;
+            }
+        }
+        if (group != 3)
+            return std::nullopt;
+        const QString joined = t.left(from) + digits + t.mid(end);
+        if (std::any_of(joined.cbegin(), joined.cend(), isBlank))
+            return std::nullopt;
+        t = joined;
+    }
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);

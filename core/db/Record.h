@@ -55,7 +55,8 @@ QString truncateUtf8(const QString& s, int maxBytes);
 QDate parseDate(const QVariant& v);
 QDateTime parseDateTime(const QVariant& v);
 
-// A number written as text, with a decimal point or comma; a null value for an empty text;
+// A number written as text, with a decimal point or comma and thousands grouped by blanks
+// (normal or no-break) as the screen shows them; a null value for an empty text;
 // empty when the text is no number ("nan" and "inf" included).
 std::optional<QVariant> numberFromText(const QString& text);
 

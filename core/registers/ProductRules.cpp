@@ -15,24 +15,6 @@ QVariant bruttoEgysegar(const db::FieldReader& p)
     return (rate + 100) * (p.number(QStringLiteral("ELADAR")) / 100.0);
 }
 
-QString priceText(const QVariant& value)
-{
-    if (value.isNull() || !value.isValid())
-        return {};
-    const QString fixed = QString::number(value.toDouble(), 'f', 2);
-    const bool negative = fixed.startsWith(QLatin1Char('-'));
-    const QString body = negative ? fixed.mid(1) : fixed;
-    const qsizetype point = body.indexOf(QLatin1Char('.'));
-    const QString whole = body.left(point);
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += QLatin1Char(' ');
-        grouped += whole.at(i);
-    }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + QLatin1Char(',') + body.mid(point + 1);
-}
-
 QString cleanBarcode(const QString& code)
 {
     QString s = code;

@@ -10,8 +10,6 @@ namespace productrules {
 // Gross unit price: (rate + 100) x net / 100; null when the rate is empty, 0 when it is
 // not a whole number.
 QVariant bruttoEgysegar(const db::FieldReader& product);
-// A price as the product grid shows it ("### ### ##0.00"): groups of three, two decimals.
-QString priceText(const QVariant& value);
 // A bar code read on a Hungarian keyboard: every "ö" becomes "0".
 QString cleanBarcode(const QString& code);
 // The default values of a new product under the given code.

@@ -1,5 +1,6 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/DateField.h"
+#include "core/routines/NumberText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -8,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <memory>
 
 namespace db {
 
@@ -57,10 +59,29 @@ void FieldBinder::store()
             b.store();
 }
 
-void FieldBinder::bind(QLineEdit* w, const QString& field)
+void FieldBinder::bind(QLineEdit* w, const QString& field) { bindLine(w, field, &numbertext::plain); }
+void FieldBinder::bindAmount(QLineEdit* w, const QString& field) { bindLine(w, field, &numbertext::amountForEdit); }
+
+void FieldBinder::bindLine(QLineEdit* w, const QString& field, QString (*number)(double))
 {
-    add(w, field, [this, w, field] { w->setText(dataset_->text(field)); },
-        [this, w, field] { written(field, w->text()); });
+    const int i = dataset_->columns().indexOf(field);
+    const QString type = i >= 0 ? dataset_->columns().at(i).type : QString();
+    const bool numeric = type == QLatin1String("FLOAT") || type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT");
+    // The text last shown: a widget still showing it is not written back, so a number shown
+    // rounded or grouped never changes the stored value unless it is typed over.
+    auto shown = std::make_shared<QString>();
+    add(w, field,
+        [this, w, field, numeric, number, shown] {
+            const QVariant v = dataset_->value(field);
+            bool isNumber = false;
+            const double d = numeric && !v.isNull() && v.typeId() != QMetaType::QString ? v.toDouble(&isNumber) : 0;
+            *shown = isNumber ? number(d) : dataset_->text(field);
+            w->setText(*shown);
+        },
+        [this, w, field, shown] {
+            if (w->text() != *shown)
+                written(field, w->text());
+        });
     connect(w, &QLineEdit::textEdited, this, [this, field](const QString& t) { written(field, t); });
 }
 

@@ -26,7 +26,10 @@ class FieldBinder : public QObject {
 public:
     explicit FieldBinder(Dataset* dataset, QObject* parent = nullptr);
 
+    // A number column shows its value with the decimal comma ("2,5"); an amount with its
+    // thousands grouped and at least two decimals ("3 250,00"). Both are read back as typed.
     void bind(QLineEdit* w, const QString& field);
+    void bindAmount(QLineEdit* w, const QString& field);
     void bind(QCheckBox* w, const QString& field);
     void bind(QPlainTextEdit* w, const QString& field);
     void bind(QTextEdit* w, const QString& field);
@@ -51,6 +54,7 @@ private:
     };
     void add(QWidget* w, const QString& field, std::function<void()> load, std::function<void()> store);
     void written(const QString& field, const QVariant& v);
+    void bindLine(QLineEdit* w, const QString& field, QString (*number)(double));
 
     Dataset* dataset_;
     QList<Binding> bindings_;

@@ -32,7 +32,7 @@ Tfcikkimp::Tfcikkimp(Tfforaktar* fforaktar)
     binder->bind(ui->EditKOD, QStringLiteral("KOD"));
     binder->bind(ui->EditNEV, QStringLiteral("NEV"));
     binder->bind(ui->DBCafa, QStringLiteral("AFA"));
-    binder->bind(ui->Editeladar, QStringLiteral("ELADAR"));
+    binder->bindAmount(ui->Editeladar, QStringLiteral("ELADAR"));
     binder->bind(ui->Edititjsztj, QStringLiteral("ITJSZTJ"));
     binder->bind(ui->edmegyseg, QStringLiteral("MEGYSEG"));
     binder->bind(ui->edmegyseg1, QStringLiteral("MEGYSEG"));

@@ -1,4 +1,5 @@
 #include "core/ui/Tfforaktar.h"
+#include "core/routines/NumberText.h"
 #include "core/registers/ProductRules.h"
 #include "core/registers/RegisterCodes.h"
 #include "core/db/Tadat.h"
@@ -16,7 +17,7 @@ QList<db::GridColumn> productColumns()
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     auto c = &RegisterWindow::column;
-    auto price = [](const QVariant& v) { return productrules::priceText(v); };
+    auto price = [](const QVariant& v) { return numbertext::amount(v); };
     db::GridColumn net = c(QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 20, right);
     net.format = price;
     db::GridColumn gross = c(QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 20, right);

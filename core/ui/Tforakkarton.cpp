@@ -1,10 +1,10 @@
 #include "core/ui/Tforakkarton.h"
+#include "core/routines/NumberText.h"
 #include "ui_Tforakkarton.h"
 #include "core/settings/Settings.h"
 #include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
 #include <QHeaderView>
-#include <QLocale>
 #include <QStandardItemModel>
 
 Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton_cikknev, QWidget* parent)
@@ -49,17 +49,16 @@ void Tforakkarton::FormActivate()
     const QString file = platform::workPath(QStringLiteral("forg100.dbf"));
     stockcard::writeScratch(file, stockcard::build(cikkszam_));
     lines_ = stockcard::readScratch(file);
-    const QLocale hu(QLocale::Hungarian, QLocale::Hungary);
-    auto num = [&](double v) {
-        auto* it = new QStandardItem(hu.toString(v, 'f', 2));
+    auto num = [&](double v, QString (*format)(double)) {
+        auto* it = new QStandardItem(format(v));
         it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return it;
     };
     model_->removeRows(0, model_->rowCount());
     for (const stockcard::Line& l : std::as_const(lines_)) {
         model_->appendRow({new QStandardItem(l.kod), new QStandardItem(l.datum), new QStandardItem(l.mozgasnev),
-                           new QStandardItem(l.vevokod), new QStandardItem(l.vevonev), num(l.kiKeszlet),
-                           num(l.kiEgysegar), num(l.egyenlegMe)});
+                           new QStandardItem(l.vevokod), new QStandardItem(l.vevonev), num(l.kiKeszlet, &numbertext::quantity),
+                           num(l.kiEgysegar, &numbertext::amount), num(l.egyenlegMe, &numbertext::quantity)});
     }
     if (model_->rowCount() > 0)
         ui->DBGrid1->setCurrentIndex(model_->index(0, 0));

@@ -1,4 +1,5 @@
 #include "invoicing/ui/Teladasok.h"
+#include "core/routines/NumberText.h"
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
@@ -44,7 +45,7 @@ GridColumn col(const char* field, const char* title, int width = 0)
 GridColumn amountCol(const char* field, const char* title)
 {
     GridColumn c = col(field, title, 14);
-    c.format = [](const QVariant& v) { return v.isNull() ? QString() : InvoiceFormats::amount(v.toDouble()); };
+    c.format = [](const QVariant& v) { return numbertext::amount(v); };
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
     return c;
 }
@@ -135,14 +136,9 @@ void Teladasok::FormCreate()
         setWindowTitle(QStringLiteral("Devizás számlák növekvő sorrendben"));
         ui->BitBtn6->setText(QStringLiteral("Előnézet"));
     }
-    // A foreign-currency register shows its amounts in the invoice's currency with "0.00"
-    // and its forint equivalents on the reporting page.
-    const auto money = [foreign](const char* field, const char* title) {
-        GridColumn c = amountCol(field, title);
-        if (foreign)
-            c.format = [](const QVariant& v) { return v.isNull() ? QString() : InvoiceFormats::plain(v.toDouble()); };
-        return c;
-    };
+    // A foreign-currency register shows its amounts in the invoice's currency and its
+    // forint equivalents on the reporting page.
+    const auto money = [](const char* field, const char* title) { return amountCol(field, title); };
     const InvoiceKind* k = &kind();
     const auto inForints = [k](const char* field, const char* title) {
         GridColumn c = amountCol(field, title);
@@ -177,14 +173,17 @@ void Teladasok::FormCreate()
                                               col("nav_status", "Beküldés státusza", 16)},
                                    this);
     GridColumn egysegar = col("EGYSEGAR", "Egységár", 14);
-    egysegar.format = [](const QVariant& v) { return InvoiceFormats::itemAmount(v.toDouble()); };
+    egysegar.format = [](const QVariant& v) { return numbertext::amount(v); };
     egysegar.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    GridColumn keszlet = col("KESZLET", "Elad. me.", 8);
+    keszlet.format = [](const QVariant& v) { return numbertext::quantity(v); };
+    keszlet.alignment = egysegar.alignment;
     GridColumn ertek = col("KESZLET", "Értéke", 14);
     ertek.compute = [](const db::Record& r) { return QVariant(r.number(QStringLiteral("KESZLET")) * r.number(QStringLiteral("EGYSEGAR"))); };
     ertek.format = egysegar.format;
     ertek.alignment = egysegar.alignment;
     itemModel_ = new db::DatasetModel(Table2(), {col("CIKKSZAM", foreign ? "Cikksz." : "Cikkszám", 7), col("NEV", "Megnevezése", 30),
-                                                 col("KESZLET", "Elad. me.", 8), col("MEGYSEG", "m.e.", 5),
+                                                 keszlet, col("MEGYSEG", "m.e.", 5),
                                                  col("AFA", "ÁFA%", 5), egysegar, ertek},
                                       this);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})

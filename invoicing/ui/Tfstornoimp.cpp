@@ -1,6 +1,7 @@
 #include "invoicing/ui/Tfstornoimp.h"
 #include "core/settings/Settings.h"
 #include "core/ui/DateField.h"
+#include "invoicing/CurrencyRules.h"
 #include "invoicing/WorkItemsModel.h"
 #include "ui_Tfstornoimp.h"
 #include <QHeaderView>
@@ -64,7 +65,7 @@ void Tfstornoimp::fill(const StornoView& v)
     ui->edavirszam->setText(v.AVIRSZAM);
     ui->edavvaros->setText(v.AVVAROS);
     ui->Eddevizakod->setText(v.devizakod);
-    ui->Edarfolyam->setText(QString::number(v.arfolyam));
+    ui->Edarfolyam->setText(CurrencyRules::rateText(v.arfolyam));
     ui->Edalap->setText(StornoView::amount(v.netto));
     ui->Edafa->setText(StornoView::amount(v.afa));
     ui->edmindosszesen->setText(v.brutto());

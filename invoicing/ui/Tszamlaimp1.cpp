@@ -1,4 +1,5 @@
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "core/routines/NumberText.h"
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
 #include "core/ui/DateField.h"
@@ -238,9 +239,9 @@ void Tszamlaimp1::setColumn(int row, int column)
 
 void Tszamlaimp1::showTotals()
 {
-    ui->edalap->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
-    ui->edafa->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
-    ui->edmindosszesen->setText(InvoiceFormats::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
+    ui->edalap->setText(numbertext::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
+    ui->edafa->setText(numbertext::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
+    ui->edmindosszesen->setText(numbertext::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
     if (!entry_.kind().foreignCurrency)
         return;
     const ItemEntry::ForintTotals ft = entry_.forintEquivalents();

@@ -171,7 +171,8 @@ TEST_F(PrintTest, InvoiceCarriesItsBlocksItemsTotalsRateTableAndWords)
           "4 Szakkönyv: Vasszerkezetek 1 db 6 200,00 Ft 6 200,00 Ft 5% 6 510,00 Ft",
           "7 Szállítás (ÁFA mentes) 1 db 2 500,00 Ft 2 500,00 Ft AAM 2 500,00 Ft",
           "Számla végösszege ÁFA nélkül: 48 070,00 Ft", "ÁFA összege: 10 939,90 Ft", "Összesen: 59 009,90 Ft",
-          "Alap (Ft) ÁFA (Ft) Össz. ( Ft )", "6200 310 6510", "18 % 0 0 0", "27 % 39370 10629,9 49999,9", "AAM 2500 0 2500",
+          "Alap (Ft) ÁFA (Ft) Össz. ( Ft )", "6 200,00 310,00 6 510,00", "18 % 0,00 0,00 0,00",
+          "27 % 39 370,00 10 629,90 49 999,90", "AAM 2 500,00 0,00 2 500,00",
           "azaz ÖTVENKILENCezerKILENC 90/100 Ft", "Szállítás a telephelyre.", "Átvevő", "Kiállította",
           "Köszönjük, hogy nálunk vásárolt!", "Varnolt online számla V 5.0.0", "1. / 1 oldal"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
@@ -207,6 +208,22 @@ TEST_F(PrintTest, StornoLineBankFallbackAndOptionalTextsOff)
     EXPECT_TRUE(t.contains(QStringLiteral("azaz mínuszEGYezerKETTŐszázHETVEN 00/100 Ft")));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ptabla WHERE SOR7 = 'Ez a 2026-00001 számla stornója'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM ptabla WHERE SOR2 <> '' OR SOR4 <> ''")), 0);
+}
+
+TEST_F(PrintTest, MendedFault_QuantitiesAndTheRateTablePrintedAsTheScreenShowsThem)
+{
+    Invoice inv;
+    inv.datum = QDate(2020, 3, 2);
+    inv.avkod = QStringLiteral("V0002");
+    inv.lines = {{QStringLiteral("Lemez"), 2.5, 1250.5, 27}, {QStringLiteral("Huzal"), 1500, 2, 27}};
+    add(inv);
+    openOn(inv.kod);
+    const QString t = squeeze(print().join(u' '));
+    for (const char* s : {"1 Lemez 2,5 db 1 250,50 Ft 3 126,25 Ft 27%", "2 Huzal 1 500 db 2,00 Ft 3 000,00 Ft 27%",
+                          "27 % 6 126,25 1 654,09 7 780,34", "Összesen: 7 780,34 Ft"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
+    EXPECT_FALSE(t.contains(QStringLiteral("2.5"))) << "no decimal point on paper";
+    EXPECT_FALSE(t.contains(QStringLiteral(", "))) << "no blank after the decimal comma";
 }
 
 TEST_F(PrintTest, SixtyItemsRunOntoFurtherPagesWithTheTotalsAtTheEnd)

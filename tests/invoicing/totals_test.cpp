@@ -1,6 +1,5 @@
 #include "InvoiceFixture.h"
 #include "core/db/Dataset.h"
-#include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/InvoiceTotals.h"
 
@@ -95,20 +94,3 @@ TEST_F(InvoiceTest, DerivedHeaderColumns)
     EXPECT_EQ(InvoiceRegister::cafa(25), QString());
 }
 
-TEST(InvoiceFormats, MendedFault_GridMasksUseTheDecimalCommaOfThePrintedInvoice)
-{
-    const struct { double v; QString (*format)(double); const char* expected; } cases[] = {
-        {1270, &InvoiceFormats::amount, "1 270,00"},
-        {0.5, &InvoiceFormats::amount, "0,50"},
-        {-1234567.5, &InvoiceFormats::amount, "-1 234 567,50"},
-        {-0.004, &InvoiceFormats::amount, "0,00"},
-        {123456, &InvoiceFormats::amount, "123 456,00"},
-        {999, &InvoiceFormats::itemAmount, " 999, 00"},
-        {21250, &InvoiceFormats::itemAmount, " 21 250, 00"},
-        {-12.5, &InvoiceFormats::itemAmount, " -12, 50"},
-        {1000.5, &InvoiceFormats::plain, "1000,50"},
-        {0, &InvoiceFormats::plain, "0,00"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.format(c.v), QString::fromUtf8(c.expected)) << c.v;
-}

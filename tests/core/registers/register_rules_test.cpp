@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "core/routines/NumberText.h"
 #include "core/registers/CustomerRules.h"
 #include "core/registers/FieldText.h"
 #include "core/registers/NamedDays.h"
@@ -194,11 +195,9 @@ TEST_F(RegisterRulesTest, ProductGrossPriceBarCodeAndRequiredFields)
         const QVariant b = productrules::bruttoEgysegar(ds);
         EXPECT_EQ(b.isNull(), cases[i].brutto.isNull()) << i;
         EXPECT_DOUBLE_EQ(b.toDouble(), cases[i].brutto.toDouble()) << i;
-        EXPECT_EQ(productrules::priceText(b), QString::fromUtf8(cases[i].shown)) << i;
+        EXPECT_EQ(numbertext::amount(b), QString::fromUtf8(cases[i].shown)) << i;
         EXPECT_EQ(productrules::missingFields(ds), cases[i].missing) << i;
     }
-    EXPECT_EQ(productrules::priceText(1234567.891), QStringLiteral("1 234 567,89"));
-    EXPECT_EQ(productrules::priceText(-1000.0), QStringLiteral("-1 000,00"));
     EXPECT_EQ(productrules::cleanBarcode(QStringLiteral("59ö12")), QStringLiteral("59012"));
     EXPECT_EQ(productrules::cleanBarcode(QStringLiteral("öö1Ö")), QStringLiteral("001Ö"));
 }
@@ -212,7 +211,8 @@ TEST_F(RegisterRulesTest, TypedNumbersRefuseTextsThatAreNoNumberNanAndInfInclude
         {" 12.25 ", 12.25, true},
         {"", QVariant(), true},
         {"12x", {}, false},
-        {"1 234", {}, false},
+        {"1 234", 1234.0, true},   // thousands grouped as the grids show them
+        {"12 34", {}, false},
         {"nan", {}, false},
         {"inf", {}, false},
         {"-inf", {}, false},

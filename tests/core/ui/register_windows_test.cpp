@@ -416,6 +416,39 @@ TEST_F(RegisterWindowTest, PriceThatIsNotANumberKeepsTheProductDialogOpen)
 
 namespace {
 
+TEST_F(RegisterWindowTest, ProductDialogShowsAndTakesPricesAsTheGridShowsThem)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    w->dataset()->moveTo(1);
+    const QString kod = w->dataset()->text(QStringLiteral("KOD"));
+    Database::instance().exec(QStringLiteral("UPDATE cikktorzs SET ELADAR = 3250, KESZLET = 2.5 WHERE KOD = ?"), {kod});
+    w->dataset()->refresh();
+    w->dataset()->locate(QStringLiteral("KOD"), kod);
+    const int row = w->dataset()->pos();
+    EXPECT_EQ(w->model()->displayText(row, 4), QStringLiteral("3 250,00"));
+    whenShown([this](QWidget* d) {
+        auto* price = child<QLineEdit>(d, "Editeladar");
+        EXPECT_EQ(price->text(), QStringLiteral("3 250,00"));
+        EXPECT_EQ(child<QLineEdit>(d, "edkeszlet")->text(), QStringLiteral("2,5"));
+        price->selectAll();
+        typeText(price, QStringLiteral("1 250,5"));
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn2Click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(w->dataset()->number(QStringLiteral("ELADAR")), 1250.5);
+    EXPECT_DOUBLE_EQ(w->dataset()->number(QStringLiteral("KESZLET")), 2.5);
+    EXPECT_EQ(w->model()->displayText(w->dataset()->pos(), 4), QStringLiteral("1 250,50"));
+
+    // A price with more decimals than the grid shows is kept when the dialog is only looked at.
+    Database::instance().exec(QStringLiteral("UPDATE cikktorzs SET ELADAR = 0.1234567 WHERE KOD = ?"), {kod});
+    w->dataset()->refresh();
+    w->dataset()->locate(QStringLiteral("KOD"), kod);
+    whenShown([this](QWidget* d) { child<QPushButton>(d, "btenter")->click(); });
+    w->BitBtn2Click();
+    EXPECT_DOUBLE_EQ(Database::instance().scalar(QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ?"), {kod}).toDouble(), 0.1234567);
+}
+
 TEST_F(RegisterWindowTest, RowEditsOfAnEmptyRegisterWaitForANewRow)
 {
     Database::instance().exec(QStringLiteral("DELETE FROM varosok"));

@@ -141,7 +141,7 @@ TEST_F(WindowsTest, StornoDialogShowsTheCancelledInvoiceAndCancelsOnEscapeAndThe
         ASSERT_EQ(m->rowCount(), 2);
         EXPECT_EQ(m->headerData(4, Qt::Horizontal).toString(), QStringLiteral("0 ért."));
         EXPECT_EQ(m->data(m->index(0, WorkItemsModel::Mennyiseg)).toString(), QStringLiteral("-2"));
-        EXPECT_EQ(m->data(m->index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("-1998,00"));
+        EXPECT_EQ(m->data(m->index(0, WorkItemsModel::Ertek)).toString(), QStringLiteral("-1 998,00"));
         EXPECT_FALSE(m->flags(m->index(0, WorkItemsModel::Mennyiseg)) & Qt::ItemIsEditable);
         if (shown == 1) {
             QTest::keyClick(&d, Qt::Key_Escape);
@@ -506,6 +506,65 @@ TEST_F(WindowsTest, MendedFault_TabInAnOpenCellEditorActsAsEnter)
         };
         child<QPushButton>(w.get(), "BitBtn4")->click();
     }
+}
+
+// The amounts read the same in the register's item grid, the item dialog's grid and its
+// total fields, and a price typed the way they show it is taken.
+TEST_F(WindowsTest, MendedFault_AmountsReadAndAreTypedWithGroupedThousandsEverywhere)
+{
+    db::Database::instance().exec(QStringLiteral("UPDATE mktet SET EGYSEGAR = 3250, KESZLET = 2.5 WHERE CIKKSZAM = 'C0001'"));
+    w->reg()->refresh();
+    auto* items = static_cast<db::DatasetModel*>(w->itemGrid()->model());
+    int row = -1;
+    for (int r = 0; r < items->rowCount(); ++r)
+        if (items->displayText(r, 0) == QStringLiteral("C0001"))
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(items->displayText(row, 2), QStringLiteral("2,5"));
+    EXPECT_EQ(items->displayText(row, 5), QStringLiteral("3 250,00"));
+    EXPECT_EQ(items->displayText(row, 6), QStringLiteral("8 125,00"));
+
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.FormActivate();
+        QAbstractItemModel* m = d.model();
+        int line = -1;
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->data(m->index(r, WorkItemsModel::Cikk)).toString() == QStringLiteral("C0001"))
+                line = r;
+        ASSERT_GE(line, 0);
+        EXPECT_EQ(m->data(m->index(line, WorkItemsModel::Mennyiseg)).toString(), QStringLiteral("2,5"));
+        EXPECT_EQ(m->data(m->index(line, WorkItemsModel::Ar)).toString(), QStringLiteral("3 250,00"));
+        EXPECT_EQ(m->data(m->index(line, WorkItemsModel::Ertek)).toString(), QStringLiteral("8 125,00"));
+        d.BBTmennyiClick();
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edalap"))->text(), QStringLiteral("10 125,00"));
+
+        // "1 250,5" typed into the price cell, as a user does, and Enter.
+        QTableView* g = d.grid();
+        const QModelIndex at = m->index(line, WorkItemsModel::Ar);
+        g->setFocus();
+        g->setCurrentIndex(at);
+        g->edit(at);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, g) << "an editor is open";
+        auto* line_edit = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(line_edit, nullptr);
+        EXPECT_EQ(line_edit->text(), QStringLiteral("3 250,00")) << "the editor starts from what the cell shows";
+        line_edit->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("1 250,5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(10);
+        EXPECT_EQ(m->data(at).toString(), QStringLiteral("1 250,50"));
+        d.BBTmennyiClick();
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edalap"))->text(), QStringLiteral("5 126,25"));
+        d.BitBtn1Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT EGYSEGAR FROM mktet WHERE CIKKSZAM = 'C0001'")).toDouble(), 1250.5);
+    EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT SZAMLFT FROM mszkifej")).toDouble(), 5126.25);
 }
 
 // The user's steps: a non-number typed into a quantity or price cell, Enter, the message
