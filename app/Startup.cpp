@@ -58,13 +58,18 @@ std::unique_ptr<StartedProgram> startVarnolt()
     return started;
 }
 
-int runVarnolt(int argc, char** argv)
+void setUpApplication(QApplication& app)
 {
-    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varnolt"));
     // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
     Application::installQtTranslation(&app);
+}
+
+int runVarnolt(int argc, char** argv)
+{
+    Application app(argc, argv);
+    setUpApplication(app);
     WidgetDialogs widgetDialogs;
     platform::setDialogs(&widgetDialogs);
 

@@ -1,12 +1,17 @@
 #pragma once
 #include <memory>
 
+class QApplication;
 class Tadat;
 class Tdolgozom;
 class Tfomenu;
 
 // The program's start-up: application object, database, long-lived windows, event loop.
 int runVarnolt(int argc, char** argv);
+
+// The application object's own settings, before any window: name, Hungarian locale, Qt's
+// Hungarian texts.
+void setUpApplication(QApplication& app);
 
 // What a start leaves running: the main window shown, its data module and the busy window.
 // Dropping it closes them in the order the end of the program needs.
