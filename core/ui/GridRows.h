@@ -1,7 +1,19 @@
 #pragma once
+#include <QList>
 
 class QTableView;
 
 // Rows of one height in a grid over a dataset. Called before the grid gets its model, so no
 // row is sized on its own: a register of 300 000 rows would otherwise size each of them.
 void useUniformRows(QTableView* grid, int height);
+
+// Column widths of a grid that has its model: each column as wide as its number of
+// characters in the grid's font (0: left as it is), and never narrower than its heading in
+// the bold face of a highlighted heading. The column `stretch` (-1: none) also takes the room
+// the others leave free whenever the grid is resized, so that long names are not cut while
+// the grid has space.
+void sizeColumns(QTableView* grid, const QList<int>& chars, int stretch = -1);
+// The same for a grid over a db::DatasetModel, with the widths of its columns.
+void sizeColumns(QTableView* grid, int stretch = -1);
+// The width a column's heading needs.
+int headingWidth(const QTableView* grid, int column);

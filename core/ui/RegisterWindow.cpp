@@ -53,10 +53,7 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    const QFontMetrics fm(font());
-    for (int i = 0; i < model_->gridColumns().size(); ++i)
-        if (int w = model_->gridColumns()[i].width)
-            grid_->setColumnWidth(i, fm.horizontalAdvance(QLatin1Char('0')) * w + 12);
+    sizeColumns(grid_);
     grid_->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {

@@ -5,6 +5,7 @@
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include <QStyle>
 
 Tregisztracio2::Tregisztracio2(QWidget* parent)
     : QDialog(parent),
@@ -25,8 +26,12 @@ Tregisztracio2::Tregisztracio2(QWidget* parent)
         {ui->DBEdit26, "email"}, {ui->DBEdit27, "web"}, {ui->DBEdit28, "telefon"},
         {ui->DBEdit29, "fax"}, {ui->DBEdit30, "ALAIRAS"},
     };
-    for (const auto& [w, field] : edits)
+    for (const auto& [w, field] : edits) {
         binder_->bind(w, QString::fromLatin1(field));
+        const db::Columns& cols = table1_->columns();
+        if (const int i = cols.indexOf(QString::fromLatin1(field)); i >= 0)
+            columnChars_.insert(w, cols.at(i).length);
+    }
     binder_->bind(ui->DBEdit19, QStringLiteral("PELDANYSZ"));
     binder_->bind(ui->DBCheckBox1, QStringLiteral("vallalkozo"));
     binder_->bind(ui->DBCheckBox2, QStringLiteral("kisadozo"));
@@ -48,6 +53,15 @@ void Tregisztracio2::FormCreate()
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
+    // Every field as wide as the longest value its column holds (the names, the address,
+    // the bank account and the IBAN among them), within reason for one line.
+    for (auto it = columnChars_.cbegin(); it != columnChars_.cend(); ++it) {
+        QLineEdit* w = it.key();
+        const int chars = qMin(it.value(), 50);
+        if (chars > 0)
+            w->setMinimumWidth(w->fontMetrics().horizontalAdvance(QString(chars, u'n'))
+                               + 2 * w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    }
     try {
         table1_->open();
         table1_->first();

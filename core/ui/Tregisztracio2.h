@@ -1,7 +1,9 @@
 #pragma once
 #include <QDialog>
+#include <QHash>
 #include <memory>
 
+class QLineEdit;
 namespace Ui { class Tregisztracio2; }
 namespace db { class Dataset; class FieldBinder; }
 
@@ -24,4 +26,5 @@ private:
     std::unique_ptr<Ui::Tregisztracio2> ui;
     db::Dataset* table1_;
     db::FieldBinder* binder_;
+    QHash<QLineEdit*, int> columnChars_;   // each edit's column width in characters
 };

@@ -192,12 +192,11 @@ void Teladasok::FormCreate()
     ui->DBGrid3->setModel(model3_);
     ui->DBGrid4->setModel(model4_);
     ui->DBGrid1->setModel(itemModel_);
-    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1}) {
-        auto* m = static_cast<db::DatasetModel*>(g->model());
-        for (int i = 0; i < m->gridColumns().size(); ++i)
-            if (m->gridColumns()[i].width > 0)
-                g->setColumnWidth(i, g->fontMetrics().averageCharWidth() * (m->gridColumns()[i].width + 2));
-    }
+    // The names take the room the other columns leave.
+    sizeColumns(ui->DBGrid2, 2);
+    sizeColumns(ui->DBGrid3);
+    sizeColumns(ui->DBGrid4);
+    sizeColumns(ui->DBGrid1, 1);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4})
         connectCommand(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
     connect(Table1(), &db::Dataset::currentChanged, this, &Teladasok::showCurrent);

@@ -1,4 +1,5 @@
 #include "invoicing/ui/Tfstornoimp.h"
+#include "core/ui/GridRows.h"
 #include "core/settings/Settings.h"
 #include "core/ui/DateField.h"
 #include "invoicing/CurrencyRules.h"
@@ -26,10 +27,7 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int cw = ui->DBGrid1->fontMetrics().averageCharWidth();
-    const int widths[] = {4, 7, 34, 5, 5, 2, 10, 11, 6, 11, 12};
-    for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
-        ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
+    sizeColumns(ui->DBGrid1, {4, 7, 34, 5, 5, 2, 10, 11, 6, 11, 12}, WorkItemsModel::Nev);
 
     // The amounts are shown whole, however large.
     const int amountWidth = fontMetrics().horizontalAdvance(QStringLiteral("-999 999 999,00 [HUF]")) + 16;

@@ -8,6 +8,7 @@
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/FieldBinder.h"
+#include "core/ui/GridRows.h"
 #include "core/ui/Pickers.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceFormats.h"
@@ -97,10 +98,6 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
-    const int cw = ui->DBGrid1->fontMetrics().averageCharWidth();
-    const int widths[] = {4, 7, 34, 5, 4, 2, 10, 9, 6, 11, 12};
-    for (int i = 0; i < WorkItemsModel::ColumnCount; ++i)
-        ui->DBGrid1->setColumnWidth(i, cw * (widths[i] + 2));
 
     // The bank list before the binding, so filling it writes nothing into the header.
     ui->ed_bank->clear();
@@ -198,6 +195,8 @@ void Tszamlaimp1::FormCreate()
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
+    // The item names take the room the other columns leave.
+    sizeColumns(ui->DBGrid1, {4, 7, 34, 5, 4, 2, 10, 9, 6, 11, 12}, WorkItemsModel::Nev);
     ui->L_nev->setText(settings().tulajdonos);
     ui->L_cim->setText(settings().cim);
     ui->L_irszam->setText(settings().irszam);

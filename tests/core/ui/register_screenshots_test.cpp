@@ -7,6 +7,8 @@
 #include "core/ui/Tfforaktar.h"
 #include "core/ui/Tfugyfelek.h"
 #include "core/ui/Tnaptar.h"
+#include "core/ui/Tregisztracio2.h"
+#include <QTabWidget>
 #include <QApplication>
 #include <QDir>
 #include <QTest>
@@ -71,6 +73,22 @@ TEST_F(RegisterScreenshots, EveryWindow)
         Tfcikkimp c(p);
         shoot(&c, out, QStringLiteral("Tfcikkimp"));
         p->dataset()->cancel();
+    }
+    {
+        // The settings with values as long as their columns hold.
+        d.exec(QStringLiteral("DELETE FROM system"));
+        d.exec(QStringLiteral(
+            "INSERT INTO system (TULAJDONOS, TULAJDON1, ADOSZAM, IRSZAM, VAROS, CIM, BANK, iban_code, swiftkod, euadoszam) VALUES "
+            "(?, ?, '12345678-2-41', '6000', 'Hódmezővásárhely', ?, ?, ?, 'OTPVHUHBXXX', 'HU12345678')"),
+            {QStringLiteral("Árvíztűrő Tükörfúrógép Kereskedelmi és Szolgáltató K"),
+             QStringLiteral("Mezőgazdasági Gépjavító és Alkatrész Nagykereskedés"),
+             QStringLiteral("Szent István király körút 123. II. emelet 4."),
+             QStringLiteral("OTP 11773016-11111111-00000000 Kecskeméti fi"),
+             QStringLiteral("HU42 1177 3016 1111 1111 0000 0000 (OTP Bank Nyrt.)")});
+        Tregisztracio2 s;
+        shoot(&s, out, QStringLiteral("Tregisztracio2"));
+        s.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
+        shoot(&s, out, QStringLiteral("Tregisztracio2_kiegeszito"));
     }
     registers::destroyLongLived();
     delete adat;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -447,6 +448,32 @@ TEST_F(RegisterWindowTest, ProductDialogShowsAndTakesPricesAsTheGridShowsThem)
     whenShown([this](QWidget* d) { child<QPushButton>(d, "btenter")->click(); });
     w->BitBtn2Click();
     EXPECT_DOUBLE_EQ(Database::instance().scalar(QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ?"), {kod}).toDouble(), 0.1234567);
+}
+
+TEST_F(RegisterWindowTest, MendedFault_SettingsFieldsShowTheLongestValuesTheirColumnsHoldWhole)
+{
+    // Real values as long as the columns hold: name 50, address 40, bank account 40, IBAN 45.
+    const QString words = QStringLiteral("Árvíztűrő Tükörfúrógép Kereskedelmi és Szolgáltató Korlátolt Felelősségű Társaság");
+    const struct { const char* edit; const char* field; int chars; } fields[] = {
+        {"DBEdit1", "TULAJDONOS", 50}, {"DBEdit2", "TULAJDON1", 50}, {"DBEdit6", "CIM", 40},
+        {"DBEdit17", "BANK", 40}, {"DBEdit21", "iban_code", 45},
+    };
+    Database::instance().exec(QStringLiteral("DELETE FROM system"));
+    Database::instance().exec(QStringLiteral("INSERT INTO system (TULAJDONOS) VALUES ('')"));
+    for (const auto& f : fields)
+        Database::instance().exec(QStringLiteral("UPDATE system SET \"%1\" = ?").arg(QString::fromLatin1(f.field)),
+                                  {words.left(f.chars)});
+    Tregisztracio2 d;
+    d.show();
+    QTest::qWait(20);
+    for (const auto& f : fields) {
+        auto* e = child<QLineEdit>(&d, f.edit);
+        ASSERT_EQ(e->text(), words.left(f.chars)) << f.field;
+        const QMargins m = e->textMargins();
+        // The room a line edit leaves for its text: its contents less the frame's and the text's margins.
+        const int room = e->contentsRect().width() - m.left() - m.right() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), room) << f.field;
+    }
 }
 
 TEST_F(RegisterWindowTest, RowEditsOfAnEmptyRegisterWaitForANewRow)

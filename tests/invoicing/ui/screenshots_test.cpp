@@ -8,6 +8,7 @@
 #include "invoicing/ui/Tfstornoimp.h"
 #include <QApplication>
 #include <QDir>
+#include <QTabWidget>
 #include <QTest>
 
 TEST_F(InvoiceTest, Screenshots)
@@ -61,6 +62,14 @@ TEST_F(InvoiceTest, Screenshots)
     w.show();
     QTest::qWait(300);
     EXPECT_TRUE(w.grab().save(out + QStringLiteral("/Teladasok.png")));
+    auto* pages = w.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    pages->setCurrentIndex(1);
+    QTest::qWait(100);
+    EXPECT_TRUE(w.grab().save(out + QStringLiteral("/Teladasok_penzugy.png")));
+    pages->setCurrentIndex(2);
+    QTest::qWait(100);
+    EXPECT_TRUE(w.grab().save(out + QStringLiteral("/Teladasok_adohatosag.png")));
+    pages->setCurrentIndex(0);
 
     w.itemDialogRunner = [&](Tszamlaimp1& d) {
         d.resize(1240, 760);

@@ -28,6 +28,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QHeaderView>
+#include <QStyle>
 
 class WindowsTest : public InvoiceTest {
 protected:
@@ -565,6 +567,49 @@ TEST_F(WindowsTest, MendedFault_AmountsReadAndAreTypedWithGroupedThousandsEveryw
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
     EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT EGYSEGAR FROM mktet WHERE CIKKSZAM = 'C0001'")).toDouble(), 1250.5);
     EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT SZAMLFT FROM mszkifej")).toDouble(), 5126.25);
+}
+
+namespace {
+// Every heading of a grid is shown whole, in the bold face of a highlighted heading.
+void expectWholeHeadings(QTableView* g, const char* name)
+{
+    QFont bold = g->horizontalHeader()->font();
+    bold.setBold(true);
+    const int margin = g->horizontalHeader()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, g->horizontalHeader());
+    for (int i = 0; i < g->model()->columnCount(); ++i) {
+        const QString title = g->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_GE(g->columnWidth(i), QFontMetrics(bold).horizontalAdvance(title) + 2 * margin)
+            << name << " " << title.toStdString();
+    }
+}
+// The name column takes the room the others leave: no empty stretch to the right.
+void expectNamesFill(QTableView* g, int nameColumn)
+{
+    int total = 0;
+    for (int i = 0; i < g->model()->columnCount(); ++i)
+        total += g->columnWidth(i);
+    EXPECT_GE(total, g->viewport()->width() - 1);
+    EXPECT_GT(g->columnWidth(nameColumn), g->viewport()->width() / 3);
+}
+} // namespace
+
+TEST_F(WindowsTest, MendedFault_NoHeadingIsCutAndItemNamesTakeTheFreeRoom)
+{
+    w->resize(1180, 720);
+    w->show();
+    QTest::qWait(20);
+    for (const char* grid : {"DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4"})
+        expectWholeHeadings(child<QTableView>(w.get(), grid), grid);
+    expectNamesFill(w->itemGrid(), 1);
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.resize(1240, 760);
+        d.show();
+        QTest::qWait(20);
+        expectWholeHeadings(d.grid(), "item dialog");
+        expectNamesFill(d.grid(), WorkItemsModel::Nev);
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
 }
 
 // The user's steps: a non-number typed into a quantity or price cell, Enter, the message
