@@ -78,6 +78,10 @@ bool DateField::commit()
 {
     if (!pending())
         return true;
+    // Leaving the field for a button that takes the date as well asks twice while the
+    // first box is open: one box says it.
+    if (refusing_)
+        return false;
     const QString typed = text();
     QString message;
     if (typed.trimmed().isEmpty()) {
@@ -92,7 +96,14 @@ bool DateField::commit()
     } else {
         message = refusal(typed);
     }
-    platform::dialogs().warning(message);
+    {
+        QPointer<DateField> self(this);
+        refusing_ = true;
+        platform::dialogs().warning(message);
+        if (!self)
+            return false;
+        refusing_ = false;
+    }
     // The text stays for correction, selected so that typing replaces it.
     if (isVisible()) {
         setFocus(Qt::OtherFocusReason);

@@ -52,6 +52,7 @@ private:
 
     QDate value_;
     bool emptyAllowed_ = false;
+    bool refusing_ = false;   // a refusal's box is open
     QString caption_ = QStringLiteral("dátum");
     QAction* calendar_;
 };

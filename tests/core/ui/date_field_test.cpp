@@ -1,3 +1,4 @@
+#include "ModalDialogs.h"
 #include "TestEnv.h"
 #include "core/ui/DateField.h"
 #include <QAbstractItemView>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -207,6 +209,34 @@ TEST_F(DateFieldTest, CalendarOpensAtTheFieldsDateOrTodayAndSpeaksHungarian)
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
     }
     EXPECT_EQ(date->text(), QStringLiteral("2021.02.20"));
+}
+
+// Clicking a button that takes the date, with an impossible one typed: the field is left
+// (its date is taken once the focus settles) and the button asks again while the first
+// box is open. One box says it.
+TEST_F(DateFieldTest, LeavingForAButtonThatTakesTheDateShowsOneBox)
+{
+    ModalDialogs modal;
+    platform::setDialogs(&modal);
+    auto restore = qScopeGuard([this] { platform::setDialogs(&dialogs); });
+    QPushButton ok(QStringLiteral("OK"), &window);
+    window.layout()->addWidget(&ok);
+    ok.show();
+    int accepted = 0;
+    QObject::connect(&ok, &QPushButton::clicked, [&] { accepted += date->commit() ? 1 : 0; });
+    typeOver(QStringLiteral("2026.02.30"));
+    QTest::mouseClick(&ok, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(modal.shown.size(), 1) << modal.shown.join('|').toStdString();
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(date->text(), QStringLiteral("2026.02.30"));
+
+    typeOver(QStringLiteral("2026.02.27"));
+    QTest::mouseClick(&ok, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(modal.shown.size(), 1);
+    EXPECT_EQ(accepted, 1);
+    EXPECT_EQ(date->date(), QDate(2026, 2, 27));
 }
 
 } // namespace
