@@ -2,7 +2,9 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/routines/PeriodRules.h"
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -57,6 +59,11 @@ void DateField::setDate(const QDate& d)
 }
 
 bool DateField::pending() const { return text() != shown(value_); }
+
+bool DateField::acceptable() const
+{
+    return text().trimmed().isEmpty() ? emptyAllowed_ : period::parseTypedDate(text()).has_value();
+}
 
 void DateField::take(const QDate& d)
 {
@@ -195,10 +202,16 @@ void DateField::focusOutEvent(QFocusEvent* e)
     // coming to the front does not (the user comes back to the field).
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason || !pending())
         return;
-    // Taken once the focus has settled, outside the focus change itself.
-    QTimer::singleShot(0, this, [this] {
-        if (!hasFocus() && window()->isVisible() && isEnabled() && !isReadOnly() && pending())
-            commit();
+    // Taken once the focus has settled, outside the focus change itself. A date that is
+    // none is said when the user goes on; a button clicked (Mégse, Kilépés, or one that
+    // takes the date itself) is let through and the text waits in the field.
+    const bool byMouse = e->reason() == Qt::MouseFocusReason;
+    QTimer::singleShot(0, this, [this, byMouse] {
+        if (hasFocus() || !window()->isVisible() || !isEnabled() || isReadOnly() || !pending())
+            return;
+        if (byMouse && qobject_cast<QAbstractButton*>(QApplication::focusWidget()) && !acceptable())
+            return;
+        commit();
     });
 }
 

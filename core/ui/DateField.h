@@ -8,7 +8,8 @@ class QAction;
 // takes a whole date typed over it, plus a calendar behind its button (or Alt+Down, F4).
 // What is typed is taken when the field is left, on Enter, or when the window asks
 // (commit()); a text that is no date is refused with a message and stays in the field,
-// selected, for correction (Escape brings back the date the field held). An empty field
+// selected, for correction (Escape brings back the date the field held). Leaving it for a
+// button says nothing yet: a cancel goes through, a confirming button asks commit(). An empty field
 // is no date (NULL): shown empty, and taken only where the field allows it.
 class DateField : public QLineEdit {
     Q_OBJECT
@@ -48,6 +49,7 @@ protected:
 
 private:
     bool pending() const;
+    bool acceptable() const;   // what is typed would be taken
     void take(const QDate& d);
 
     QDate value_;

@@ -211,10 +211,9 @@ TEST_F(DateFieldTest, CalendarOpensAtTheFieldsDateOrTodayAndSpeaksHungarian)
     EXPECT_EQ(date->text(), QStringLiteral("2021.02.20"));
 }
 
-// Clicking a button that takes the date, with an impossible one typed: the field is left
-// (its date is taken once the focus settles) and the button asks again while the first
-// box is open. One box says it.
-TEST_F(DateFieldTest, LeavingForAButtonThatTakesTheDateShowsOneBox)
+// Clicking a button that takes the date, with an impossible one typed: one box says it,
+// although the field is left and the button asks at once.
+TEST_F(DateFieldTest, LeavingForAButtonShowsOneBoxOnlyWhenTheButtonTakesTheDate)
 {
     ModalDialogs modal;
     platform::setDialogs(&modal);
@@ -230,6 +229,8 @@ TEST_F(DateFieldTest, LeavingForAButtonThatTakesTheDateShowsOneBox)
     EXPECT_EQ(modal.shown.size(), 1) << modal.shown.join('|').toStdString();
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(date->text(), QStringLiteral("2026.02.30"));
+    QApplication::setActiveWindow(&window);   // the box has gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     typeOver(QStringLiteral("2026.02.27"));
     QTest::mouseClick(&ok, Qt::LeftButton);
@@ -237,6 +238,25 @@ TEST_F(DateFieldTest, LeavingForAButtonThatTakesTheDateShowsOneBox)
     EXPECT_EQ(modal.shown.size(), 1);
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(date->date(), QDate(2026, 2, 27));
+
+    // A button that does not take the date (a cancel) goes through without a word; a date
+    // typed before it is still taken.
+    QPushButton cancel(QStringLiteral("Mégse"), &window);
+    window.layout()->addWidget(&cancel);
+    cancel.show();
+    int cancelled = 0;
+    QObject::connect(&cancel, &QPushButton::clicked, [&] { ++cancelled; });
+    typeOver(QStringLiteral("abc"));
+    QTest::mouseClick(&cancel, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(modal.shown.size(), 1) << modal.shown.join('|').toStdString();
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(date->text(), QStringLiteral("abc")) << "waits in the field";
+    typeOver(QStringLiteral("2026.02.26"));
+    QTest::mouseClick(&cancel, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(date->date(), QDate(2026, 2, 26));
+    EXPECT_EQ(modal.shown.size(), 1);
 }
 
 } // namespace
