@@ -1,4 +1,5 @@
 #include "core/ui/Tforakkarton.h"
+#include "core/ui/GridRows.h"
 #include "core/routines/NumberText.h"
 #include "ui_Tforakkarton.h"
 #include "core/settings/Settings.h"
@@ -24,9 +25,7 @@ Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
-    const int chars[] = {12, 12, 16, 8, 34, 12, 14, 12};
-    for (int i = 0; i < 8; ++i)
-        ui->DBGrid1->setColumnWidth(i, ui->DBGrid1->fontMetrics().averageCharWidth() * chars[i] + 12);
+    sizeColumns(ui->DBGrid1, {12, 12, 16, 8, 34, 12, 14, 12});
     connect(ui->button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 

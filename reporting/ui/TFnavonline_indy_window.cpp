@@ -1,4 +1,6 @@
 #include "reporting/ui/TFnavonline_indy_window.h"
+#include "core/ui/GridRows.h"
+#include "core/routines/NumberText.h"
 #include "ui_TFnavonline_indy.h"
 #include "core/db/Dataset.h"
 #include "core/db/DatasetModel.h"
@@ -30,8 +32,11 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     auto col = [](const char* field, const char* title, int width) {
         return db::GridColumn{QString::fromLatin1(field), QString::fromUtf8(title), width, {}, {}};
     };
+    db::GridColumn vat = col("afa_ertek_ft", "ÁFA érték (Ft)", 12);
+    vat.format = [](const QVariant& v) { return numbertext::amount(v); };
+    vat.alignment = Qt::AlignRight | Qt::AlignVCenter;
     model_ = new db::DatasetModel(t,
-                                  {col("szamlaszam", "Számlaszám", 22), col("afa_ertek_ft", "ÁFA érték (Ft)", 12),
+                                  {col("szamlaszam", "Számlaszám", 22), vat,
                                    col("szamla_valid", "XML", 6), col("crcszam", "crcszam", 12),
                                    col("lezaras_idopontja", "lezaras_idopontja", 20), col("requestid", "Requiestid", 24),
                                    col("bekuldes_kezdete", "Beküldés időpontja", 20),
@@ -39,6 +44,7 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
                                    col("last_result_time", "last_result_time", 20), col("result_kod", "result_kod", 12)},
                                   this);
     ui->DBGrid2->setModel(model_);
+    sizeColumns(ui->DBGrid2);
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
     // The send records are the proof of what was reported: read here, written by the operations only.

@@ -1,4 +1,5 @@
 #include "reporting/ui/Tnavonline_utemezo.h"
+#include "core/routines/NumberText.h"
 #include "ui_Tnavonline_utemezo.h"
 #include "core/db/Database.h"
 #include "core/db/DatasetModel.h"
@@ -93,17 +94,14 @@ void Tnavonline_utemezo::FormCreate()
                                   col("result_kod", "Eredmény", 60)};
     columns.last().compute = [](const db::Record& r) { return QVariant(resultText(r)); };
     columns[4].alignment = Qt::AlignRight | Qt::AlignVCenter;
+    columns[4].format = [](const QVariant& v) { return numbertext::amount(v); };
     useUniformRows(ui->DBGrid2, fontMetrics().height() + 6);
     model_ = new SchedulerModel(&s.Table1, columns, this);
     ui->DBGrid2->setModel(model_);
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Wide enough for the data and for the heading.
-    const QFontMetrics fm = ui->DBGrid2->fontMetrics();
-    for (int i = 0; i < columns.size(); ++i)
-        ui->DBGrid2->setColumnWidth(i, qMax(fm.averageCharWidth() * (columns[i].width + 2),
-                                            fm.horizontalAdvance(columns[i].title) + 16));
+    sizeColumns(ui->DBGrid2);
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
                 platform::showErrors([&] {
