@@ -1,4 +1,5 @@
 #include "ModalDialogs.h"
+#include "RegisterTestSupport.h"
 #include "TestEnv.h"
 #include "core/ui/DateField.h"
 #include <QAbstractItemView>
@@ -6,15 +7,12 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 
 namespace {
 
@@ -48,29 +46,13 @@ protected:
             date->setSelection(from, to - from);
         if (typed.isEmpty())
             QTest::keyClick(date, Qt::Key_Delete);
-        // Key by key, accented letters too.
-        for (const QChar c : typed) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(date, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(date, &release);
-        }
+        regtest::typeText(date, typed);
     }
     // Tab to the next field; the date is taken once the focus has settled.
     void leave()
     {
         QTest::keyClick(date, Qt::Key_Tab);
         QTest::qWait(20);
-    }
-
-    // Runs `f` on the modal window that the next exec() shows.
-    static void whenShown(std::function<void(QWidget*)> f)
-    {
-        QTimer::singleShot(0, [f] {
-            QWidget* m = QApplication::activeModalWidget();
-            ASSERT_NE(m, nullptr);
-            f(m);
-        });
     }
 
     QWidget window;
@@ -186,7 +168,7 @@ TEST_F(DateFieldTest, CalendarOpensAtTheFieldsDateOrTodayAndSpeaksHungarian)
         QDate openedAt;
         QStringList buttons;
         bool hungarian = false;
-        whenShown([&](QWidget* m) {
+        regtest::whenShown([&](QWidget* m) {
             auto* cal = m->findChild<QCalendarWidget*>();
             ASSERT_NE(cal, nullptr);
             openedAt = cal->selectedDate();

@@ -1,4 +1,5 @@
 #include "../InvoiceFixture.h"
+#include "../../core/ui/RegisterTestSupport.h"
 #include "core/db/Database.h"
 #include "core/ui/DateField.h"
 #include "invoicing/ui/Teladasok.h"
@@ -6,15 +7,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 namespace {
+
+using regtest::child;
 
 // The date fields of the invoice windows, used as the user does: click, select, type, leave.
 class InvoiceDatesTest : public InvoiceTest {
@@ -31,12 +32,6 @@ protected:
         w.reset();
         InvoiceTest::TearDown();
     }
-    template <class T> static T* child(QWidget* parent, const char* name)
-    {
-        T* c = parent->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(c, nullptr) << name;
-        return c;
-    }
     static void showActive(QWidget* win)
     {
         win->show();
@@ -50,28 +45,14 @@ protected:
         QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
         if (typed.isEmpty())
             QTest::keyClick(e, Qt::Key_Delete);
-        for (const QChar c : typed) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(e, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QCoreApplication::sendEvent(e, &release);
-        }
+        regtest::typeText(e, typed);
     }
     static void settle() { QTest::qWait(20); }
-    // Runs `f` on the modal window that the next exec() shows.
-    static void whenShown(std::function<void(QWidget*)> f)
-    {
-        QTimer::singleShot(0, [f] {
-            QWidget* m = QApplication::activeModalWidget();
-            ASSERT_NE(m, nullptr);
-            f(m);
-        });
-    }
     // Where the calendar behind `open` opens; it is cancelled.
     static QDate calendarOpensAt(const std::function<void()>& open)
     {
         QDate at;
-        whenShown([&](QWidget* m) {
+        regtest::whenShown([&](QWidget* m) {
             if (auto* cal = m->findChild<QCalendarWidget*>())
                 at = cal->selectedDate();
             QTest::keyClick(m, Qt::Key_Escape);
