@@ -28,25 +28,30 @@ Period periodOf(const Filter& f)
             period::dateText(f.range.to)};
 }
 
-// The sums of the period per code, both kinds: quantity, net and gross in forints. Each
-// kind is summed by itself first (cheaper than one sort over all items), then the two are
-// added up. The code is the buyer's or the product's; an empty code belongs to nobody.
+// The sums of the period per code, each kind by itself: quantity, net and gross in
+// forints. The forint items are walked in code order along an index that holds the summed
+// columns; the register row then adds the two kinds up (one grouping fewer than a union
+// of both). The code is the buyer's or the product's; an empty code belongs to nobody.
 QString sums(const QString& codeColumn, QVariantList& params, const Period& p)
 {
     params << p.isoFrom << p.isoAfter << p.from << p.to;
     const InvoiceKind& forint = InvoiceKind::forint();
     const InvoiceKind& foreign = InvoiceKind::foreign();
     return QStringLiteral(
-               "SELECT code, SUM(qty) AS qty, SUM(net) AS net, SUM(gross) AS gross FROM ("
-               "SELECT %1 AS code, SUM(KESZLET) AS qty, SUM(KESZLET * EGYSEGAR) AS net, "
+               "f AS (SELECT %1 AS code, SUM(KESZLET) AS qty, SUM(KESZLET * EGYSEGAR) AS net, "
                "SUM(KESZLET * EGYSEGAR * (1 + AFA / 100.0)) AS gross "
-               "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND %1 <> '' GROUP BY %1 "
-               "UNION ALL "
-               "SELECT t.%1, SUM(t.KESZLET), SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET), "
-               "SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0)) "
+               "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND %1 <> '' GROUP BY %1), "
+               "d AS (SELECT t.%1 AS code, SUM(t.KESZLET) AS qty, SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET) AS net, "
+               "SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0)) AS gross "
                "FROM %5 t JOIN %6 h ON h.KOD = t.KOD "
-               "WHERE %2 BETWEEN ? AND ? AND %3 AND t.%1 <> '' GROUP BY t.%1) GROUP BY code")
+               "WHERE %2 BETWEEN ? AND ? AND %3 AND t.%1 <> '' GROUP BY t.%1)")
         .arg(codeColumn, kDevDate, devDateValid(), forint.itemTable, foreign.itemTable, foreign.headerTable);
+}
+
+// A sum of the register row: its forint and foreign-currency parts, 0 when it has none.
+QString both(const char* column)
+{
+    return QStringLiteral("COALESCE(f.%1, 0) + COALESCE(d.%1, 0)").arg(QLatin1String(column));
 }
 
 } // namespace
@@ -56,16 +61,15 @@ Query rowsQuery(Kind kind, const Filter& filter)
     Query q;
     const Period p = periodOf(filter);
     if (kind == Kind::Customers) {
-        q.sql = QStringLiteral("WITH sums AS (%1) "
-                               "SELECT u.KOD, u.NEV1, COALESCE(s.net, 0) AS ertek, COALESCE(s.gross, 0) AS brutto_ertek "
-                               "FROM ugyfelek u LEFT JOIN sums s ON s.code = u.KOD ORDER BY u.NEV1, u.KOD")
-                    .arg(sums(QStringLiteral("AVKOD"), q.params, p));
+        q.sql = QStringLiteral("WITH %1 "
+                               "SELECT u.KOD, u.NEV1, %2 AS ertek, %3 AS brutto_ertek FROM ugyfelek u "
+                               "LEFT JOIN f ON f.code = u.KOD LEFT JOIN d ON d.code = u.KOD ORDER BY u.NEV1, u.KOD")
+                    .arg(sums(QStringLiteral("AVKOD"), q.params, p), both("net"), both("gross"));
     } else {
-        q.sql = QStringLiteral("WITH sums AS (%1) "
-                               "SELECT c.KOD, c.NEV, c.MEGYSEG, COALESCE(s.qty, 0) AS mennyiseg, "
-                               "COALESCE(s.net, 0) AS ERTEK "
-                               "FROM cikktorzs c LEFT JOIN sums s ON s.code = c.KOD ORDER BY c.NEV, c.KOD")
-                    .arg(sums(QStringLiteral("CIKKSZAM"), q.params, p));
+        q.sql = QStringLiteral("WITH %1 "
+                               "SELECT c.KOD, c.NEV, c.MEGYSEG, %2 AS mennyiseg, %3 AS ERTEK FROM cikktorzs c "
+                               "LEFT JOIN f ON f.code = c.KOD LEFT JOIN d ON d.code = c.KOD ORDER BY c.NEV, c.KOD")
+                    .arg(sums(QStringLiteral("CIKKSZAM"), q.params, p), both("qty"), both("net"));
     }
     return q;
 }
@@ -73,12 +77,13 @@ Query rowsQuery(Kind kind, const Filter& filter)
 Skipped skippedItems(const Filter& filter)
 {
     const Period p = periodOf(filter);
+    // The items without a header are found by the index first; only they have their date
+    // checked (an aggregate reads only the rows the WHERE lets through).
     QSqlQuery q = db::Database::instance().exec(
         QStringLiteral("SELECT "
-                       "SUM(CASE WHEN %1 AND %2 BETWEEN ? AND ? "
-                       "AND NOT EXISTS (SELECT 1 FROM %3 h WHERE h.KOD = t.KOD) THEN 1 ELSE 0 END), "
-                       "SUM(CASE WHEN %1 THEN 0 ELSE 1 END) "
-                       "FROM %4 t")
+                       "(SELECT COUNT(CASE WHEN %1 AND %2 BETWEEN ? AND ? THEN 1 END) "
+                       "FROM %4 t LEFT JOIN %3 h ON h.KOD = t.KOD WHERE h.KOD IS NULL), "
+                       "(SELECT COUNT(*) FROM %4 t WHERE NOT (%1))")
             .arg(devDateValid(), kDevDate, InvoiceKind::foreign().headerTable, InvoiceKind::foreign().itemTable),
         {p.from, p.to});
     Skipped s;

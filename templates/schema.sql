@@ -2,7 +2,7 @@
 -- Created when the database file is missing from the working directory.
 -- Dates are ISO text (yyyy-MM-dd), date-times yyyy-MM-dd HH:mm:ss, booleans 0/1.
 
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
 CREATE TABLE IF NOT EXISTS "system" (
   "AKTEV" VARCHAR(4),
@@ -741,3 +741,7 @@ CREATE INDEX IF NOT EXISTS ugyfelek_kod_nocase ON ugyfelek(KOD COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS mszkifej_kod_nocase ON mszkifej(KOD COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS mszkifej_deviza_kod_nocase ON mszkifej_deviza(KOD COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS nav_online_szamlak_szamlaszam_nocase ON nav_online_szamlak(szamlaszam COLLATE NOCASE);
+-- The turnover reports add up the items of a period by product and by buyer: each walks
+-- its index in code order and reads the summed columns from it, not from the wide rows.
+CREATE INDEX IF NOT EXISTS mktet_cikkszam_forgalom ON mktet(CIKKSZAM, DATUM, KESZLET, EGYSEGAR, AFA);
+CREATE INDEX IF NOT EXISTS mktet_avkod_forgalom ON mktet(AVKOD, DATUM, KESZLET, EGYSEGAR, AFA);

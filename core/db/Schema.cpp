@@ -81,6 +81,15 @@ void Schema::upgrade()
         database.exec(QStringLiteral("PRAGMA user_version = 2"));
         tx.commit();
     }
+    if (version < 3) {
+        // The indexes the turnover reports sum along.
+        Transaction tx;
+        for (const QString& st : statements(schemaSql()))
+            if (st.startsWith(QLatin1String("CREATE INDEX")) && st.contains(QLatin1String("_forgalom ")))
+                database.exec(st);
+        database.exec(QStringLiteral("PRAGMA user_version = 3"));
+        tx.commit();
+    }
     database.forgetColumns();
 }
 

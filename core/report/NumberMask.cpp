@@ -2,6 +2,8 @@
 #include "core/db/Record.h"
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -63,21 +65,22 @@ ValueFormat::ValueFormat(const QString& mask)
     scale_ = std::pow(10.0, maxDecimals_);
 }
 
-QString ValueFormat::number(double value) const
+qsizetype ValueFormat::writeNumber(double value, char16_t* out) const
 {
     if (!std::isfinite(value))
         value = 0;
     // Half away from zero, as amounts are rounded on paper; the nudge keeps 2.675 from
     // rounding down because of its binary form.
     const double scaled = std::round(std::fabs(value) * scale_ * (1 + 4 * DBL_EPSILON));
-    if (!(scaled < kExactLimit) || maxDecimals_ > 15)
-        return slowNumber(value);
-    // Digits written from the right into a buffer, without the intermediate texts: a
-    // report formats hundreds of thousands of amounts.
+    // (Beyond 40 required digits the text would not fit the buffer below.)
+    if (!(scaled < kExactLimit) || maxDecimals_ > 15 || minIntDigits_ > 40)
+        return -1;
+    // Digits written from the right, without intermediate texts: a report formats
+    // hundreds of thousands of amounts.
     std::uint64_t n = std::uint64_t(scaled);
     const bool negative = value < 0 && n != 0;
-    char16_t buf[96];
-    char16_t* const bufEnd = buf + std::size(buf);
+    char16_t buf[kDigitsRoom];
+    char16_t* const bufEnd = buf + kDigitsRoom;
     char16_t* p = bufEnd;
     int decimals = maxDecimals_;
     // Trailing decimal zeros go, down to the required ones.
@@ -103,18 +106,24 @@ QString ValueFormat::number(double value) const
     }
     if (negative)
         *--p = u'-';
-    const qsizetype len = bufEnd - p;
-    QString out;
-    out.reserve(prefix_.size() + len + suffix_.size());
-    out += prefix_;
-    out.append(reinterpret_cast<const QChar*>(p), len);
-    out += suffix_;
-    return out;
+    char16_t* o = std::copy_n(reinterpret_cast<const char16_t*>(prefix_.constData()), prefix_.size(), out);
+    o = std::copy_n(p, bufEnd - p, o);
+    o = std::copy_n(reinterpret_cast<const char16_t*>(suffix_.constData()), suffix_.size(), o);
+    return o - out;
+}
+
+QString ValueFormat::number(double value) const
+{
+    QVarLengthArray<char16_t, 128> buf(maxNumberSize());
+    const qsizetype size = writeNumber(value, buf.data());
+    return size < 0 ? slowNumber(value) : QString(reinterpret_cast<const QChar*>(buf.constData()), size);
 }
 
 // The general way for amounts beyond the exact integers of a double.
 QString ValueFormat::slowNumber(double value) const
 {
+    if (!std::isfinite(value))
+        value = 0;
     const double rounded = std::round(std::fabs(value) * scale_ * (1 + 4 * DBL_EPSILON)) / scale_;
     QString digits = QString::number(rounded, 'f', maxDecimals_);
     QString intDigits = digits;
@@ -160,10 +169,24 @@ QString ValueFormat::slowNumber(double value) const
     return out;
 }
 
+bool ValueFormat::asNumber(const QVariant& value, double& number) const
+{
+    if (kind_ != Kind::Number || !value.isValid() || value.isNull())
+        return false;
+    const auto type = value.metaType().id();
+    if (type == QMetaType::QDate || type == QMetaType::QDateTime)
+        return false;
+    bool ok = false;
+    number = type == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    return ok;
+}
+
 QString ValueFormat::value(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
         return QString();
+    if (double d = 0; asNumber(value, d))
+        return number(d);
     const auto type = value.metaType().id();
     if (type == QMetaType::QString && kind_ == Kind::Plain)
         return value.toString();
@@ -189,11 +212,8 @@ QString ValueFormat::value(const QVariant& value) const
     case Kind::Number:
         break;
     }
-    bool ok = false;
-    const double d = type == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
-    if (!ok)
-        return value.toString();
-    return number(d);
+    // A number mask over a value that is no number.
+    return value.toString();
 }
 
 namespace {

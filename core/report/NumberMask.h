@@ -23,8 +23,17 @@ public:
     QString number(double value) const;        // formatMask
     QString value(const QVariant& value) const; // formatValue
 
+    // For texts kept elsewhere: true with the amount when the mask is a number mask and
+    // the value a number (or a number text), which value() then formats as number() does.
+    bool asNumber(const QVariant& value, double& number) const;
+    // Writes number()'s text to out, which has room for maxNumberSize() characters, and
+    // gives its length; -1 for an amount beyond what this way formats (number() then).
+    qsizetype writeNumber(double value, char16_t* out) const;
+    qsizetype maxNumberSize() const { return prefix_.size() + kDigitsRoom + suffix_.size(); }
+
 private:
     enum class Kind { Plain, Date, Number };
+    static constexpr qsizetype kDigitsRoom = 96;
     QString slowNumber(double value) const;
 
     Kind kind_ = Kind::Plain;

@@ -3,8 +3,29 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 
 namespace report {
+
+char16_t* TextStore::room(qsizetype size)
+{
+    if (size > left_) {
+        constexpr qsizetype kBlock = 32 * 1024;
+        const qsizetype blockSize = std::max(kBlock, size);
+        blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(blockSize)));
+        next_ = blocks_.back().get();
+        left_ = blockSize;
+    }
+    return next_;
+}
+
+QString TextStore::text(qsizetype used)
+{
+    const QString out = QString::fromRawData(reinterpret_cast<const QChar*>(next_), used);
+    next_ += used;
+    left_ -= used;
+    return out;
+}
 
 QPageLayout PreparedReport::pageLayout() const
 {
@@ -121,7 +142,7 @@ QStringList PreparedReport::pageTexts(int page) const
     if (page >= 0 && page < pageCount())
         for (const Item& item : pages[size_t(page)].items)
             if (!item.text.isEmpty())
-                out << item.text;
+                out << QString(item.text.constData(), item.text.size());   // a copy that outlives the report
     return out;
 }
 

@@ -2,16 +2,38 @@
 #include "core/report/Layout.h"
 #include <QPageLayout>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
 
 namespace report {
 
+// Texts written once and kept for the life of a report, many to a block: the texts of a
+// list of a hundred thousand rows cost a few allocations instead of one each. The texts it
+// gives are views into its blocks, valid while it lives.
+class TextStore {
+public:
+    // Room for size characters; text() then makes the first `used` of them a text.
+    char16_t* room(qsizetype size);
+    QString text(qsizetype used);
+
+private:
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* next_ = nullptr;
+    qsizetype left_ = 0;
+};
+
 // A report filled with its rows and broken into pages, ready to paint as often as
-// needed (the preview repaints on every zoom). It holds its own copy of the layout.
+// needed (the preview repaints on every zoom). It holds its own copy of the layout. Its
+// item texts may live in its text store, so it is not copied (pageTexts() gives texts
+// of their own).
 class PreparedReport {
 public:
+    PreparedReport() = default;
+    PreparedReport(const PreparedReport&) = delete;
+    PreparedReport& operator=(const PreparedReport&) = delete;
+
     struct Item {
         int band = 0;       // index into layout.bands
         int object = 0;     // index into that band's objects
@@ -24,6 +46,7 @@ public:
 
     Layout layout;
     std::vector<Page> pages;
+    TextStore texts;
 
     int pageCount() const { return int(pages.size()); }
     // Paper size and orientation with zero margins: the layout places everything itself.

@@ -1,6 +1,8 @@
 #include "core/report/Report.h"
 #include "core/platform/Clock.h"
 #include "core/report/NumberMask.h"
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -249,49 +251,71 @@ private:
         y_ += band.height;
     }
 
+    // A value's text: an amount is written straight into the report's text store, other
+    // texts are mostly the values' own.
+    QString text(const ValueFormat& format, const QVariant& v) const
+    {
+        if (double d = 0; format.asNumber(v, d)) {
+            const qsizetype size = format.writeNumber(d, out_.texts.room(format.maxNumberSize()));
+            return size < 0 ? format.number(d) : out_.texts.text(size);
+        }
+        return format.value(v);
+    }
+
     // The object's text into out; true when it holds the page count still to come.
     bool resolve(const ReportObject& o, const Object& resolved, QString& out) const
     {
         // One field alone, the usual case, needs no concatenation.
         if (resolved.singleField) {
-            out = resolved.format.value(value(resolved.refs.front(), o.segments.front()));
+            out = text(resolved.format, value(resolved.refs.front(), o.segments.front()));
             return false;
         }
+        // The pieces first, then the text in one allocation.
+        QVarLengthArray<QString, 8> pieces;
         bool pages = false;
         for (size_t si = 0; si < size_t(o.segments.size()); ++si) {
             const Segment& s = o.segments[int(si)];
             const Ref& ref = resolved.refs[si];
             switch (s.kind) {
             case Segment::Kind::Literal:
-                out += s.text;
+                pieces.append(s.text);
                 break;
             case Segment::Kind::Field:
-                out += resolved.format.value(value(ref, s));
+                pieces.append(text(resolved.format, value(ref, s)));
                 break;
             case Segment::Kind::Page:
-                out += QString::number(out_.pages.size());
+                pieces.append(QString::number(out_.pages.size()));
                 break;
             case Segment::Kind::Pages:
-                out += kPagesMark;
+                pieces.append(QString(kPagesMark));
                 pages = true;
                 break;
             case Segment::Kind::Line:
-                out += QString::number(ref.state->lines);
+                pieces.append(QString::number(ref.state->lines));
                 break;
             case Segment::Kind::Date:
-                out += now_.toString(QStringLiteral("yyyy.MM.dd"));
+                pieces.append(now_.toString(QStringLiteral("yyyy.MM.dd")));
                 break;
             case Segment::Kind::Time:
-                out += now_.toString(QStringLiteral("HH:mm"));
+                pieces.append(now_.toString(QStringLiteral("HH:mm")));
                 break;
             case Segment::Kind::Sum:
-                out += resolved.format.value(ref.sum ? *ref.sum : 0.0);
+                pieces.append(resolved.format.value(ref.sum ? *ref.sum : 0.0));
                 break;
             case Segment::Kind::Count:
-                out += resolved.format.value(ref.state->count);
+                pieces.append(resolved.format.value(ref.state->count));
                 break;
             }
         }
+        qsizetype size = 0;
+        for (const QString& piece : pieces)
+            size += piece.size();
+        if (size == 0)
+            return pages;
+        char16_t* room = out_.texts.room(size);
+        for (const QString& piece : pieces)
+            room = std::copy_n(reinterpret_cast<const char16_t*>(piece.constData()), piece.size(), room);
+        out = out_.texts.text(size);
         return pages;
     }
 

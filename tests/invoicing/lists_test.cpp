@@ -6,6 +6,8 @@
 #include "PdfText.h"
 #include "invoicing/InvoiceLists.h"
 #include "invoicing/TurnoverReports.h"
+#include "core/db/Schema.h"
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -363,4 +365,44 @@ TEST_F(ListsTest, TurnoverIsTheSameOnASecondRunAndWritesNothing)
                                          "COALESCE(brutto_ertek, 'n')) FROM ugyfelek"))
                   .toString(),
               before);
+}
+
+// The turnover sums walk the forint items in code order along an index holding the summed
+// columns: no sorting of the items and no reading of their wide rows. A file of the
+// earlier version gets the indexes when it is opened.
+TEST_F(ListsTest, TurnoverSumsWalkTheForintItemsAlongTheirCodeIndex)
+{
+    const turnover::Filter f{{kFrom, kTo}, QStringLiteral("2020.01.01"), QStringLiteral("2020.03.31")};
+    const auto plan = [&](turnover::Kind kind) {
+        const turnover::Query q = turnover::rowsQuery(kind, f);
+        QSqlQuery p = db::Database::instance().exec(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.params);
+        QStringList lines;
+        while (p.next())
+            lines << p.value(3).toString();
+        return lines;
+    };
+    const auto expectIndexed = [&](const char* when) {
+        for (const auto& [kind, index] : {std::pair{turnover::Kind::Customers, "mktet_avkod_forgalom"},
+                                          std::pair{turnover::Kind::Products, "mktet_cikkszam_forgalom"}}) {
+            const QStringList lines = plan(kind);
+            const QString text = lines.join(QStringLiteral(" | "));
+            EXPECT_TRUE(lines.contains(QStringLiteral("SCAN mktet USING COVERING INDEX %1").arg(QLatin1String(index))))
+                << when << ": " << text.toStdString();
+            for (const QString& line : lines)
+                EXPECT_FALSE(line == QLatin1String("SCAN mktet") || line.startsWith(QLatin1String("SEARCH mktet ")))
+                    << when << ": " << text.toStdString();
+        }
+    };
+    expectIndexed("new file");
+    const QString before = turnoverText(turnover::Kind::Products);
+
+    auto& d = db::Database::instance();
+    d.exec(QStringLiteral("DROP INDEX mktet_avkod_forgalom"));
+    d.exec(QStringLiteral("DROP INDEX mktet_cikkszam_forgalom"));
+    d.exec(QStringLiteral("PRAGMA user_version = 2"));
+    d.close();
+    db::Schema::openWorkingDatabase(dir->path());
+    EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::Schema::kVersion);
+    expectIndexed("upgraded file");
+    EXPECT_EQ(turnoverText(turnover::Kind::Products), before);
 }
