@@ -76,6 +76,14 @@ void NavSession::writeFile(const QString& name, const QByteArray& data) const
         throw NavError(QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, f.errorString()));
 }
 
+void NavSession::writeScratchFile(const QString& name, const QByteArray& data) const
+{
+    const QString path = filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
+        throw NavError(QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, f.errorString()));
+}
+
 QByteArray NavSession::readFile(const QString& name) const
 {
     const QString path = filePath(name);
@@ -164,7 +172,7 @@ NavSession::DocumentStep NavSession::buildDocument()
     d.found = true;
     d.storno = doc.storno;
     d.invoiceNumber = doc.invoiceNumber;
-    writeFile(QStringLiteral("szamla.xml"), doc.document);
+    writeScratchFile(QStringLiteral("szamla.xml"), doc.document);
     d.check = XmlCheck::ValidXML(filePath(QStringLiteral("szamla.xml")),
                                  platform::workPath(QStringLiteral("xml_most/invoicedata.xsd")));
     d.valid = d.check == QLatin1String("OK");

@@ -89,6 +89,9 @@ public:
 
     // Writes data into the exchange folder, replacing the file (owner-only folder).
     void writeFile(const QString& name, const QByteArray& data) const;
+    // The same without the wait for the disk: for a file written anew at every attempt and read
+    // back by nothing that could outlive a crash (the document only the schema check reads).
+    void writeScratchFile(const QString& name, const QByteArray& data) const;
     QByteArray readFile(const QString& name) const;
     // Stores a reply as it came, then, when it is XML, re-indented.
     void storeReply(const QString& name, const NavReply& reply) const;

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <cfenv>
 #include <cmath>
@@ -142,22 +143,26 @@ QString SzamlaXml::SChk1(const QString& s)
     return escapeXml(trimControls(s));
 }
 
-QString SzamlaXml::nck(double v)
+int SzamlaXml::nckInto(double v, char* buf)
 {
     double r = roundHalfEven(v * 100.0) / 100.0;
     if (r == 0)
         r = 0; // no "-0.00"
-    // Locale-free and exactly rounded like QString::number(r, 'f', 2), without its cost.
-    char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
-    if (res.ec != std::errc())
-        return QString::number(r, 'f', 2).rightJustified(9, QLatin1Char(' '));
-    const qsizetype len = res.ptr - buf;
-    QString out(std::max<qsizetype>(9, len), QLatin1Char(' '));
-    QChar* d = out.data() + (out.size() - len);
-    for (qsizetype i = 0; i < len; ++i)
-        d[i] = QLatin1Char(buf[i]);
-    return out;
+    // Locale-free and exactly rounded like QString::number(r, 'f', 2), without its cost; any
+    // double fits the buffer in fixed notation.
+    const auto res = std::to_chars(buf, buf + kAmountChars, r, std::chars_format::fixed, 2);
+    const int len = int(res.ptr - buf);
+    if (len >= 9)
+        return len;
+    std::memmove(buf + 9 - len, buf, size_t(len));
+    std::memset(buf, ' ', size_t(9 - len));
+    return 9;
+}
+
+QString SzamlaXml::nck(double v)
+{
+    char buf[kAmountChars];
+    return QString::fromLatin1(buf, nckInto(v, buf));
 }
 
 QString SzamlaXml::dtc(const QDate& d)
@@ -212,7 +217,11 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     const Tables t = tablesOf(kind);
     auto& db = db::Database::instance();
     // Kinds whose tables this database does not hold have no invoice to report.
-    if (!db.tableExists(t.head) || !db.tableExists(t.items))
+    const int present = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                                 "AND lower(name) IN (lower(?), lower(?))"),
+                                  {t.head, t.items})
+                            .toInt();
+    if (present < 2)
         return res;
 
     QSqlQuery head = findByCode(t.head, kod);
@@ -297,7 +306,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     x.element("invoiceCategory", QStringLiteral("NORMAL"));
     x.element("invoiceDeliveryDate", dtc(db::parseDate(head.value(QStringLiteral("TELJ_DAT")))));
     x.element("currencyCode", clean(currency));
-    x.element("exchangeRate", nck(rate));
+    x.amount("exchangeRate", rate);
     x.element("paymentMethod", fizmod_fordito(str(head, "FIZMOD")));
     x.element("paymentDate", dtc(db::parseDate(head.value(QStringLiteral("FIZ_HAT")))));
     x.element("invoiceAppearance", QStringLiteral("PAPER"));
@@ -331,7 +340,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         }
         x.element("lineExpressionIndicator", QStringLiteral("true"));
         x.element("lineDescription", clean(items.value(0).toString()));
-        x.element("quantity", nck(qty));
+        x.amount("quantity", qty);
         const QString unit = clean(items.value(2).toString());
         const QString code = Me_Nav_Konv(unit);
         if (code == QLatin1String("OWN")) {
@@ -340,21 +349,21 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         } else {
             x.element("unitOfMeasure", code);
         }
-        x.element("unitPrice", nck(price));
+        x.amount("unitPrice", price);
         x.open("lineAmountsNormal");
         x.open("lineNetAmountData");
-        x.element("lineNetAmount", nck(n));
-        x.element("lineNetAmountHUF", nck(n * rate));
+        x.amount("lineNetAmount", n);
+        x.amount("lineNetAmountHUF", n * rate);
         x.close("lineNetAmountData");
         x.open("lineVatRate");
         if (r == 0)
             x.element("vatExemption", exemption);
         else
-            x.element("vatPercentage", nck(r));
+            x.amount("vatPercentage", r);
         x.close("lineVatRate");
         x.open("lineVatData");
-        x.element("lineVatAmount", nck(n * r));
-        x.element("lineVatAmountHUF", nck(n * r * rate));
+        x.amount("lineVatAmount", n * r);
+        x.amount("lineVatAmountHUF", n * r * rate);
         x.close("lineVatData");
         x.close("lineAmountsNormal");
         x.element("intermediatedService", QStringLiteral("false"));
@@ -385,21 +394,21 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
             x.element("vatPercentage", QLatin1String(pct[i]));
         x.close("vatRate");
         x.open("vatRateNetData");
-        x.element("vatRateNetAmount", nck(netSum[i]));
-        x.element("vatRateNetAmountHUF", nck(netSum[i] * rate));
+        x.amount("vatRateNetAmount", netSum[i]);
+        x.amount("vatRateNetAmountHUF", netSum[i] * rate);
         x.close("vatRateNetData");
         x.open("vatRateVatData");
-        x.element("vatRateVatAmount", nck(vatSum[i]));
-        x.element("vatRateVatAmountHUF", nck(vatSum[i] * rate));
+        x.amount("vatRateVatAmount", vatSum[i]);
+        x.amount("vatRateVatAmountHUF", vatSum[i] * rate);
         x.close("vatRateVatData");
         x.close("summaryByVatRate");
     }
     netTotal = roundHalfEven(netTotal * 100.0) / 100.0;
     vatTotal = roundHalfEven(vatTotal * 100.0) / 100.0;
-    x.element("invoiceNetAmount", nck(netTotal));
-    x.element("invoiceNetAmountHUF", nck(netTotal * rate));
-    x.element("invoiceVatAmount", nck(vatTotal));
-    x.element("invoiceVatAmountHUF", nck(vatTotal * rate));
+    x.amount("invoiceNetAmount", netTotal);
+    x.amount("invoiceNetAmountHUF", netTotal * rate);
+    x.amount("invoiceVatAmount", vatTotal);
+    x.amount("invoiceVatAmountHUF", vatTotal * rate);
     x.close("summaryNormal");
     x.close("invoiceSummary");
     x.close("invoice");

@@ -37,6 +37,9 @@ public:
     static QString stripForbidden(const QString& s);
     // Amount text: rounded to hundredths (half to even), two decimals, right-aligned to 9.
     static QString nck(double v);
+    // nck's text written into `buf`, which holds at least kAmountChars; returns its length.
+    static constexpr int kAmountChars = 400;
+    static int nckInto(double v, char* buf);
     static QString dtc(const QDate& d);
     static QString fizmod_fordito(const QString& fizmod);
     static QString Me_Nav_Konv(const QString& megyseg);

@@ -35,3 +35,16 @@ void XmlLineWriter::element(const char* name, const QString& text)
     out_ += name;
     out_ += ">\n";
 }
+
+void XmlLineWriter::amount(const char* name, double value)
+{
+    char buf[SzamlaXml::kAmountChars];
+    const int len = SzamlaXml::nckInto(value, buf);
+    out_ += '<';
+    out_ += name;
+    out_ += '>';
+    out_.append(buf, size_t(len));
+    out_ += "</";
+    out_ += name;
+    out_ += ">\n";
+}

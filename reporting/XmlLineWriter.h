@@ -13,6 +13,8 @@ public:
     void close(const char* name);
     // <name>text</name>
     void element(const char* name, const QString& text);
+    // <name>amount</name>, the amount as SzamlaXml::nck writes it
+    void amount(const char* name, double value);
 
     QByteArray toUtf8() const { return QByteArray(out_.data(), qsizetype(out_.size())); }
 
