@@ -56,7 +56,11 @@ QVariant WorkItemsModel::data(const QModelIndex& index, int role) const
     case Afa0: return QString();
     case Ugrato: return QStringLiteral(">");
     case Teaor: return w.ITJ;
-    case Mennyiseg: return w.isBlank() && w.KESZLET == 0 && !edit ? QVariant(QString()) : QVariant(numbertext::quantity(w.KESZLET));
+    case Mennyiseg:
+        // The editor starts from every decimal the quantity has, so that Enter alone changes nothing.
+        if (w.isBlank() && w.KESZLET == 0 && !edit)
+            return QString();
+        return edit ? numbertext::plain(w.KESZLET) : numbertext::quantity(w.KESZLET);
     case Megyseg: return w.MEGYSEG;
     case Ar:
         if (w.isBlank() && w.EGYSEGAR == 0 && !edit)

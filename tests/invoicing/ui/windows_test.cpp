@@ -561,6 +561,17 @@ TEST_F(WindowsTest, MendedFault_AmountsReadAndAreTypedWithGroupedThousandsEveryw
         EXPECT_EQ(m->data(at).toString(), QStringLiteral("1 250,50"));
         d.BBTmennyiClick();
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edalap"))->text(), QStringLiteral("5 126,25"));
+        // A cell shows fewer decimals than a value may have; Enter alone in its editor keeps them all.
+        const QModelIndex qty = m->index(line, WorkItemsModel::Mennyiseg);
+        ASSERT_TRUE(m->setData(qty, QStringLiteral("1,23456")));
+        EXPECT_EQ(m->data(qty).toString(), QStringLiteral("1,235"));
+        ASSERT_TRUE(m->setData(qty, m->data(qty, Qt::EditRole)));
+        EXPECT_DOUBLE_EQ(d.entry().rows[line].KESZLET, 1.23456);
+        ASSERT_TRUE(m->setData(at, QStringLiteral("0,1234567")));
+        ASSERT_TRUE(m->setData(at, m->data(at, Qt::EditRole)));
+        EXPECT_DOUBLE_EQ(d.entry().rows[line].EGYSEGAR, 0.1234567);
+        ASSERT_TRUE(m->setData(qty, QStringLiteral("2,5")));
+        ASSERT_TRUE(m->setData(at, QStringLiteral("1 250,5")));
         d.BitBtn1Click();
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
