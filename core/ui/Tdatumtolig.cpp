@@ -10,6 +10,7 @@
 #include "core/ui/Pickers.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -128,6 +129,11 @@ void Tdatumtolig::evEnter()
 
 void Tdatumtolig::evExit()
 {
+    // The box about a bad year takes the focus, which ends the year box's editing once more.
+    if (yearWarningShown)
+        return;
+    yearWarningShown = true;
+    const auto done = qScopeGuard([this] { yearWarningShown = false; });
     if (const auto y = year(true))
         setRange(period::yearRange(*y));
 }

@@ -1,6 +1,7 @@
 // The period dialog and the menu's list and report windows: the period arithmetic, typed
 // months and quarters out of range, "Mégse", and the preview with its PDF.
 #include "../InvoiceFixture.h"
+#include "ModalDialogs.h"
 #include "PdfText.h"
 #include "../../core/ui/RegisterTestSupport.h"
 #include "core/ui/RegisterWindow.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 
 using regtest::child;
@@ -206,6 +208,30 @@ TEST_F(PeriodTest, EnterInAPeriodBoxAppliesWhatWasTypedAndKeepsTheDialogOpen)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(afterMonth, QStringLiteral("2024.03.01 - 2024.03.31"));
     EXPECT_EQ(afterQuarter, QStringLiteral("2024.10.01 - 2024.12.31"));
+}
+
+// A real box takes the focus from the year box, which ends its editing a second time.
+TEST_F(PeriodTest, MendedFault_JunkYearAndEnterSaysSoInOneBox)
+{
+    year(QStringLiteral("2024"));
+    ModalDialogs modal;
+    platform::setDialogs(&modal);
+    const auto restore = qScopeGuard([this] { platform::setDialogs(&dialogs); });
+    whenShown(
+        [&](QWidget* m) {
+            m->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+            ev->setFocus();
+            ev->lineEdit()->selectAll();
+            QTest::keyClicks(ev->lineEdit(), QStringLiteral("20x5"));
+            QTest::keyClick(ev->lineEdit(), Qt::Key_Return);
+            QTest::qWait(50);
+            child<QPushButton>(m, "BitBtn2")->click();
+        },
+        true);
+    EXPECT_FALSE(d->ask());
+    ASSERT_EQ(modal.shown.size(), 1) << modal.shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(modal.shown.first().startsWith(QStringLiteral("Az év négy számjegyű évszám legyen")));
 }
 
 TEST_F(PeriodTest, OkRefusesDatesThatAreNoDatesOrRunBackwards)
