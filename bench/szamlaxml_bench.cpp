@@ -62,15 +62,33 @@ std::unique_ptr<QTemporaryDir> prepare(int invoices)
     return dir;
 }
 
-bool writeAndCheck()
+// The program's steps, each timed: the document built, written where the check reads it, and
+// checked by the script.
+struct Steps {
+    std::vector<double> build, write, check;
+};
+
+bool writeAndCheck(Steps* steps = nullptr)
 {
+    QElapsedTimer t;
+    t.start();
     const SzamlaXml::Result r = SzamlaXml::build(kKod, QStringLiteral("BSZ"));
+    const double built = elapsedMs(t);
+    t.restart();
+    // Written as the program writes it for the check: a plain write, no wait for the disk.
     QFile f(docPath());
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write(r.document);
     f.close();
+    const double written = elapsedMs(t);
+    t.restart();
     const QString verdict = XmlCheck::ValidXML(docPath(), schemaPath());
+    if (steps) {
+        steps->build.push_back(built);
+        steps->write.push_back(written);
+        steps->check.push_back(elapsedMs(t));
+    }
     if (verdict != QStringLiteral("OK"))
         std::fprintf(stderr, "%s\n", qPrintable(verdict));
     return verdict == QStringLiteral("OK");
@@ -96,15 +114,16 @@ void BM_DocumentAgainstXmllint(benchmark::State& state)
     s.aktho = QStringLiteral("AM");
     db::Database::instance().open(work(db::Schema::fileName()));
     std::vector<double> program, alone;
+    Steps steps;
     for (auto _ : state) {
         if (!writeAndCheck() || !xmllintAlone()) {
             state.SkipWithError("the document does not validate");
             break;
         }
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 15; ++i) {
             QElapsedTimer t;
             t.start();
-            writeAndCheck();
+            writeAndCheck(&steps);
             program.push_back(elapsedMs(t));
             t.restart();
             xmllintAlone();
@@ -117,6 +136,13 @@ void BM_DocumentAgainstXmllint(benchmark::State& state)
     state.counters["xmllint_ms"] = median(alone);
     state.counters["ratio"] = median(program) / median(alone);
     state.counters["target_ratio"] = 1.3;
+    // Where the time goes. The check runs xmllint through `sh xmlchk.sh` and reads its report:
+    // check_ms / xmllint_ms is the ratio the program would reach if building and writing the
+    // document cost nothing.
+    state.counters["build_ms"] = median(steps.build);
+    state.counters["write_ms"] = median(steps.write);
+    state.counters["check_ms"] = median(steps.check);
+    state.counters["check_ratio"] = median(steps.check) / median(alone);
 }
 BENCHMARK(BM_DocumentAgainstXmllint)->Arg(0)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
