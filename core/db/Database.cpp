@@ -128,6 +128,37 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return q.next() ? q.value(0) : QVariant();
 }
 
+Database::Stamp Database::stamp()
+{
+    QSqlQuery q = exec(QStringLiteral("SELECT total_changes(), data_version, schema_version "
+                                      "FROM pragma_data_version, pragma_schema_version"));
+    Stamp s;
+    s.generation = generation_;
+    if (q.next()) {
+        s.changes = q.value(0).toLongLong();
+        s.dataVersion = q.value(1).toLongLong();
+        s.schemaVersion = q.value(2).toLongLong();
+    }
+    return s;
+}
+
+int Database::count(const QString& sql, const QVariantList& params)
+{
+    const Stamp now = stamp();
+    if (!(now == countsStamp_) || counts_.size() > 1000) {
+        counts_.clear();
+        countsStamp_ = now;
+    }
+    QString key = sql;
+    for (const QVariant& p : params)
+        key += QLatin1Char('\x1f') + (p.isNull() ? QStringLiteral("null") : QString::number(p.typeId()) + QLatin1Char(':') + p.toString());
+    if (auto it = counts_.constFind(key); it != counts_.constEnd())
+        return *it;
+    const int n = scalar(sql, params).toInt();
+    counts_.insert(key, n);
+    return n;
+}
+
 void Database::begin()
 {
     exec(QStringLiteral("SAVEPOINT vt%1").arg(depth_));

@@ -75,6 +75,19 @@ public:
     // Counts the schema changes, so holders of a column list know to ask again.
     quint64 schemaGeneration() const { return generation_; }
 
+    // A value that differs whenever the rows or the schema may have changed since it was
+    // taken: a write through this connection (also one rolled back), a commit by another
+    // connection, a schema change, another file opened.
+    struct Stamp {
+        quint64 generation = 0;
+        qint64 changes = -1, dataVersion = -1, schemaVersion = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp();
+    // A count(*) statement, answered from memory while the database has not changed since it
+    // last ran (a register of 300 000 invoices is counted on every opening).
+    int count(const QString& sql, const QVariantList& params = {});
+
 private:
     Database() = default;
     QString path_;
@@ -83,6 +96,8 @@ private:
     quint64 generation_ = 0;
     QHash<QString, ColumnsPtr> columns_;
     StatementObserver observer_;
+    Stamp countsStamp_;
+    QHash<QString, int> counts_;
 };
 
 // Scope guard of one user operation: commit() makes it permanent; leaving the scope

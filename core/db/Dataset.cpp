@@ -173,6 +173,7 @@ QString Dataset::selectIdsSql(bool reversed) const
 
 void Dataset::loadIds()
 {
+    readStamp_ = Database::instance().stamp();
     readIds();
     allIds_ = idsComplete_ ? ids_ : QVector<qint64>();
     texts_.clear();
@@ -191,7 +192,7 @@ void Dataset::readIds()
         QString sql = QStringLiteral("SELECT count(*) FROM ") + quoted(table_);
         if (!where_.isEmpty())
             sql += QStringLiteral(" WHERE ") + where_;
-        const int n = database.scalar(sql, whereParams_).toInt();
+        const int n = database.count(sql, whereParams_);
         ids_ = QVector<qint64>(n, kUnknown);
         idsComplete_ = n == 0;
         return;
@@ -370,6 +371,11 @@ void Dataset::refresh()
     if (!(id >= 0 && moveToId(id)))
         setPos(ids_.isEmpty() ? -1 : qBound(0, oldPos, int(ids_.size()) - 1));
     emit currentChanged();
+}
+
+bool Dataset::unchangedSinceRead() const
+{
+    return isOpen() && !isEditing() && readStamp_ == Database::instance().stamp();
 }
 
 void Dataset::setPos(int p)

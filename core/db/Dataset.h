@@ -54,6 +54,9 @@ public:
     bool isOpen() const { return state_ != State::Inactive; }
     // Reads the rows again, keeping the current row when it still exists.
     void refresh();
+    // Nothing in the database has changed since the rows were last read: a refresh would
+    // show the same rows.
+    bool unchangedSinceRead() const;
 
     int recordCount() const { return int(ids_.size()); }
     bool isEmpty() const { return ids_.isEmpty(); }
@@ -160,6 +163,7 @@ private:
     TextTest textFilter_;
 
     State state_ = State::Inactive;
+    Database::Stamp readStamp_;
     mutable QVector<qint64> ids_;
     mutable bool idsComplete_ = true;   // no kUnknown in ids_
     mutable QVector<qint64> allIds_;    // the rows before the text filter

@@ -188,23 +188,35 @@ void Teladasok::FormCreate()
                                       this);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})
         useUniformRows(g, 20);
-    ui->DBGrid2->setModel(model2_);
-    ui->DBGrid3->setModel(model3_);
-    ui->DBGrid4->setModel(model4_);
-    ui->DBGrid1->setModel(itemModel_);
     // The names take the room the other columns leave.
-    sizeColumns(ui->DBGrid2, 2);
-    sizeColumns(ui->DBGrid3);
-    sizeColumns(ui->DBGrid4);
-    sizeColumns(ui->DBGrid1, 1);
-    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4})
-        connectCommand(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
+    attachGrid(ui->DBGrid2, model2_, 2);
+    attachGrid(ui->DBGrid1, itemModel_, 1);
+    // The grids of the other pages get their rows when their page is first shown: each grid
+    // keeps a section per row, which costs time at 300 000 invoices.
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &Teladasok::attachPageGrid);
     connect(Table1(), &db::Dataset::currentChanged, this, &Teladasok::showCurrent);
     connect(Table1(), &db::Dataset::reset, this, &Teladasok::showCurrent);
     // An invoice not yet paid has no payment date; emptying the field takes it back.
     ui->DBE_teljesitve->setEmptyAllowed(true);
     ui->DBE_teljesitve->setCaption(QStringLiteral("befizetés napja"));
     ui->PageControl1->setCurrentIndex(0);
+    showCurrent();
+}
+
+void Teladasok::attachGrid(QTableView* g, db::DatasetModel* m, int stretch)
+{
+    g->setModel(m);
+    sizeColumns(g, stretch);
+    if (m->dataset() == Table1())
+        connectCommand(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, g] { followSelection(g); });
+}
+
+void Teladasok::attachPageGrid(int page)
+{
+    QTableView* g = page == 1 ? ui->DBGrid3 : page == 2 ? ui->DBGrid4 : nullptr;
+    if (!g || g->model())
+        return;
+    attachGrid(g, page == 1 ? model3_ : model4_);
     showCurrent();
 }
 
@@ -219,7 +231,7 @@ void Teladasok::showCurrent()
 {
     const int row = Table1()->pos();
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4}) {
-        if (row >= 0 && g->currentIndex().row() != row) {
+        if (g->model() && row >= 0 && g->currentIndex().row() != row) {
             QSignalBlocker b(g->selectionModel());
             g->setCurrentIndex(g->model()->index(row, qMax(0, g->currentIndex().column())));
             g->scrollTo(g->model()->index(row, 0));
@@ -265,7 +277,11 @@ void Teladasok::FormActivate()
 {
     if (Table1()->isEditing())
         return;
+    // Coming back from another window that changed nothing shows the same rows: the
+    // register of 300 000 invoices is not read again.
     platform::showErrors([this] {
+        if (Table1()->unchangedSinceRead() && Table2()->unchangedSinceRead())
+            return;
         reg_->refresh();
         Table2()->refresh();
     });

@@ -76,6 +76,8 @@ private:
     void runStorno(const std::function<bool(InvoiceStorno&)>& begin);
     InvoiceClosing::Reporting reporting();
     void closingAction(const std::function<void()>& action);
+    void attachGrid(QTableView* grid, db::DatasetModel* model, int stretch = -1);
+    void attachPageGrid(int page);
     void followSelection(QTableView* grid);
     void showCurrent();
     void loadPaymentDate();

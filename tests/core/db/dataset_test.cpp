@@ -6,6 +6,8 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlQuery>
+#include <functional>
 
 using db::Database;
 using db::Dataset;
@@ -151,6 +153,55 @@ TEST_F(DatasetTest, CommittedWorkSurvivesAReopenedFile)
     Database::instance().close();
     db::Schema::openWorkingDatabase(dir->path());
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT KOD FROM varosok")).toString(), QStringLiteral("9999"));
+}
+
+// A count kept in memory and the "nothing changed" check behind the register's skipped
+// re-read must see every way rows change: any statement, a raw query, a rolled-back write,
+// another connection's commit, a schema change, another file.
+TEST_F(DatasetTest, CountAndUnchangedCheckSeeEveryWayRowsChange)
+{
+    auto& d = Database::instance();
+    const QString countSql = QStringLiteral("SELECT count(*) FROM ugyfelek WHERE KOD >= ?");
+    addCustomer(QStringLiteral("A1"), QStringLiteral("a"));
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.open();
+    struct Change { const char* what; std::function<void()> make; };
+    const Change changes[] = {
+        {"statement", [&] { addCustomer(QStringLiteral("B1"), QStringLiteral("b")); }},
+        {"raw query", [&] { QSqlQuery q(d.handle()); ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('C1')"))); }},
+        {"rolled back", [&] { d.begin(); addCustomer(QStringLiteral("D1"), QString()); d.rollback(); }},
+        {"every row deleted", [&] { d.exec(QStringLiteral("DELETE FROM ugyfelek")); }},
+        {"another connection", [&] {
+             {
+                 QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+                 other.setDatabaseName(d.path());
+                 ASSERT_TRUE(other.open());
+                 QSqlQuery q(other);
+                 ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('E1')")));
+             }
+             QSqlDatabase::removeDatabase(QStringLiteral("other"));
+         }},
+        {"schema", [&] { d.exec(QStringLiteral("CREATE TABLE proba (x)")); }},
+        {"another file", [&] {
+             d.close();
+             db::Schema::openWorkingDatabase(dir->path());
+         }},
+    };
+    for (const Change& c : changes) {
+        EXPECT_EQ(d.count(countSql, {QStringLiteral("A")}), d.scalar(countSql, {QStringLiteral("A")}).toInt()) << c.what;
+        EXPECT_TRUE(ds.unchangedSinceRead()) << c.what;
+        c.make();
+        EXPECT_FALSE(ds.unchangedSinceRead()) << c.what;
+        EXPECT_EQ(d.count(countSql, {QStringLiteral("A")}), d.scalar(countSql, {QStringLiteral("A")}).toInt()) << c.what;
+        ds.close();
+        ds.open();
+        EXPECT_EQ(ds.recordCount(), d.scalar(QStringLiteral("SELECT count(*) FROM ugyfelek")).toInt()) << c.what;
+    }
+    // The bound values are part of what is counted: a null is not an empty text.
+    const QString empty = QStringLiteral("SELECT count(*) FROM ugyfelek WHERE KOD = ? OR (KOD IS NULL AND ? IS NULL)");
+    addCustomer(QString(), QString());
+    EXPECT_EQ(d.count(empty, {QStringLiteral(""), QStringLiteral("")}), 0);
+    EXPECT_EQ(d.count(empty, {QVariant(), QVariant()}), 1);
 }
 
 TEST_F(DatasetTest, NewerFileIsRefused)

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTabWidget>
 #include <QApplication>
 #include <QTest>
 
@@ -51,11 +52,17 @@ TEST_F(DevizaWindowsTest, RegisterShowsCurrencyColumnsAndForintEquivalents)
     EXPECT_EQ(m->displayText(0, 3), QStringLiteral("EUR"));
     EXPECT_EQ(m->displayText(0, 4), QStringLiteral("127,00"));
     EXPECT_EQ(m->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Form.ell"));
+    // The other pages' grids show their rows once their page is chosen.
+    auto* pages = child<QTabWidget>(w.get(), "PageControl1");
+    pages->setCurrentIndex(2);
     auto* status = static_cast<db::DatasetModel*>(child<QTableView>(w.get(), "DBGrid4")->model());
+    ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Bruttó érték (Ft)"));
     EXPECT_EQ(status->displayText(0, 3), QStringLiteral("48 958,50"));   // 127 EUR at 385.5
     EXPECT_EQ(status->displayText(0, 4), QStringLiteral("10 408,50"));
+    pages->setCurrentIndex(1);
     auto* finance = static_cast<db::DatasetModel*>(child<QTableView>(w.get(), "DBGrid3")->model());
+    ASSERT_NE(finance, nullptr);
     EXPECT_EQ(finance->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Átut.beértk."));
     EXPECT_EQ(w->itemGrid()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Cikksz."));
 }

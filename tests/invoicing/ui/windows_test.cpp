@@ -97,6 +97,45 @@ TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
     EXPECT_EQ(keys.size(), 7);
 }
 
+// Coming back to the register reads the invoices again only when something changed: an
+// invoice added elsewhere is shown, an unchanged register of 300 000 invoices is not re-read.
+TEST_F(WindowsTest, ActivationReadsTheRegisterAgainOnlyAfterAChange)
+{
+    auto& d = db::Database::instance();
+    QStringList read;
+    d.setStatementObserver([&](const QString& sql, const QVariantList&) {
+        if (sql.contains(QLatin1String("FROM \"mszkifej\"")))
+            read << sql;
+    });
+    w->FormActivate();
+    EXPECT_TRUE(read.isEmpty()) << read.join(QLatin1Char('\n')).toStdString();
+    addHeader(QStringLiteral("2026-00002"), QDate(2026, 3, 3));
+    w->FormActivate();
+    d.setStatementObserver({});
+    EXPECT_FALSE(read.isEmpty());
+    EXPECT_EQ(w->Table1()->recordCount(), 2);
+    EXPECT_EQ(w->headerModel()->rowCount(), 2);
+}
+
+// The grids of the other pages show the current invoice once their page is chosen.
+TEST_F(WindowsTest, OtherPagesGridsFollowTheCurrentInvoice)
+{
+    addHeader(QStringLiteral("2026-00002"), QDate(2026, 3, 3));
+    w->FormActivate();
+    w->Table1()->first();
+    auto* pages = child<QTabWidget>(w.get(), "PageControl1");
+    for (int page : {1, 2}) {
+        pages->setCurrentIndex(page);
+        auto* grid = child<QTableView>(w.get(), page == 1 ? "DBGrid3" : "DBGrid4");
+        ASSERT_NE(grid->model(), nullptr);
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        EXPECT_EQ(grid->currentIndex().row(), 0);
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        EXPECT_EQ(w->Table1()->pos(), 1) << page;
+        w->Table1()->first();
+    }
+}
+
 TEST_F(WindowsTest, StornoDialogShowsTheCancelledInvoiceAndCancelsOnEscapeAndTheCloseBox)
 {
     db::Database::instance().exec(QStringLiteral(
@@ -609,8 +648,16 @@ TEST_F(WindowsTest, MendedFault_NoHeadingIsCutAndItemNamesTakeTheFreeRoom)
     w->resize(1180, 720);
     w->show();
     QTest::qWait(20);
-    for (const char* grid : {"DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4"})
-        expectWholeHeadings(child<QTableView>(w.get(), grid), grid);
+    // The other pages' grids are filled when their page is chosen.
+    auto* pages = child<QTabWidget>(w.get(), "PageControl1");
+    for (const char* grid : {"DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4"}) {
+        pages->setCurrentIndex(grid == QLatin1String("DBGrid3") ? 1 : grid == QLatin1String("DBGrid4") ? 2 : 0);
+        QTest::qWait(20);
+        auto* g = child<QTableView>(w.get(), grid);
+        ASSERT_NE(g->model(), nullptr) << grid;
+        expectWholeHeadings(g, grid);
+    }
+    pages->setCurrentIndex(0);
     expectNamesFill(w->itemGrid(), 1);
     w->itemDialogRunner = [&](Tszamlaimp1& d) {
         d.resize(1240, 760);
