@@ -745,3 +745,12 @@ CREATE INDEX IF NOT EXISTS nav_online_szamlak_szamlaszam_nocase ON nav_online_sz
 -- its index in code order and reads the summed columns from it, not from the wide rows.
 CREATE INDEX IF NOT EXISTS mktet_cikkszam_forgalom ON mktet(CIKKSZAM, DATUM, KESZLET, EGYSEGAR, AFA);
 CREATE INDEX IF NOT EXISTS mktet_avkod_forgalom ON mktet(AVKOD, DATUM, KESZLET, EGYSEGAR, AFA);
+-- The registers' incremental search and their order by code or by name.
+CREATE INDEX IF NOT EXISTS cikktorzs_nev ON cikktorzs(NEV);
+CREATE INDEX IF NOT EXISTS ugyfelek_nev1 ON ugyfelek(NEV1);
+CREATE INDEX IF NOT EXISTS varosok_kod ON varosok(KOD);
+CREATE INDEX IF NOT EXISTS varosok_nev ON varosok(NEV);
+CREATE INDEX IF NOT EXISTS itjsztj_kod ON itjsztj(KOD);
+CREATE INDEX IF NOT EXISTS itjsztj_nev ON itjsztj(NEV);
+CREATE INDEX IF NOT EXISTS naptar1_kod ON naptar1(KOD);
+CREATE INDEX IF NOT EXISTS naptar1_nev ON naptar1(NEV);

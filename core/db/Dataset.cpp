@@ -1,12 +1,16 @@
 #include "core/db/Dataset.h"
 #include <QSet>
+#include <functional>
 #include <algorithm>
 #include <cmath>
 
 namespace db {
 
 namespace {
-constexpr int kPage = 200;
+// Rows read with one that is asked for: a screen of a grid above and below it, whichever
+// way the grid scrolled to show it.
+constexpr int kAbove = 40;
+constexpr int kBelow = 60;
 // Rows kept read: a few screens of every grid on the dataset. Memory stays flat however many
 // rows a user pages through.
 constexpr int kCacheLimit = 5000;
@@ -14,6 +18,60 @@ constexpr int kCacheLimit = 5000;
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// Texts in SQLite's order (code points), which differs from QString's only past U+FFFF.
+int compareCodePoints(const QString& a, const QString& b)
+{
+    const auto surrogate = [](QChar c) { return c.isSurrogate(); };
+    if (std::none_of(a.cbegin(), a.cend(), surrogate) && std::none_of(b.cbegin(), b.cend(), surrogate))
+        return a.compare(b);
+    const QList<uint> x = a.toUcs4(), y = b.toUcs4();
+    return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend()) ? -1 : x == y ? 0 : 1;
+}
+
+// Where a text stands between two others, as a fraction from their first characters: which
+// end a count starts from.
+double between(const QString& lo, const QString& t, const QString& hi)
+{
+    const auto value = [](const QString& s, int from) {
+        double v = 0, scale = 1;
+        for (int i = from; i < from + 3; ++i) {
+            scale /= 65536.0;
+            v += (i < s.size() ? s.at(i).unicode() : 0) * scale;
+        }
+        return v;
+    };
+    int common = 0;
+    while (common < lo.size() && common < hi.size() && lo.at(common) == hi.at(common))
+        ++common;
+    const double a = value(lo, common), b = value(hi, common), x = value(t, common);
+    return b > a ? (x - a) / (b - a) : 0.5;
+}
+
+// Every character whose case folding is that of `c`, in text order: "A", "a" for "a"; "K",
+// "k" and the Kelvin sign for "k". Folding takes one character to one character.
+QVector<QChar> variantsOf(QChar c)
+{
+    static const QHash<char16_t, QVector<QChar>> byFolded = [] {
+        QHash<char16_t, QVector<QChar>> h;
+        for (char32_t u = 0; u <= 0xFFFF; ++u) {
+            const QChar ch{char16_t(u)};
+            const QChar f = ch.toCaseFolded();
+            if (ch.isSurrogate() || f == ch)
+                continue;
+            QVector<QChar>& v = h[f.unicode()];
+            if (v.isEmpty())
+                v << f;
+            v << ch;
+        }
+        for (QVector<QChar>& v : h)
+            std::sort(v.begin(), v.end());
+        return h;
+    }();
+    const QChar f = c.toCaseFolded();
+    const auto it = byFolded.constFind(f.unicode());
+    return it == byFolded.constEnd() ? QVector<QChar>{c} : *it;
 }
 
 } // namespace
@@ -316,8 +374,267 @@ const QVector<qint64>& Dataset::ids() const
 
 int Dataset::rowOf(qint64 id) const
 {
+    if (!idsComplete_) {
+        if (const qsizetype at = ids_.indexOf(id); at >= 0)
+            return int(at);
+        if (const std::optional<int> row = rowByCount(id))
+            return *row;
+    }
     readAllIds();
     return int(ids_.indexOf(id));
+}
+
+std::optional<int> Dataset::rowByCount(qint64 id) const
+{
+    if (idsComplete_ || filter_ || textFilter_ || order_.size() > 1
+        || (!order_.isEmpty() && order_.first().startsWith(QLatin1Char('-'))))
+        return std::nullopt;
+    auto& database = Database::instance();
+    const QString from = QStringLiteral(" FROM ") + quoted(table_) + QStringLiteral(" WHERE ");
+    const QString cond = where_.isEmpty() ? QString() : QStringLiteral(" AND (") + where_ + QLatin1Char(')');
+    const QString col = order_.isEmpty() ? QStringLiteral("id") : quoted(columns().at(column(order_.first())).name);
+    QSqlQuery q = database.exec(QStringLiteral("SELECT ") + col + from + QStringLiteral("id = ?") + cond,
+                                QVariantList{id} + whereParams_);
+    if (!q.next())
+        return -1;
+    const QVariant key = q.value(0);
+    q = QSqlQuery();
+    // Rows before it in the order: those of a smaller key (nulls first), then those of the
+    // same key with a smaller id.
+    qint64 before = 0;
+    if (order_.isEmpty()) {
+        before = database.scalar(QStringLiteral("SELECT count(*)") + from + QStringLiteral("id < ?") + cond,
+                                 QVariantList{id} + whereParams_).toLongLong();
+    } else if (key.isNull()) {
+        before = database.scalar(QStringLiteral("SELECT count(*)") + from + col + QStringLiteral(" IS NULL AND id < ?") + cond,
+                                 QVariantList{id} + whereParams_).toLongLong();
+    } else if (const std::optional<qint64> near = countFromAnchors(col, key, id)) {
+        before = *near;
+    } else {
+        const QString count = QStringLiteral("(SELECT count(*)") + from;
+        before = database.scalar(QStringLiteral("SELECT ") + count + col + QStringLiteral(" IS NULL") + cond
+                                     + QStringLiteral(") + ") + count + col + QStringLiteral(" < ?") + cond
+                                     + QStringLiteral(") + ") + count + col + QStringLiteral(" = ? AND id < ?") + cond
+                                     + QLatin1Char(')'),
+                                 whereParams_ + QVariantList{key} + whereParams_ + QVariantList{key, id} + whereParams_)
+                     .toLongLong();
+    }
+    const int n = int(ids_.size());
+    if (before >= n || (ids_[before] != kUnknown && ids_[before] != id))
+        return std::nullopt;   // the table changed through another dataset: read every id
+    const int row = int(before);
+    ids_[row] = id;
+    if (key.typeId() == QMetaType::QString) {
+        const auto at = std::lower_bound(anchors_.begin(), anchors_.end(), row, [](const Anchor& a, int r) { return a.row < r; });
+        if (at == anchors_.end() || at->row != row)
+            anchors_.insert(at, Anchor{row, key.toString(), id});
+    }
+    if (key.isNull() && !order_.isEmpty())
+        return row;
+    // The rows around it, for the grid that shows it: read from its key on, both ways.
+    const auto fill = [&](bool after, int limit) {
+        if (limit <= 0)
+            return;
+        const QString keyCond = order_.isEmpty() ? (after ? QStringLiteral("id > ?") : QStringLiteral("id < ?"))
+                                                 : QStringLiteral("(") + col + (after ? QStringLiteral(", id) > (?, ?)") : QStringLiteral(", id) < (?, ?)"));
+        const QVariantList keyParams = order_.isEmpty() ? QVariantList{id} : QVariantList{key, id};
+        QSqlQuery w = database.exec(QStringLiteral("SELECT id") + from + keyCond + cond + orderSql(!after)
+                                        + QStringLiteral(" LIMIT ?"),
+                                    keyParams + whereParams_ + QVariantList{limit});
+        for (int r = after ? row + 1 : row - 1; w.next() && r >= 0 && r < n; r += after ? 1 : -1) {
+            const qint64 got = w.value(0).toLongLong();
+            if (ids_[r] != kUnknown && ids_[r] != got)
+                break;
+            ids_[r] = got;
+        }
+    };
+    fill(true, qMin(n - 1 - row, kBelow + kAbove));
+    fill(false, qMin(row, kAbove + kBelow / 2));
+    return row;
+}
+
+// Rows before a (text key, id) counted from the nearest rows whose place is known: the last
+// row, and the rows placed before. Only the rows between are stepped over.
+std::optional<qint64> Dataset::countFromAnchors(const QString& col, const QVariant& keyValue, qint64 id) const
+{
+    if (keyValue.typeId() != QMetaType::QString || !where_.isEmpty())
+        return std::nullopt;
+    auto& database = Database::instance();
+    const QString t = quoted(table_);
+    const int n = int(ids_.size());
+    if (anchors_.empty()) {
+        // The first and the last row: the first when no row has a null key.
+        for (const bool last : {false, true}) {
+            QSqlQuery q = database.exec(QStringLiteral("SELECT ") + col + QStringLiteral(", id FROM ") + t
+                                        + QStringLiteral(" ORDER BY ") + col + (last ? QStringLiteral(" DESC, id DESC") : QStringLiteral(", id"))
+                                        + QStringLiteral(" LIMIT 1"));
+            if (!q.next() || q.value(0).typeId() != QMetaType::QString)
+                continue;
+            const int row = last ? n - 1 : 0;
+            const qint64 at = q.value(1).toLongLong();
+            if (ids_[row] != kUnknown && ids_[row] != at)
+                return std::nullopt;
+            ids_[row] = at;
+            if (anchors_.empty() || anchors_.back().row != row)
+                anchors_.push_back(Anchor{row, q.value(0).toString(), at});
+        }
+        if (anchors_.empty())
+            return std::nullopt;
+    }
+    const QString key = keyValue.toString();
+    const auto less = [](const QString& ak, qint64 aid, const QString& bk, qint64 bid) {
+        const int c = compareCodePoints(ak, bk);
+        return c < 0 || (c == 0 && aid < bid);
+    };
+    const auto upper = std::find_if(anchors_.begin(), anchors_.end(),
+                                    [&](const Anchor& a) { return !less(a.key, a.id, key, id); });
+    if (upper != anchors_.end() && upper->key == key && upper->id == id)
+        return upper->row;
+    const Anchor* lo = upper == anchors_.begin() ? nullptr : &*(upper - 1);
+    const Anchor* hi = upper == anchors_.end() ? nullptr : &*upper;
+    const bool fromAbove = hi && between(lo ? lo->key : QString(), key, hi->key) > 0.5;
+    if (!fromAbove && !lo)
+        return std::nullopt;   // from the first row: nulls counted too
+    const Anchor& a = fromAbove ? *hi : *lo;
+    // Rows strictly between (k1, id1) and (k2, id2): plain ranges of the index, which count
+    // faster than a comparison of pairs.
+    const QString k1 = fromAbove ? key : a.key, k2 = fromAbove ? a.key : key;
+    const qint64 id1 = fromAbove ? id : a.id, id2 = fromAbove ? a.id : id;
+    const QString count = QStringLiteral("(SELECT count(*) FROM ") + t + QStringLiteral(" WHERE ") + col;
+    const qint64 between = k1 == k2
+        ? database.scalar(QStringLiteral("SELECT ") + count + QStringLiteral(" = ? AND id > ? AND id < ?)"), {k1, id1, id2}).toLongLong()
+        : database.scalar(QStringLiteral("SELECT ") + count + QStringLiteral(" > ? AND ") + col + QStringLiteral(" < ?) + ")
+                              + count + QStringLiteral(" = ? AND id > ?) + ") + count + QStringLiteral(" = ? AND id < ?)"),
+                          {k1, k2, k1, id1, k2, id2}).toLongLong();
+    const qint64 before = fromAbove ? a.row - 1 - between : a.row + 1 + between;
+    if (before < (lo ? lo->row + 1 : 0) || before > (hi ? hi->row - 1 : n - 1))
+        return std::nullopt;   // the table changed meanwhile
+    return before;
+}
+
+Dataset::Found Dataset::firstWithPrefix(const QString& field, const QString& prefix) const
+{
+    if (!isOpen() || ids_.isEmpty())
+        return {};
+    if (const std::optional<Found> f = firstWithPrefixByIndex(field, prefix))
+        return *f;
+    // In memory, over the rows a filter leaves: the first in the dataset's order when it is
+    // ordered by the field, else the least text (ties by id).
+    const QVector<QString>& folded = keyColumn(field, true);
+    const QVector<QString>& raw = keyColumn(field, false);
+    const QString key = fold(prefix);
+    const bool inOrder = order_ == QStringList{field};
+    int best = -1;
+    for (int i = 0; i < folded.size(); ++i) {
+        if (!folded[i].startsWith(key))
+            continue;
+        if (inOrder) {
+            best = i;
+            break;
+        }
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const int c = raw[i].compare(raw[best]);
+        if (c < 0 || (c == 0 && ids_[i] < ids_[best]))
+            best = i;
+    }
+    return best < 0 ? Found{} : Found{ids_[best], raw[best]};
+}
+
+std::optional<Dataset::Found> Dataset::firstWithPrefixByIndex(const QString& field, const QString& prefix) const
+{
+    if (hasFilter() || std::any_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.isSurrogate(); }))
+        return std::nullopt;
+    const QString col = quoted(columns().at(column(field)).name);
+    const QString cond = where_.isEmpty() ? QString() : QStringLiteral(" AND (") + where_ + QLatin1Char(')');
+    auto& database = Database::instance();
+    // The first row (in the field's order, ties by id) whose text is at least `from`; with no
+    // `from`, the first row of all, nulls first.
+    int probes = 0;
+    const auto probe = [&](const QString* from) -> std::optional<Found> {
+        ++probes;
+        QString sql = QStringLiteral("SELECT id, ") + col + QStringLiteral(" FROM ") + quoted(table_);
+        QVariantList params;
+        if (from) {
+            sql += QStringLiteral(" WHERE ") + col + QStringLiteral(" >= ?") + cond;
+            params << *from;
+        } else if (!where_.isEmpty()) {
+            sql += QStringLiteral(" WHERE (") + where_ + QLatin1Char(')');
+        }
+        QSqlQuery q = database.exec(sql + QStringLiteral(" ORDER BY ") + col + QStringLiteral(", id LIMIT 1"),
+                                    params + whereParams_);
+        if (!q.next())
+            return std::nullopt;
+        return Found{q.value(0).toLongLong(), q.value(1).toString()};
+    };
+    if (prefix.isEmpty()) {
+        // Nothing typed begins every row, nulls too; an empty text every row with a text.
+        const std::optional<Found> f = probe(prefix.isNull() ? nullptr : &prefix);
+        return f ? *f : Found{};
+    }
+    // The texts that begin with the prefix in any case lie in one stretch of the order per
+    // spelling of the prefix ("Cs", "cS", ...). The spellings are tried in text order, one
+    // character at a time, and only those some text begins with are followed: the first
+    // text that begins with a spelling and matches the whole prefix is the answer.
+    const QString key = fold(prefix);
+    constexpr int kMaxProbes = 64;
+    bool gaveUp = false;
+    std::function<std::optional<Found>(const QString&, const std::optional<Found>&)> descend =
+        [&](const QString& p, const std::optional<Found>& first) -> std::optional<Found> {
+        // `first`: the first text beginning with `p`, if read already.
+        if (first && fold(first->text).startsWith(key))
+            return first;
+        const int i = int(p.size());
+        if (i >= prefix.size())
+            return std::nullopt;
+        // Characters with no other case are taken in one step.
+        int single = i;
+        while (single < prefix.size() && variantsOf(prefix.at(single)).size() == 1)
+            ++single;
+        if (single > i) {
+            const QString spelled = p + prefix.mid(i, single - i);
+            std::optional<Found> r = first && first->text.startsWith(spelled) ? first : std::nullopt;
+            if (!r) {
+                if (probes >= kMaxProbes) {
+                    gaveUp = true;
+                    return std::nullopt;
+                }
+                r = probe(&spelled);
+            }
+            if (!r || !r->text.startsWith(spelled))
+                return std::nullopt;
+            return descend(spelled, r);
+        }
+        const QChar at = first && i < first->text.size() ? first->text.at(i) : QChar();
+        for (QChar v : variantsOf(prefix.at(i))) {
+            if (first && i < first->text.size() && v < at)
+                continue;   // nothing begins so: `first` would not be the first
+            const QString spelled = p + v;
+            std::optional<Found> r;
+            if (first && i < first->text.size() && v == at) {
+                r = first;
+            } else {
+                if (probes >= kMaxProbes) {
+                    gaveUp = true;
+                    return std::nullopt;
+                }
+                r = probe(&spelled);
+            }
+            if (!r || !r->text.startsWith(spelled))
+                continue;
+            if (std::optional<Found> f = descend(spelled, r))
+                return f;
+            if (gaveUp)
+                return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    const std::optional<Found> f = descend(QString(), std::nullopt);
+    if (gaveUp)
+        return std::nullopt;
+    return f ? *f : Found{};
 }
 
 qint64 Dataset::peekId(int row) const
@@ -517,7 +834,7 @@ const Record* Dataset::recordAt(int row) const
         return nullptr;
     if (const Record* r = peek(row))
         return r;
-    prefetch(row - kPage / 4, row + kPage);
+    prefetch(row - kAbove, row + kBelow);
     return peek(row);
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -108,6 +109,16 @@ public:
     // As locate, but starting at a row and not moving.
     int find(const QString& field, const QString& key, int options, int startRow = 0) const;
 
+    // The first row in the order of `field` (text order, ties by id) whose text begins with
+    // `prefix`, compared case-insensitively with Unicode folding; among the rows shown. The
+    // incremental search of the registers: answered through the field's index, a handful
+    // of lookups, without reading the column.
+    struct Found {
+        qint64 id = -1;   // -1: no row begins so
+        QString text;
+    };
+    Found firstWithPrefix(const QString& field, const QString& prefix) const;
+
     // Rows for views: recordAt() may read the database, peek() never does.
     const Record* recordAt(int row) const;
     const Record* peek(int row) const;
@@ -139,7 +150,23 @@ private:
     void readIds();
     void fetchRows(const QVector<qint64>& ids) const;
     void setPos(int p);
-    void invalidateKeys() const { keys_.clear(); }
+    void invalidateKeys() const
+    {
+        keys_.clear();
+        anchors_.clear();
+    }
+    // The row of an id counted through the index of the order, and the ids around it read
+    // by their keys; nullopt where the order or a filter does not allow it.
+    std::optional<int> rowByCount(qint64 id) const;
+    std::optional<Found> firstWithPrefixByIndex(const QString& field, const QString& prefix) const;
+    std::optional<qint64> countFromAnchors(const QString& col, const QVariant& key, qint64 id) const;
+    // Rows whose place in the order is known, with their key: counts start from the nearest.
+    struct Anchor {
+        int row;
+        QString key;
+        qint64 id;
+    };
+    mutable std::vector<Anchor> anchors_;
     void applyTextFilter();
     const QHash<qint64, QString>& textsById(const QString& field, bool folded = false) const;
     const QVector<QString>& keyColumn(const QString& field, bool folded) const;

@@ -90,6 +90,16 @@ void Schema::upgrade()
         database.exec(QStringLiteral("PRAGMA user_version = 3"));
         tx.commit();
     }
+    if (version < 4) {
+        // The registers' search and name order through indexes: every index of the shipped
+        // schema that the file lacks.
+        Transaction tx;
+        for (const QString& st : statements(schemaSql()))
+            if (st.startsWith(QLatin1String("CREATE INDEX")))
+                database.exec(st);
+        database.exec(QStringLiteral("PRAGMA user_version = 4"));
+        tx.commit();
+    }
     database.forgetColumns();
 }
 

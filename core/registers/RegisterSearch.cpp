@@ -38,39 +38,12 @@ bool RegisterSearch::typed(QChar c)
     return search();
 }
 
-// The row a case-insensitive prefix lookup would reach with the table ordered by `field`
-// (text order, ties by row id), found without reordering the table.
-int RegisterSearch::firstInOrder(const QString& field, const QString& s) const
-{
-    const QVector<QString>& folded = ds_->columnTexts(field, true);
-    const QString key = Dataset::fold(s);
-    const bool inOrder = ds_->order() == QStringList{field};
-    const QVector<QString>* raw = nullptr;
-    const QVector<qint64>& ids = ds_->ids();
-    int best = -1;
-    for (int i = 0; i < folded.size(); ++i) {
-        if (!folded[i].startsWith(key))
-            continue;
-        if (inOrder)
-            return i;
-        if (best < 0) {
-            best = i;
-            raw = &ds_->columnTexts(field, false);
-            continue;
-        }
-        const int c = (*raw)[i].compare((*raw)[best]);
-        if (c < 0 || (c == 0 && ids[i] < ids[best]))
-            best = i;
-    }
-    return best;
-}
-
-int RegisterSearch::limitFor(int limit, const QString& field, int row) const
+int RegisterSearch::limitFor(int limit, const QString& field, qint64 id) const
 {
     if (limit > 0)
         return limit;
-    const QVector<QString>& raw = ds_->columnTexts(field, false);
-    return row >= 0 && row < raw.size() ? int(raw[row].size()) : 0;
+    const std::optional<db::Record> r = id >= 0 ? ds_->recordById(id) : std::nullopt;
+    return r ? int(r->text(field).size()) : 0;
 }
 
 bool RegisterSearch::search()
@@ -81,26 +54,26 @@ bool RegisterSearch::search()
     ds_->postPending();
     const QString s = betuk_;
     const int len = int(s.size());
-    const QVector<qint64>& ids = ds_->ids();
-    int row = ds_->pos();
+    qint64 id = ds_->currentId();
     bool found = false;
 
-    // By code first, then by name; each lookup must also match in the case written.
+    // By code first, then by name: the first row in the column's order that begins with the
+    // text in any case; it counts as found when it also begins so in the case written.
     QString leftBy = desc_.codeField;
-    if (len <= limitFor(desc_.codeLimit, desc_.codeField, row)) {
-        const int r = firstInOrder(desc_.codeField, s);
-        if (r >= 0) {
-            row = r;
-            found = ds_->columnTexts(desc_.codeField)[r].startsWith(s);
+    if (len <= limitFor(desc_.codeLimit, desc_.codeField, id)) {
+        const Dataset::Found f = ds_->firstWithPrefix(desc_.codeField, s);
+        if (f.id >= 0) {
+            id = f.id;
+            found = f.text.startsWith(s);
         }
     }
     if (!found) {
         leftBy = desc_.nameField;
-        if (len <= limitFor(desc_.nameLimit, desc_.nameField, row)) {
-            const int r = firstInOrder(desc_.nameField, s);
-            if (r >= 0) {
-                row = r;
-                found = ds_->columnTexts(desc_.nameField)[r].startsWith(s);
+        if (len <= limitFor(desc_.nameLimit, desc_.nameField, id)) {
+            const Dataset::Found f = ds_->firstWithPrefix(desc_.nameField, s);
+            if (f.id >= 0) {
+                id = f.id;
+                found = f.text.startsWith(s);
             }
         }
     }
@@ -110,7 +83,6 @@ bool RegisterSearch::search()
             hang(QStringLiteral("nincs"));
     }
 
-    const qint64 id = row >= 0 && row < ids.size() ? ids[row] : -1;
     const QStringList order = desc_.restoresOrder ? orderFields(rendezettseg_) : QStringList{leftBy};
     if (ds_->order() != order)
         ds_->setOrder(order);

@@ -55,8 +55,7 @@ public:
     static bool wordFilterAccepts(const QString& text, const QString& filter);
 
 private:
-    int firstInOrder(const QString& field, const QString& s) const;
-    int limitFor(int limit, const QString& field, int row) const;
+    int limitFor(int limit, const QString& field, qint64 id) const;
 
     const RegisterDescription& desc_;
     db::Dataset* ds_;

@@ -2,6 +2,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"
+#include "core/registers/RegisterSearch.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceNumbering.h"
 #include "invoicing/InvoiceRegister.h"
@@ -138,6 +139,45 @@ TEST_F(KeyLookupPlans, RegisterItemsNumberingBuyerProductAndSendRecordByIndex)
     expectIndexed(QStringLiteral("nav_online_szamlak"), [] {
         NavSend::Nav_szamla_status(QStringLiteral("2026-00001/BSZ"));
     }, "send record of an invoice");
+}
+
+// The incremental search of a register and the move to the row it finds: each spelling of
+// the typed text, the count of the rows before the found one and the rows read around it go
+// through the indexes of the code and the name.
+TEST_F(KeyLookupPlans, RegisterSearchAndItsMoveByIndex)
+{
+    auto& d = Database::instance();
+    {
+        db::Transaction t;
+        for (int i = 2; i <= 1500; ++i) {
+            const QString kod = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            const QString nev = (i % 100 ? QStringLiteral("Termék %1") : QStringLiteral("Zár %1")).arg(i);
+            d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES (?, ?)"), {kod, nev});
+            d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES (?, ?)"), {kod, nev});
+        }
+        t.commit();
+    }
+    const auto typing = [](const RegisterDescription& desc, const char* table, QStringList words) {
+        return [&desc, table, words] {
+            db::Dataset ds(QString::fromLatin1(table));
+            RegisterSearch s(desc, &ds);
+            s.open();
+            for (const QString& w : words) {
+                s.setBetuk(QString());
+                for (QChar c : w)
+                    s.typed(c);
+            }
+        };
+    };
+    const QStringList words = {QStringLiteral("01499"), QStringLiteral("zÁR 14"), QStringLiteral("Zár 7"), QStringLiteral("0075")};
+    expectIndexed(QStringLiteral("cikktorzs"), typing(RegisterDescription::products(), "cikktorzs", words), "product search");
+    expectIndexed(QStringLiteral("ugyfelek"), typing(RegisterDescription::customers(), "ugyfelek", words), "customer search");
+    // The rows before the found one were counted and the rows around it read by their keys.
+    QStringList seen;
+    for (const Statement& st : lookupsOf(QStringLiteral("cikktorzs"), typing(RegisterDescription::products(), "cikktorzs", words)))
+        seen << st.sql;
+    EXPECT_FALSE(seen.filter(QStringLiteral("count(*)")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(seen.filter(QStringLiteral(", id) > (?, ?)")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(KeyLookupPlans, LocateThroughTheIndexFindsWhatTheScanFinds)

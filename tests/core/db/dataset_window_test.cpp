@@ -81,6 +81,52 @@ TEST_F(DatasetWindowTest, RowsReadInAnyOrderOfMovesAreTheRowsOfAFullRead)
     }
 }
 
+// A row found by its id (a search result) is placed by counting the rows before it through
+// the order's index, from the nearest rows already placed; the rows around it are read by
+// their keys. Keys repeat, some are null, some rows are left out by a condition.
+TEST_F(DatasetWindowTest, RowOfAnIdCountedThroughTheIndexIsWhereAFullReadPutsIt)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("UPDATE ugyfelek SET KOD = NULL, NEV1 = NULL WHERE id % 97 = 0"));
+    d.exec(QStringLiteral("UPDATE ugyfelek SET KOD = '55555', NEV1 = 'Ugyanaz' WHERE id BETWEEN 500 AND 540"));
+    struct Case {
+        QStringList order;
+        QString orderBy, where;
+        QVariantList params;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("KOD")}, QStringLiteral("KOD, id"), {}, {}},
+        {{QStringLiteral("NEV1")}, QStringLiteral("NEV1, id"), {}, {}},
+        {{}, QStringLiteral("id"), {}, {}},
+        {{QStringLiteral("KOD")}, QStringLiteral("KOD, id"), QStringLiteral("WHERE VAROS = ?"), {QStringLiteral("Győr")}},
+        {{QStringLiteral("-NEV1")}, QStringLiteral("NEV1 DESC, id"), {}, {}},
+    };
+    for (const Case& c : cases) {
+        const QVector<qint64> expected = fullRead(c.orderBy, c.where, c.params);
+        Dataset ds(QStringLiteral("ugyfelek"));
+        ds.setOrder(c.order);
+        if (!c.where.isEmpty())
+            ds.setCondition(c.where.mid(6), c.params);
+        ds.open();
+        std::mt19937 rng(5);
+        QVector<qint64> ids = {1, 97, 500, 520, 540, 2300, 2299, 1164};
+        for (int k = 0; k < 40; ++k)
+            ids << qint64(1 + rng() % kRows);
+        for (qint64 id : std::as_const(ids)) {
+            const int row = ds.rowOf(id);
+            ASSERT_EQ(row, expected.indexOf(id)) << c.orderBy.toStdString() << " id " << id;
+            if (row < 0)
+                continue;
+            ASSERT_TRUE(ds.moveToId(id));
+            ASSERT_EQ(ds.pos(), row);
+            for (int r = qMax(0, row - 40); r < qMin(int(expected.size()), row + 60); ++r)
+                ASSERT_EQ(ds.peekId(r) < 0 || ds.peekId(r) == expected[r], true) << c.orderBy.toStdString() << " row " << r;
+            ASSERT_EQ(ds.recordAt(row)->id(), id);
+        }
+        EXPECT_EQ(ds.ids(), expected) << c.orderBy.toStdString();
+    }
+}
+
 TEST_F(DatasetWindowTest, RowsWrittenThroughAnotherDatasetDoNotMixUpTheRowsRead)
 {
     Dataset ds(QStringLiteral("ugyfelek"));

@@ -3,6 +3,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include <QSqlQuery>
 
 using db::Database;
 using db::Dataset;
@@ -61,6 +62,76 @@ TEST_F(RegisterSearchTest, TypingInTheGridFindsByCodeThenByNameInTheCaseWritten)
         EXPECT_EQ(ds.text(QStringLiteral("KOD")), QString::fromLatin1(c.kod)) << c.typed;
         EXPECT_EQ(s.betuk(), QString::fromUtf8(c.betuk)) << c.typed;
         EXPECT_EQ(ds.order(), QStringList{QStringLiteral("KOD")}) << "the chosen order comes back";
+    }
+}
+
+// The incremental search reads no column: it asks the name's index for each spelling of the
+// prefix in turn. Whatever it asks, the answer is the row a scan of every text gives: the
+// least text (ties by id) that begins with the prefix in any case, with Unicode folding
+// ("É" and "é", "Ő" and "ő", the Kelvin sign and "k", "ſ" and "s").
+TEST_F(RegisterSearchTest, PrefixThroughTheIndexFindsWhatAScanOfEveryTextFinds)
+{
+    const char* names[] = {"alma", "Alma", "ALMA", "aLMA", "Alma", "Álmos", "álom", "ÁB1", "áb2", "Édes", "édesség",
+                           "ÉDES", "Őz", "őzike", "ŐSZ", "\u212Aorte", "korte", "Korte", "\u017Fonka", "sonka", "Sonka",
+                           "", "Z", "zz", "0123", "01", "\U0001D49Cbc", "Éva", "éva", "ÉVA"};
+    int n = 0;
+    for (const char* name : names)
+        addRow("ugyfelek", QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(name));
+    Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('99999')"));   // no name
+    struct Row { qint64 id; QString text; bool null; };
+    QVector<Row> rows;
+    QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id, NEV1 FROM ugyfelek"));
+    while (q.next())
+        rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.isNull(1)});
+    // Texts in code point order, as the database orders them; nulls first.
+    const auto before = [](const Row& a, const Row& b) {
+        if (a.null != b.null)
+            return a.null;
+        const QList<uint> x = a.text.toUcs4(), y = b.text.toUcs4();
+        return x != y ? std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend()) : a.id < b.id;
+    };
+    // A null text (nothing typed yet) begins every row, an empty one every row with a name.
+    const char* prefixes[] = {nullptr, "", "a", "A", "al", "ALM", "alma", "á", "Á", "ál", "ÁL", "áb", "ÁB", "é", "É", "éd", "ÉDE",
+                              "év", "ÉVA", "ő", "Ő", "őz", "ŐS", "k", "K", "ko", "\u212A", "s", "S", "so", "\u017F",
+                              "0", "01", "012", "z", "zzz", "x", "\U0001D49C", "\U0001D49Cb"};
+    for (const char* p : prefixes) {
+        const QString prefix = p ? QString::fromUtf8(p) : QString();
+        const Row* expected = nullptr;
+        for (const Row& r : std::as_const(rows))
+            if (Dataset::fold(r.text).startsWith(Dataset::fold(prefix)) && (!expected || before(r, *expected)))
+                expected = &r;
+        // Through the index in the dataset's own order and in another; in memory under a filter.
+        for (int way = 0; way < 3; ++way) {
+            Dataset ds(QStringLiteral("ugyfelek"));
+            ds.setOrder({way == 1 ? QStringLiteral("KOD") : QStringLiteral("NEV1")});
+            ds.open();
+            if (way == 2)
+                ds.setTextFilter(QStringLiteral("KOD"), [](const QString&) { return true; });
+            const Dataset::Found f = ds.firstWithPrefix(QStringLiteral("NEV1"), prefix);
+            EXPECT_EQ(f.id, expected ? expected->id : -1) << (p ? p : "(null)") << " way " << way;
+            if (expected)
+                EXPECT_EQ(f.text, expected->text) << (p ? p : "(null)") << " way " << way;
+        }
+    }
+}
+
+// Accented capitals through the register: the row reached is the first in any case, and it
+// counts as found only in the case written.
+TEST_F(RegisterSearchTest, AccentedCapitalsAreFoundInTheCaseWritten)
+{
+    addRow("ugyfelek", QStringLiteral("00001"), QStringLiteral("édes"));
+    addRow("ugyfelek", QStringLiteral("00002"), QStringLiteral("Édes Kft."));
+    addRow("ugyfelek", QStringLiteral("00003"), QStringLiteral("Őz Bt."));
+    addRow("ugyfelek", QStringLiteral("00004"), QStringLiteral("Ágnes"));
+    struct Case { const char* typed; bool found; const char* kod; };
+    const Case cases[] = {{"É", true, "00002"}, {"Éd", true, "00002"}, {"é", false, "00002"}, {"ő", false, "00003"},
+                          {"Ő", true, "00003"}, {"ÁG", false, "00004"}, {"Ág", true, "00004"}};
+    for (const Case& c : cases) {
+        Dataset ds(QStringLiteral("ugyfelek"));
+        RegisterSearch s(RegisterDescription::customers(), &ds);
+        s.open();
+        EXPECT_EQ(type(s, QString::fromUtf8(c.typed)), c.found) << c.typed;
+        EXPECT_EQ(ds.text(QStringLiteral("KOD")), QString::fromLatin1(c.kod)) << c.typed;
     }
 }
 
