@@ -33,9 +33,9 @@ namespace {
 class StretchColumn : public QObject {
 public:
     StretchColumn(QTableView* grid, int column, int minWidth)
-        : QObject(grid), grid_(grid), column_(column), minWidth_(minWidth)
+        : QObject(grid), grid_(grid), viewport_(grid->viewport()), column_(column), minWidth_(minWidth)
     {
-        grid->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i) {
             if (i != column_)
                 apply();
@@ -46,7 +46,7 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize && o == grid_->viewport())
+        if (e->type() == QEvent::Resize && o == viewport_)
             apply();
         return false;
     }
@@ -63,6 +63,7 @@ private:
     }
 
     QTableView* grid_;
+    QObject* viewport_;
     int column_;
     int minWidth_;
 };
