@@ -32,7 +32,7 @@ QList<QVariantMap> products(int count)
 report::Report productList(report::MapRowSource& rows)
 {
     report::Report r;
-    r.load(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../templates/raklistakod.lrf")));
+    r.load(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/raklistakod.lrf"));
     r.findObject(QStringLiteral("lablec_sor"))->setText(QStringLiteral("Lábléc"));
     r.setSource(QStringLiteral("cikktorzs"), &rows);
     return r;
@@ -70,7 +70,7 @@ void BM_ProductListFromDatabase2000ToPdf(benchmark::State& state)
     QTemporaryDir dir;
     platform::setWorkDir(dir.path());
     db::Schema::openWorkingDatabase(dir.path());
-    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../templates/raklistakod.lrf")),
+    QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/raklistakod.lrf"),
                 dir.filePath(QStringLiteral("raklistakod.lrf")));
     {
         db::Transaction t;

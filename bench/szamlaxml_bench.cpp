@@ -34,7 +34,7 @@ std::unique_ptr<QTemporaryDir> prepare(int invoices)
 {
     auto dir = std::make_unique<QTemporaryDir>();
     platform::setWorkDir(dir->path());
-    const QString src = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+    const QString src = QStringLiteral(VARNOLT_SOURCE_DIR);
     QDir().mkpath(work(QStringLiteral("xml_most/2099-00001BSZ")));
     QFile::copy(src + QStringLiteral("/templates/xml_most/invoicedata.xsd"), schemaPath());
     QFile::copy(src + QStringLiteral("/scripts/xmlchk.sh"), work(QStringLiteral("xmlchk.sh")));
@@ -77,8 +77,10 @@ bool writeAndCheck(Steps* steps = nullptr)
     t.restart();
     // Written as the program writes it for the check: a plain write, no wait for the disk.
     QFile f(docPath());
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(docPath()), qPrintable(f.errorString()));
         return false;
+    }
     f.write(r.document);
     f.close();
     const double written = elapsedMs(t);
@@ -99,7 +101,10 @@ bool xmllintAlone()
     QProcess p;
     p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
                                         schemaPath(), docPath()});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(30000) && p.exitCode() == 0;
+    if (!ok)
+        std::fprintf(stderr, "xmllint alone: %s\n", p.readAllStandardError().constData());
+    return ok;
 }
 
 void BM_DocumentAgainstXmllint(benchmark::State& state)
