@@ -1,8 +1,9 @@
 // The invoice lists over 100 000 invoices of each kind and the turnover reports over about
 // 500 000 items, against the plain SELECT of the same rows in the same run. Measured: the
 // report prepared (every page laid out, its texts resolved) and its preview window shown
-// with the first pages painted; the ratio counter is that time over the fastest of the
-// baseline's runs.
+// with the first pages painted. Each iteration runs the baseline and then the report, so a
+// busy machine slows both alike; the ratio counters are the median report time over the
+// median baseline time (ratio_min: fastest over fastest).
 #include "bench/support/DataGenerator.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
@@ -19,6 +20,9 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -98,22 +102,30 @@ Times plainSelect(const QString& sql, const QVariantList& params)
 
 Times operator+(Times a, Times b) { return {a.wall + b.wall, a.cpu + b.cpu}; }
 
-Times fastest(const std::function<Times()>& run)
+double median(std::vector<double> v)
 {
-    Times best = run();
-    for (int i = 0; i < 2; ++i) {
-        const Times t = run();
-        best = {std::min(best.wall, t.wall), std::min(best.cpu, t.cpu)};
-    }
-    return best;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 template <class Prepare>
-void measure(benchmark::State& state, Times baseline, Prepare prepare)
+void measure(benchmark::State& state, const std::function<Times()>& baseline, Prepare prepare)
 {
-    double total = 0, totalCpu = 0;
+    baseline();   // one run first, so that neither side pays for the first read of the file
+    std::vector<double> base, baseCpu, report, reportCpu;
     int pages = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // What the previous report freed goes back first, so the baseline does not run on
+        // its leftovers.
+        malloc_trim(0);
+        const Times b = baseline();
+        base.push_back(b.wall);
+        baseCpu.push_back(b.cpu);
+        state.ResumeTiming();
         const double cpu = cpuMs();
         QElapsedTimer timer;
         timer.start();
@@ -122,12 +134,14 @@ void measure(benchmark::State& state, Times baseline, Prepare prepare)
         ReportPreview preview(std::move(prepared), QStringLiteral("Lista"));
         preview.show();
         benchmark::DoNotOptimize(preview.grab());   // the first pages painted
-        total += timer.nsecsElapsed() / 1e6;
-        totalCpu += cpuMs() - cpu;
+        report.push_back(timer.nsecsElapsed() / 1e6);
+        reportCpu.push_back(cpuMs() - cpu);
     }
-    state.counters["baseline_ms"] = baseline.wall;
-    state.counters["ratio"] = total / double(state.iterations()) / baseline.wall;
-    state.counters["ratio_cpu"] = totalCpu / double(state.iterations()) / baseline.cpu;
+    state.counters["baseline_ms"] = median(base);
+    state.counters["report_ms"] = median(report);
+    state.counters["ratio"] = median(report) / median(base);
+    state.counters["ratio_cpu"] = median(reportCpu) / median(baseCpu);
+    state.counters["ratio_min"] = fastest(report) / fastest(base);
     state.counters["pages"] = pages;
 }
 
@@ -138,10 +152,9 @@ void BM_InvoiceList(benchmark::State& state)
     state.SetLabel(invoicelists::listKind(kind).window);
     const invoicelists::Filter f{kAll, QStringLiteral("2020.01.01"), QStringLiteral("2025.12.31"), {}};
     const invoicelists::Query q = invoicelists::rowsQuery(kind, f);
-    const Times baseline = fastest([&] { return plainSelect(q.sql, q.params); });
-    measure(state, baseline, [&] { return invoicelists::prepare(kind, f); });
+    measure(state, [&] { return plainSelect(q.sql, q.params); }, [&] { return invoicelists::prepare(kind, f); });
 }
-BENCHMARK(BM_InvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The baseline of the turnover reports: the items of the period, both kinds, with the
 // columns the sums read.
@@ -164,10 +177,9 @@ void BM_Turnover(benchmark::State& state)
     state.counters["items"] = double(db::Database::instance().scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM mktet) + "
                                                                                      "(SELECT COUNT(*) FROM mktet_deviza)"))
                                          .toLongLong());
-    const Times baseline = fastest([&] { return plainItems(f); });
-    measure(state, baseline, [&] { return turnover::prepare(kind, f); });
+    measure(state, [&] { return plainItems(f); }, [&] { return turnover::prepare(kind, f); });
 }
-BENCHMARK(BM_Turnover)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Turnover)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
