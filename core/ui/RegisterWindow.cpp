@@ -1,5 +1,6 @@
 #include "core/ui/RegisterWindow.h"
 #include "core/ui/GridRows.h"
+#include "core/ui/PlainCellDelegate.h"
 #include "core/platform/ShowErrors.h"
 #include "core/settings/Settings.h"
 #include "core/db/DbError.h"
@@ -48,6 +49,7 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_ = c.grid;
     model_ = new db::DatasetModel(dataset(), std::move(columns), this);
     useUniformRows(grid_, grid_->fontMetrics().height() + 6);
+    grid_->setItemDelegate(new PlainCellDelegate(grid_));
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);

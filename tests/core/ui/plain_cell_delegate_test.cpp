@@ -1,0 +1,47 @@
+#include "core/ui/PlainCellDelegate.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+// The register grids paint their cells with one text layout instead of the style's several;
+// what they paint must be the style's own pixels, in every state a cell can be shown in.
+TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
+{
+    ASSERT_EQ(QApplication::style()->name(), QStringLiteral("fusion")) << "the shortcut serves the Fusion style";
+    const char* texts[] = {"Alma", "Árvíztűrő tükörfúrógép", "1 234,50", "", "ÉDES Őz", "  szóköz  ",
+                           "Egy nagyon hosszú megnevezés, amely nem fér el a keskeny cellában", "Két\nsor", "x", "0"};
+    const Qt::Alignment alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                                        Qt::AlignCenter, Qt::AlignLeft | Qt::AlignTop};
+    QStandardItemModel model(int(std::size(texts)), int(std::size(alignments)));
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c) {
+            auto* item = new QStandardItem(QString::fromUtf8(texts[(r + c) % std::size(texts)]));
+            item->setTextAlignment(alignments[c]);
+            model.setItem(r, c, item);
+        }
+    for (int pointSize : {8, 11, 14}) {
+        for (bool wrap : {true, false}) {
+            QTableView view;
+            QFont f = view.font();
+            f.setPointSize(pointSize);
+            view.setFont(f);
+            view.setWordWrap(wrap);
+            view.setModel(&model);
+            view.setSelectionBehavior(QAbstractItemView::SelectRows);
+            view.verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+            for (int c = 0; c < model.columnCount(); ++c)
+                view.setColumnWidth(c, 60 + 50 * c);
+            view.resize(520, 420);
+            view.show();
+            view.setFocus();
+            view.setCurrentIndex(model.index(2, 1));   // a selected row and its focused cell
+            const QImage styled = view.grab().toImage();
+            view.setItemDelegate(new PlainCellDelegate(&view));
+            const QImage plain = view.grab().toImage();
+            EXPECT_TRUE(styled == plain) << "point size " << pointSize << (wrap ? " wrapping" : "");
+        }
+    }
+}
