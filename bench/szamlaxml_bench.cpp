@@ -75,14 +75,12 @@ bool writeAndCheck(Steps* steps = nullptr)
     const SzamlaXml::Result r = SzamlaXml::build(kKod, QStringLiteral("BSZ"));
     const double built = elapsedMs(t);
     t.restart();
-    // Written as the program writes it for the check: a plain write, no wait for the disk.
-    QFile f(docPath());
-    if (!f.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(docPath()), qPrintable(f.errorString()));
+    // Written as the program writes it for the check.
+    QString error;
+    if (!XmlCheck::writeDocument(docPath(), r.document, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(docPath()), qPrintable(error));
         return false;
     }
-    f.write(r.document);
-    f.close();
     const double written = elapsedMs(t);
     t.restart();
     const QString verdict = XmlCheck::ValidXML(docPath(), schemaPath());

@@ -79,9 +79,9 @@ void NavSession::writeFile(const QString& name, const QByteArray& data) const
 void NavSession::writeScratchFile(const QString& name, const QByteArray& data) const
 {
     const QString path = filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
-        throw NavError(QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, f.errorString()));
+    QString error;
+    if (!XmlCheck::writeDocument(path, data, &error))
+        throw NavError(QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, error));
 }
 
 QByteArray NavSession::readFile(const QString& name) const

@@ -89,8 +89,8 @@ public:
 
     // Writes data into the exchange folder, replacing the file (owner-only folder).
     void writeFile(const QString& name, const QByteArray& data) const;
-    // The same without the wait for the disk: for a file written anew at every attempt and read
-    // back by nothing that could outlive a crash (the document only the schema check reads).
+    // The document for the schema check, as XmlCheck::writeDocument writes it: no wait for the
+    // disk (it is written anew at every attempt and read by nothing but the check).
     void writeScratchFile(const QString& name, const QByteArray& data) const;
     QByteArray readFile(const QString& name) const;
     // Stores a reply as it came, then, when it is XML, re-indented.

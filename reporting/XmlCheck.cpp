@@ -11,6 +11,17 @@ int g_timeout = 30000;
 int XmlCheck::timeoutMs() { return g_timeout; }
 void XmlCheck::setTimeoutMs(int ms) { g_timeout = ms; }
 
+bool XmlCheck::writeDocument(const QString& path, const QByteArray& document, QString* error)
+{
+    QFile f(path);
+    // ReadWrite: a file opened write-only is cut to nothing first.
+    const bool ok = f.open(QIODevice::ReadWrite) && f.write(document) == document.size() && f.resize(document.size())
+        && f.flush();
+    if (!ok && error)
+        *error = f.errorString();
+    return ok;
+}
+
 QString XmlCheck::ValidXML(const QString& documentPath, const QString& schemaPath)
 {
     if (!QFileInfo::exists(platform::workPath(QStringLiteral("xmlchk.sh"))))

@@ -9,6 +9,12 @@ public:
     // line followed by LF CR, or the reason the check gave no verdict.
     static QString ValidXML(const QString& documentPath, const QString& schemaPath);
 
+    // Writes a document where the check reads it: over the old one in place, cut to its own
+    // length (freeing and taking disk blocks anew costs more than the check's overhead), and
+    // not synced to disk (it is written anew at every attempt). False with the reason in
+    // `error` when the file cannot be written.
+    static bool writeDocument(const QString& path, const QByteArray& document, QString* error = nullptr);
+
     // How long the script may run before its check counts as not finished.
     static int timeoutMs();
     static void setTimeoutMs(int ms);   // tests shorten it
