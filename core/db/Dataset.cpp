@@ -834,7 +834,10 @@ const Record* Dataset::recordAt(int row) const
         return nullptr;
     if (const Record* r = peek(row))
         return r;
-    prefetch(row - kAbove, row + kBelow);
+    if (rowsShown_ > 0)
+        prefetch(row - rowsShown_, row + rowsShown_);
+    else
+        prefetch(row - kAbove, row + kBelow);
     return peek(row);
 }
 

@@ -119,6 +119,10 @@ public:
     };
     Found firstWithPrefix(const QString& field, const QString& prefix) const;
 
+    // How many rows the grid showing the dataset has room for: a row asked for is read with
+    // a screen of rows above and below it, whichever way the grid scrolled to show it.
+    void setRowsShown(int rows) { rowsShown_ = rows; }
+
     // Rows for views: recordAt() may read the database, peek() never does.
     const Record* recordAt(int row) const;
     const Record* peek(int row) const;
@@ -190,6 +194,7 @@ private:
     TextTest textFilter_;
 
     State state_ = State::Inactive;
+    int rowsShown_ = 0;
     Database::Stamp readStamp_;
     mutable QVector<qint64> ids_;
     mutable bool idsComplete_ = true;   // no kUnknown in ids_

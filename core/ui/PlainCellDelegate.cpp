@@ -42,7 +42,11 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     painter->save();
     painter->setClipRect(opt.rect);
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    // The panel of a cell that is neither highlighted, coloured, alternate nor under the mouse
+    // is empty.
+    if (opt.state & (QStyle::State_Selected | QStyle::State_MouseOver) || opt.backgroundBrush.style() != Qt::NoBrush
+        || opt.features & QStyleOptionViewItem::Alternate)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
     if (!opt.text.isEmpty()) {
         QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
         if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))

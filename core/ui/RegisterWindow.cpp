@@ -57,6 +57,7 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_->horizontalHeader()->setStretchLastSection(true);
     sizeColumns(grid_);
     grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
 
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
         if (!syncing_ && cur.isValid() && cur.row() != dataset()->pos())
@@ -249,6 +250,8 @@ void RegisterWindow::applyWordFilter()
 
 bool RegisterWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    if (grid_ && watched == grid_->viewport() && e->type() == QEvent::Resize)
+        dataset()->setRowsShown(grid_->viewport()->height() / qMax(1, grid_->verticalHeader()->defaultSectionSize()) + 2);
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, e);
     auto* k = static_cast<QKeyEvent*>(e);

@@ -25,6 +25,7 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
     for (int pointSize : {8, 11, 14}) {
         for (bool wrap : {true, false}) {
             QTableView view;
+            view.setAlternatingRowColors(!wrap);
             QFont f = view.font();
             f.setPointSize(pointSize);
             view.setFont(f);
@@ -41,7 +42,7 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
             const QImage styled = view.grab().toImage();
             view.setItemDelegate(new PlainCellDelegate(&view));
             const QImage plain = view.grab().toImage();
-            EXPECT_TRUE(styled == plain) << "point size " << pointSize << (wrap ? " wrapping" : "");
+            EXPECT_TRUE(styled == plain) << "point size " << pointSize << (wrap ? " wrapping" : " alternate rows");
         }
     }
 }
