@@ -1,46 +1,208 @@
 #include "core/platform/ChildProcess.h"
 #include "core/platform/WorkDir.h"
-#include <QProcess>
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <cerrno>
+#include <cstdint>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace platform {
 
-static void prepare(QProcess& p, const QString& script, const QStringList& args, const QString& stdoutFile)
+namespace {
+
+// posix_spawn shares the parent's memory until the exec (vfork-like) instead of copying the
+// page tables of the whole program as a fork does: a start costs the same however large the
+// program has grown.
+class Spawn {
+public:
+    Spawn(const QString& script, const QStringList& args, const QString& stdoutFile)
+    {
+        storage_.reserve(args.size() + 2);
+        storage_.push_back(QByteArrayLiteral("sh"));
+        storage_.push_back(script.toLocal8Bit());
+        for (const QString& a : args)
+            storage_.push_back(a.toLocal8Bit());
+        for (QByteArray& s : storage_)
+            argv_.push_back(s.data());
+        argv_.push_back(nullptr);
+        dir_ = workDir().toLocal8Bit();
+        stdout_ = stdoutFile.isEmpty() ? QByteArrayLiteral("/dev/null") : workPath(stdoutFile).toLocal8Bit();
+    }
+
+    // The child's pid, or -1 when it could not be started (no `sh`, no working directory, the
+    // output file cannot be opened).
+    pid_t start()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attr;
+        if (posix_spawn_file_actions_init(&actions) != 0)
+            return -1;
+        if (posix_spawnattr_init(&attr) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return -1;
+        }
+        // The child starts from a clean slate: no signal blocked, default signal handling, and
+        // only the three standard channels open.
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        sigaddset(&defaults, SIGCHLD);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        bool ok = posix_spawn_file_actions_addchdir_np(&actions, dir_.constData()) == 0
+            && posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
+            && posix_spawn_file_actions_addopen(&actions, 1, stdout_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666) == 0
+            && posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0
+            && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+        pid_t pid = -1;
+        if (ok && posix_spawnp(&pid, "sh", &actions, &attr, argv_.data(), environ) != 0)
+            pid = -1;
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+
+private:
+    std::vector<QByteArray> storage_;
+    std::vector<char*> argv_;
+    QByteArray dir_;
+    QByteArray stdout_;
+};
+
+// Waits for the child without taking anyone else's: only this pid is ever reaped. True once it
+// has ended; a child that is gone without a status (already reaped) counts as ended abnormally.
+bool reap(pid_t pid, int* status, int options = 0)
 {
-    p.setProgram(QStringLiteral("sh"));
-    p.setArguments(QStringList{script} + args);
-    p.setWorkingDirectory(workDir());
-    if (!stdoutFile.isEmpty())
-        p.setStandardOutputFile(workPath(stdoutFile));
-    else
-        p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.setStandardInputFile(QProcess::nullDevice());
+    for (;;) {
+        const pid_t r = waitpid(pid, status, options);
+        if (r == pid)
+            return true;
+        if (r == 0)
+            return false;
+        if (errno == ECHILD) {
+            *status = -1;
+            return true;
+        }
+        if (errno != EINTR)
+            return false;
+    }
 }
+
+// A descriptor that becomes readable when the child ends (-1 where the kernel has none).
+int pidFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Waits at most timeoutMs (a negative one: without limit) for the child to end; true with its
+// status once it has.
+bool waitFor(pid_t pid, int timeoutMs, int* status)
+{
+    if (timeoutMs < 0)
+        return reap(pid, status);
+    const int fd = pidFd(pid);
+    QElapsedTimer t;
+    t.start();
+    int pause = 1;
+    for (;;) {
+        if (reap(pid, status, WNOHANG))
+            break;
+        const qint64 left = timeoutMs - t.elapsed();
+        if (left <= 0) {
+            if (fd >= 0)
+                close(fd);
+            return false;
+        }
+        if (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, int(left));
+        } else {
+            // No descriptor to wait on: look again at short, growing intervals.
+            usleep(useconds_t(qMin<qint64>(pause, left)) * 1000);
+            pause = qMin(pause * 2, 20);
+        }
+    }
+    if (fd >= 0)
+        close(fd);
+    return true;
+}
+
+void reapInBackground(pid_t pid)
+{
+    // One small thread per detached child waits for it, so that it never lingers as a zombie
+    // and no other child of the program is touched.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        int status = 0;
+        reap(pid_t(reinterpret_cast<intptr_t>(arg)), &status);
+        return nullptr;
+    };
+    // Signals meant for the program are never delivered to the waiting thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const int rc = pthread_create(&thread, &attr, body, reinterpret_cast<void*>(intptr_t(pid)));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        // No thread to spare: wait here rather than leave a zombie behind.
+        int status = 0;
+        reap(pid, &status);
+    }
+}
+
+} // namespace
 
 bool ChildProcess::startDetached(const QString& script, const QStringList& args, const QString& stdoutFile)
 {
-    QProcess p;
-    prepare(p, script, args, stdoutFile);
-    return p.startDetached();
+    Spawn spawn(script, args, stdoutFile);
+    const pid_t pid = spawn.start();
+    if (pid < 0)
+        return false;
+    reapInBackground(pid);
+    return true;
 }
 
 ChildProcess::Result ChildProcess::run(const QString& script, const QStringList& args, const QString& stdoutFile,
                                        int timeoutMs)
 {
     Result r;
-    QProcess p;
-    prepare(p, script, args, stdoutFile);
-    p.start();
-    r.started = p.waitForStarted(5000);
+    Spawn spawn(script, args, stdoutFile);
+    const pid_t pid = spawn.start();
+    r.started = pid > 0;
     if (!r.started)
         return r;
-    r.finished = p.waitForFinished(timeoutMs);
+    int status = 0;
+    r.finished = waitFor(pid, timeoutMs, &status);
     if (!r.finished) {
-        p.kill();
-        p.waitForFinished(2000);
+        kill(pid, SIGKILL);
+        if (!waitFor(pid, 2000, &status))
+            reapInBackground(pid);
         return r;
     }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
