@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 static void initSchemaResource()
 {
@@ -64,41 +65,36 @@ void Schema::upgrade()
     if (version > kVersion)
         throw DbError(QStringLiteral("Az adatbázist a program egy újabb változata készítette, "
                                      "ez a változat nem tudja biztonságosan kezelni."));
+    const auto isIndex = [](const QString& st) { return st.startsWith(QLatin1String("CREATE INDEX")); };
     if (version < 2) {
         // Files delivered before the numbering (0) and files of version 1: the indexes of
         // the shipped schema, of which version 2 added the lookups in any case.
         for (const QString& st : statements(schemaSql()))
-            if (st.startsWith(QLatin1String("CREATE INDEX")))
+            if (isIndex(st))
                 database.execIgnoringError(st);
         database.exec(QStringLiteral("PRAGMA user_version = 1"));
     }
-    if (version < 2) {
-        // The log of requests sent to the tax authority.
+    // A step to the next version: the shipped schema's statements it needs, in one transaction.
+    const auto step = [&](int to, const std::function<bool(const QString&)>& needed) {
         Transaction tx;
         for (const QString& st : statements(schemaSql()))
-            if (st.contains(QLatin1String("nav_keresek")))
+            if (needed(st))
                 database.exec(st);
-        database.exec(QStringLiteral("PRAGMA user_version = 2"));
+        database.exec(QStringLiteral("PRAGMA user_version = %1").arg(to));
         tx.commit();
+    };
+    if (version < 2) {
+        // The log of requests sent to the tax authority.
+        step(2, [](const QString& st) { return st.contains(QLatin1String("nav_keresek")); });
     }
     if (version < 3) {
         // The indexes the turnover reports sum along.
-        Transaction tx;
-        for (const QString& st : statements(schemaSql()))
-            if (st.startsWith(QLatin1String("CREATE INDEX")) && st.contains(QLatin1String("_forgalom ")))
-                database.exec(st);
-        database.exec(QStringLiteral("PRAGMA user_version = 3"));
-        tx.commit();
+        step(3, [&](const QString& st) { return isIndex(st) && st.contains(QLatin1String("_forgalom ")); });
     }
     if (version < 4) {
         // The registers' search and name order through indexes: every index of the shipped
         // schema that the file lacks.
-        Transaction tx;
-        for (const QString& st : statements(schemaSql()))
-            if (st.startsWith(QLatin1String("CREATE INDEX")))
-                database.exec(st);
-        database.exec(QStringLiteral("PRAGMA user_version = 4"));
-        tx.commit();
+        step(4, isIndex);
     }
     database.forgetColumns();
 }
