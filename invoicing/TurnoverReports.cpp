@@ -49,6 +49,8 @@ QString sums(const QString& codeColumn, QVariantList& params, const Period& p)
 }
 
 // A sum of the register row: its forint and foreign-currency parts, 0 when it has none.
+// (The register is read whole in one pass and sorted by name: walking its name index
+// would look every row up on its own.)
 QString both(const char* column)
 {
     return QStringLiteral("COALESCE(f.%1, 0) + COALESCE(d.%1, 0)").arg(QLatin1String(column));
@@ -62,12 +64,12 @@ Query rowsQuery(Kind kind, const Filter& filter)
     const Period p = periodOf(filter);
     if (kind == Kind::Customers) {
         q.sql = QStringLiteral("WITH %1 "
-                               "SELECT u.KOD, u.NEV1, %2 AS ertek, %3 AS brutto_ertek FROM ugyfelek u "
+                               "SELECT u.KOD, u.NEV1, %2 AS ertek, %3 AS brutto_ertek FROM ugyfelek u NOT INDEXED "
                                "LEFT JOIN f ON f.code = u.KOD LEFT JOIN d ON d.code = u.KOD ORDER BY u.NEV1, u.KOD")
                     .arg(sums(QStringLiteral("AVKOD"), q.params, p), both("net"), both("gross"));
     } else {
         q.sql = QStringLiteral("WITH %1 "
-                               "SELECT c.KOD, c.NEV, c.MEGYSEG, %2 AS mennyiseg, %3 AS ERTEK FROM cikktorzs c "
+                               "SELECT c.KOD, c.NEV, c.MEGYSEG, %2 AS mennyiseg, %3 AS ERTEK FROM cikktorzs c NOT INDEXED "
                                "LEFT JOIN f ON f.code = c.KOD LEFT JOIN d ON d.code = c.KOD ORDER BY c.NEV, c.KOD")
                     .arg(sums(QStringLiteral("CIKKSZAM"), q.params, p), both("qty"), both("net"));
     }

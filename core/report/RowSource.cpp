@@ -94,24 +94,22 @@ QVariant MapRowSource::field(const QString& name) const
 
 QueryRowSource::QueryRowSource(const QString& sql, const QVariantList& params) : sql_(sql), params_(params)
 {
-    run();
+    query_ = db::Database::instance().exec(sql_, params_);
+    // The columns are read before the first row: a statement without rows has them too.
     const QSqlRecord columns = query_.record();
     columns_ = columns.count();
     for (int i = 0; i < columns_; ++i)
         index_.insert(columns.fieldName(i).toCaseFolded(), i);
-}
-
-void QueryRowSource::run()
-{
-    query_ = db::Database::instance().exec(sql_, params_);
     eof_ = !query_.next();
-    moved_ = false;
 }
 
 void QueryRowSource::first()
 {
-    if (moved_)
-        run();
+    if (!moved_)
+        return;
+    query_ = db::Database::instance().exec(sql_, params_);
+    eof_ = !query_.next();
+    moved_ = false;
 }
 
 void QueryRowSource::next()

@@ -106,8 +106,6 @@ public:
     }
 
 private:
-    void run();
-
     QString sql_;
     QVariantList params_;
     QSqlQuery query_;

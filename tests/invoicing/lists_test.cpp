@@ -368,8 +368,8 @@ TEST_F(ListsTest, TurnoverIsTheSameOnASecondRunAndWritesNothing)
 }
 
 // The turnover sums walk the forint items in code order along an index holding the summed
-// columns: no sorting of the items and no reading of their wide rows. A file of the
-// earlier version gets the indexes when it is opened.
+// columns: no sorting of the items and no reading of their wide rows; the register is read
+// in one pass. A file of the earlier version gets the indexes when it is opened.
 TEST_F(ListsTest, TurnoverSumsWalkTheForintItemsAlongTheirCodeIndex)
 {
     const turnover::Filter f{{kFrom, kTo}, QStringLiteral("2020.01.01"), QStringLiteral("2020.03.31")};
@@ -391,6 +391,9 @@ TEST_F(ListsTest, TurnoverSumsWalkTheForintItemsAlongTheirCodeIndex)
             for (const QString& line : lines)
                 EXPECT_FALSE(line == QLatin1String("SCAN mktet") || line.startsWith(QLatin1String("SEARCH mktet ")))
                     << when << ": " << text.toStdString();
+            // The register itself is read in one pass, not row by row through its name index.
+            EXPECT_TRUE(lines.contains(QLatin1String(kind == turnover::Kind::Customers ? "SCAN u" : "SCAN c")))
+                << when << ": " << text.toStdString();
         }
     };
     expectIndexed("new file");

@@ -216,6 +216,11 @@ TEST_F(ReportEngineTest, QueryRowsReadAgainForEachWalk)
         ASSERT_EQ(prepared->pageCount(), 1);
         EXPECT_EQ(prepared->pageTexts(0).join(u' '), expected) << "run " << run;
     }
+    // Without rows the columns are known all the same: the masters print with no lines.
+    report::QueryRowSource none(QStringLiteral("SELECT KOD, NEV, ELADAR AS AR FROM cikktorzs WHERE ELADAR < 0"));
+    r.setSource(QStringLiteral("cikk"), &none);
+    const auto empty = r.prepare();
+    EXPECT_EQ(empty->pageTexts(0).join(u' '), QStringLiteral("Számla A1 Számla A2 0 tétel 0,00"));
     EXPECT_THROW(report::QueryRowSource(QStringLiteral("SELECT NINCS FROM cikktorzs")), db::DbError);
 }
 
