@@ -47,37 +47,63 @@ Tables tablesOf(const QString& kind)
     return {QStringLiteral("mszkifej"), QStringLiteral("mktet")};
 }
 
+// The columns the document reads, in a fixed order so that they are read by position: a
+// header or customer row has dozens of columns, and reading them all, or looking a column up
+// by its name, cost more than the rest of the lookup.
+enum HeadColumn { hKod, hAvkod, hStorno, hKodHosszu, hDatum, hTeljDat, hFizHat, hFizmod, hSzamlft, hAfaErtek, hArfolyam,
+                  hDevizakod };
+constexpr const char* kHeadColumns[] = {"KOD", "AVKOD", "STORNO", "kod_hosszu", "DATUM", "TELJ_DAT", "FIZ_HAT", "FIZMOD",
+                                        "SZAMLFT", "AFA_ERTEK", "arfolyam", "devizakod"};
+enum CustomerColumn { cKod, cNev1, cNev2, cAdoszam, cOrszagkod, cIrszam, cVaros, cCim };
+constexpr const char* kCustomerColumns[] = {"KOD", "NEV1", "NEV2", "ADOSZAM", "orszagkod", "IRSZAM", "VAROS", "CIM"};
+
+// A column the table does not have reads as NULL, as an absent field did.
+template <size_t N>
+QString selectList(const QString& table, const char* const (&names)[N])
+{
+    const db::ColumnsPtr cols = db::Database::instance().columnsOf(table);
+    QString out;
+    for (const char* n : names) {
+        const QString name = QString::fromLatin1(n);
+        if (!out.isEmpty())
+            out += QLatin1String(", ");
+        out += cols->indexOf(name) >= 0 ? QLatin1Char('"') + name + QLatin1Char('"') : QStringLiteral("NULL");
+    }
+    return out;
+}
+
 // One row by a code: the exact code (any case) first, else the first code that begins with it.
-QSqlQuery findByCode(const QString& table, const QString& code)
+QSqlQuery findByCode(const QString& table, const QString& columns, const QString& code)
 {
     auto& db = db::Database::instance();
     // An empty key would match every row as a prefix: it names nothing.
     if (code.trimmed().isEmpty())
-        return db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE 0").arg(table));
-    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table),
-                          {code});
+        return db.exec(QStringLiteral("SELECT %2 FROM \"%1\" WHERE 0").arg(table, columns));
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table, columns),
+        {code});
     if (q.next())
         return q;
     // The range lets the index find the candidates; substr() keeps the match exact.
-    q = db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE KOD >= ? COLLATE NOCASE AND KOD < ? COLLATE NOCASE "
+    q = db.exec(QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD >= ? COLLATE NOCASE AND KOD < ? COLLATE NOCASE "
                                "AND substr(KOD, 1, ?) = ? COLLATE NOCASE ORDER BY id LIMIT 1")
-                    .arg(table),
+                    .arg(table, columns),
                 {code, code + QString::fromUcs4(U"\U0010FFFF", 1), code.size(), code});
     q.next();
     return q;
 }
 
-QString str(const QSqlQuery& q, const char* field)
+QString str(const QSqlQuery& q, int column)
 {
     if (!q.isValid())
         return {};
-    const QVariant v = q.value(QString::fromLatin1(field));
+    const QVariant v = q.value(column);
     return v.isNull() ? QString() : v.toString();
 }
 
-double num(const QSqlQuery& q, const char* field)
+double num(const QSqlQuery& q, int column)
 {
-    return q.isValid() ? q.value(QString::fromLatin1(field)).toDouble() : 0.0;
+    return q.isValid() ? q.value(column).toDouble() : 0.0;
 }
 
 
@@ -224,7 +250,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     if (present < 2)
         return res;
 
-    QSqlQuery head = findByCode(t.head, kod);
+    QSqlQuery head = findByCode(t.head, selectList(t.head, kHeadColumns), kod);
     if (!head.isValid())
         return res;
     res.found = true;
@@ -232,19 +258,19 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     QString currency = QStringLiteral("HUF");
     double rate = 1.0;
     if (kind == QLatin1String("DEV")) {
-        rate = num(head, "arfolyam");
-        currency = str(head, "devizakod");
+        rate = num(head, hArfolyam);
+        currency = str(head, hDevizakod);
         // "Ft", which the item dialog offers for a forint-based invoice, is HUF to the authority.
         if (currency == QLatin1String("Ft"))
             currency = QStringLiteral("HUF");
     }
-    const QString headKod = str(head, "KOD");
+    const QString headKod = str(head, hKod);
     // An empty buyer code would match the first customer as a prefix: it names no one.
-    const QString avkod = str(head, "AVKOD").trimmed();
-    QSqlQuery cust = avkod.isEmpty() ? db.exec(QStringLiteral("SELECT * FROM ugyfelek WHERE 0"))
-                                     : findByCode(QStringLiteral("ugyfelek"), avkod);
+    const QString avkod = str(head, hAvkod).trimmed();
+    const QString customers = QStringLiteral("ugyfelek");
+    QSqlQuery cust = findByCode(customers, selectList(customers, kCustomerColumns), avkod);
 
-    const QString storno = trimControls(str(head, "STORNO"));
+    const QString storno = trimControls(str(head, hStorno));
     res.storno = !storno.isEmpty();
 
     // Texts go in unescaped: the writer escapes every one.
@@ -252,9 +278,9 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     XmlLineWriter x;
     x.declaration();
     x.open("InvoiceData", kNamespace);
-    res.invoiceNumber = clean(str(head, "kod_hosszu"));
+    res.invoiceNumber = clean(str(head, hKodHosszu));
     x.element("invoiceNumber", res.invoiceNumber);
-    x.element("invoiceIssueDate", dtc(db::parseDate(head.value(QStringLiteral("DATUM")))));
+    x.element("invoiceIssueDate", dtc(db::parseDate(head.value(hDatum))));
     x.open("invoiceMain");
     x.open("invoice");
 
@@ -285,30 +311,30 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     x.element("individualExemption", QStringLiteral("false"));
     x.close("supplierInfo");
     x.open("customerInfo");
-    const QString custTax = clean(str(cust, "ADOSZAM").left(8));
+    const QString custTax = clean(str(cust, cAdoszam).left(8));
     if (!custTax.isEmpty()) {
         x.open("customerTaxNumber");
         x.element("taxpayerId", custTax);
         x.close("customerTaxNumber");
     }
-    x.element("customerName", (clean(str(cust, "NEV1")) + QLatin1Char(' ') + clean(str(cust, "NEV2"))).trimmed());
+    x.element("customerName", (clean(str(cust, cNev1)) + QLatin1Char(' ') + clean(str(cust, cNev2))).trimmed());
     x.open("customerAddress");
     x.open("simpleAddress");
-    const QString custCountry = clean(str(cust, "orszagkod").left(2));
+    const QString custCountry = clean(str(cust, cOrszagkod).left(2));
     x.element("countryCode", custCountry.isEmpty() ? QStringLiteral("HU") : custCountry);
-    x.element("postalCode", clean(str(cust, "IRSZAM")));
-    x.element("city", clean(str(cust, "VAROS")));
-    x.element("additionalAddressDetail", clean(str(cust, "CIM")));
+    x.element("postalCode", clean(str(cust, cIrszam)));
+    x.element("city", clean(str(cust, cVaros)));
+    x.element("additionalAddressDetail", clean(str(cust, cCim)));
     x.close("simpleAddress");
     x.close("customerAddress");
     x.close("customerInfo");
     x.open("invoiceDetail");
     x.element("invoiceCategory", QStringLiteral("NORMAL"));
-    x.element("invoiceDeliveryDate", dtc(db::parseDate(head.value(QStringLiteral("TELJ_DAT")))));
+    x.element("invoiceDeliveryDate", dtc(db::parseDate(head.value(hTeljDat))));
     x.element("currencyCode", clean(currency));
     x.amount("exchangeRate", rate);
-    x.element("paymentMethod", fizmod_fordito(str(head, "FIZMOD")));
-    x.element("paymentDate", dtc(db::parseDate(head.value(QStringLiteral("FIZ_HAT")))));
+    x.element("paymentMethod", fizmod_fordito(str(head, hFizmod)));
+    x.element("paymentDate", dtc(db::parseDate(head.value(hFizHat))));
     x.element("invoiceAppearance", QStringLiteral("PAPER"));
     x.close("invoiceDetail");
     x.close("invoiceHead");
@@ -416,10 +442,10 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     x.close("InvoiceData");
     res.document = x.toUtf8();
 
-    res.avkod = str(cust, "KOD");
-    res.avnev = str(cust, "NEV1") + QLatin1Char(' ') + str(cust, "NEV2");
-    const auto asInt = [&](const char* f) { return double(qint64(roundHalfEven(num(head, f)))); };
-    const double net = asInt("SZAMLFT"), vat = asInt("AFA_ERTEK");
+    res.avkod = str(cust, cKod);
+    res.avnev = str(cust, cNev1) + QLatin1Char(' ') + str(cust, cNev2);
+    const auto asInt = [&](int column) { return double(qint64(roundHalfEven(num(head, column)))); };
+    const double net = asInt(hSzamlft), vat = asInt(hAfaErtek);
     res.mindosszesen_ft = (net + vat) * rate;
     res.afa_ertek_ft = vat * rate;
     return res;
