@@ -60,9 +60,11 @@ void Database::close()
                 // An operation still open at close is a programming error; keep what it did.
                 commit();
             }
+            kept_.clear();
             d.close();
         }
     }
+    kept_.clear();
     QSqlDatabase::removeDatabase(connectionName_);
     path_.clear();
     forgetColumns();
@@ -128,16 +130,67 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return q.next() ? q.value(0) : QVariant();
 }
 
+QSqlQuery& Database::kept(const QString& sql, const QVariantList& params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Nincs megnyitott adatbázis."), sql);
+    if (observer_)
+        observer_(sql, params);
+    auto it = kept_.find(sql);
+    if (it == kept_.end()) {
+        if (kept_.size() > 200)
+            kept_.clear();
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError(q.lastError().text(), sql);
+        it = kept_.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, toStorage(params[i]));
+    if (!q.exec()) {
+        const QString error = q.lastError().text();
+        kept_.erase(it);
+        throw DbError(error, sql);
+    }
+    return q;
+}
+
+QVector<QVariant> Database::keptRow(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery& q = kept(sql, params);
+    QVector<QVariant> row;
+    if (q.next()) {
+        const int n = q.record().count();
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q.value(i);
+    }
+    q.finish();
+    return row;
+}
+
+QVector<QVariant> Database::keptColumn(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery& q = kept(sql, params);
+    QVector<QVariant> column;
+    while (q.next())
+        column << q.value(0);
+    q.finish();
+    return column;
+}
+
 Database::Stamp Database::stamp()
 {
-    QSqlQuery q = exec(QStringLiteral("SELECT total_changes(), data_version, schema_version "
-                                      "FROM pragma_data_version, pragma_schema_version"));
+    const QVector<QVariant> row = keptRow(QStringLiteral("SELECT total_changes(), data_version, schema_version "
+                                                         "FROM pragma_data_version, pragma_schema_version"));
     Stamp s;
     s.generation = generation_;
-    if (q.next()) {
-        s.changes = q.value(0).toLongLong();
-        s.dataVersion = q.value(1).toLongLong();
-        s.schemaVersion = q.value(2).toLongLong();
+    if (row.size() == 3) {
+        s.changes = row[0].toLongLong();
+        s.dataVersion = row[1].toLongLong();
+        s.schemaVersion = row[2].toLongLong();
     }
     return s;
 }
@@ -154,7 +207,7 @@ int Database::count(const QString& sql, const QVariantList& params)
         key += QLatin1Char('\x1f') + (p.isNull() ? QStringLiteral("null") : QString::number(p.typeId()) + QLatin1Char(':') + p.toString());
     if (auto it = counts_.constFind(key); it != counts_.constEnd())
         return *it;
-    const int n = scalar(sql, params).toInt();
+    const int n = keptRow(sql, params).value(0).toInt();
     counts_.insert(key, n);
     return n;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -55,6 +56,13 @@ public:
     bool execIgnoringError(const QString& sql);
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
+    // One row of a statement the program runs over and over (a dataset's lookups, counts and
+    // reads by key): prepared once per text and kept, reset as soon as it is read. Empty when
+    // the statement gives no row.
+    QVector<QVariant> keptRow(const QString& sql, const QVariantList& params = {});
+    // The first column of every row of such a statement.
+    QVector<QVariant> keptColumn(const QString& sql, const QVariantList& params = {});
+
     // Nested transactions are savepoints; the outermost release commits.
     void begin();
     void commit();
@@ -96,6 +104,8 @@ private:
     quint64 generation_ = 0;
     QHash<QString, ColumnsPtr> columns_;
     StatementObserver observer_;
+    QSqlQuery& kept(const QString& sql, const QVariantList& params);
+    QHash<QString, QSqlQuery> kept_;
     Stamp countsStamp_;
     QHash<QString, int> counts_;
 };

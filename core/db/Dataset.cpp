@@ -393,31 +393,30 @@ std::optional<int> Dataset::rowByCount(qint64 id) const
     const QString from = QStringLiteral(" FROM ") + quoted(table_) + QStringLiteral(" WHERE ");
     const QString cond = where_.isEmpty() ? QString() : QStringLiteral(" AND (") + where_ + QLatin1Char(')');
     const QString col = order_.isEmpty() ? QStringLiteral("id") : quoted(columns().at(column(order_.first())).name);
-    QSqlQuery q = database.exec(QStringLiteral("SELECT ") + col + from + QStringLiteral("id = ?") + cond,
-                                QVariantList{id} + whereParams_);
-    if (!q.next())
+    const QVector<QVariant> found = database.keptRow(QStringLiteral("SELECT ") + col + from + QStringLiteral("id = ?") + cond,
+                                                     QVariantList{id} + whereParams_);
+    if (found.isEmpty())
         return -1;
-    const QVariant key = q.value(0);
-    q = QSqlQuery();
+    const QVariant key = found.first();
     // Rows before it in the order: those of a smaller key (nulls first), then those of the
     // same key with a smaller id.
     qint64 before = 0;
     if (order_.isEmpty()) {
-        before = database.scalar(QStringLiteral("SELECT count(*)") + from + QStringLiteral("id < ?") + cond,
-                                 QVariantList{id} + whereParams_).toLongLong();
+        before = database.keptRow(QStringLiteral("SELECT count(*)") + from + QStringLiteral("id < ?") + cond,
+                                  QVariantList{id} + whereParams_).value(0).toLongLong();
     } else if (key.isNull()) {
-        before = database.scalar(QStringLiteral("SELECT count(*)") + from + col + QStringLiteral(" IS NULL AND id < ?") + cond,
-                                 QVariantList{id} + whereParams_).toLongLong();
+        before = database.keptRow(QStringLiteral("SELECT count(*)") + from + col + QStringLiteral(" IS NULL AND id < ?") + cond,
+                                  QVariantList{id} + whereParams_).value(0).toLongLong();
     } else if (const std::optional<qint64> near = countFromAnchors(col, key, id)) {
         before = *near;
     } else {
         const QString count = QStringLiteral("(SELECT count(*)") + from;
-        before = database.scalar(QStringLiteral("SELECT ") + count + col + QStringLiteral(" IS NULL") + cond
-                                     + QStringLiteral(") + ") + count + col + QStringLiteral(" < ?") + cond
-                                     + QStringLiteral(") + ") + count + col + QStringLiteral(" = ? AND id < ?") + cond
-                                     + QLatin1Char(')'),
-                                 whereParams_ + QVariantList{key} + whereParams_ + QVariantList{key, id} + whereParams_)
-                     .toLongLong();
+        before = database.keptRow(QStringLiteral("SELECT ") + count + col + QStringLiteral(" IS NULL") + cond
+                                      + QStringLiteral(") + ") + count + col + QStringLiteral(" < ?") + cond
+                                      + QStringLiteral(") + ") + count + col + QStringLiteral(" = ? AND id < ?") + cond
+                                      + QLatin1Char(')'),
+                                  whereParams_ + QVariantList{key} + whereParams_ + QVariantList{key, id} + whereParams_)
+                     .value(0).toLongLong();
     }
     const int n = int(ids_.size());
     if (before >= n || (ids_[before] != kUnknown && ids_[before] != id))
@@ -438,14 +437,18 @@ std::optional<int> Dataset::rowByCount(qint64 id) const
         const QString keyCond = order_.isEmpty() ? (after ? QStringLiteral("id > ?") : QStringLiteral("id < ?"))
                                                  : QStringLiteral("(") + col + (after ? QStringLiteral(", id) > (?, ?)") : QStringLiteral(", id) < (?, ?)"));
         const QVariantList keyParams = order_.isEmpty() ? QVariantList{id} : QVariantList{key, id};
-        QSqlQuery w = database.exec(QStringLiteral("SELECT id") + from + keyCond + cond + orderSql(!after)
-                                        + QStringLiteral(" LIMIT ?"),
-                                    keyParams + whereParams_ + QVariantList{limit});
-        for (int r = after ? row + 1 : row - 1; w.next() && r >= 0 && r < n; r += after ? 1 : -1) {
-            const qint64 got = w.value(0).toLongLong();
-            if (ids_[r] != kUnknown && ids_[r] != got)
+        const QVector<QVariant> got = database.keptColumn(QStringLiteral("SELECT id") + from + keyCond + cond + orderSql(!after)
+                                                              + QStringLiteral(" LIMIT ?"),
+                                                          keyParams + whereParams_ + QVariantList{limit});
+        int r = after ? row + 1 : row - 1;
+        for (const QVariant& v : got) {
+            if (r < 0 || r >= n)
                 break;
-            ids_[r] = got;
+            const qint64 at = v.toLongLong();
+            if (ids_[r] != kUnknown && ids_[r] != at)
+                break;
+            ids_[r] = at;
+            r += after ? 1 : -1;
         }
     };
     fill(true, qMin(n - 1 - row, kBelow + kAbove));
@@ -465,18 +468,19 @@ std::optional<qint64> Dataset::countFromAnchors(const QString& col, const QVaria
     if (anchors_.empty()) {
         // The first and the last row: the first when no row has a null key.
         for (const bool last : {false, true}) {
-            QSqlQuery q = database.exec(QStringLiteral("SELECT ") + col + QStringLiteral(", id FROM ") + t
-                                        + QStringLiteral(" ORDER BY ") + col + (last ? QStringLiteral(" DESC, id DESC") : QStringLiteral(", id"))
-                                        + QStringLiteral(" LIMIT 1"));
-            if (!q.next() || q.value(0).typeId() != QMetaType::QString)
+            const QVector<QVariant> q = database.keptRow(QStringLiteral("SELECT ") + col + QStringLiteral(", id FROM ") + t
+                                                         + QStringLiteral(" ORDER BY ") + col
+                                                         + (last ? QStringLiteral(" DESC, id DESC") : QStringLiteral(", id"))
+                                                         + QStringLiteral(" LIMIT 1"));
+            if (q.size() != 2 || q[0].typeId() != QMetaType::QString)
                 continue;
             const int row = last ? n - 1 : 0;
-            const qint64 at = q.value(1).toLongLong();
+            const qint64 at = q[1].toLongLong();
             if (ids_[row] != kUnknown && ids_[row] != at)
                 return std::nullopt;
             ids_[row] = at;
             if (anchors_.empty() || anchors_.back().row != row)
-                anchors_.push_back(Anchor{row, q.value(0).toString(), at});
+                anchors_.push_back(Anchor{row, q[0].toString(), at});
         }
         if (anchors_.empty())
             return std::nullopt;
@@ -502,10 +506,10 @@ std::optional<qint64> Dataset::countFromAnchors(const QString& col, const QVaria
     const qint64 id1 = fromAbove ? id : a.id, id2 = fromAbove ? a.id : id;
     const QString count = QStringLiteral("(SELECT count(*) FROM ") + t + QStringLiteral(" WHERE ") + col;
     const qint64 between = k1 == k2
-        ? database.scalar(QStringLiteral("SELECT ") + count + QStringLiteral(" = ? AND id > ? AND id < ?)"), {k1, id1, id2}).toLongLong()
-        : database.scalar(QStringLiteral("SELECT ") + count + QStringLiteral(" > ? AND ") + col + QStringLiteral(" < ?) + ")
+        ? database.keptRow(QStringLiteral("SELECT ") + count + QStringLiteral(" = ? AND id > ? AND id < ?)"), {k1, id1, id2}).value(0).toLongLong()
+        : database.keptRow(QStringLiteral("SELECT ") + count + QStringLiteral(" > ? AND ") + col + QStringLiteral(" < ?) + ")
                               + count + QStringLiteral(" = ? AND id > ?) + ") + count + QStringLiteral(" = ? AND id < ?)"),
-                          {k1, k2, k1, id1, k2, id2}).toLongLong();
+                           {k1, k2, k1, id1, k2, id2}).value(0).toLongLong();
     const qint64 before = fromAbove ? a.row - 1 - between : a.row + 1 + between;
     if (before < (lo ? lo->row + 1 : 0) || before > (hi ? hi->row - 1 : n - 1))
         return std::nullopt;   // the table changed meanwhile
@@ -563,11 +567,11 @@ std::optional<Dataset::Found> Dataset::firstWithPrefixByIndex(const QString& fie
         } else if (!where_.isEmpty()) {
             sql += QStringLiteral(" WHERE (") + where_ + QLatin1Char(')');
         }
-        QSqlQuery q = database.exec(sql + QStringLiteral(" ORDER BY ") + col + QStringLiteral(", id LIMIT 1"),
+        const QVector<QVariant> q = database.keptRow(sql + QStringLiteral(" ORDER BY ") + col + QStringLiteral(", id LIMIT 1"),
                                     params + whereParams_);
-        if (!q.next())
+        if (q.size() != 2)
             return std::nullopt;
-        return Found{q.value(0).toLongLong(), q.value(1).toString()};
+        return Found{q[0].toLongLong(), q[1].toString()};
     };
     if (prefix.isEmpty()) {
         // Nothing typed begins every row, nulls too; an empty text every row with a text.

@@ -204,6 +204,29 @@ TEST_F(DatasetTest, CountAndUnchangedCheckSeeEveryWayRowsChange)
     EXPECT_EQ(d.count(empty, {QVariant(), QVariant()}), 1);
 }
 
+// The statements a dataset runs over and over are kept prepared: once read they hold no lock
+// (a table they read can be dropped) and they follow the table when it is made anew.
+TEST_F(DatasetTest, KeptStatementsHoldNoLockAndFollowTheSchema)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("CREATE TABLE proba (id INTEGER PRIMARY KEY, KOD TEXT)"));
+    d.exec(QStringLiteral("INSERT INTO proba (KOD) VALUES ('a1'), ('b1'), ('B2')"));
+    {
+        Dataset ds(QStringLiteral("proba"));
+        ds.setOrder({QStringLiteral("KOD")});
+        ds.open();
+        EXPECT_EQ(ds.firstWithPrefix(QStringLiteral("KOD"), QStringLiteral("b")).text, QStringLiteral("B2"));
+    }
+    const QString count = QStringLiteral("SELECT count(*) FROM proba WHERE KOD >= ?");
+    EXPECT_EQ(d.keptRow(count, {QStringLiteral("b")}).value(0).toInt(), 1);
+    EXPECT_NO_THROW(d.exec(QStringLiteral("DROP TABLE proba")));
+    EXPECT_THROW(d.keptRow(count, {QStringLiteral("b")}), db::DbError);
+    d.exec(QStringLiteral("CREATE TABLE proba (id INTEGER PRIMARY KEY, NEV TEXT, KOD TEXT)"));
+    d.exec(QStringLiteral("INSERT INTO proba (KOD) VALUES ('b3'), ('c')"));
+    EXPECT_EQ(d.keptRow(count, {QStringLiteral("b")}).value(0).toInt(), 2);
+    EXPECT_EQ(d.keptColumn(QStringLiteral("SELECT KOD FROM proba ORDER BY KOD")), (QVector<QVariant>{QStringLiteral("b3"), QStringLiteral("c")}));
+}
+
 TEST_F(DatasetTest, NewerFileIsRefused)
 {
     Database::instance().exec(QStringLiteral("PRAGMA user_version = 99"));
