@@ -73,37 +73,40 @@ QString selectList(const QString& table, const char* const (&names)[N])
 }
 
 // One row by a code: the exact code (any case) first, else the first code that begins with it.
-QSqlQuery findByCode(const QString& table, const QString& columns, const QString& code)
+// Empty when there is none. The statements stay prepared: a document is built for every invoice.
+using Row = QVector<QVariant>;
+Row findByCode(const QString& table, const QString& columns, const QString& code)
 {
     auto& db = db::Database::instance();
     // An empty key would match every row as a prefix: it names nothing.
     if (code.trimmed().isEmpty())
-        return db.exec(QStringLiteral("SELECT %2 FROM \"%1\" WHERE 0").arg(table, columns));
-    QSqlQuery q = db.exec(
+        return {};
+    Row row = db.keptRow(
         QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table, columns),
         {code});
-    if (q.next())
-        return q;
+    if (!row.isEmpty())
+        return row;
     // The range lets the index find the candidates; substr() keeps the match exact.
-    q = db.exec(QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD >= ? COLLATE NOCASE AND KOD < ? COLLATE NOCASE "
-                               "AND substr(KOD, 1, ?) = ? COLLATE NOCASE ORDER BY id LIMIT 1")
-                    .arg(table, columns),
-                {code, code + QString::fromUcs4(U"\U0010FFFF", 1), code.size(), code});
-    q.next();
-    return q;
+    return db.keptRow(QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD >= ? COLLATE NOCASE AND KOD < ? COLLATE NOCASE "
+                                     "AND substr(KOD, 1, ?) = ? COLLATE NOCASE ORDER BY id LIMIT 1")
+                          .arg(table, columns),
+                      {code, code + QString::fromUcs4(U"\U0010FFFF", 1), code.size(), code});
 }
 
-QString str(const QSqlQuery& q, int column)
+QVariant value(const Row& row, int column)
 {
-    if (!q.isValid())
-        return {};
-    const QVariant v = q.value(column);
+    return column < row.size() ? row.at(column) : QVariant();
+}
+
+QString str(const Row& row, int column)
+{
+    const QVariant v = value(row, column);
     return v.isNull() ? QString() : v.toString();
 }
 
-double num(const QSqlQuery& q, int column)
+double num(const Row& row, int column)
 {
-    return q.isValid() ? q.value(column).toDouble() : 0.0;
+    return value(row, column).toDouble();
 }
 
 
@@ -243,15 +246,16 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     const Tables t = tablesOf(kind);
     auto& db = db::Database::instance();
     // Kinds whose tables this database does not hold have no invoice to report.
-    const int present = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
-                                                 "AND lower(name) IN (lower(?), lower(?))"),
-                                  {t.head, t.items})
+    const int present = db.keptRow(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                                   "AND lower(name) IN (lower(?), lower(?))"),
+                                    {t.head, t.items})
+                            .value(0)
                             .toInt();
     if (present < 2)
         return res;
 
-    QSqlQuery head = findByCode(t.head, selectList(t.head, kHeadColumns), kod);
-    if (!head.isValid())
+    const Row head = findByCode(t.head, selectList(t.head, kHeadColumns), kod);
+    if (head.isEmpty())
         return res;
     res.found = true;
 
@@ -268,7 +272,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     // An empty buyer code would match the first customer as a prefix: it names no one.
     const QString avkod = str(head, hAvkod).trimmed();
     const QString customers = QStringLiteral("ugyfelek");
-    QSqlQuery cust = findByCode(customers, selectList(customers, kCustomerColumns), avkod);
+    const Row cust = findByCode(customers, selectList(customers, kCustomerColumns), avkod);
 
     const QString storno = trimControls(str(head, hStorno));
     res.storno = !storno.isEmpty();
@@ -280,7 +284,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     x.open("InvoiceData", kNamespace);
     res.invoiceNumber = clean(str(head, hKodHosszu));
     x.element("invoiceNumber", res.invoiceNumber);
-    x.element("invoiceIssueDate", dtc(db::parseDate(head.value(hDatum))));
+    x.element("invoiceIssueDate", dtc(db::parseDate(value(head, hDatum))));
     x.open("invoiceMain");
     x.open("invoice");
 
@@ -330,11 +334,11 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     x.close("customerInfo");
     x.open("invoiceDetail");
     x.element("invoiceCategory", QStringLiteral("NORMAL"));
-    x.element("invoiceDeliveryDate", dtc(db::parseDate(head.value(hTeljDat))));
+    x.element("invoiceDeliveryDate", dtc(db::parseDate(value(head, hTeljDat))));
     x.element("currencyCode", clean(currency));
     x.amount("exchangeRate", rate);
     x.element("paymentMethod", fizmod_fordito(str(head, hFizmod)));
-    x.element("paymentDate", dtc(db::parseDate(head.value(hFizHat))));
+    x.element("paymentDate", dtc(db::parseDate(value(head, hFizHat))));
     x.element("invoiceAppearance", QStringLiteral("PAPER"));
     x.close("invoiceDetail");
     x.close("invoiceHead");
@@ -345,15 +349,15 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     double netSum[4] = {0, 0, 0, 0}, vatSum[4] = {0, 0, 0, 0};
     const QString exemption = s.aktho;
 
-    QSqlQuery items = db.exec(
+    const QVector<Row> items = db.keptRows(
         QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id").arg(t.items),
         {headKod});
     int lineNo = 0;
-    while (items.next()) {
+    for (const Row& item : items) {
         ++lineNo;
-        const double qty = items.value(1).toDouble();
-        const double price = items.value(3).toDouble();
-        const int afa = int(roundHalfEven(items.value(4).toDouble()));
+        const double qty = item.value(1).toDouble();
+        const double price = item.value(3).toDouble();
+        const int afa = int(roundHalfEven(item.value(4).toDouble()));
         const double n = price * qty;
         const double r = afa / 100.0;
         x.open("line");
@@ -365,9 +369,9 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
             x.close("lineModificationReference");
         }
         x.element("lineExpressionIndicator", QStringLiteral("true"));
-        x.element("lineDescription", clean(items.value(0).toString()));
+        x.element("lineDescription", clean(item.value(0).toString()));
         x.amount("quantity", qty);
-        const QString unit = clean(items.value(2).toString());
+        const QString unit = clean(item.value(2).toString());
         const QString code = Me_Nav_Konv(unit);
         if (code == QLatin1String("OWN")) {
             x.element("unitOfMeasure", QStringLiteral("OWN"));

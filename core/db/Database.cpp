@@ -97,12 +97,27 @@ QVariant toStorage(const QVariant& v)
     }
 }
 
+namespace {
+bool changesSchema(const QString& sql)
+{
+    const QString s = sql.trimmed();
+    for (const char* verb : {"CREATE", "ALTER", "DROP"})
+        if (s.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+} // namespace
+
 QSqlQuery Database::exec(const QString& sql, const QVariantList& params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("Nincs megnyitott adatbázis."), sql);
     if (observer_)
         observer_(sql, params);
+    // SQLite prepares a kept statement again after a schema change, but the query object keeps
+    // its old column list: a kept statement reading every column would miss a new one.
+    if (!kept_.isEmpty() && changesSchema(sql))
+        kept_.clear();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -181,6 +196,22 @@ QVector<QVariant> Database::keptColumn(const QString& sql, const QVariantList& p
     return column;
 }
 
+QVector<QVector<QVariant>> Database::keptRows(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery& q = kept(sql, params);
+    QVector<QVector<QVariant>> rows;
+    const int n = q.record().count();
+    while (q.next()) {
+        QVector<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q.value(i);
+        rows << std::move(row);
+    }
+    q.finish();
+    return rows;
+}
+
 Database::Stamp Database::stamp()
 {
     const QVector<QVariant> row = keptRow(QStringLiteral("SELECT total_changes(), data_version, schema_version "
@@ -244,6 +275,7 @@ void Database::rollback()
 void Database::forgetColumns()
 {
     columns_.clear();
+    kept_.clear();
     ++generation_;
 }
 

@@ -62,6 +62,8 @@ public:
     QVector<QVariant> keptRow(const QString& sql, const QVariantList& params = {});
     // The first column of every row of such a statement.
     QVector<QVariant> keptColumn(const QString& sql, const QVariantList& params = {});
+    // Every row of such a statement, with every column.
+    QVector<QVector<QVariant>> keptRows(const QString& sql, const QVariantList& params = {});
 
     // Nested transactions are savepoints; the outermost release commits.
     void begin();
