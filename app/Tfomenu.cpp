@@ -487,16 +487,6 @@ bool Tfomenu::nav_kornyezet_eles() const
     return startup::nav_kornyezet_eles();
 }
 
-QString Tfomenu::notYetText()
-{
-    return QStringLiteral("Ez a funkció még nem érhető el.");
-}
-
-void Tfomenu::notYet()
-{
-    platform::dialogs().message(notYetText());
-}
-
 // Registers
 void Tfomenu::MenuItem4Click() { registers::showNamedDays(); }
 void Tfomenu::MenuItem5Click() { registers::showProducts(); }

@@ -117,9 +117,6 @@ public:
     // runs once the window has been painted for the first time, each piece's errors shown.
     void afterFirstPaint(std::function<void()> work);
 
-    // The handlers that answer "not yet available"; filled by later windows.
-    static QString notYetText();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
@@ -128,7 +125,6 @@ protected:
 private:
     void connectHandlers();
     void setIcons();
-    void notYet();
     void selectPrinter(int index, const QString& prefix);
     void runAfterPaint();
 
