@@ -22,23 +22,36 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // one line; a text that does not fit is left to the style, which cuts it.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-    QTextOption textOption;
-    textOption.setWrapMode(opt.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap : QTextOption::ManualWrap);
-    textOption.setTextDirection(opt.direction);
-    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-    QTextLayout layout(opt.text, opt.font);
-    layout.setTextOption(textOption);
-    if (!opt.text.isEmpty()) {
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(textRect.width());
-        line.setPosition(QPointF(0, 0));
-        const bool oneLine = !layout.createLine().isValid();
-        layout.endLayout();
-        if (!oneLine || line.naturalTextWidth() > textRect.width()) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
+    const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
+    LayoutKey key{opt.text, opt.font, textRect.width(), int(alignment) | (wrap ? 1 << 30 : 0)};
+    Laid* laid = laid_.object(key);
+    if (!laid) {
+        laid = new Laid;
+        QTextOption textOption;
+        textOption.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(alignment);
+        QTextLayout& layout = laid->layout;
+        layout.setText(opt.text);
+        layout.setFont(opt.font);
+        layout.setTextOption(textOption);
+        layout.setCacheEnabled(true);   // the glyphs are kept for drawing, not shaped again
+        if (!opt.text.isEmpty()) {
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(textRect.width());
+            line.setPosition(QPointF(0, 0));
+            const bool oneLine = !layout.createLine().isValid();
+            layout.endLayout();
+            laid->fits = oneLine && line.naturalTextWidth() <= textRect.width();
         }
+        laid->size = layout.boundingRect().size().toSize();
+        laid_.insert(std::move(key), laid);
+    }
+    if (!laid->fits) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
     }
     painter->save();
     painter->setClipRect(opt.rect);
@@ -52,9 +65,13 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
             cg = QPalette::Inactive;
         painter->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
-                                                     layout.boundingRect().size().toSize(), textRect);
-        layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
+        const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, laid->size, textRect);
+        laid->layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
     }
     painter->restore();
+}
+
+size_t qHash(const PlainCellDelegate::LayoutKey& k, size_t seed)
+{
+    return qHashMulti(seed, k.text, k.font, k.width, k.options);
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <QCache>
+#include <QFont>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 // Paints a grid cell as the Fusion style does, with one text layout instead of the several
 // the style makes per cell (for its size, its eliding and its drawing). A register grid
@@ -10,4 +13,24 @@ class PlainCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    struct LayoutKey {
+        QString text;
+        QFont font;
+        int width = 0;
+        int options = 0;
+        bool operator==(const LayoutKey&) const = default;
+    };
+
+private:
+    // A laid-out text, shaped once: the same units, rates and prices stand in many rows,
+    // and a grid shows the same rows again and again while its user searches.
+    struct Laid {
+        QTextLayout layout;
+        bool fits = true;
+        QSize size;
+    };
+    mutable QCache<LayoutKey, Laid> laid_{2000};
 };
+
+size_t qHash(const PlainCellDelegate::LayoutKey& k, size_t seed = 0);

@@ -46,3 +46,45 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
         }
     }
 }
+
+// The texts it has laid out are kept; a narrower column, another font or changed rows must
+// not be painted from a layout made for the old ones.
+TEST(PlainCellDelegate, KeptLayoutsFollowWidthFontAndText)
+{
+    QStandardItemModel model(6, 2);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        model.setItem(r, 0, new QStandardItem(QStringLiteral("Árvíztűrő %1").arg(r % 2)));
+        auto* price = new QStandardItem(QStringLiteral("12 345,%1").arg(r % 3));
+        price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        model.setItem(r, 1, price);
+    }
+    QTableView styled, plain;
+    plain.setItemDelegate(new PlainCellDelegate(&plain));
+    const auto compare = [&](const char* what) {
+        EXPECT_TRUE(styled.grab().toImage() == plain.grab().toImage()) << what;
+    };
+    for (QTableView* v : {&styled, &plain}) {
+        v->setModel(&model);
+        v->setColumnWidth(0, 160);
+        v->setColumnWidth(1, 120);
+        v->resize(340, 260);
+        v->show();
+    }
+    compare("at first");
+    compare("painted again");
+    for (QTableView* v : {&styled, &plain}) {
+        v->setColumnWidth(0, 70);   // the names no longer fit and are cut
+        v->setColumnWidth(1, 150);
+    }
+    compare("narrower and wider columns");
+    for (QTableView* v : {&styled, &plain}) {
+        QFont f = v->font();
+        f.setPointSize(f.pointSize() + 3);
+        f.setBold(true);
+        v->setFont(f);
+    }
+    compare("another font");
+    model.item(0, 0)->setText(QStringLiteral("Ő"));
+    model.item(1, 1)->setText(QString());
+    compare("changed texts");
+}
