@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextLayout>
 
 void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -11,7 +12,7 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     const bool plain = style->name() == QLatin1String("fusion") && opt.direction == Qt::LeftToRight
-        && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+        && !(opt.state & QStyle::State_Editing)
         && !(opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))
         && !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
     if (!plain) {
@@ -67,6 +68,16 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, laid->size, textRect);
         laid->layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
+    }
+    // The focused cell's frame, as the style draws it over the text.
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
 }

@@ -37,8 +37,11 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
                 view.setColumnWidth(c, 60 + 50 * c);
             view.resize(520, 420);
             view.show();
+            view.activateWindow();
+            QApplication::setActiveWindow(&view);
             view.setFocus();
             view.setCurrentIndex(model.index(2, 1));   // a selected row and its focused cell
+            ASSERT_TRUE(view.hasFocus()) << "the focused cell is painted only in a focused grid";
             const QImage styled = view.grab().toImage();
             view.setItemDelegate(new PlainCellDelegate(&view));
             const QImage plain = view.grab().toImage();
