@@ -233,7 +233,7 @@ void Dataset::loadIds()
 {
     readStamp_ = Database::instance().stamp();
     readIds();
-    allIds_ = idsComplete_ ? ids_ : QVector<qint64>();
+    allIds_ = idsComplete_ ? ids_.vector() : QVector<qint64>();
     texts_.clear();
     allTexts_.clear();
     if (textFilter_)
@@ -251,7 +251,7 @@ void Dataset::readIds()
         if (!where_.isEmpty())
             sql += QStringLiteral(" WHERE ") + where_;
         const int n = database.count(sql, whereParams_);
-        ids_ = QVector<qint64>(n, kUnknown);
+        ids_.resetUnknown(n);
         idsComplete_ = n == 0;
         return;
     }
@@ -293,7 +293,7 @@ void Dataset::readAllIds() const
     // the current row keeps its id where it still can.
     const qint64 current = pos_ >= 0 && pos_ < ids_.size() ? ids_[pos_] : kUnknown;
     ids_ = std::move(all);
-    allIds_ = ids_;
+    allIds_ = ids_.vector();
     idsComplete_ = true;
     if (ids_.isEmpty()) {
         const_cast<Dataset*>(this)->pos_ = -1;
@@ -357,7 +357,7 @@ void Dataset::ensureIds(int firstRow, int lastRow) const
     QSqlQuery q = Database::instance().exec(sql, params);
     int row = reversed ? hi : lo;
     while (q.next() && row >= lo && row <= hi) {
-        ids_[row] = q.value(0).toLongLong();
+        ids_.set(row, q.value(0).toLongLong());
         row += reversed ? -1 : 1;
     }
     if (reversed ? row >= lo : row <= hi) {
@@ -369,7 +369,7 @@ void Dataset::ensureIds(int firstRow, int lastRow) const
 const QVector<qint64>& Dataset::ids() const
 {
     readAllIds();
-    return ids_;
+    return ids_.vector();
 }
 
 int Dataset::rowOf(qint64 id) const
@@ -422,7 +422,7 @@ std::optional<int> Dataset::rowByCount(qint64 id) const
     if (before >= n || (ids_[before] != kUnknown && ids_[before] != id))
         return std::nullopt;   // the table changed through another dataset: read every id
     const int row = int(before);
-    ids_[row] = id;
+    ids_.set(row, id);
     if (key.typeId() == QMetaType::QString) {
         const auto at = std::lower_bound(anchors_.begin(), anchors_.end(), row, [](const Anchor& a, int r) { return a.row < r; });
         if (at == anchors_.end() || at->row != row)
@@ -447,7 +447,7 @@ std::optional<int> Dataset::rowByCount(qint64 id) const
             const qint64 at = v.toLongLong();
             if (ids_[r] != kUnknown && ids_[r] != at)
                 break;
-            ids_[r] = at;
+            ids_.set(r, at);
             r += after ? 1 : -1;
         }
     };
@@ -478,7 +478,7 @@ std::optional<qint64> Dataset::countFromAnchors(const QString& col, const QVaria
             const qint64 at = q[1].toLongLong();
             if (ids_[row] != kUnknown && ids_[row] != at)
                 return std::nullopt;
-            ids_[row] = at;
+            ids_.set(row, at);
             if (anchors_.empty() || anchors_.back().row != row)
                 anchors_.push_back(Anchor{row, q[0].toString(), at});
         }
@@ -1131,7 +1131,7 @@ const QVector<QString>& Dataset::keyColumn(const QString& field, bool folded) co
     const QHash<qint64, QString>& byId = textsById(field, folded);
     QVector<QString> texts;
     texts.reserve(ids_.size());
-    for (qint64 id : ids_)
+    for (qint64 id : ids_.vector())
         texts.append(byId.value(id));
     return keys_.emplace(key, std::move(texts)).first->second;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/IdSlots.h"
 #include "core/db/Record.h"
 #include <QHash>
 #include <QObject>
@@ -147,7 +148,7 @@ private:
     QString orderSql(bool reversed = false) const;
     // A table read without an in-memory filter is counted at open, and its ids are read a
     // window at a time around the rows asked for; kUnknown stands for an id not read yet.
-    static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kUnknown = IdSlots::kUnknown;
     void ensureIds(int firstRow, int lastRow) const;
     void readAllIds() const;
     void loadIds();
@@ -196,7 +197,7 @@ private:
     State state_ = State::Inactive;
     int rowsShown_ = 0;
     Database::Stamp readStamp_;
-    mutable QVector<qint64> ids_;
+    mutable IdSlots ids_;
     mutable bool idsComplete_ = true;   // no kUnknown in ids_
     mutable QVector<qint64> allIds_;    // the rows before the text filter
     int pos_ = -1;
