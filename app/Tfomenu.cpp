@@ -15,6 +15,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
+#include "core/ui/Backgrounds.h"
 #include "core/ui/BackupCommands.h"
 #include "core/ui/Commands.h"
 #include "core/ui/MaintenanceCommands.h"
@@ -75,14 +76,7 @@ Tfomenu::Tfomenu(QWidget* parent)
     ui->setupUi(this);
     fomenu = this;
     // Palettes rather than style sheets: a style sheet costs the start a noticeable time.
-    QLinearGradient gradient(0, 0, 1, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, QColor(0xdf, 0xe9, 0xf3));
-    gradient.setColorAt(1, QColor(0x9f, 0xb8, 0xd3));
-    QPalette background = ui->Image12->palette();
-    background.setBrush(QPalette::Window, gradient);
-    ui->Image12->setPalette(background);
-    ui->Image12->setAutoFillBackground(true);
+    backgrounds::diagonalGradient(ui->Image12, QColor(0xdf, 0xe9, 0xf3), QColor(0x9f, 0xb8, 0xd3));
     QPalette panel = ui->Panel_adatok->palette();
     panel.setColor(QPalette::Window, QColor(255, 255, 255, 215));
     ui->Panel_adatok->setPalette(panel);

@@ -1,8 +1,8 @@
 #include "core/ui/Tcimlap.h"
 #include "ui_Tcimlap.h"
 #include "core/settings/Settings.h"
+#include "core/ui/Backgrounds.h"
 #include <QGuiApplication>
-#include <QLinearGradient>
 #include <QScreen>
 
 Tcimlap::Tcimlap(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tcimlap>())
@@ -10,14 +10,7 @@ Tcimlap::Tcimlap(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tci
     ui->setupUi(this);
     setModal(false);
     // Palettes and fonts rather than style sheets: a style sheet costs the start a noticeable time.
-    QLinearGradient gradient(0, 0, 1, 1);
-    gradient.setCoordinateMode(QGradient::ObjectMode);
-    gradient.setColorAt(0, QColor(0x1f, 0x4e, 0x79));
-    gradient.setColorAt(1, QColor(0x8f, 0xb3, 0xd9));
-    QPalette background = ui->Image1->palette();
-    background.setBrush(QPalette::Window, gradient);
-    ui->Image1->setPalette(background);
-    ui->Image1->setAutoFillBackground(true);
+    backgrounds::diagonalGradient(ui->Image1, QColor(0x1f, 0x4e, 0x79), QColor(0x8f, 0xb3, 0xd9));
     for (QLabel* label : {ui->Label1, ui->Label2}) {
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, Qt::white);

@@ -130,10 +130,10 @@ void Tdatumtolig::evEnter()
 void Tdatumtolig::evExit()
 {
     // The box about a bad year takes the focus, which ends the year box's editing once more.
-    if (yearWarningShown)
+    if (checkingYear)
         return;
-    yearWarningShown = true;
-    const auto done = qScopeGuard([this] { yearWarningShown = false; });
+    checkingYear = true;
+    const auto done = qScopeGuard([this] { checkingYear = false; });
     if (const auto y = year(true))
         setRange(period::yearRange(*y));
 }
@@ -190,16 +190,8 @@ void Tdatumtolig::BitBtn3Click()
             d->setFocus();
             return;
         }
-    const auto from = period::parseDate(fromText());
-    const auto to = period::parseDate(toText());
-    if (!from || !to) {
-        platform::dialogs().warning(QStringLiteral("A %1 dátum nem érvényes, éééé.hh.nn alakban adja meg: \"%2\".")
-                                        .arg(!from ? QStringLiteral("kezdő") : QStringLiteral("záró"),
-                                             !from ? fromText() : toText()));
-        (!from ? ui->Datumtol : ui->Datumig)->setFocus();
-        return;
-    }
-    if (*to < *from) {
+    // Both fields hold a day now: they refuse anything else.
+    if (ui->Datumig->date() < ui->Datumtol->date()) {
         platform::dialogs().warning(QStringLiteral("A záró dátum nem lehet korábbi a kezdő dátumnál."));
         ui->Datumig->setFocus();
         return;

@@ -46,7 +46,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool yearWarningShown = false;
+    bool checkingYear = false;
     std::optional<int> year(bool complain) const;
     // A month or quarter chosen from `box` or typed into it; a text that names none is said so.
     void choosePart(QComboBox* box, int items, int (*ofText)(const QString&),
