@@ -115,9 +115,11 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params)
     if (observer_)
         observer_(sql, params);
     // SQLite prepares a kept statement again after a schema change, but the query object keeps
-    // its old column list: a kept statement reading every column would miss a new one.
-    if (!kept_.isEmpty() && changesSchema(sql))
-        kept_.clear();
+    // its old column list: a kept statement reading every column would miss a new one. The
+    // tables' column lists are read again too: rows read under an old list put values under
+    // the wrong names once a column is dropped.
+    if (changesSchema(sql))
+        forgetColumns();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))

@@ -322,7 +322,7 @@ void Dataset::ensureIds(int firstRow, int lastRow) const
     int lo = firstRow, hi = lastRow;
     if (hi - lo + 1 < kWindow) {
         lo = qMax(0, lo - kWindow / 4);
-        hi = qMin(n - 1, lo + kWindow - 1);
+        hi = qMin(n - 1, qMax(lastRow, lo + kWindow - 1));   // the rows asked for, all of them
         lo = qMax(0, qMin(lo, hi - kWindow + 1));
     }
     while (ids_[lo] != kUnknown)
@@ -790,22 +790,24 @@ void Dataset::fetchRows(const QVector<qint64>& wanted) const
     const ColumnsPtr cols = sharedColumns();
     const int n = cols->count();
     const int idCol = cols->indexOf(QStringLiteral("id"));
+    // The id lists come in a few fixed lengths, padded with their last id, so that each
+    // length is prepared once and kept.
+    constexpr int kLengths[] = {1, 8, 32, 128, 500};
     for (int start = 0; start < wanted.size(); start += 500) {
         const int len = qMin(500, int(wanted.size()) - start);
-        QStringList marks;
+        const int places = *std::find_if(std::begin(kLengths), std::end(kLengths), [len](int l) { return l >= len; });
         QVariantList params;
-        for (int i = 0; i < len; ++i) {
-            marks << QStringLiteral("?");
-            params << wanted[start + i];
-        }
-        QSqlQuery q = Database::instance().exec(
-            QStringLiteral("SELECT * FROM ") + quoted(table_) + QStringLiteral(" WHERE id IN (")
-                + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-            params);
-        while (q.next()) {
-            QVector<QVariant> vals(n);
-            for (int i = 0; i < n; ++i)
-                vals[i] = q.value(i);
+        params.reserve(places);
+        for (int i = 0; i < places; ++i)
+            params << wanted[start + qMin(i, len - 1)];
+        QString marks = QStringLiteral("?");
+        marks.reserve(2 * places);
+        for (int i = 1; i < places; ++i)
+            marks += QStringLiteral(",?");
+        const QVector<QVector<QVariant>> rows = Database::instance().keptRows(
+            QStringLiteral("SELECT * FROM ") + quoted(table_) + QStringLiteral(" WHERE id IN (") + marks + QLatin1Char(')'), params);
+        for (QVector<QVariant> vals : rows) {
+            vals.resize(n);
             const qint64 id = vals[idCol].toLongLong();
             cache_.insert(id, Record(cols, std::move(vals)));
         }

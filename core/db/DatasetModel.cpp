@@ -44,6 +44,7 @@ void DatasetModel::setGridColumns(QList<GridColumn> columns)
 {
     beginResetModel();
     columns_ = std::move(columns);
+    indexedColumns_.reset();
     endResetModel();
 }
 
@@ -85,7 +86,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         }
         return {};
     }
-    const QVariant v = c.compute ? c.compute(*r) : r->value(c.field);
+    const QVariant v = c.compute ? c.compute(*r) : fieldValue(index.column(), *r);
     if (role == Qt::EditRole)
         return v;
     return shown(c, v);
@@ -108,8 +109,20 @@ QString DatasetModel::displayText(int row, int column) const
     if (!r || column < 0 || column >= columns_.size())
         return {};
     const GridColumn& c = columns_[column];
-    const QVariant v = c.compute ? c.compute(*r) : r->value(c.field);
+    const QVariant v = c.compute ? c.compute(*r) : fieldValue(column, *r);
     return shown(c, v).toString();
+}
+
+QVariant DatasetModel::fieldValue(int column, const Record& r) const
+{
+    if (r.sharedColumns() != indexedColumns_ || fieldIndex_.size() != columns_.size()) {
+        indexedColumns_ = r.sharedColumns();
+        fieldIndex_.resize(columns_.size());
+        for (int i = 0; i < columns_.size(); ++i)
+            fieldIndex_[i] = indexedColumns_ ? indexedColumns_->indexOf(columns_[i].field) : -1;
+    }
+    const int i = fieldIndex_[column];
+    return i >= 0 ? r.at(i) : r.value(columns_[column].field);
 }
 
 void DatasetModel::fetchPending()

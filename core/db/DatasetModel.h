@@ -36,12 +36,17 @@ public:
 
 private:
     static QVariant shown(const GridColumn& c, const QVariant& v);
+    QVariant fieldValue(int column, const Record& r) const;
     void fetchPending();
     int editedRow() const;
 
     Dataset* dataset_;
     QList<GridColumn> columns_;
     mutable QSet<int> pending_;
+    // Where each grid column's field stands in the rows' column list, found once per list:
+    // a lookup by name for every painted cell took a tenth of a repaint.
+    mutable ColumnsPtr indexedColumns_;
+    mutable QVector<int> fieldIndex_;
     int shownRows_ = 0;   // the row count of the last reset
     mutable bool fetchScheduled_ = false;
     bool readFailed_ = false;   // the last read failed; no new attempt until the next reset

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStyle>
 #include <QTableView>
 #include <algorithm>
@@ -103,4 +104,31 @@ void sizeColumns(QTableView* grid, int stretch)
     for (const db::GridColumn& c : m->gridColumns())
         chars << c.width;
     sizeColumns(grid, chars, stretch);
+}
+
+namespace {
+bool wholeRows(const QItemSelection& s, int columns)
+{
+    return !s.isEmpty() && std::all_of(s.cbegin(), s.cend(), [columns](const QItemSelectionRange& r) {
+        return r.left() == 0 && r.right() == columns - 1;
+    });
+}
+} // namespace
+
+void keepHeadingsOnRowMoves(QTableView* grid)
+{
+    QItemSelectionModel* sm = grid->selectionModel();
+    QHeaderView* h = grid->horizontalHeader();
+    if (!sm || !h)
+        return;
+    // The heading highlights a column that meets the selection; with whole rows selected that
+    // is every column, before and after a move.
+    QObject::disconnect(sm, SIGNAL(selectionChanged(QItemSelection, QItemSelection)), h,
+                        SLOT(selectionChanged(QItemSelection, QItemSelection)));
+    QObject::connect(sm, &QItemSelectionModel::selectionChanged, h,
+                     [grid, h](const QItemSelection& selected, const QItemSelection& deselected) {
+                         const int columns = grid->model() ? grid->model()->columnCount() : 0;
+                         if (!wholeRows(selected, columns) || !wholeRows(deselected, columns))
+                             h->viewport()->update();
+                     });
 }

@@ -17,3 +17,8 @@ void sizeColumns(QTableView* grid, const QList<int>& chars, int stretch = -1);
 void sizeColumns(QTableView* grid, int stretch = -1);
 // The width a column's heading needs.
 int headingWidth(const QTableView* grid, int column);
+
+// A grid that selects whole rows: its column headings repaint only when the selection comes
+// or goes, not when it moves from one row to another, which leaves every heading as it was.
+// Called once the grid has its model (and so its selection model).
+void keepHeadingsOnRowMoves(QTableView* grid);

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTableView>
 #include <QTextLayout>
 
 void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -17,6 +18,7 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         && !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
     if (!plain) {
         QStyledItemDelegate::paint(painter, option, index);
+        drawGridLines(painter, option);
         return;
     }
     // The text laid out once, as the style lays it out: within the cell less its margins, on
@@ -52,6 +54,7 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     if (!laid->fits) {
         QStyledItemDelegate::paint(painter, option, index);
+        drawGridLines(painter, option);
         return;
     }
     painter->save();
@@ -80,9 +83,40 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     painter->restore();
+    drawGridLines(painter, option);
 }
 
+PlainCellDelegate* PlainCellDelegate::installOn(QTableView* view)
+{
+    auto* d = new PlainCellDelegate(view);
+    d->gridOf_ = view;
+    view->setItemDelegate(d);
+    view->setGridStyle(Qt::NoPen);   // the view keeps its cell geometry, the delegate draws the lines
+    return d;
+}
+
+// The lines the view would draw: below the cell and on its trailing side, in the style's grid
+// colour; the crossing is covered by both, as where the view's lines cross.
+void PlainCellDelegate::drawGridLines(QPainter* painter, const QStyleOptionViewItem& option) const
+{
+    if (!gridOf_ || !gridOf_->showGrid() || gridOf_->gridStyle() != Qt::NoPen)
+        return;
+    if (option.palette.cacheKey() != gridPalette_ || gridOf_->style() != gridStyle_) {
+        gridPalette_ = option.palette.cacheKey();
+        gridStyle_ = gridOf_->style();
+        gridColor_ = QColor::fromRgba(QRgb(gridOf_->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, gridOf_)));
+    }
+    const QColor& color = gridColor_;
+    const QRect r = option.rect;
+    const bool ltr = gridOf_->isLeftToRight();
+    const int left = ltr ? r.left() : r.left() - 1;
+    painter->fillRect(QRect(left, r.bottom() + 1, r.width() + 1, 1), color);
+    painter->fillRect(QRect(ltr ? r.right() + 1 : r.left() - 1, r.top(), 1, r.height() + 1), color);
+}
+
+// The font is left out of the hash (hashing it costs more than the text); keys of one text
+// in two fonts differ by equality.
 size_t qHash(const PlainCellDelegate::LayoutKey& k, size_t seed)
 {
-    return qHashMulti(seed, k.text, k.font, k.width, k.options);
+    return qHashMulti(seed, k.text, k.width, k.options);
 }

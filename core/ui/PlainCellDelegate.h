@@ -9,10 +9,15 @@
 // repaints every cell when a search jumps to a far row, so this is most of a keystroke.
 // Cells the shortcut does not cover exactly (text that must be cut or wraps, a cell being
 // edited, icons, check boxes, right-to-left, another style) are painted by the style itself.
+class QTableView;
+
 class PlainCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Paints the cells of `view` and draws its grid lines too, as filled one-pixel strips
+    // beside each cell: the view strokes its lines a pixel at a time, a third of a repaint.
+    static PlainCellDelegate* installOn(QTableView* view);
 
     struct LayoutKey {
         QString text;
@@ -31,6 +36,11 @@ private:
         QSize size;
     };
     mutable QCache<LayoutKey, Laid> laid_{2000};
+    void drawGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
+    QTableView* gridOf_ = nullptr;
+    mutable qint64 gridPalette_ = -1;   // the palette and style the grid colour was asked for
+    mutable const QStyle* gridStyle_ = nullptr;
+    mutable QColor gridColor_;
 };
 
 size_t qHash(const PlainCellDelegate::LayoutKey& k, size_t seed = 0);

@@ -49,11 +49,12 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_ = c.grid;
     model_ = new db::DatasetModel(dataset(), std::move(columns), this);
     useUniformRows(grid_, grid_->fontMetrics().height() + 6);
-    grid_->setItemDelegate(new PlainCellDelegate(grid_));
+    PlainCellDelegate::installOn(grid_);
     grid_->setModel(model_);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    keepHeadingsOnRowMoves(grid_);
     grid_->horizontalHeader()->setStretchLastSection(true);
     sizeColumns(grid_);
     grid_->installEventFilter(this);
@@ -154,6 +155,10 @@ void RegisterWindow::showCurrent()
     const QModelIndex idx = model_->index(row, col);
     grid_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid_->scrollTo(idx);
+    // The rows now in sight read in one go, before the row's own fields ask for it and its
+    // neighbours on both sides.
+    const int top = grid_->rowAt(0), bottom = grid_->rowAt(grid_->viewport()->height() - 1);
+    platform::showErrors([&] { dataset()->prefetch(top < 0 ? row : top, bottom < 0 ? model_->rowCount() - 1 : bottom); });
     syncing_ = false;
 }
 

@@ -255,6 +255,24 @@ TEST_F(DatasetTest, ModelShowsRowsWithoutReadingInData)
     ds.post();
 }
 
+// The grid finds its fields' places in the rows once; a table whose columns moved (one
+// dropped before them) must still show each field, not its neighbour.
+TEST_F(DatasetTest, ModelFindsItsFieldsAgainWhenTheTableColumnsMove)
+{
+    Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, NEV2, VAROS, CIM) VALUES (?, ?, ?, ?, ?)"),
+                              {QStringLiteral("00001"), QStringLiteral("Első Kft."), QStringLiteral("Kettő"), QStringLiteral("Pécs"),
+                               QStringLiteral("Fő utca 1.")});
+    Dataset ds(QStringLiteral("ugyfelek"));
+    ds.open();
+    db::DatasetModel model(&ds, {{QStringLiteral("VAROS"), QStringLiteral("Város")}, {QStringLiteral("CIM"), QStringLiteral("Cím")}});
+    EXPECT_EQ(model.displayText(0, 0), QStringLiteral("Pécs"));
+    Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek DROP COLUMN NEV2"));
+    ds.refresh();
+    EXPECT_EQ(model.displayText(0, 0), QStringLiteral("Pécs"));
+    EXPECT_EQ(model.displayText(0, 1), QStringLiteral("Fő utca 1."));
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("Fő utca 1."));
+}
+
 TEST_F(DatasetTest, MendedFault_ReadErrorInTheModelsTimerIsShownOnceAndStaysInside)
 {
     Database::instance().exec(QStringLiteral(

@@ -127,6 +127,31 @@ TEST_F(DatasetWindowTest, RowOfAnIdCountedThroughTheIndexIsWhereAFullReadPutsIt)
     }
 }
 
+// Rows are read by lists of ids of a few fixed lengths, a shorter list filled up with its
+// last id: every length of a read, across those lengths, brings each row under its own id.
+TEST_F(DatasetWindowTest, ReadsOfAnyNumberOfRowsBringEachRowWhole)
+{
+    QHash<qint64, QString> names;
+    QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id, NEV1 FROM ugyfelek"));
+    while (q.next())
+        names.insert(q.value(0).toLongLong(), q.value(1).toString());
+    const QVector<qint64> order = fullRead(QStringLiteral("KOD, id"));
+    int from = 0;
+    for (int length : {1, 2, 7, 8, 9, 31, 32, 33, 127, 128, 129, 499, 500, 501, 1000}) {
+        Dataset ds(QStringLiteral("ugyfelek"));
+        ds.setOrder({QStringLiteral("KOD")});
+        ds.open();
+        from = (from + 137) % (kRows - length);
+        ds.prefetch(from, from + length - 1);
+        for (int row = from; row < from + length; ++row) {
+            const db::Record* r = ds.peek(row);
+            ASSERT_TRUE(r) << "length " << length << " row " << row;
+            ASSERT_EQ(r->id(), order[row]);
+            ASSERT_EQ(r->text(QStringLiteral("NEV1")), names.value(order[row])) << "length " << length << " row " << row;
+        }
+    }
+}
+
 TEST_F(DatasetWindowTest, RowsWrittenThroughAnotherDatasetDoNotMixUpTheRowsRead)
 {
     Dataset ds(QStringLiteral("ugyfelek"));

@@ -3,11 +3,13 @@
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <gtest/gtest.h>
 
-// The register grids paint their cells with one text layout instead of the style's several;
-// what they paint must be the style's own pixels, in every state a cell can be shown in.
+// The register grids paint their cells with one text layout instead of the style's several,
+// and draw the grid lines themselves; what they paint must be the style's and the view's own
+// pixels, in every state a cell can be shown in.
 TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
 {
     ASSERT_EQ(QApplication::style()->name(), QStringLiteral("fusion")) << "the shortcut serves the Fusion style";
@@ -25,6 +27,7 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
     for (int pointSize : {8, 11, 14}) {
         for (bool wrap : {true, false}) {
             QTableView view;
+            view.setLayoutDirection(pointSize == 11 ? Qt::RightToLeft : Qt::LeftToRight);
             view.setAlternatingRowColors(!wrap);
             QFont f = view.font();
             f.setPointSize(pointSize);
@@ -43,9 +46,14 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
             view.setCurrentIndex(model.index(2, 1));   // a selected row and its focused cell
             ASSERT_TRUE(view.hasFocus()) << "the focused cell is painted only in a focused grid";
             const QImage styled = view.grab().toImage();
-            view.setItemDelegate(new PlainCellDelegate(&view));
+            PlainCellDelegate::installOn(&view);
             const QImage plain = view.grab().toImage();
-            EXPECT_TRUE(styled == plain) << "point size " << pointSize << (wrap ? " wrapping" : " alternate rows");
+            EXPECT_TRUE(styled == plain) << "point size " << pointSize << (wrap ? " wrapping" : " alternate rows")
+                                         << (view.isRightToLeft() ? " right to left" : "");
+            view.setShowGrid(false);
+            const QImage noGrid = view.grab().toImage();
+            view.setItemDelegate(new QStyledItemDelegate(&view));
+            EXPECT_TRUE(noGrid == view.grab().toImage()) << "a grid shown without lines has none";
         }
     }
 }
