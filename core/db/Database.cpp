@@ -9,12 +9,18 @@ namespace db {
 
 Columns::Columns(std::vector<ColumnInfo> cols) : cols_(std::move(cols))
 {
-    for (int i = 0; i < int(cols_.size()); ++i)
+    for (int i = 0; i < int(cols_.size()); ++i) {
         index_.insert(cols_[size_t(i)].name.toLower(), i);
+        exact_.insert(cols_[size_t(i)].name, i);
+    }
 }
 
+// Names are nearly always asked for as the table declares them: found without a lower-case
+// copy, which cost more than the lookup itself for every cell of a repaint.
 int Columns::indexOf(const QString& name) const
 {
+    if (const auto it = exact_.constFind(name); it != exact_.constEnd())
+        return *it;
     return index_.value(name.toLower(), -1);
 }
 

@@ -32,7 +32,8 @@ public:
 
 private:
     std::vector<ColumnInfo> cols_;
-    QHash<QString, int> index_;
+    QHash<QString, int> index_;   // by lower-case name
+    QHash<QString, int> exact_;   // by the name as declared
 };
 
 // A table's column list is shared: rows read under it keep it alive after the schema

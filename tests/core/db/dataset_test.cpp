@@ -255,6 +255,19 @@ TEST_F(DatasetTest, ModelShowsRowsWithoutReadingInData)
     ds.post();
 }
 
+// Fields are found by name in any case, as the database finds them.
+TEST_F(DatasetTest, ColumnsAreFoundByNameInAnyCase)
+{
+    const db::Columns cols({{QStringLiteral("id")}, {QStringLiteral("KOD")}, {QStringLiteral("Nev1")}, {QStringLiteral("ÁR")}});
+    const struct {
+        const char* name;
+        int index;
+    } cases[] = {{"KOD", 1}, {"kod", 1}, {"Kod", 1}, {"Nev1", 2}, {"NEV1", 2}, {"nev1", 2}, {"ÁR", 3}, {"ár", 3},
+                 {"ID", 0}, {"id", 0}, {"NEV", -1}, {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cols.indexOf(QString::fromUtf8(c.name)), c.index) << c.name;
+}
+
 // The grid finds its fields' places in the rows once; a table whose columns moved (one
 // dropped before them) must still show each field, not its neighbour.
 TEST_F(DatasetTest, ModelFindsItsFieldsAgainWhenTheTableColumnsMove)
