@@ -156,9 +156,13 @@ void RegisterWindow::showCurrent()
     grid_->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid_->scrollTo(idx);
     // The rows now in sight read in one go, before the row's own fields ask for it and its
-    // neighbours on both sides.
-    const int top = grid_->rowAt(0), bottom = grid_->rowAt(grid_->viewport()->height() - 1);
-    platform::showErrors([&] { dataset()->prefetch(top < 0 ? row : top, bottom < 0 ? model_->rowCount() - 1 : bottom); });
+    // neighbours on both sides. A grid not on screen reads nothing ahead.
+    if (grid_->isVisible()) {
+        const int top = grid_->rowAt(0), bottom = grid_->rowAt(grid_->viewport()->height() - 1);
+        const int first = top < 0 ? row : top;
+        const int shown = grid_->viewport()->height() / qMax(1, grid_->verticalHeader()->defaultSectionSize()) + 1;
+        platform::showErrors([&] { dataset()->prefetch(first, bottom < 0 ? first + shown : bottom); });
+    }
     syncing_ = false;
 }
 

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -134,6 +135,43 @@ TEST_F(RegisterWindowTest, TypingInTheGridSearchesAndTheWordFilterNarrows)
         r->Kilepes();
     });
     registers::showCustomers();
+}
+
+// The register windows live from the start, hidden; a move in their dataset while they are
+// not on screen reads no rows ahead for them, and on screen only about a screenful.
+TEST_F(RegisterWindowTest, RowsAreReadAheadOnlyForAGridOnScreen)
+{
+    Database::instance().exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2999) "
+        "INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR) SELECT printf('%05d', i + 10), 'Termék ' || i, '27', i FROM n"));
+    db::Dataset* ds = adat->tcikktorzs;
+    ds->refresh();
+    int rowsRead = 0;
+    Database::instance().setStatementObserver([&](const QString& sql, const QVariantList& params) {
+        if (sql.contains(QLatin1String("cikktorzs")) && sql.contains(QLatin1String("WHERE id IN")))
+            rowsRead += int(params.size());
+    });
+    ds->moveTo(2500);
+    ds->moveTo(100);
+    EXPECT_LE(rowsRead, 2 * 128) << "hidden";
+    whenShown([&](QWidget* m) {
+        auto* r = static_cast<RegisterWindow*>(m);
+        rowsRead = 0;
+        typeText(r->grid(), QStringLiteral("02"));
+        EXPECT_EQ(kod(ds), QStringLiteral("02000"));
+        EXPECT_LE(rowsRead, 128) << "on screen";
+        // A window made so small that no row of its grid shows.
+        r->grid()->setFixedHeight(r->grid()->horizontalHeader()->height());
+        QApplication::processEvents();
+        rowsRead = 0;
+        r->search().setBetuk(QString());
+        typeText(r->grid(), QStringLiteral("005"));
+        EXPECT_EQ(kod(ds), QStringLiteral("00500"));
+        EXPECT_LE(rowsRead, 128) << "no row in sight";
+        r->Kilepes();
+    });
+    registers::showProducts();
+    Database::instance().setStatementObserver({});
 }
 
 TEST_F(RegisterWindowTest, NewProductIsSavedAndSurvivesARestart)
