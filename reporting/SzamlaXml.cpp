@@ -174,13 +174,30 @@ QString SzamlaXml::SChk1(const QString& s)
 
 int SzamlaXml::nckInto(double v, char* buf)
 {
-    double r = roundHalfEven(v * 100.0) / 100.0;
-    if (r == 0)
-        r = 0; // no "-0.00"
-    // Locale-free and exactly rounded like QString::number(r, 'f', 2), without its cost; any
-    // double fits the buffer in fixed notation.
-    const auto res = std::to_chars(buf, buf + kAmountChars, r, std::chars_format::fixed, 2);
-    const int len = int(res.ptr - buf);
+    const double cents = roundHalfEven(v * 100.0);
+    int len = 0;
+    if (std::abs(cents) < 1e14) {
+        // Whole cents below 10^14 are exact, and so is their division by 100 printed with two
+        // decimals: written from the integer, as the general path below would write them.
+        const long long n = static_cast<long long>(cents);
+        const unsigned long long a = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        char* p = buf;
+        if (n < 0)
+            *p++ = '-';
+        p = std::to_chars(p, buf + kAmountChars, a / 100).ptr;
+        *p++ = '.';
+        *p++ = char('0' + a % 100 / 10);
+        *p++ = char('0' + a % 10);
+        len = int(p - buf);
+    } else {
+        double r = cents / 100.0;
+        if (r == 0)
+            r = 0; // no "-0.00"
+        // Locale-free and exactly rounded like QString::number(r, 'f', 2), without its cost; any
+        // double fits the buffer in fixed notation.
+        const auto res = std::to_chars(buf, buf + kAmountChars, r, std::chars_format::fixed, 2);
+        len = int(res.ptr - buf);
+    }
     if (len >= 9)
         return len;
     std::memmove(buf + 9 - len, buf, size_t(len));
@@ -280,6 +297,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     // Texts go in unescaped: the writer escapes every one.
     const auto clean = [](const QString& v) { return trimControls(v); };
     XmlLineWriter x;
+    x.reserve(256 * 1024);   // a few hundred lines without growing
     x.declaration();
     x.open("InvoiceData", kNamespace);
     res.invoiceNumber = clean(str(head, hKodHosszu));

@@ -7,6 +7,7 @@
 // cleaned of characters XML cannot hold, so no caller can forget it.
 class XmlLineWriter {
 public:
+    void reserve(size_t bytes) { out_.reserve(bytes); }
     void declaration();
     // <name> or <name xmlns="...">
     void open(const char* name, const char* xmlns = nullptr);

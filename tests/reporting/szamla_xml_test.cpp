@@ -8,7 +8,12 @@
 #include "reporting/XmlCheck.h"
 #include <QFile>
 #include <QLocale>
+#include "core/routines/Rounding.h"
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <iomanip>
+#include <random>
 
 TEST(SzamlaFormat, AmountTextIsRoundedHalfEvenPaddedAndLocaleFree)
 {
@@ -28,6 +33,36 @@ TEST(SzamlaFormat, AmountTextIsRoundedHalfEvenPaddedAndLocaleFree)
             EXPECT_EQ(SzamlaXml::nck(c.v), c.text) << c.v << " under " << loc;
     }
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// Amounts are written from their whole cents; every amount must come out as the general
+// fixed-notation printing of the rounded value writes it, at any size and sign.
+TEST(SzamlaFormat, AmountTextFromWholeCentsEqualsFixedNotation)
+{
+    const auto reference = [](double v) {
+        double r = roundHalfEven(v * 100.0) / 100.0;
+        if (r == 0)
+            r = 0;
+        char buf[SzamlaXml::kAmountChars];
+        const auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
+        std::string t(buf, res.ptr);
+        if (t.size() < 9)
+            t.insert(0, 9 - t.size(), ' ');
+        return t;
+    };
+    std::mt19937_64 rng(15);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<double> values = {0.005, -0.005, 0.015, 2.675, -2.675, 1e12 - 0.005, 999999999999.995, 1e13, -1e13,
+                                  99999999999999.0, 1e14, -1e14, 1e15 + 0.5, 1e300, -0.0, 123.455, 9.995};
+    for (int i = 0; i < 300000; ++i) {
+        const double magnitude = std::pow(10.0, double(rng() % 16) - 3);
+        const double v = unit(rng) * magnitude;
+        values.push_back(v);
+        values.push_back(std::round(v * 1000) / 1000);   // three decimals: halves of a cent
+    }
+    char buf[SzamlaXml::kAmountChars];
+    for (double v : values)
+        ASSERT_EQ(std::string(buf, size_t(SzamlaXml::nckInto(v, buf))), reference(v)) << std::setprecision(17) << v;
 }
 
 TEST(SzamlaFormat, DatesPaymentMethodsAndUnits)
