@@ -57,8 +57,15 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         drawGridLines(painter, option);
         return;
     }
-    painter->save();
-    painter->setClipRect(opt.rect);
+    // A line centred with room above and below it cannot draw outside its cell: the painter's
+    // state is kept and the cell clipped only for other lines (a line at the top of its cell
+    // puts accents on the line above).
+    const bool clip = !(opt.displayAlignment & Qt::AlignVCenter) || laid->size.height() + 4 > opt.rect.height();
+    const QPen pen = painter->pen();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(opt.rect);
+    }
     // The panel of a cell that is neither highlighted, coloured, alternate nor under the mouse
     // is empty.
     if (opt.state & (QStyle::State_Selected | QStyle::State_MouseOver) || opt.backgroundBrush.style() != Qt::NoBrush
@@ -82,7 +89,10 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         focus.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
-    painter->restore();
+    if (clip)
+        painter->restore();
+    else
+        painter->setPen(pen);
     drawGridLines(painter, option);
 }
 
