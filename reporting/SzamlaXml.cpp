@@ -263,12 +263,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     const Tables t = tablesOf(kind);
     auto& db = db::Database::instance();
     // Kinds whose tables this database does not hold have no invoice to report.
-    const int present = db.keptRow(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
-                                                   "AND lower(name) IN (lower(?), lower(?))"),
-                                    {t.head, t.items})
-                            .value(0)
-                            .toInt();
-    if (present < 2)
+    if (!db.tableExists(t.head) || !db.tableExists(t.items))
         return res;
 
     const Row head = findByCode(t.head, selectList(t.head, kHeadColumns), kod);

@@ -59,6 +59,7 @@ void Database::close()
 {
     if (!QSqlDatabase::contains(connectionName_))
         return;
+    kept_.clear();   // no statement may outlive its connection
     {
         QSqlDatabase d = QSqlDatabase::database(connectionName_, false);
         if (d.isOpen()) {
@@ -66,11 +67,9 @@ void Database::close()
                 // An operation still open at close is a programming error; keep what it did.
                 commit();
             }
-            kept_.clear();
             d.close();
         }
     }
-    kept_.clear();
     QSqlDatabase::removeDatabase(connectionName_);
     path_.clear();
     forgetColumns();
@@ -317,8 +316,10 @@ ColumnsPtr Database::columnsOf(const QString& table)
 
 bool Database::tableExists(const QString& table)
 {
-    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"),
-                  {table}).toInt() > 0;
+    return keptRow(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND lower(name)=lower(?)"), {table})
+               .value(0)
+               .toInt()
+        > 0;
 }
 
 Transaction::Transaction()

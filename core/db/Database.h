@@ -17,6 +17,11 @@ struct ColumnInfo {
     QString name;      // as declared
     QString type;      // declared type, upper case ("VARCHAR(10)", "FLOAT", ...)
     int length = 0;    // N of VARCHAR(N), 0 when unbounded
+    // A column that holds numbers: typed texts are read as numbers, numbers shown as such.
+    bool isNumber() const
+    {
+        return type == QLatin1String("FLOAT") || type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT");
+    }
 };
 
 // Column list of one table, with case-insensitive lookup (older columns are upper case,

@@ -978,8 +978,7 @@ QVariant Dataset::storedValue(int i) const
     const QVariant v = buffer_.at(i);
     if (v.typeId() != QMetaType::QString)
         return v;
-    const QString type = buffer_.columns()->at(i).type;
-    if (type != QLatin1String("FLOAT") && type != QLatin1String("INTEGER") && type != QLatin1String("SMALLINT"))
+    if (!buffer_.columns()->at(i).isNumber())
         return v;
     const std::optional<QVariant> n = numberFromText(v.toString());
     if (!n)

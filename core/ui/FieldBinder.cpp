@@ -65,8 +65,7 @@ void FieldBinder::bindAmount(QLineEdit* w, const QString& field) { bindLine(w, f
 void FieldBinder::bindLine(QLineEdit* w, const QString& field, QString (*number)(double))
 {
     const int i = dataset_->columns().indexOf(field);
-    const QString type = i >= 0 ? dataset_->columns().at(i).type : QString();
-    const bool numeric = type == QLatin1String("FLOAT") || type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT");
+    const bool numeric = i >= 0 && dataset_->columns().at(i).isNumber();
     // The text last shown: a widget still showing it is not written back, so a number shown
     // rounded or grouped never changes the stored value unless it is typed over.
     auto shown = std::make_shared<QString>();

@@ -160,10 +160,14 @@ void RegisterWindow::showCurrent()
     if (grid_->isVisible()) {
         const int top = grid_->rowAt(0), bottom = grid_->rowAt(grid_->viewport()->height() - 1);
         const int first = top < 0 ? row : top;
-        const int shown = grid_->viewport()->height() / qMax(1, grid_->verticalHeader()->defaultSectionSize()) + 1;
-        platform::showErrors([&] { dataset()->prefetch(first, bottom < 0 ? first + shown : bottom); });
+        platform::showErrors([&] { dataset()->prefetch(first, bottom < 0 ? first + rowsInSight() : bottom); });
     }
     syncing_ = false;
+}
+
+int RegisterWindow::rowsInSight() const
+{
+    return grid_->viewport()->height() / qMax(1, grid_->verticalHeader()->defaultSectionSize()) + 1;
 }
 
 void RegisterWindow::moveToRow(int row)
@@ -260,7 +264,7 @@ void RegisterWindow::applyWordFilter()
 bool RegisterWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (grid_ && watched == grid_->viewport() && e->type() == QEvent::Resize)
-        dataset()->setRowsShown(grid_->viewport()->height() / qMax(1, grid_->verticalHeader()->defaultSectionSize()) + 2);
+        dataset()->setRowsShown(rowsInSight() + 1);
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, e);
     auto* k = static_cast<QKeyEvent*>(e);

@@ -78,6 +78,7 @@ private:
     void applyWordFilter();
     void enableRowEditors();
     void moveToRow(int row);
+    int rowsInSight() const;   // whole or partly, in the grid's present height
 
     RegisterSearch search_;
     Controls c_;

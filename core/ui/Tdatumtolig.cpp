@@ -92,11 +92,10 @@ QString Tdatumtolig::customerText() const { return ui->Ed_avkod->text().trimmed(
 
 std::optional<period::Range> Tdatumtolig::range() const
 {
-    const auto from = period::parseDate(fromText());
-    const auto to = period::parseDate(toText());
-    if (!from || !to)
+    const QDate from = ui->Datumtol->date(), to = ui->Datumig->date();
+    if (!from.isValid() || !to.isValid())
         return std::nullopt;
-    return period::Range{*from, *to};
+    return period::Range{from, to};
 }
 
 std::optional<int> Tdatumtolig::year(bool complain) const
@@ -185,11 +184,9 @@ void Tdatumtolig::BitBtn_cikknevClick()
 
 void Tdatumtolig::BitBtn3Click()
 {
-    for (DateField* d : {ui->Datumtol, ui->Datumig})
-        if (!d->commit()) {
-            d->setFocus();
-            return;
-        }
+    // A refused date keeps the focus in its field.
+    if (!ui->Datumtol->commit() || !ui->Datumig->commit())
+        return;
     // Both fields hold a day now: they refuse anything else.
     if (ui->Datumig->date() < ui->Datumtol->date()) {
         platform::dialogs().warning(QStringLiteral("A záró dátum nem lehet korábbi a kezdő dátumnál."));

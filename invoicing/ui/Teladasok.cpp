@@ -138,7 +138,6 @@ void Teladasok::FormCreate()
     }
     // A foreign-currency register shows its amounts in the invoice's currency and its
     // forint equivalents on the reporting page.
-    const auto money = [](const char* field, const char* title) { return amountCol(field, title); };
     const InvoiceKind* k = &kind();
     const auto inForints = [k](const char* field, const char* title) {
         GridColumn c = amountCol(field, title);
@@ -151,16 +150,16 @@ void Teladasok::FormCreate()
     QList<GridColumn> invoices = {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), col("AVNEV1", "Neve", 24)};
     if (foreign)
         invoices << col("DEVIZAKOD", "dev", 4);
-    invoices << money("MINDOSSZESEN", "Bruttó érték") << money("AFA_ERTEK", "ÁFA értéke") << col("LEZARVA", "L", 2)
+    invoices << amountCol("MINDOSSZESEN", "Bruttó érték") << amountCol("AFA_ERTEK", "ÁFA értéke") << col("LEZARVA", "L", 2)
              << col("POTL_FT", "P", 3) << f2 << col("FIZMOD", "Fiz.módja", 10) << dateCol("DATUM", "Kelt")
              << dateCol("TELJ_DAT", "Telj.dat.") << col("online_bekuldendo", "NAV", 5)
              << col("szamla_valid", foreign ? "Form.ell" : "Form.ell.", 8) << col("nav_status", "Bek.státusza", 14);
     model2_ = new db::DatasetModel(Table1(), invoices, this);
     GridColumn paid = dateCol("TELJESITVE", foreign ? "Átut.beértk." : "Kifizetve");
-    model3_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), money("MINDOSSZESEN", "Bruttó érték"),
-                                              money("AFA_ERTEK", "ÁFA értéke"), money("ALAP0", "Alap 0%"),
-                                              money("ALAP5", "Alap 5%"), money("ALAP18", "Alap 18%"),
-                                              money("ALAP27", "Alap 27%"), paid},
+    model3_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), amountCol("MINDOSSZESEN", "Bruttó érték"),
+                                              amountCol("AFA_ERTEK", "ÁFA értéke"), amountCol("ALAP0", "Alap 0%"),
+                                              amountCol("ALAP5", "Alap 5%"), amountCol("ALAP18", "Alap 18%"),
+                                              amountCol("ALAP27", "Alap 27%"), paid},
                                    this);
     GridColumn gross = foreign ? inForints("MINDOSSZESEN", "Bruttó érték (Ft)") : amountCol("MINDOSSZESEN", "Bruttó érték (Ft)");
     if (foreign)

@@ -88,11 +88,8 @@ QDate Tfstornoimp::stornoKelte() const { return ui->DBeszamlakelte_st->date(); }
 void Tfstornoimp::BitBtn_okClick()
 {
     // A date still being typed is taken first; a refused one keeps the dialog open.
-    if (!ui->DBeszamlakelte_st->commit()) {
-        ui->DBeszamlakelte_st->setFocus();
-        return;
-    }
-    accept();
+    if (ui->DBeszamlakelte_st->commit())
+        accept();
 }
 
 void Tfstornoimp::BitBtn_megseClick() { reject(); }

@@ -409,11 +409,8 @@ void Tszamlaimp1::BBTmennyiClick()
 void Tszamlaimp1::BitBtn1Click()
 {
     // A date or a rate still being typed is taken (or refused) first.
-    for (DateField* d : {ui->dbe_teljdat, ui->dbe_szamlakelte, ui->dbe_fizhat})
-        if (!d->commit()) {
-            d->setFocus();
-            return;
-        }
+    if (!ui->dbe_teljdat->commit() || !ui->dbe_szamlakelte->commit() || !ui->dbe_fizhat->commit())
+        return;
     if (entry_.kind().foreignCurrency)
         ed_arfolyamExit();
     platform::showErrors([&] {

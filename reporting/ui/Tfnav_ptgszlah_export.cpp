@@ -42,8 +42,10 @@ Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
     setFont(f);
 
     const QString aktev = settings().aktev;
-    ui->edk_datum->setDate(period::parseDate(aktev + QStringLiteral(".01.01")).value_or(QDate()));
-    ui->edv_datum->setDate(period::parseDate(aktev + QStringLiteral(".12.31")).value_or(QDate()));
+    if (const auto year = period::parseYear(aktev)) {
+        ui->edk_datum->setDate(period::yearRange(*year).from);
+        ui->edv_datum->setDate(period::yearRange(*year).to);
+    }
     ui->honapok->addItems(ptgszlah::monthItems());
     ui->honapok->setCurrentIndex(-1);
     ui->honapok->lineEdit()->setPlaceholderText(QStringLiteral("Válassza ki a tárgyhónapot"));
@@ -101,8 +103,9 @@ void Tfnav_ptgszlah_export::Btn_datumClick()
     if (!ui->edk_datum->commit() || !ui->edv_datum->commit())
         return;
     const QString from = ui->edk_datum->text(), to = ui->edv_datum->text();
+    // Taken dates are days; only a field left empty from the start has none.
     for (DateField* e : {ui->edk_datum, ui->edv_datum}) {
-        if (!period::parseDate(e->text())) {
+        if (!e->date().isValid()) {
             platform::dialogs().warning(
                 QStringLiteral("A dátum nem érvényes, éééé.hh.nn alakban adja meg: \"%1\".").arg(e->text()));
             e->setFocus();

@@ -21,8 +21,10 @@ Tnav_export::Tnav_export(QWidget* parent) : QDialog(parent), ui(std::make_unique
     setFont(f);
 
     const AppSettings& s = settings();
-    ui->edk_datum->setDate(period::parseDate(s.aktev + QStringLiteral(".01.01")).value_or(QDate()));
-    ui->edv_datum->setDate(period::parseDate(s.aktev + QStringLiteral(".12.31")).value_or(QDate()));
+    if (const auto year = period::parseYear(s.aktev)) {
+        ui->edk_datum->setDate(period::yearRange(*year).from);
+        ui->edv_datum->setDate(period::yearRange(*year).to);
+    }
     kisadozo_ = s.kisadozo;
     vallalkozo_ = s.vallalkozo;
     exportDate_ = period::dateText(platform::clock().today());
@@ -97,10 +99,9 @@ void Tnav_export::Btn_datumClick()
 {
     if (!ui->edk_datum->commit() || !ui->edv_datum->commit())
         return;
-    const auto from = period::parseDate(ui->edk_datum->text());
-    const auto to = period::parseDate(ui->edv_datum->text());
-    if (!from || !to) {
-        DateField* bad = !from ? ui->edk_datum : ui->edv_datum;
+    // Taken dates are days; only a field left empty from the start has none.
+    if (!ui->edk_datum->date().isValid() || !ui->edv_datum->date().isValid()) {
+        DateField* bad = !ui->edk_datum->date().isValid() ? ui->edk_datum : ui->edv_datum;
         platform::dialogs().warning(
             QStringLiteral("A dátum nem érvényes, éééé.hh.nn alakban adja meg: \"%1\".").arg(bad->text()));
         bad->setFocus();

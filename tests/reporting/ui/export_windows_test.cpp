@@ -161,6 +161,27 @@ TEST_F(ExportWindowsTest, PtgszlahWindowKeepsWhatWasTypedAndWritesTheMonth)
     EXPECT_EQ(kept.value(QStringLiteral("ugyintezo")).toString(), QStringLiteral("Kiss Ágnes & Tsa"));
 }
 
+// With no year in the settings both windows open with empty dates; exporting then is
+// refused with one message and writes nothing, until a date is typed.
+TEST_F(ExportWindowsTest, EmptyDatesFromASettingsYearThatIsNoYearAreRefused)
+{
+    startup::ptgszlahWorkTables();
+    settings().aktev = QStringLiteral("20x6");
+    Tnav_export audit;
+    Tfnav_ptgszlah_export ptg;
+    EXPECT_TRUE(audit.form()->edk_datum->text().isEmpty());
+    EXPECT_TRUE(ptg.form()->edv_datum->text().isEmpty());
+    dialogs.shown.clear();
+    audit.Btn_datumClick();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A dátum nem érvényes, éééé.hh.nn"))) << dialogs.shown[0].toStdString();
+    dialogs.shown.clear();
+    ptg.Btn_datumClick();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A dátum nem érvényes, éééé.hh.nn"))) << dialogs.shown[0].toStdString();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nav_export/nav_export_BSZ.xml"))));
+}
+
 TEST_F(ExportWindowsTest, PtgszlahNavigatorAddsAndListsCashPlaces)
 {
     startup::ptgszlahWorkTables();
