@@ -113,7 +113,7 @@ void InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& r)
         } else {
             recordAccepted(h, o);
             if (o.accepted)
-                platform::dialogs().message(QStringLiteral("Az azonnali elektronikus beküldés befejezõdött."));
+                platform::dialogs().message(QStringLiteral("Az azonnali elektronikus beküldés befejeződött."));
         }
     }
     h.refresh();
@@ -124,7 +124,7 @@ QString InvoiceClosing::voluntaryRefusal(const db::Dataset& h)
 {
     QString text;
     if (h.date(QStringLiteral("DATUM")) <= settings().online_kezdet)
-        text = QStringLiteral("A számla kelte kisebb mint az online kötelezettség kezdõ dátuma (2018.07.01)");
+        text = QStringLiteral("A számla kelte kisebb mint az online kötelezettség kezdő dátuma (2018.07.01)");
     if (h.text(QStringLiteral("nav_status")) == kBekuldveOk)
         text = text + QLatin1Char('\r') + QStringLiteral("Ez az számla már korábban beküldésre került.")
             + h.text(QStringLiteral("siker_bek"));
@@ -170,7 +170,7 @@ void InvoiceClosing::reportVoluntarily(db::Dataset& h, const Reporting& r)
         }
         h.post();
         if (o.accepted)
-            platform::dialogs().message(QStringLiteral("Az elektronikus beküldés befejezõdött."));
+            platform::dialogs().message(QStringLiteral("Az elektronikus beküldés befejeződött."));
     }
     settings().nav_szemafor = false;
     h.refresh();
@@ -221,7 +221,7 @@ void InvoiceClosing::queryReportStatus(db::Dataset& h, const Reporting& r)
         h.setValue(QStringLiteral("nav_status"), kBekuldveOk);
         h.setValue(QStringLiteral("siker_bek"), nowText());
         h.post();
-        platform::dialogs().message(QStringLiteral("Az elektronikus beküldés rendben befejezõdött."));
+        platform::dialogs().message(QStringLiteral("Az elektronikus beküldés rendben befejeződött."));
     }
 }
 

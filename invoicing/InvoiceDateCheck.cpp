@@ -33,7 +33,7 @@ QString InvoiceDateCheck::warningFor(const QDate& date, const QString& mode, con
     const QString m = mode.left(3);
     QString text;
     if (m == QLatin1String("MOD") && (date < datum_also_hatar || date > datum_felso_hatar))
-        text = head + QStringLiteral("Számla kelte adat nem az elõzõ és következõ számla dátum tartományában van.\r\r")
+        text = head + QStringLiteral("Számla kelte adat nem az előző és következő számla dátum tartományában van.\r\r")
             + dateText(date) + QStringLiteral(" -> ( ") + dateText(datum_also_hatar) + QStringLiteral(" - ")
             + dateText(datum_felso_hatar) + QStringLiteral(" )");
     if (m == QLatin1String("INS") && dateText(date) != dateText(today))

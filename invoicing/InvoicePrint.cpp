@@ -100,7 +100,7 @@ bool InvoicePrint::mustCloseFirst(const db::Dataset& h)
 QString InvoicePrint::mustCloseFirstText(const db::Dataset& h)
 {
     if (std::fabs(InvoiceKind::of(h).forintVat(h)) >= settings().kotelezo_afa_hatar)
-        return QStringLiteral("Nagyértékû számla. Elõbb le kell zárni.");
+        return QStringLiteral("Nagyértékű számla. Előbb le kell zárni.");
     // A small invoice is held back because it must be reported, not because of its value.
     return QStringLiteral("A számlát be kell küldeni az adóhatóságnak. Előbb le kell zárni és be kell küldeni.");
 }

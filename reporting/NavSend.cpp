@@ -277,10 +277,10 @@ int NavSend::pendingCount(db::Dataset& t)
 
 QString NavSend::pendingWarning(int count)
 {
-    return QStringLiteral("A program talált olyan nagy értékû számlát (") + QString::number(count)
+    return QStringLiteral("A program talált olyan nagy értékű számlát (") + QString::number(count)
         + QStringLiteral(" Db.)") + QLatin1Char('\r')
-        + QStringLiteral("melynek beküldése kötelezõ az adóhatóság számára, és még nem fejezõdött be.")
+        + QStringLiteral("melynek beküldése kötelező az adóhatóság számára, és még nem fejeződött be.")
         + QLatin1Char('\r') + QLatin1Char('\r')
-        + QStringLiteral("Indítsa el a feladatütemezõ pontot és biztosítson idõt hogy az automata") + QLatin1Char('\r')
+        + QStringLiteral("Indítsa el a feladatütemező pontot és biztosítson időt hogy az automata") + QLatin1Char('\r')
         + QStringLiteral("modul befejezhesse a beküldést.");
 }

@@ -15,8 +15,8 @@ QString cleanBarcode(const QString& code);
 // The default values of a new product under the given code.
 void fillNewProduct(db::Dataset& products, const QString& code);
 
-inline const QString kAfaKotelezo = QStringLiteral("Az ÁFA kitöltése kötelezõ. [0,5,18,27] ");
-inline const QString kNevKotelezo = QStringLiteral("A megnevezés kitöltése kötelezõ.  ");
+inline const QString kAfaKotelezo = QStringLiteral("Az ÁFA kitöltése kötelező. [0,5,18,27] ");
+inline const QString kNevKotelezo = QStringLiteral("A megnevezés kitöltése kötelező.  ");
 // What keeps the product from being saved: the messages of the empty name and rate, or
 // an empty text.
 QString missingFields(const db::FieldReader& product);

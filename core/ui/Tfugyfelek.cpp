@@ -168,7 +168,7 @@ void Tfugyfelek::BitBtn5Click()
     }
     if (::dolgozom)
         ::dolgozom->finish();
-    platform::dialogs().message(QStringLiteral("Az ellenõrzés befejezõdött")
+    platform::dialogs().message(QStringLiteral("Az ellenőrzés befejeződött")
                                 + (summary.isEmpty() ? QString() : QStringLiteral("\r") + summary));
 }
 
@@ -182,7 +182,7 @@ void Tfugyfelek::BitBtn_adoszam_navellClick()
 void Tfugyfelek::checkTaxNumberAtAuthority(qint64 id)
 {
     if (::dolgozom)
-        ::dolgozom->showText(QStringLiteral("Vevõ adószámának ellenõrzése ( elsõ nyolc jegy ).."));
+        ::dolgozom->showText(QStringLiteral("Vevő adószámának ellenőrzése ( első nyolc jegy ).."));
     std::optional<QString> said;
     platform::showErrors([&] { said = customerrules::navCheck(*dataset(), id); });
     if (::dolgozom)

@@ -27,7 +27,7 @@ QList<Field> address(const char* stairs)
             {QStringLiteral("Jellege"), QStringLiteral("r_jelleg")},
             {QStringLiteral("Házszám"), QStringLiteral("r_hazszam")},
             {QStringLiteral("Épület"), QStringLiteral("r_epulet")},
-            {QStringLiteral("Lépcsõház"), QString::fromLatin1(stairs)},
+            {QStringLiteral("Lépcsőház"), QString::fromLatin1(stairs)},
             {QStringLiteral("Emelet"), QStringLiteral("r_szint")},
             {QStringLiteral("Ajtó"), QStringLiteral("r_ajto")}};
 }
@@ -62,13 +62,13 @@ Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
     own += address("r_lepcsohaz");
     panels_[0] = new DeclarantPanel(ui->Panel_adozo, system_.get(), own, false);
     QList<Field> mailing = address("r_lepcsoha");
-    mailing += {{QStringLiteral("Ügyintézõ"), QStringLiteral("UGYINTEZO")},
+    mailing += {{QStringLiteral("Ügyintéző"), QStringLiteral("UGYINTEZO")},
                 {QStringLiteral("Telefonszáma"), QStringLiteral("TELEFON")}};
     panels_[1] = new DeclarantPanel(ui->Panel_levelezes, ptgszla_.get(), mailing, true);
     QList<Field> cash{{QStringLiteral("Név"), QStringLiteral("TULAJDONOS")}};
     cash += address("r_lepcsoha");
     panels_[2] = new DeclarantPanel(ui->Panel_penzatv, penzatv_.get(), cash, true, QStringLiteral("tulajdonos"),
-                                    QStringLiteral("Pénzátvevõ neve"));
+                                    QStringLiteral("Pénzátvevő neve"));
     for (DeclarantRows* r : {system_.get(), ptgszla_.get(), penzatv_.get()})
         r->load();
     for (DeclarantPanel* p : panels_)

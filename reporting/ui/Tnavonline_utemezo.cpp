@@ -84,12 +84,12 @@ void Tnavonline_utemezo::FormCreate()
     };
     QList<db::GridColumn> columns{col("szamlaszam", "Számlaszám", 18),
                                   col("szamla_valid", "Valid", 8),
-                                  col("avkod", "Vevõ", 6),
+                                  col("avkod", "Vevő", 6),
                                   col("avnev", "és neve", 24),
                                   col("afa_ertek_ft", "ÁFA értéke (Ft)", 12),
-                                  col("lezaras_idopontja", "Lezárás idõpontja", 18),
+                                  col("lezaras_idopontja", "Lezárás időpontja", 18),
                                   col("tranzakction_id", "Tranzakció azonsító", 17),
-                                  col("bekuldes_kezdete", "Beküdés idõpontja", 18),
+                                  col("bekuldes_kezdete", "Beküdés időpontja", 18),
                                   col("last_result_time", "Eredmény kiolv. ideje", 18),
                                   col("result_kod", "Eredmény", 60)};
     columns.last().compute = [](const db::Record& r) { return QVariant(resultText(r)); };

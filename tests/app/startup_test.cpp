@@ -280,7 +280,7 @@ TEST_F(StartTest, MainWindowCarriesEveryMenuItemAndNoShortcutRepeats)
         "Adatmentések", "Mentés", "Betöltés", "Befejezés", "Kilépés",
         "Települések", "Számlázás (belföld)", "Devizás számlázás (EU)", "Év váltása", "Beállítás",
         "Online diagnosztika", "Gyors adatmentés", "Hang", "Esemény karton", "Információ", "Módosítások",
-        "Online teszt", "Online beküldés ütemezõ", "Internet elérés be/ki", "Aktuális nyomtató ->",
+        "Online teszt", "Online beküldés ütemező", "Internet elérés be/ki", "Aktuális nyomtató ->",
     };
     for (const char* t : expected)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
@@ -446,7 +446,7 @@ TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
     };
     activate();
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékû számlát (2 Db.)\r")));
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékű számlát (2 Db.)\r")));
     activate();   // the box closed and gave the focus back
     EXPECT_EQ(boxes.shown.size(), 1);
     activate();   // the user comes back from another window

@@ -73,7 +73,7 @@ protected:
 TEST_F(ClosingTest, ClosingAnswersTable)
 {
     struct Case { ReportOutcome answer; QString lezarva; QString status; bool success; QStringList shown; };
-    const QString done = "Az azonnali elektronikus beküldés befejezõdött.";
+    const QString done = "Az azonnali elektronikus beküldés befejeződött.";
     const QList<Case> cases{
         {{"Rendben", true}, "L", "Beküldve,OK", true, {done}},
         {{"Befogadva", true}, "L", "Nyomtatható", false, {done}},
@@ -124,9 +124,9 @@ TEST_F(ClosingTest, VoluntaryReportRefusals)
 {
     struct Case { QDate datum; QString status; QString shown; };
     const QList<Case> cases{
-        {QDate(2018, 7, 1), "", "A számla kelte kisebb mint az online kötelezettség kezdõ dátuma (2018.07.01)"},
+        {QDate(2018, 7, 1), "", "A számla kelte kisebb mint az online kötelezettség kezdő dátuma (2018.07.01)"},
         {QDate(2018, 7, 1), "Beküldve,OK",
-         "A számla kelte kisebb mint az online kötelezettség kezdõ dátuma (2018.07.01)\rEz az számla már korábban "
+         "A számla kelte kisebb mint az online kötelezettség kezdő dátuma (2018.07.01)\rEz az számla már korábban "
          "beküldésre került.2020.06.01 10:00:00"},
         {QDate(2020, 6, 1), "Beküldve,OK", "\rEz az számla már korábban beküldésre került.2020.06.01 10:00:00"},
     };
@@ -151,7 +151,7 @@ TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndRendbenCloses)
     EXPECT_EQ(col("LEZARVA"), "L");
     EXPECT_EQ(col("nav_status"), "Beküldve,OK");
     EXPECT_EQ(col("siker_bek"), "2020.07.01 09:05:03");
-    EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejezõdött."});
+    EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejeződött."});
     EXPECT_FALSE(settings().nav_szemafor);
 }
 
@@ -174,7 +174,7 @@ TEST_F(ClosingTest, MendedFault_VoluntaryReportCountsOnlyRendbenAsReported)
         EXPECT_EQ(col("nav_status"), c.status);
         EXPECT_EQ(col("siker_bek"), c.sikerBek);
         EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
-        EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejezõdött."});
+        EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejeződött."});
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
         EXPECT_EQ(col("LEZARVA"), "L") << answer.toStdString();
         EXPECT_EQ(col("nav_status"), answer);
         EXPECT_EQ(col("siker_bek"), "");
-        EXPECT_FALSE(dialogs.shown.contains("Az elektronikus beküldés befejezõdött."));
+        EXPECT_FALSE(dialogs.shown.contains("Az elektronikus beküldés befejeződött."));
     }
     // An open invoice stays open.
     db::Database::instance().exec("DELETE FROM mszkifej");
@@ -212,7 +212,7 @@ TEST_F(ClosingTest, StatusQueryAnswers)
         // Only a final refusal reopens the invoice for correction and a new submission.
         {"Hiba!", "Hiba!", "", {"Hiba!\r\rAz adóhatóság üzenete"}},
         {"Elutasítva", "Elutasítva", "", {"Elutasítva\r\rAz adóhatóság üzenete"}},
-        {"Rendben", "Beküldve,OK", "L", {"Az elektronikus beküldés rendben befejezõdött."}},
+        {"Rendben", "Beküldve,OK", "L", {"Az elektronikus beküldés rendben befejeződött."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state.toStdString());

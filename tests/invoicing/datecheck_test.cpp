@@ -12,7 +12,7 @@ QString notToday(const QString& d, const QString& today)
 const QString early = head + QStringLiteral(" Számla kelte az utolsó számla készítési dátumától korábbi.");
 QString outOfRange(const QString& d, const QString& lo, const QString& hi)
 {
-    return head + QStringLiteral("Számla kelte adat nem az elõzõ és következõ számla dátum tartományában van.\r\r") + d
+    return head + QStringLiteral("Számla kelte adat nem az előző és következő számla dátum tartományában van.\r\r") + d
         + QStringLiteral(" -> ( ") + lo + QStringLiteral(" - ") + hi + QStringLiteral(" )");
 }
 } // namespace

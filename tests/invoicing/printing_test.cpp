@@ -137,7 +137,7 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         if (!c.printed)
             EXPECT_EQ(dialogs.shown, QStringList{small ? QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
                                                                         "Előbb le kell zárni és be kell küldeni.")
-                                                       : QStringLiteral("Nagyértékû számla. Elõbb le kell zárni.")});
+                                                       : QStringLiteral("Nagyértékű számla. Előbb le kell zárni.")});
         else
             EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
         // The preview has no guard.

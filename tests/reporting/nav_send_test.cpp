@@ -96,8 +96,8 @@ TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
     t.setOrder({"id"});
     EXPECT_EQ(NavSend::pendingCount(t), 3) << "open, Hiba! and Befogadva";
     EXPECT_EQ(NavSend::pendingWarning(3),
-              QString("A program talált olyan nagy értékû számlát (3 Db.)\rmelynek beküldése kötelezõ az adóhatóság "
-                      "számára, és még nem fejezõdött be.\r\rIndítsa el a feladatütemezõ pontot és biztosítson idõt "
+              QString("A program talált olyan nagy értékű számlát (3 Db.)\rmelynek beküldése kötelező az adóhatóság "
+                      "számára, és még nem fejeződött be.\r\rIndítsa el a feladatütemező pontot és biztosítson időt "
                       "hogy az automata\rmodul befejezhesse a beküldést."));
 }
 
@@ -175,7 +175,7 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
     InvoiceClosing::closeInvoice(*reg->Table1, reporting());
 
     EXPECT_EQ(dialogs.asked, QStringList{"Biztos hogy a számla lezárható ?"});
-    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."});
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."});
     EXPECT_EQ(busy, QStringList({"1/5 Beküldés előkészítése...", "2/5 Számla tartalmi ellenőrzése( Validálás)...",
                                  "3/5 Kapcsolatfelvétel a NAV szerverével...", "4/5 Számla elektronikus beküldése..",
                                  "5/5 Várakozás a NAV feldolgozás eredményére...", ""}));

@@ -265,7 +265,7 @@ TEST_F(ReportOnceTest, MendedFault_TwoStatusQueriesWithinOneSecondAreBothAnswere
     queryStatus("2020-00001");
     EXPECT_EQ(service.repeatedIds, 0);
     EXPECT_EQ(header("2020-00001", "nav_status"), "Beküldve,OK");
-    EXPECT_EQ(dialogs.shown.last(), "Az elektronikus beküldés rendben befejezõdött.");
+    EXPECT_EQ(dialogs.shown.last(), "Az elektronikus beküldés rendben befejeződött.");
 }
 
 // One cause, one message: the authority's code and text in Hungarian, no XML on screen, and

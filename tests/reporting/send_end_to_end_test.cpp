@@ -127,7 +127,7 @@ TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
     ASSERT_FALSE(kod.isEmpty());
     InvoiceClosing::closeInvoice(*reg->Table1, reporting());
 
-    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."})
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."})
         << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(service.requests.size(), 3);
     for (const auto& r : service.requests)
@@ -317,7 +317,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     // Close: reported with the currency, the rate and the forint VAT.
     dialogs.shown.clear();
     InvoiceClosing::closeInvoice(*reg->Table1, reporting());
-    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejezõdött."})
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."})
         << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(service.requests.size(), 3);
     for (const auto& r : service.requests)

@@ -475,7 +475,7 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
     ASSERT_TRUE(s.beginDateChange());
     ASSERT_TRUE(s.confirm(QDate(2026, 3, 6)));
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral(
-                                 "Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az elõzõ és következõ "
+                                 "Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az előző és következő "
                                  "számla dátum tartományában van.\r\r2026.03.06 -> ( 2000.01.01 - 2026.03.05 )")});
 
     db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L' WHERE KOD = ?"), {kod});

@@ -212,7 +212,7 @@ TEST_F(RegisterWindowTest, ProductWithoutNameOrRateIsNotSavedAndCancelLeavesNoth
         child<QPushButton>(d, "btenter")->click();
         EXPECT_TRUE(d->isVisible()) << "a product without a name or rate is not saved";
         ASSERT_FALSE(dialogs.shown.isEmpty());
-        EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A megnevezés kitöltése kötelezõ.  \nAz ÁFA kitöltése kötelezõ. [0,5,18,27] "));
+        EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A megnevezés kitöltése kötelező.  \nAz ÁFA kitöltése kötelező. [0,5,18,27] "));
         child<QPushButton>(d, "btmegszakitas")->click();
     });
     w->BitBtn1Click();
@@ -370,7 +370,7 @@ TEST_F(RegisterWindowTest, CheckAllMarksAMalformedTaxNumberAndGoesOn)
     auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
     w->dataset()->refresh();
     w->BitBtn5Click();
-    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Az ellenõrzés befejezõdött"));
+    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("Az ellenőrzés befejeződött"));
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT nav_kategoria FROM ugyfelek WHERE KOD='00001'")),
               QVariant(QStringLiteral("?? Ismeretlen")));
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT adoszama_ervenyes FROM ugyfelek WHERE KOD='00041'")).toInt(), 1);

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -329,4 +330,10 @@ TEST_F(PeriodTest, MendedFault_MegseCancelsTheListAndOkPreviewsItForThePeriodSho
     EXPECT_EQ(previews().last()->objectName() == QStringLiteral("Tftermekek_forgalma")
                   || previews().first()->objectName() == QStringLiteral("Tftermekek_forgalma"),
               true);
+}
+
+TEST_F(PeriodTest, MendedFault_CaptionAndLabelsWriteLongOAndUAsHungarianDoes)
+{
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Állítsa be a lekérdezés kezdő és záró dátumát"));
+    EXPECT_EQ(child<QLabel>(d, "Label_datumtol")->text(), QStringLiteral("Kezdő dátum: "));
 }

@@ -63,8 +63,8 @@ TEST_F(SchedulerWindowTest, ShowsTheOpenRecordsAndMarksTheRejectedOneWithItsReas
     QStringList titles;
     for (int i = 0; i < m->columnCount(); ++i)
         titles << m->headerData(i, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"Számlaszám", "Valid", "Vevõ", "és neve", "ÁFA értéke (Ft)", "Lezárás idõpontja",
-                                   "Tranzakció azonsító", "Beküdés idõpontja", "Eredmény kiolv. ideje", "Eredmény"}));
+    EXPECT_EQ(titles, QStringList({"Számlaszám", "Valid", "Vevő", "és neve", "ÁFA értéke (Ft)", "Lezárás időpontja",
+                                   "Tranzakció azonsító", "Beküdés időpontja", "Eredmény kiolv. ideje", "Eredmény"}));
     ASSERT_EQ(m->rowCount(), 2) << "the done record is not shown";
     EXPECT_EQ(m->displayText(1, 9), QStringLiteral("ELUTASÍTVA - javítandó: Hibás vevő adószám"));
     EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), Tnavonline_utemezo::rejectedColor());
