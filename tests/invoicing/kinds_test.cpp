@@ -1,4 +1,6 @@
 #include "InvoiceFixture.h"
+#include "PdfText.h"
+#include "core/report/PreparedReport.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceClosing.h"
 #include "invoicing/InvoiceKind.h"
@@ -398,6 +400,22 @@ TEST_P(ForeignTest, MissingBilingualLayoutIsNamedAndNothingIsPrinted)
     EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A nyomtatási sablon nem található: \"szamla_en.lrf\"."));
     EXPECT_EQ(header(kod, "POTL_FT").toDouble(), 0) << "nothing printed, nothing counted";
     EXPECT_EQ(InvoicePrint::preview(*reg->Table1, *reg->Table2), nullptr);
+}
+
+TEST_P(ForeignTest, MendedFault_BilingualLayoutSpellsBuyerDescriptionAndQuantity)
+{
+    const QString kod = saveNew("V0002", "C0001", 1, {{"ARFOLYAM", 356.72}});
+    ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+    QFile::remove(path("szamla_en.lrf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/szamla_en.lrf"), path("szamla_en.lrf")));
+    const auto rep = InvoicePrint::preview(*reg->Table1, *reg->Table2);
+    ASSERT_NE(rep, nullptr) << dialogs.shown.join('|').toStdString();
+    ASSERT_TRUE(report::renderToPdf(*rep, path("preview.pdf")));
+    const QString page = pdfPages(path("preview.pdf")).join(' ').simplified();
+    for (const char* s : {"Vevő:/Buyer:", "Description", "Quantity"})
+        EXPECT_TRUE(page.contains(QString::fromUtf8(s))) << s << "\n" << page.toStdString();
+    for (const char* typo : {"Byer", "Qantity", "Donation"})
+        EXPECT_FALSE(page.contains(QString::fromUtf8(typo))) << typo;
 }
 
 } // namespace

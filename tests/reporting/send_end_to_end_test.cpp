@@ -343,7 +343,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     ASSERT_EQ(printed.size(), 1);
     const QString page = printed[0].simplified();
     for (const QString& s : {QStringLiteral("Számla/Invoice"), QStringLiteral("Eredeti példány."),
-                             QStringLiteral("Eladó:/Supplier:"), QStringLiteral("Vevő:/Byer:"), QStringLiteral("OTPVHUHB"),
+                             QStringLiteral("Eladó:/Supplier:"), QStringLiteral("Vevő:/Buyer:"), QStringLiteral("OTPVHUHB"),
                              QStringLiteral("HU42 1177 3016"), QStringLiteral("2026-00001/DEV"),
                              QStringLiteral("Aktuális árfolyam: 356,72 Ft"), QStringLiteral("( EUR )"),
                              QStringLiteral("( HUF )"), QStringLiteral("120,00"), QStringLiteral("27%"), QStringLiteral("AM"),
