@@ -324,13 +324,19 @@ void Tszamlaimp1::ed_vonalkodKeyPress()
     });
 }
 
-void Tszamlaimp1::chooseProduct(int row)
+void Tszamlaimp1::chooseProduct(int row, bool byClick)
 {
     platform::showErrors([&] {
         setColumn(row, WorkItemsModel::Nev);
         if (row < 0 || row >= entry_.rows.size())
             return;
-        if (pickers::product(entry_.rows[row].CIKKSZAM) && adat) {
+        // A foreign-currency line picked by mouse gets the register as a picker: "Kiválasztás"
+        // takes the product, "Mégse" leaves the line as it was.
+        const QString& key = entry_.rows[row].CIKKSZAM;
+        const bool chosen = byClick && entry_.kind().foreignCurrency
+            ? pickers::product(key, QStringLiteral("Kiválasztás"), QStringLiteral("Bezárás"))
+            : pickers::product(key);
+        if (chosen && adat) {
             const QString err = entry_.applyProduct(row, *adat->tcikktorzs);
             if (!err.isEmpty())
                 platform::dialogs().error(err);
@@ -376,7 +382,7 @@ void Tszamlaimp1::DBGrid1KeyDown(int key)
 void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
 {
     if (index.column() == WorkItemsModel::Cikk)
-        chooseProduct(index.row());
+        chooseProduct(index.row(), true);
     // A foreign-currency line also takes its classification code by a click.
     if (index.column() == WorkItemsModel::Teaor && entry_.kind().foreignCurrency)
         chooseClassification(index.row());

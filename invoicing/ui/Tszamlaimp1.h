@@ -53,7 +53,7 @@ protected:
 
 private:
     void pickDate(DateField* edit, QWidget* next);
-    void chooseProduct(int row);
+    void chooseProduct(int row, bool byClick = false);
     void chooseClassification(int row);
     void showTotals();
     void showRate();

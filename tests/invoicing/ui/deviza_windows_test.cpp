@@ -4,6 +4,11 @@
 #include "invoicing/ui/Teladasok_deviza.h"
 #include "invoicing/ui/Tfstornoimp.h"
 #include "invoicing/ui/Tszamlaimp1_deviza.h"
+#include "core/ui/RegisterWindow.h"
+#include "core/ui/RegisterWindows.h"
+#include <QScopeGuard>
+#include <QTimer>
+#include <functional>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +139,48 @@ TEST_F(DevizaWindowsTest, ItemDialogTakesTheRateShowsForintsAndSavesInTheCurrenc
     EXPECT_EQ(saved[0].toDouble(), 385.5);
     EXPECT_EQ(saved[1].toString(), QStringLiteral("2026-00002/DEV"));
     EXPECT_DOUBLE_EQ(saved[2].toDouble(), 10.5);
+}
+
+TEST_F(DevizaWindowsTest, MendedFault_ProductPickedByMouseOffersKivalasztasAndMegse)
+{
+    registers::createLongLived(nullptr);
+    auto cleanup = qScopeGuard([] { registers::destroyLongLived(); });
+    RegisterWindow* products = registers::productsWindow();
+    auto* button1 = child<QPushButton>(products, "button1");
+    auto* button3 = child<QPushButton>(products, "button3");
+    int shown = 0;
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        ++shown;
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTableView* grid = d.grid();
+        const QRect cell = grid->visualRect(d.model()->index(0, WorkItemsModel::Cikk));
+        QStringList seen;
+        const auto clickCell = [&](std::function<void()> inPicker) {
+            QTimer::singleShot(0, [&, inPicker] {
+                ASSERT_EQ(QApplication::activeModalWidget(), products);
+                seen << button1->text() + (button3->isHidden() ? QString() : QStringLiteral("+") + button3->text());
+                inPicker();
+            });
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        // "Mégse" leaves the line empty.
+        clickCell([&] { button3->click(); });
+        EXPECT_EQ(d.entry().rows[0].CIKKSZAM, QString());
+        // "Kiválasztás" takes the product the register stands on.
+        clickCell([&] {
+            ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));
+            button1->click();
+        });
+        EXPECT_EQ(d.entry().rows[0].CIKKSZAM, QStringLiteral("C0002"));
+        EXPECT_EQ(seen, QStringList(2, QStringLiteral("Kiválasztás+Mégse")));
+        EXPECT_EQ(button1->text(), QStringLiteral("Bezárás"));
+        EXPECT_TRUE(button3->isHidden());
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(DevizaWindowsTest, StornoDialogShowsEurosAndForints)
