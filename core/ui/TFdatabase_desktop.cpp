@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QSqlQuery>
 
 namespace {
 
@@ -72,6 +74,54 @@ private:
     }
 };
 
+// A table without an id column (the declarant tables of the PTGSZLAH form): the grids
+// cannot name its rows for an edit, so its rows are read once and shown read-only.
+class ReadOnlyTableModel : public QAbstractTableModel {
+public:
+    ReadOnlyTableModel(const QString& table, QObject* parent) : QAbstractTableModel(parent), table_(table)
+    {
+        const db::Columns& c = db::Database::instance().columns(table);
+        for (int i = 0; i < c.count(); ++i)
+            fields_ << c.at(i).name;
+        // The name comes from the database's own catalogue (resolveTable).
+        QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        while (q.next()) {
+            QVector<QVariant> r(fields_.size());
+            for (int i = 0; i < fields_.size(); ++i)
+                r[i] = q.value(i);
+            rows_.append(std::move(r));
+        }
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(fields_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        const QVariant v = rows_.at(index.row()).at(index.column());
+        if (maintenance::isSecretColumn(table_, fields_.at(index.column())))
+            return v.toString().isEmpty() ? QString() : maintenance::maskedText();
+        return v.toString();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < fields_.size())
+            return fields_.at(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    const QStringList& fields() const { return fields_; }
+    QString table() const { return table_; }
+
+private:
+    QString table_;
+    QStringList fields_;
+    QVector<QVector<QVariant>> rows_;
+};
+
 } // namespace
 
 TFdatabase_desktop::TFdatabase_desktop(QWidget* parent)
@@ -116,6 +166,8 @@ void TFdatabase_desktop::closeTable()
     ui->DBGrid2->setModel(nullptr);
     delete model_;
     model_ = nullptr;
+    delete readOnly_;
+    readOnly_ = nullptr;
     if (table_ && table_->isEditing())
         table_->cancel();
     table_.reset();
@@ -128,8 +180,12 @@ void TFdatabase_desktop::BitBtn1Click()
     closeTable();
     // Only a table the database lists is opened; what was typed never reaches the SQL text.
     const QString table = maintenance::resolveTable(ui->edtablanev->text());
-    if (table.isEmpty() || db::Database::instance().columns(table).indexOf(QStringLiteral("id")) < 0) {
+    if (table.isEmpty()) {
         platform::dialogs().error(QStringLiteral("Hiba"));
+        return;
+    }
+    if (db::Database::instance().columns(table).indexOf(QStringLiteral("id")) < 0) {
+        openReadOnly(table);
         return;
     }
     auto ds = std::make_unique<db::Dataset>(table);
@@ -164,8 +220,43 @@ void TFdatabase_desktop::BitBtn1Click()
     showRecord();
 }
 
+void TFdatabase_desktop::openReadOnly(const QString& table)
+{
+    std::unique_ptr<ReadOnlyTableModel> read;
+    try {
+        read = std::make_unique<ReadOnlyTableModel>(table, nullptr);
+    } catch (const std::exception&) {
+        platform::dialogs().error(QStringLiteral("Hiba"));
+        return;
+    }
+    readOnly_ = new QSortFilterProxyModel(this);
+    ReadOnlyTableModel* rows = read.release();
+    rows->setParent(readOnly_);
+    readOnly_->setSourceModel(rows);
+    readOnly_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    for (QTableView* v : {ui->DBGrid1, ui->DBGrid2}) {
+        v->setModel(readOnly_);
+        for (int i = 0; i < rows->fields().size(); ++i)
+            v->setColumnWidth(i, qMax(80, v->fontMetrics().horizontalAdvance(rows->fields().at(i)) + 24));
+    }
+    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { showRecord(); });
+    ui->edszuro->clear();
+    showRecord();
+}
+
 void TFdatabase_desktop::showRecord()
 {
+    if (readOnly_) {
+        const auto* rows = static_cast<const ReadOnlyTableModel*>(readOnly_->sourceModel());
+        const QModelIndex cur = ui->DBGrid2->currentIndex();
+        const auto text = [&](const char* f) {
+            const int c = rows->fields().indexOf(QLatin1String(f), 0);
+            return cur.isValid() && c >= 0 ? readOnly_->index(cur.row(), c).data().toString() : QString();
+        };
+        ui->Valuekod->setText(text("kod"));
+        ui->Valuenev->setText(text("nev"));
+        return;
+    }
     if (!table_ || !model_)
         return;
     const QModelIndex cur = ui->DBGrid2->currentIndex();
@@ -179,11 +270,12 @@ void TFdatabase_desktop::showRecord()
 
 void TFdatabase_desktop::chooseColumns()
 {
-    if (!model_)
+    const QAbstractItemModel* shown = ui->DBGrid2->model();
+    if (!shown)
         return;
     QMenu menu(this);
-    for (int i = 0; i < model_->columnCount(); ++i) {
-        QAction* a = menu.addAction(model_->headerData(i, Qt::Horizontal).toString());
+    for (int i = 0; i < shown->columnCount(); ++i) {
+        QAction* a = menu.addAction(shown->headerData(i, Qt::Horizontal).toString());
         a->setCheckable(true);
         a->setChecked(!ui->DBGrid2->isColumnHidden(i));
         connect(a, &QAction::toggled, this, [this, i](bool on) { ui->DBGrid2->setColumnHidden(i, !on); });
@@ -193,9 +285,14 @@ void TFdatabase_desktop::chooseColumns()
 
 void TFdatabase_desktop::sortByCurrentColumn()
 {
+    const QModelIndex cur = ui->DBGrid2->currentIndex();
+    if (readOnly_ && cur.isValid()) {
+        const bool again = readOnly_->sortColumn() == cur.column() && readOnly_->sortOrder() == Qt::AscendingOrder;
+        readOnly_->sort(cur.column(), again ? Qt::DescendingOrder : Qt::AscendingOrder);
+        return;
+    }
     if (!table_ || !model_)
         return;
-    const QModelIndex cur = ui->DBGrid2->currentIndex();
     if (!cur.isValid())
         return;
     const QString field = model_->gridColumns().at(cur.column()).field;
@@ -205,6 +302,16 @@ void TFdatabase_desktop::sortByCurrentColumn()
 
 void TFdatabase_desktop::quickFilter(const QString& text)
 {
+    if (readOnly_) {
+        const QModelIndex cur = ui->DBGrid2->currentIndex();
+        const int column = cur.isValid() ? cur.column() : 0;
+        const auto* rows = static_cast<const ReadOnlyTableModel*>(readOnly_->sourceModel());
+        if (maintenance::isSecretColumn(rows->table(), rows->fields().value(column)))
+            return;
+        readOnly_->setFilterKeyColumn(column);
+        readOnly_->setFilterFixedString(text);
+        return;
+    }
     if (!table_ || !model_)
         return;
     if (text.isEmpty()) {

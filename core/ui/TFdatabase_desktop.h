@@ -3,6 +3,7 @@
 #include <memory>
 
 namespace Ui { class TFdatabase_desktop; }
+class QSortFilterProxyModel;
 namespace db { class Dataset; class DatasetModel; }
 
 // The raw table browser: any table of the database, chosen from its own list, in two grids.
@@ -19,9 +20,12 @@ public:
     Ui::TFdatabase_desktop* form() const { return ui.get(); }
     db::Dataset* Table1() const { return table_.get(); }
     db::DatasetModel* model() const { return model_; }
+    // The rows of a table without an id column, shown read-only; null otherwise.
+    QSortFilterProxyModel* readOnlyModel() const { return readOnly_; }
 
 private:
     void closeTable();
+    void openReadOnly(const QString& table);
     void showRecord();
     void chooseColumns();
     void sortByCurrentColumn();
@@ -30,4 +34,5 @@ private:
     std::unique_ptr<Ui::TFdatabase_desktop> ui;
     std::unique_ptr<db::Dataset> table_;
     db::DatasetModel* model_ = nullptr;
+    QSortFilterProxyModel* readOnly_ = nullptr;
 };

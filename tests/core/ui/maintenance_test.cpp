@@ -4,6 +4,8 @@
 #include "core/db/DatasetModel.h"
 #include "core/maintenance/MasterData.h"
 #include "core/maintenance/TableBrowser.h"
+#include "core/settings/AppStartup.h"
+#include <QSortFilterProxyModel>
 #include "core/ui/TFdatabase_desktop.h"
 #include "ui_TFdatabase_desktop.h"
 
@@ -93,6 +95,49 @@ TEST_F(MaintenanceTest, BrowserEditsAListedTableRefusesAnUnknownNameAndMasksTheS
 
     w.BitBtn_bezarasClick();
     EXPECT_EQ(w.model(), nullptr);
+}
+
+TEST_F(MaintenanceTest, MendedFault_BrowserOpensTheDeclarantTablesWithoutAnIdReadOnly)
+{
+    startup::ptgszlahWorkTables();
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO system_penzatv (tulajdonos, varos) VALUES ('Pénztár Kft.', 'Szeged')"));
+    d.exec(QStringLiteral("INSERT INTO system_penzatv (tulajdonos, varos) VALUES ('Árvíz Bt.', 'Budapest')"));
+    TFdatabase_desktop w;
+    auto* ui = w.form();
+    for (const char* table : {"system_ptgszla", "system_penzatv"}) {
+        ui->edtablanev->setText(QString::fromLatin1(table));
+        ui->BitBtn1->click();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << table << ": " << dialogs.shown.join('|').toStdString();
+        ASSERT_NE(w.readOnlyModel(), nullptr) << table;
+        EXPECT_EQ(ui->DBGrid1->model(), w.readOnlyModel());
+        EXPECT_EQ(ui->DBGrid2->model(), w.readOnlyModel());
+    }
+    QAbstractItemModel* m = w.readOnlyModel();
+    ASSERT_EQ(m->rowCount(), 2);
+    int owner = -1;
+    for (int i = 0; i < m->columnCount(); ++i) {
+        if (m->headerData(i, Qt::Horizontal).toString() == QLatin1String("tulajdonos"))
+            owner = i;
+    }
+    ASSERT_GE(owner, 0);
+    EXPECT_EQ(m->index(0, owner).data().toString(), QStringLiteral("Pénztár Kft."));
+    EXPECT_FALSE(m->flags(m->index(0, owner)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(m->setData(m->index(0, owner), QStringLiteral("x"), Qt::EditRole));
+
+    // Quick filter and sort on the column of the current cell.
+    ui->DBGrid2->setCurrentIndex(m->index(0, owner));
+    ui->edszuro->setText(QStringLiteral("árvíz"));
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->index(0, owner).data().toString(), QStringLiteral("Árvíz Bt."));
+    ui->edszuro->clear();
+    EXPECT_EQ(m->rowCount(), 2);
+
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(tulajdonos, '|') FROM system_penzatv")),
+              QStringLiteral("Pénztár Kft.|Árvíz Bt.")) << "nothing written";
+    w.BitBtn_bezarasClick();
+    EXPECT_EQ(w.readOnlyModel(), nullptr);
+    EXPECT_EQ(ui->DBGrid1->model(), nullptr);
 }
 
 } // namespace
