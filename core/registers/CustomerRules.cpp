@@ -209,7 +209,6 @@ void write(qint64 id, const TaxpayerAnswer& a)
 } // namespace
 
 void setTaxpayerQuery(TaxpayerQuery query) { taxpayerQuery() = std::move(query); }
-bool hasTaxpayerQuery() { return bool(taxpayerQuery()); }
 
 std::optional<QString> navCheck(db::Dataset& customers, qint64 id)
 {
@@ -236,45 +235,6 @@ std::optional<QString> navCheck(db::Dataset& customers, qint64 id)
     return QStringLiteral("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
                           "változtak.\r")
         + a.why;
-}
-
-QString navCheckAll(db::Dataset& customers, const std::function<void(const QString&)>& progress)
-{
-    customers.postPending();
-    const QVector<qint64> ids = customers.ids();
-    int valid = 0, invalid = 0, notAsked = 0;
-    QString firstWhy;
-    for (int row = 0; row < ids.size(); ++row) {
-        const db::Record* rec = customers.recordAt(row);
-        if (!rec || !rec->boolean(QStringLiteral("adoszama_ervenyes")))
-            continue;
-        if (progress)
-            progress(rec->text(QStringLiteral("NEV1")) + QLatin1Char(' ') + rec->text(QStringLiteral("CIM")));
-        const TaxpayerAnswer a = ask(rec->text(QStringLiteral("ADOSZAM")));
-        // Each answer is kept as it comes: a run broken off later loses none of them.
-        db::Transaction tx;
-        write(ids[row], a);
-        tx.commit();
-        switch (a.kind) {
-        case TaxpayerAnswer::Kind::Valid: ++valid; break;
-        case TaxpayerAnswer::Kind::Invalid: ++invalid; break;
-        case TaxpayerAnswer::Kind::NotAsked:
-            ++notAsked;
-            if (firstWhy.isEmpty())
-                firstWhy = a.why;
-            break;
-        }
-    }
-    customers.refresh();
-    customers.last();
-    QString text = QStringLiteral("A NAV adatbázis szerinti ellenőrzés befejeződött.\r"
-                                  "Érvényes: %1, nem ismert: %2, nem sikerült ellenőrizni: %3.")
-                       .arg(valid)
-                       .arg(invalid)
-                       .arg(notAsked);
-    if (!firstWhy.isEmpty())
-        text += QStringLiteral("\r") + firstWhy;
-    return text;
 }
 
 } // namespace customerrules

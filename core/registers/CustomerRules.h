@@ -70,16 +70,11 @@ struct TaxpayerAnswer {
 using TaxpayerQuery = std::function<TaxpayerAnswer(const QString& digits)>;
 // The query at the authority; the application installs it with the online client.
 void setTaxpayerQuery(TaxpayerQuery query);
-bool hasTaxpayerQuery();
 
 // The check at the authority of the customer with this id, when its number passed the
 // formal check (nothing happens otherwise: no value). Valid and invalid answers are
 // written with the date of the check and committed; when the authority could not be asked
 // the customer keeps its flag, category and information. Returns the message for the user.
 std::optional<QString> navCheck(db::Dataset& customers, qint64 id);
-
-// "Mind->" at the authority: every customer whose number passed the formal check, as one
-// run; the summary of the answers.
-QString navCheckAll(db::Dataset& customers, const std::function<void(const QString&)>& progress);
 
 } // namespace customerrules

@@ -145,6 +145,7 @@ void Tfugyfelek::checkTaxNumber(qint64 id)
 
 void Tfugyfelek::BitBtn5Click()
 {
+    // The formal check only: asking the authority is the single customer's button.
     // The busy window shows the name and address of the customer being checked.
     if (::dolgozom)
         ::dolgozom->begin(dataset()->recordCount());
@@ -155,21 +156,9 @@ void Tfugyfelek::BitBtn5Click()
                 ::dolgozom->step(++n, mitcsinalok);
         });
     });
-    // With the line open, every formally valid number is then asked at the authority.
-    QString summary;
-    if (settings().internet_elerheto && customerrules::hasTaxpayerQuery()) {
-        n = 0;
-        platform::showErrors([&] {
-            summary = customerrules::navCheckAll(*dataset(), [&](const QString& mitcsinalok) {
-                if (::dolgozom)
-                    ::dolgozom->step(++n, mitcsinalok);
-            });
-        });
-    }
     if (::dolgozom)
         ::dolgozom->finish();
-    platform::dialogs().message(QStringLiteral("Az ellenőrzés befejeződött")
-                                + (summary.isEmpty() ? QString() : QStringLiteral("\r") + summary));
+    platform::dialogs().message(QStringLiteral("Az ellenőrzés befejeződött"));
 }
 
 void Tfugyfelek::BitBtn_adoszam_navellClick()

@@ -111,9 +111,12 @@ TEST_F(TaxpayerQuery, CustomerRegisterChecksOneAndAll)
     service.setMode(LocalNavService::Mode::Normal);
 
     service.requests.clear();
-    const QString summary = customerrules::navCheckAll(customers, {});
+    QStringList said;
+    for (const qint64 id : QVector<qint64>(customers.ids()))
+        said << customerrules::navCheck(customers, id).value_or(QString());
     EXPECT_EQ(service.requests.size(), 50);
-    EXPECT_THAT(summary.toStdString(), HasSubstr("Érvényes: 1, nem ismert: 49, nem sikerült ellenőrizni: 0."));
+    EXPECT_EQ(said.count(QStringLiteral("Az adószám érvényes.")), 1);
+    EXPECT_EQ(said.count(QStringLiteral("Az adószám nem ismert.")), 49);
     EXPECT_EQ(d.scalar("SELECT COUNT(*) FROM ugyfelek WHERE adoszama_ervenyes = 0").toInt(), 49);
 }
 

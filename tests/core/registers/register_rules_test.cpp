@@ -334,33 +334,3 @@ TEST_F(NavCheckTest, ThreeOutcomesAndOnlyFormallyValidNumbersAsked)
     EXPECT_EQ(Database::instance().transactionDepth(), 0);
 }
 
-TEST_F(NavCheckTest, CheckAllAsksEveryValidCustomerAndSums)
-{
-    using K = customerrules::TaxpayerAnswer::Kind;
-    Database::instance().begin();
-    for (int i = 0; i < 50; ++i)
-        Database::instance().exec("INSERT INTO ugyfelek (KOD, NEV1, CIM, ADOSZAM, adoszama_ervenyes) VALUES (?, ?, '', ?, ?)",
-                                  {QString::asprintf("%05d", i + 1), QString("Vevő %1").arg(i + 1),
-                                   QString::asprintf("%08d", 10000000 + i), i % 10 == 9 ? 0 : 1});
-    Database::instance().commit();
-    customerrules::setTaxpayerQuery([this](const QString& digits) {
-        asked << digits;
-        const int n = digits.toInt() % 10;
-        if (n == 0)
-            return customerrules::TaxpayerAnswer{K::Invalid, {}, {}};
-        if (n == 1)
-            return customerrules::TaxpayerAnswer{K::NotAsked, {}, "A NAV nem válaszolt."};
-        return customerrules::TaxpayerAnswer{K::Valid, " adat", {}};
-    });
-    Dataset customers(QStringLiteral("ugyfelek"));
-    customers.setOrder({QStringLiteral("KOD")});
-    customers.open();
-    int steps = 0;
-    const QString summary = customerrules::navCheckAll(customers, [&](const QString&) { ++steps; });
-    EXPECT_EQ(asked.size(), 45);
-    EXPECT_EQ(steps, 45);
-    EXPECT_EQ(summary, "A NAV adatbázis szerinti ellenőrzés befejeződött.\r"
-                       "Érvényes: 35, nem ismert: 5, nem sikerült ellenőrizni: 5.\rA NAV nem válaszolt.");
-    EXPECT_EQ(Database::instance().scalar("SELECT COUNT(*) FROM ugyfelek WHERE informacio_nav = ' adat'").toInt(), 35);
-    EXPECT_EQ(customers.recordCount(), 50);
-}

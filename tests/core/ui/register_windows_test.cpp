@@ -3,6 +3,8 @@
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
+#include "core/registers/CustomerRules.h"
+#include "core/settings/Settings.h"
 #include "core/ui/MemoEdit.h"
 #include "core/ui/Pickers.h"
 #include "core/ui/RegisterWindows.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -374,6 +377,29 @@ TEST_F(RegisterWindowTest, CheckAllMarksAMalformedTaxNumberAndGoesOn)
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT nav_kategoria FROM ugyfelek WHERE KOD='00001'")),
               QVariant(QStringLiteral("?? Ismeretlen")));
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT adoszama_ervenyes FROM ugyfelek WHERE KOD='00041'")).toInt(), 1);
+}
+
+TEST_F(RegisterWindowTest, MendedFault_CheckAllIsTheFormalCheckAndAsksTheAuthorityNothing)
+{
+    Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET ADOSZAM='12345676-2-41'"));
+    const bool internet = std::exchange(settings().internet_elerheto, true);
+    int asked = 0;
+    customerrules::setTaxpayerQuery([&](const QString&) {
+        ++asked;
+        return customerrules::TaxpayerAnswer{customerrules::TaxpayerAnswer::Kind::Valid, QStringLiteral(" Minta"), {}};
+    });
+    auto reset = qScopeGuard([internet] {
+        customerrules::setTaxpayerQuery({});
+        settings().internet_elerheto = internet;
+    });
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    w->dataset()->refresh();
+    child<QPushButton>(w, "BitBtn5")->click();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Az ellenőrzés befejeződött")});
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM ugyfelek WHERE adoszama_ervenyes = 1")).toInt(), 3)
+        << "the formal check still marks every well-formed number";
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM ugyfelek WHERE informacio_nav <> ''")).toInt(), 0);
 }
 
 TEST_F(RegisterWindowTest, NamedDaysShowTheWeekdayOfTheChosenYearAndRefuseANonYear)
