@@ -5,40 +5,48 @@
 
 namespace db { class Dataset; }
 
-// What came of one send of an invoice to the tax authority.
-struct ReportOutcome {
-    QString state;          // the send state read afterwards; empty when none is known yet
-    bool accepted = false;  // the authority holds the submission (its transaction id is recorded)
-    bool unknown = false;   // it was sent and nobody knows yet whether the authority has it
-    bool told = false;      // the cause of a failure was shown to the user already
+// Which user action carries an invoice's report on.
+enum class ReportTrigger {
+    Close,        // "Bizonylat lezárása": fixes and sends an open invoice, continues a closed one
+    Voluntary,    // the voluntary report of an invoice that need not be reported
+    Status,       // the status action: settles, follows or finishes what is pending
+    Scheduler,    // the sending scheduler: only closed invoices, nothing reopened
+    Diagnostics,  // the diagnostics window's submission: only a closed invoice not yet sent
 };
 
-// What the status query of an invoice's send record came to.
-struct StatusOutcome {
+// What came of carrying an invoice's report on.
+struct ReportOutcome {
     enum class Kind {
-        NoRecord,   // the invoice was never handed to the reporting
-        Failed,     // the authority could not be asked; the user was told why
-        Read,       // state and message are the record's after the query
-        NotHeld,    // a submission of unknown outcome did not reach the authority
+        NotReported,  // nothing handed over: no send record, an invalid document, or refused as it stands
+        Reopened,     // failed before the submission left: the invoice is open for correction
+        Waiting,      // closed, the submission has not left yet (no internet; the scheduler sends it)
+        Unknown,      // sent, and nobody knows yet whether the authority has it ("Ellenőrzés alatt")
+        Accepted,     // the authority took it; its processing is not finished
+        Done,         // reported
+        Rejected,     // the authority's processing refused it: reopened for correction
     };
-    Kind kind = Kind::NoRecord;
-    QString state, message;
+    Kind kind = Kind::NotReported;
+    QString state;     // the send record's state text afterwards (result_kod)
+    QString message;   // the one text to show; empty when the action's own success text fits
+
+    bool closed() const { return kind == Kind::Waiting || kind == Kind::Unknown || kind == Kind::Accepted || kind == Kind::Done; }
 };
 
 // The closing and reporting actions of an invoice register, on the register's current
-// header row (the kind, forint or foreign currency, is that of the row's table). The send itself and the status query belong to the reporting code; the
-// register hands them in, so these rules run without a window and without the network.
+// header row (the kind, forint or foreign currency, is that of the row's table). The report
+// itself belongs to the reporting code, which keeps the invoice's reporting state; the
+// register hands it in, so these rules run without a window and without the network.
 class InvoiceClosing {
 public:
     struct Reporting {
-        std::function<ReportOutcome(const QString& kod, const QString& kind)> send;
-        std::function<StatusOutcome(const QString& key)> status;
-        // Why no report can be made at all (no technical user, no software identity); empty
-        // when it can. Unset: nothing is missing.
+        std::function<ReportOutcome(const QString& kod, const QString& kind, ReportTrigger trigger)> report;
+        // Why no report can be made at all (no technical user, no software identity); empty when
+        // it can. Unset: nothing is missing.
         std::function<QString()> notReady;
     };
 
-    // "Bizonylat lezárása": closes the invoice, reporting it when it must be reported.
+    // "Bizonylat lezárása": closes the invoice, reporting it when it must be reported; on a
+    // closed invoice whose report is still pending it carries the report on.
     static void closeInvoice(db::Dataset& header, const Reporting& r);
     static void reportVoluntarily(db::Dataset& header, const Reporting& r);
     static void queryReportStatus(db::Dataset& header, const Reporting& r);

@@ -1,4 +1,5 @@
 #include "invoicing/InvoiceRegister.h"
+#include "invoicing/ReportState.h"
 #include "core/routines/Rounding.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
@@ -220,6 +221,11 @@ bool InvoiceRegister::beginModify()
         return false;
     if (Table1->text(QStringLiteral("LEZARVA")) == QLatin1String("L")) {
         platform::dialogs().message(QStringLiteral("A számla lezárva, nem módosítható."));
+        return false;
+    }
+    // An invoice the authority may hold stays as it was sent, whatever its header says.
+    if (const QString refusal = ReportState::editRefusal(kind_, Table1->text(QStringLiteral("KOD"))); !refusal.isEmpty()) {
+        platform::dialogs().message(refusal);
         return false;
     }
     szerkesztesi_mod = QStringLiteral("MOD");

@@ -1,4 +1,5 @@
 #include "invoicing/InvoiceStorno.h"
+#include "invoicing/ReportState.h"
 #include "core/routines/NumberText.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
@@ -211,6 +212,10 @@ bool InvoiceStorno::beginDateChange()
         return false;
     if (headers_.text(QStringLiteral("LEZARVA")) == QLatin1String("L")) {
         platform::dialogs().message(QStringLiteral("A számla lezárva, nem módosítható."));
+        return false;
+    }
+    if (const QString refusal = ReportState::editRefusal(kind_, headers_.text(QStringLiteral("KOD"))); !refusal.isEmpty()) {
+        platform::dialogs().message(refusal);
         return false;
     }
     mode_ = kMod;

@@ -143,10 +143,15 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
                                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     } else {
         out.outcome = Outcome::GeneralError;
-        out.errorMessage = err == QNetworkReply::SslHandshakeFailedError
-            ? QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
-                  .arg(networkErrorText(err, reply->url().host()))
-            : QStringLiteral("Nem sikerült kapcsolódni a NAV szerveréhez: %1").arg(networkErrorText(err, reply->url().host()));
+        const QString host = reply->url().host();
+        if (err == QNetworkReply::SslHandshakeFailedError)
+            out.errorMessage = QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
+                                   .arg(networkErrorText(err, host));
+        else if (out.sent)
+            // The request left: what became of it is for the caller to find out.
+            out.errorMessage = QStringLiteral("A kapcsolat megszakadt a NAV válasza előtt (%1)").arg(networkErrorText(err, host));
+        else
+            out.errorMessage = QStringLiteral("Nem érhető el a NAV szervere: %1").arg(networkErrorText(err, host));
         out.body.clear();
     }
     return out;
@@ -159,7 +164,8 @@ QString HttpTransport::networkErrorText(QNetworkReply::NetworkError error, const
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("a kiszolgáló (%1) elutasította a kapcsolatot.").arg(host);
     case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("a kiszolgáló (%1) váratlanul bontotta a kapcsolatot.").arg(host);
+    case QNetworkReply::ContentReSendError:
+        return QStringLiteral("a kiszolgáló (%1) bontotta a kapcsolatot.").arg(host);
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("a kiszolgáló (%1) nem található; ellenőrizze az internetkapcsolatot.").arg(host);
     case QNetworkReply::TimeoutError:
@@ -183,6 +189,7 @@ QString HttpTransport::networkErrorText(QNetworkReply::NetworkError error, const
     case QNetworkReply::InsecureRedirectError:
         return QStringLiteral("a kiszolgáló (%1) hibás átirányítást küldött.").arg(host);
     default:
-        return QStringLiteral("hálózati hiba (kód: %1).").arg(int(error));
+        // Qt's own codes mean nothing to the user.
+        return QStringLiteral("a hálózati kapcsolat megszakadt.");
     }
 }

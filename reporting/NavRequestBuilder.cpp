@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <utility>
 
 NavCredentials NavCredentials::load()
 {
@@ -106,7 +107,10 @@ NavRequest NavRequestBuilder::build(const QString& templateName, const QString& 
     r.longTimestamp = longTimestamp(now);
     r.shortTimestamp = shortTimestamp(now);
     const QString prefix = requestIdPrefix(prefixLetters);
-    r.requestId = requestIds ? requestIds(prefix, r.shortTimestamp) : prefix + r.shortTimestamp.mid(7, 7);
+    if (!reservedRequestId.isEmpty())
+        r.requestId = std::exchange(reservedRequestId, QString());
+    else
+        r.requestId = requestIds ? requestIds(prefix, r.shortTimestamp) : prefix + r.shortTimestamp.mid(7, 7);
     r.signature = NavCrypto::requestSignature(r.requestId, r.shortTimestamp, credentials.signKey, extraSignature);
     // The signature key itself never reaches the run log.
     r.signatureInput = r.requestId + r.shortTimestamp + mask(credentials.signKey) + extraSignature;
@@ -165,10 +169,27 @@ NavRequest NavRequestBuilder::manageInvoice(const QString& letter, const QString
     return r;
 }
 
-NavRequest NavRequestBuilder::transactionStatus(const QString& transactionId) const
+NavRequest NavRequestBuilder::transactionStatus(const QString& transactionId, bool returnOriginal) const
 {
     NavRequest r = build(QStringLiteral("querytransactionstatus.xml"), QStringLiteral("SQ"));
     setText(r.doc, child(r.doc.documentElement(), 3), transactionId);
+    setText(r.doc, child(r.doc.documentElement(), 4), returnOriginal ? QStringLiteral("true") : QStringLiteral("false"));
+    return r;
+}
+
+QString NavRequestBuilder::utcTimestamp(const QDateTime& utc)
+{
+    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+NavRequest NavRequestBuilder::transactionList(const QDateTime& fromUtc, const QDateTime& toUtc, int page) const
+{
+    NavRequest r = build(QStringLiteral("querytransactionlist.xml"), QStringLiteral("TL"));
+    const QDomElement root = r.doc.documentElement();
+    setText(r.doc, child(root, 3), QString::number(page));
+    const QDomElement ins = child(root, 4);
+    setText(r.doc, child(ins, 0), utcTimestamp(fromUtc));
+    setText(r.doc, child(ins, 1), utcTimestamp(toUtc));
     return r;
 }
 

@@ -51,6 +51,8 @@ public:
 
     NavCredentials credentials;
     RequestIds requestIds;   // unset: the prefix and the last seven digits of the timestamp
+    // Taken by the next request instead of a new id (an id reserved beforehand), then cleared.
+    mutable QString reservedRequestId;
 
     // The common part of a request; extraSignature is appended to the signature input.
     NavRequest build(const QString& templateName, const QString& prefixLetters, const QString& extraSignature = {}) const;
@@ -58,11 +60,16 @@ public:
     NavRequest tokenExchange() const;
     // letter: "C" CREATE, "S" STORNO (and "M", "A"); token: the decrypted exchange token.
     NavRequest manageInvoice(const QString& letter, const QString& base64, const QString& token) const;
-    NavRequest transactionStatus(const QString& transactionId) const;
+    // returnOriginal: the reply carries the documents of the submission as they were sent.
+    NavRequest transactionStatus(const QString& transactionId, bool returnOriginal = false) const;
+    // The exchanges the authority received between the two UTC times, one page of them.
+    NavRequest transactionList(const QDateTime& fromUtc, const QDateTime& toUtc, int page) const;
     // Does the authority hold an invoice of this number issued by us (OUTBOUND)?
     NavRequest invoiceCheck(const QString& invoiceNumber) const;
 
     static QString longTimestamp(const QDateTime& local);
+    // The authority's timestamp form with milliseconds, for a time already in UTC.
+    static QString utcTimestamp(const QDateTime& utc);
     static QString shortTimestamp(const QDateTime& local);
     // "RA100000" style prefix: two letters and the first six digits of the developer's tax number.
     static QString requestIdPrefix(const QString& letters);

@@ -1,27 +1,36 @@
 #include "reporting/NavSend.h"
-#include "core/settings/AppStartup.h"
-#include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
 #include "core/platform/Clock.h"
-#include "core/platform/Dialogs.h"
+#include "core/settings/AppStartup.h"
+#include "core/settings/Settings.h"
+#include "invoicing/ReportState.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/NavClient.h"
 #include "reporting/NavSession.h"
 #include "reporting/TFnavonline_indy.h"
+#include <QDomDocument>
+#include <QSqlQuery>
+#include <QTimeZone>
+#include <memory>
 
 namespace {
 
-const QString kHibas = QStringLiteral("Hibás");
-const QString kUnknownText = QStringLiteral(
-    "A számla beküldésének eredménye nem ismert: a NAV válasza nem érkezett meg.\r"
-    "A számla lezárva marad; a program a NAV-nál ellenőrzi, mielőtt újra beküldené "
-    "(státusz lekérdezés).");
+using Kind = ReportOutcome::Kind;
+using State = ReportState::State;
 
-// Hides the busy window however the send ends.
+const QString kUnknownText = QStringLiteral(
+    "A számla beküldésének eredménye nem ismert. A számla lezárva marad (Ellenőrzés alatt); a program a NAV-nál "
+    "ellenőrzi, megkapta-e, és csak akkor küldi be újra, ha nem (lezárás, státusz lekérdezés, ütemező).");
+
+// Hides the busy window however the report ends.
 class BusyGuard {
 public:
     explicit BusyGuard(const NavSend::Busy& b) : busy_(b) {}
     ~BusyGuard() { set(QString()); }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
     void set(const QString& text) const
     {
         if (busy_)
@@ -31,15 +40,6 @@ public:
 private:
     const NavSend::Busy& busy_;
 };
-
-// The client's own failures are silent in unattended mode; the driver's are not.
-bool tellClient(const QString& text)
-{
-    if (settings().automata_mod)
-        return false;
-    platform::dialogs().message(text);
-    return true;
-}
 
 // The send records ordered by id, as every reader of them expects.
 struct Records {
@@ -51,114 +51,286 @@ struct Records {
     }
 };
 
-ReportOutcome failed(bool told) { return ReportOutcome{kHibas, false, false, told}; }
-
-// Asks the authority about a submission of unknown outcome. Returns the outcome when the
-// question settles the send (held, or not answered); nothing when the invoice is to be sent anew.
-std::optional<ReportOutcome> settleUnknown(NavSession& s, const QString& invoiceNumber)
+// What a fixed document says of itself: its number and whether it cancels another invoice.
+struct StoredDocument {
+    QString invoiceNumber;
+    bool storno = false;
+};
+StoredDocument readStored(const QString& base64)
 {
-    const NavSession::CheckStep c = s.checkInvoice(invoiceNumber);
-    if (!c.ok) {
-        ReportOutcome o;
-        o.unknown = true;
-        o.state = s.store.text(QStringLiteral("result_kod"));
-        o.told = tellClient(c.error + QStringLiteral("\r\r") + kUnknownText);
-        return o;
-    }
-    if (!c.held)
-        return std::nullopt;
-    // The authority holds the invoice: it is reported, and is not sent again.
-    s.store.write({{"result_kod", QStringLiteral("Rendben")}, {"result_message", QString()},
-                   {"last_result_time", NavSend::NowStringbe()}});
-    return ReportOutcome{QStringLiteral("Rendben"), true, false, false};
+    StoredDocument d;
+    const QString text = QString::fromUtf8(QByteArray::fromBase64(base64.toLatin1()));
+    d.invoiceNumber = NavClient::elementText(text, QStringLiteral("invoiceNumber")).trimmed();
+    d.storno = text.contains(QLatin1String("<originalInvoiceNumber>"));
+    return d;
 }
 
-// Step 5: the status of an accepted submission.
-ReportOutcome queryAccepted(NavSession& s, const BusyGuard& b)
+Kind kindOf(State s)
 {
-    b.set(QStringLiteral("5/5 Várakozás a NAV feldolgozás eredményére..."));
-    platform::clock().pause(2000);
-    const NavSession::StatusStep st = s.queryStatus();
-    ReportOutcome o{s.store.text(QStringLiteral("result_kod")), true, false, false};
-    // A failed query leaves the state as it was; its errors are shown in unattended mode too.
-    if (st.queried && !st.ok) {
-        platform::dialogs().message(st.error);
-        o.told = true;
+    switch (s) {
+    case State::Open:
+        return Kind::NotReported;
+    case State::Closed:
+        return Kind::Waiting;
+    case State::Sent:
+        return Kind::Unknown;
+    case State::Accepted:
+        return Kind::Accepted;
+    case State::Done:
+        return Kind::Done;
+    case State::Rejected:
+        return Kind::Rejected;
     }
-    return o;
+    return Kind::NotReported;
 }
 
-ReportOutcome send(const QString& kod, const InvoiceKind& kind, const BusyGuard& b)
-{
-    Records records;
-    NavSession s(records.table);
-    const QString key = kind.sendKey(kod);
-    s.store.locateOrAppend(key);
-
-    // An accepted submission that is done or still open is only queried again: a second
-    // submission would report the invoice twice, and its document must stay as reported.
-    const QString state = s.store.text(QStringLiteral("result_kod"));
-    if (state == QLatin1String("Rendben"))
-        return ReportOutcome{state, true, false, false};
-    if (NavSend::hasLiveTransaction(records.table)) {
-        if (NavSend::isDone(s.store.text(QStringLiteral("result_kod"))))
-            return ReportOutcome{s.store.text(QStringLiteral("result_kod")), true, false, false};
-        return queryAccepted(s, b);
+// One run of the report of one invoice.
+class Driver {
+public:
+    Driver(const QString& kod, const InvoiceKind& kind, ReportTrigger trigger, const BusyGuard& busy)
+        : s_(records_.table), kod_(kod), kind_(kind), key_(kind.sendKey(kod)), trigger_(trigger), busy_(busy)
+    {
     }
-    if (const auto invoiceNumber = s.store.unresolvedSubmission(key)) {
-        if (!startup::internetnet_check()) {
-            platform::dialogs().message(kUnknownText);
-            return ReportOutcome{s.store.text(QStringLiteral("result_kod")), false, true, true};
+
+    ReportOutcome run()
+    {
+        const bool foreground = trigger_ == ReportTrigger::Close || trigger_ == ReportTrigger::Voluntary;
+        if (foreground)
+            s_.store.locateOrAppend(key_);
+        else if (!s_.store.locate(key_))
+            return {Kind::NotReported, {}, {}};
+        const State state = ReportState::ofKey(key_);
+        switch (state) {
+        case State::Open:
+        case State::Rejected:
+            if (foreground)
+                return fixAndSend();
+            if (trigger_ == ReportTrigger::Diagnostics)
+                return outcome(kindOf(state), QStringLiteral("A számla nincs lezárva: nyitott számla nem küldhető be. "
+                                                             "Előbb le kell zárni."));
+            if (trigger_ == ReportTrigger::Status && state == State::Rejected)
+                return outcome(Kind::Rejected, rejection());
+            if (trigger_ == ReportTrigger::Status)
+                return outcome(Kind::NotReported, QStringLiteral("A számla nincs beküldve: nyitott, javítható, és "
+                                                                 "lezáráskor küldi be a program."));
+            return outcome(kindOf(state));
+        case State::Closed:
+            return sendStored(false);
+        case State::Sent:
+            if (trigger_ == ReportTrigger::Diagnostics)
+                return refusedByDiagnostics(state);
+            return settleUnknown();
+        case State::Accepted:
+            if (trigger_ == ReportTrigger::Diagnostics)
+                return refusedByDiagnostics(state);
+            return follow(false);
+        case State::Done:
+            if (trigger_ == ReportTrigger::Diagnostics)
+                return refusedByDiagnostics(state);
+            return outcome(Kind::Done);
         }
-        if (auto settled = settleUnknown(s, *invoiceNumber))
-            return *settled;
+        return outcome(kindOf(state));
     }
 
-    // This attempt's outcome alone counts: nothing of an earlier attempt may be read as it,
-    // and a record left to the scheduler must not keep a final state it would skip.
-    s.store.write({{"tranzakction_id", QString()}, {"result_kod", QString()}, {"result_message", QString()}});
+    // After an error that escaped a step: the state says what holds.
+    ReportOutcome afterError(const QString& text) { return outcome(kindOf(ReportState::ofKey(key_)), text); }
 
-    b.set(QStringLiteral("2/5 Számla tartalmi ellenőrzése( Validálás)..."));
-    const NavSession::DocumentStep d = s.buildDocument();
-    if (!d.valid) {
-        QString text = QStringLiteral("Lezárás, beküldés megszakítva mert a számla formailag hibás.");
-        if (!d.error.isEmpty())
-            text += QStringLiteral("\r\r") + d.error;
-        platform::dialogs().message(text);
-        return failed(true);
-    }
-    s.store.write({{"szamla_valid", QStringLiteral("Valid")}, {"lezaras_idopontja", NavSend::NowStringbe()}});
-    db::Database::instance().exec(QStringLiteral("UPDATE \"%1\" SET szamla_valid = ? WHERE KOD = ?").arg(kind.headerTable),
-                                  {QStringLiteral("Helyes"), kod});
-
-    if (!startup::internetnet_check()) {
-        platform::dialogs().message(QStringLiteral("A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
-                                                   "A feladatot átvette az ütemező."));
-        return failed(true);
+private:
+    ReportOutcome outcome(Kind k, const QString& message = {}) const
+    {
+        return {k, s_.store.text(QStringLiteral("result_kod")), message};
     }
 
-    // One failure, one message: a step that fails ends the send.
-    b.set(QStringLiteral("3/5 Kapcsolatfelvétel a NAV szerverével..."));
-    const NavSession::TokenStep t = s.exchangeToken();
-    if (!t.ok)
-        return failed(tellClient(t.error));
-    const NavSession::Decrypted token = NavSession::decryptToken(t.encoded, s.builder.credentials.exchangeKey);
-    if (!token.ok)
-        return failed(tellClient(token.error));
-
-    b.set(QStringLiteral("4/5 Számla elektronikus beküldése.."));
-    NavSession::SubmitStep sub = s.prepareSubmission(d.storno ? QStringLiteral("S") : QStringLiteral("C"), token.token);
-    sub = s.submit(sub, d.invoiceNumber);
-    if (sub.unknown) {
-        ReportOutcome o;
-        o.unknown = true;
-        o.told = tellClient(sub.error + QStringLiteral("\r\r") + kUnknownText);
-        return o;
+    QString rejection() const
+    {
+        const QString message = s_.store.text(QStringLiteral("result_message"));
+        return s_.store.text(QStringLiteral("result_kod")) + (message.isEmpty() ? QString() : QStringLiteral("\r\r") + message);
     }
-    if (!sub.accepted)
-        return failed(tellClient(sub.error));
-    return queryAccepted(s, b);
-}
+
+    ReportOutcome refusedByDiagnostics(State state) const
+    {
+        return outcome(kindOf(state), QStringLiteral("A számla nem küldhető be újra: az adóhatósági beküldése %1.")
+                                          .arg(ReportState::describe(state)));
+    }
+
+    // An open invoice: its document is checked, then the invoice is closed and the document
+    // fixed, in one transaction, before anything leaves.
+    ReportOutcome fixAndSend()
+    {
+        busy_.set(QStringLiteral("2/5 Számla tartalmi ellenőrzése( Validálás)..."));
+        wasClosed_ = db::Database::instance()
+                         .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind_.headerTable), {kod_})
+                         .toString()
+            == QLatin1String("L");
+        const NavSession::DocumentStep d = s_.buildDocument();
+        if (!d.valid) {
+            QString text = QStringLiteral("Lezárás, beküldés megszakítva mert a számla formailag hibás.");
+            if (!d.error.isEmpty())
+                text += QStringLiteral("\r\r") + d.error;
+            return outcome(Kind::NotReported, text);
+        }
+        const QDateTime now = platform::clock().now();
+        const QString requestId = s_.store.newRequestId(NavRequestBuilder::requestIdPrefix(QStringLiteral("ID")),
+                                                        NavRequestBuilder::shortTimestamp(now),
+                                                        NavSession::operationOf(QStringLiteral("ID")));
+        ReportState::fix(kind_, kod_, {QString(d.base64).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), d.crc,
+                                      requestId, NavSend::NowStringbe()});
+        fixedNow_ = true;
+        return sendStored(true);
+    }
+
+    // A failure known to have happened before the submission left. The close that fixed the
+    // invoice opens it again for correction; anything else leaves it closed for a later try.
+    ReportOutcome failedBeforeSending(const QString& why)
+    {
+        if (fixedNow_) {
+            ReportState::reopen(key_, trigger_ == ReportTrigger::Voluntary && wasClosed_);
+            return outcome(Kind::Reopened, why + QStringLiteral("\r\rA számla nem került beküldésre: ")
+                                               + (trigger_ == ReportTrigger::Voluntary && wasClosed_
+                                                      ? QStringLiteral("a beküldés később megismételhető.")
+                                                      : QStringLiteral("nyitva maradt, javítható, és újra lezárható.")));
+        }
+        ReportState::setClosed(key_);
+        return outcome(Kind::Waiting, why + QStringLiteral("\r\rA számla lezárva marad; a beküldést a program később "
+                                                         "megismétli (lezárás, státusz lekérdezés, ütemező)."));
+    }
+
+    // The closed invoice's fixed document goes to the authority.
+    ReportOutcome sendStored(bool justFixed)
+    {
+        if (!startup::internetnet_check())
+            return outcome(Kind::Waiting,
+                           justFixed ? QStringLiteral("A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
+                                                      "A feladatot átvette az ütemező.")
+                                     : QStringLiteral("A beküldés jelenleg nem lehetséges mert nincs internet elérés."));
+        if (s_.store.text(QStringLiteral("dokumentum")).isEmpty()) {
+            // Closed before its document was kept with it: the closed invoice's document is fixed now.
+            const NavSession::DocumentStep d = s_.buildDocument();
+            if (!d.valid)
+                return outcome(Kind::Waiting, QStringLiteral("A számla formailag hibás, nem küldhető be.\r\r") + d.error);
+            s_.store.write({{"dokumentum", QString(d.base64).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'))}});
+        }
+        busy_.set(QStringLiteral("3/5 Kapcsolatfelvétel a NAV szerverével..."));
+        const NavSession::TokenStep t = s_.exchangeToken();
+        if (!t.ok)
+            return failedBeforeSending(t.error);
+        const NavSession::Decrypted token = NavSession::decryptToken(t.encoded, s_.builder.credentials.exchangeKey);
+        if (!token.ok)
+            return failedBeforeSending(token.error);
+
+        busy_.set(QStringLiteral("4/5 Számla elektronikus beküldése.."));
+        const StoredDocument doc = readStored(s_.store.text(QStringLiteral("dokumentum")));
+        // The id reserved at closing goes with the first submission; a later one takes a new id.
+        const QString reserved = s_.store.text(QStringLiteral("bekuldes_azonosito"));
+        if (!reserved.isEmpty() && s_.store.requestOutcome(reserved).isEmpty())
+            s_.builder.reservedRequestId = reserved;
+        NavSession::SubmitStep sub = s_.prepareSubmission(doc.storno ? QStringLiteral("S") : QStringLiteral("C"), token.token);
+        sub = s_.submit(sub, doc.invoiceNumber, t.serverTime);
+        if (sub.accepted)
+            return trigger_ == ReportTrigger::Diagnostics ? outcome(Kind::Accepted) : follow(true);
+        if (sub.unknown)
+            return outcome(Kind::Unknown, sub.error + QStringLiteral("\r\r") + kUnknownText);
+        // Refused as a request, or never reached the service: the authority does not hold it.
+        ReportState::setClosed(key_);
+        return failedBeforeSending(sub.error);
+    }
+
+    // The status of an accepted submission.
+    ReportOutcome follow(bool justSent)
+    {
+        busy_.set(QStringLiteral("5/5 Várakozás a NAV feldolgozás eredményére..."));
+        if (justSent)
+            platform::clock().pause(2000);
+        const NavSession::StatusStep st = s_.queryStatus();
+        if (st.queried && !st.ok) {
+            QString text = QStringLiteral("A NAV befogadta a számlát (tranzakció: %1), a feldolgozás eredményét most nem "
+                                          "sikerült lekérdezni; a program később kérdezi le (státusz lekérdezés, ütemező).")
+                               .arg(s_.store.text(QStringLiteral("tranzakction_id")));
+            if (trigger_ == ReportTrigger::Status)
+                text += QStringLiteral("\r\r") + st.error;
+            return outcome(Kind::Accepted, text);
+        }
+        const State now = ReportState::ofKey(key_);
+        if (now == State::Rejected)
+            return outcome(Kind::Rejected, rejection());
+        return outcome(kindOf(now));
+    }
+
+    // The submission may have reached the authority. It is asked whether it holds the invoice;
+    // if not, whether an exchange of ours around the send carried it; only when the list
+    // covers the whole time the request could have arrived and holds none is it sent again.
+    ReportOutcome settleUnknown()
+    {
+        busy_.set(QStringLiteral("A beküldés eredményének ellenőrzése a NAV-nál..."));
+        if (!startup::internetnet_check())
+            return outcome(Kind::Unknown, QStringLiteral("Nincs internet elérés.\r\r") + kUnknownText);
+        const StoredDocument doc = readStored(s_.store.text(QStringLiteral("dokumentum")));
+        QString number = s_.store.unresolvedSubmission(key_).value_or(QString());
+        if (number.isEmpty())
+            number = doc.invoiceNumber;
+        const NavSession::CheckStep c = s_.checkInvoice(number);
+        if (!c.ok)
+            return outcome(Kind::Unknown, c.error + QStringLiteral("\r\r") + kUnknownText);
+        if (c.held)
+            return outcome(Kind::Done);
+
+        const auto [from, to] = window();
+        const NavSession::FindStep f = s_.findSubmission(number, from, to);
+        if (!f.ok)
+            return outcome(Kind::Unknown, f.error + QStringLiteral("\r\r") + kUnknownText);
+        if (!f.transactionId.isEmpty()) {
+            // The exchange that carried it is adopted and followed.
+            db::Transaction tx;
+            s_.store.write({{"tranzakction_id", f.transactionId}});
+            s_.store.resolveSubmissions(key_, true);
+            ReportState::setAccepted(key_);
+            tx.commit();
+            return follow(false);
+        }
+        if (!f.covered)
+            return outcome(Kind::Unknown, QStringLiteral("A NAV még nem tudja megmondani, megkapta-e a számlát: a "
+                                                         "program később újra megkérdezi.\r\r")
+                                              + kUnknownText);
+        s_.store.resolveSubmissions(key_, false);
+        ReportState::setClosed(key_);
+        return sendStored(false);
+    }
+
+    // The times between which the authority may have received the submission: from shortly
+    // before the send (the authority's own clock when it issued the token) to past the
+    // longest a request of ours can stay on the way.
+    std::pair<QDateTime, QDateTime> window() const
+    {
+        QDateTime sent = QDateTime::fromString(s_.store.text(QStringLiteral("kuldes_ideje")), Qt::ISODateWithMs);
+        qint64 slack = 60;
+        if (!sent.isValid()) {
+            // A record from before the send time was kept: the log's time of the request, our clock.
+            const QString logged = db::Database::instance()
+                                       .scalar(QStringLiteral("SELECT idopont FROM nav_keresek WHERE szamlaszam = ? AND "
+                                                              "muvelet = 'manageInvoice' ORDER BY id DESC LIMIT 1"),
+                                               {key_})
+                                       .toString();
+            sent = QDateTime::fromString(logged, QStringLiteral("yyyyMMddHHmmss"));
+            sent.setTimeSpec(Qt::UTC);
+            slack = 600;
+            if (!sent.isValid())
+                sent = platform::clock().now().toUTC().addDays(-1);
+        }
+        sent = sent.toUTC();
+        const qint64 onTheWay = (2 * HttpTransport::defaultTimeoutMs() + 999) / 1000 + 1;
+        return {sent.addSecs(-slack), sent.addSecs(onTheWay + (slack > 60 ? slack : 0))};
+    }
+
+    Records records_;
+    NavSession s_;
+    QString kod_;
+    const InvoiceKind& kind_;
+    QString key_;
+    ReportTrigger trigger_;
+    const BusyGuard& busy_;
+    bool wasClosed_ = false;
+    bool fixedNow_ = false;
+};
 
 } // namespace
 
@@ -171,96 +343,62 @@ bool NavSend::isFailed(const QString& state)
     return state == QStringLiteral("Elutasítva") || state == QLatin1String("Hiba!");
 }
 
-bool NavSend::hasLiveTransaction(const db::FieldReader& r)
+ReportOutcome NavSend::report(const QString& kod, const QString& kindCode, ReportTrigger trigger, const Busy& busy)
 {
-    return !r.text(QStringLiteral("tranzakction_id")).isEmpty() && !isFailed(r.text(QStringLiteral("result_kod")));
+    BusyGuard b(busy);
+    b.set(QStringLiteral("1/5 Beküldés előkészítése..."));
+    std::unique_ptr<Driver> d;
+    try {
+        d = std::make_unique<Driver>(kod, InvoiceKind::ofCode(kindCode), trigger, b);
+        return d->run();
+    } catch (const NavError& e) {
+        return d ? d->afterError(e.text) : ReportOutcome{Kind::NotReported, {}, e.text};
+    } catch (const db::DbError& e) {
+        const QString text = QStringLiteral("Adatbázis hiba: %1").arg(e.message());
+        try {
+            return d ? d->afterError(text) : ReportOutcome{Kind::NotReported, {}, text};
+        } catch (const db::DbError&) {
+            return ReportOutcome{Kind::NotReported, {}, text};
+        }
+    }
 }
 
 ReportOutcome NavSend::submitInvoice(const QString& kod, const QString& kind, const Busy& busy)
 {
-    BusyGuard b(busy);
-    b.set(QStringLiteral("1/5 Beküldés előkészítése..."));
-    try {
-        return send(kod, InvoiceKind::ofCode(kind), b);
-    } catch (const NavError& e) {
-        platform::dialogs().error(e.text);
-    } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
-    }
-    return failed(true);
+    return report(kod, kind, ReportTrigger::Close, busy);
 }
 
 QString NavSend::nav_online_bekuldes(const QString& kod, const QString& kind, const Busy& busy)
 {
     const ReportOutcome o = submitInvoice(kod, kind, busy);
-    return o.accepted || o.unknown ? o.state : kHibas;
-}
-
-StatusOutcome NavSend::queryReportStatus(const QString& key, const Busy& busy)
-{
-    BusyGuard b(busy);
-    b.set(QStringLiteral("Beküldött számla státuszának lekérdezése..."));
-    StatusOutcome out;
-    try {
-        Records records;
-        NavSession s(records.table);
-        if (!s.store.locate(key))
-            return out;
-        out.kind = StatusOutcome::Kind::Read;
-        if (s.store.text(QStringLiteral("tranzakction_id")).isEmpty()) {
-            if (const auto invoiceNumber = s.store.unresolvedSubmission(key)) {
-                const NavSession::CheckStep c = s.checkInvoice(*invoiceNumber);
-                if (!c.ok) {
-                    platform::dialogs().message(c.error);
-                    out.kind = StatusOutcome::Kind::Failed;
-                    return out;
-                }
-                if (!c.held) {
-                    out.kind = StatusOutcome::Kind::NotHeld;
-                    out.message = QStringLiteral("A NAV nem kapta meg a számlát: javítható, és újra le kell zárni.");
-                    return out;
-                }
-                s.store.write({{"result_kod", QStringLiteral("Rendben")}, {"result_message", QString()},
-                               {"last_result_time", NowStringbe()}});
-            }
-        } else {
-            const NavSession::StatusStep st = s.queryStatus();
-            if (st.queried && !st.ok) {
-                // Errors of the status query are shown in unattended mode too.
-                platform::dialogs().message(st.error);
-                out.kind = StatusOutcome::Kind::Failed;
-                return out;
-            }
-        }
-        out.state = s.store.text(QStringLiteral("result_kod"));
-        out.message = s.store.text(QStringLiteral("result_message"));
-    } catch (const NavError& e) {
-        platform::dialogs().message(e.text);
-        out.kind = StatusOutcome::Kind::Failed;
-    } catch (const db::DbError& e) {
-        platform::dialogs().message(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
-        out.kind = StatusOutcome::Kind::Failed;
-    }
-    return out;
+    return o.closed() || o.kind == ReportOutcome::Kind::Rejected ? o.state : QStringLiteral("Hibás");
 }
 
 QString NavSend::Nav_szamla_status(const QString& key)
 {
-    Records records;
-    db::Dataset& t = records.table;
-    if (t.isEmpty() || !t.locate(QStringLiteral("szamlaszam"), key))
+    QSqlQuery row = db::Database::instance().exec(
+        QStringLiteral("SELECT allapot, result_kod, result_message FROM nav_online_szamlak WHERE szamlaszam = ? "
+                       "ORDER BY id LIMIT 1"),
+        {key});
+    if (!row.next())
         return QStringLiteral("Nincs");
-    const QString state = t.text(QStringLiteral("result_kod"));
-    if (isDone(state))
+    const State state = ReportState::parse(row.value(0).toString());
+    if (state == State::Done || isDone(row.value(1).toString()))
         return QStringLiteral("Rendben");
-    return state + QLatin1Char('\r') + t.text(QStringLiteral("result_message"));
+    const QString result = row.value(1).toString();
+    const QString message = row.value(2).toString();
+    QString text = ReportState::describe(state);
+    text[0] = text[0].toUpper();
+    if (!result.isEmpty())
+        text += QStringLiteral(" (%1)").arg(result);
+    return message.isEmpty() ? text : text + QLatin1Char('\r') + message;
 }
 
 bool NavSend::tonline_szamlakFilterRecord(const db::Record& r)
 {
-    const QString state = r.text(QStringLiteral("result_kod"));
-    return !isDone(state) && state != QStringLiteral("Elutasítva")
-        && r.text(QStringLiteral("szamla_valid")) == QLatin1String("Valid");
+    // Only a closed invoice is sent; one reopened for correction waits for its user.
+    const State s = ReportState::parse(r.text(QStringLiteral("allapot")));
+    return s == State::Closed || s == State::Sent || s == State::Accepted;
 }
 
 int NavSend::pendingCount(db::Dataset& t)

@@ -3,39 +3,37 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Dataset; class FieldReader; class Record; }
+namespace db { class Record; class Dataset; }
 
-// The send of one invoice to the tax authority in five steps, the short status text of a
-// send record, and the count behind the pending-report warning. NavSession does the
-// talking; this orders its steps, reads the outcome and shows one message per failure.
+// Carries one invoice's report to the tax authority as far as its reporting state allows,
+// the short status text of a send record, and the count behind the pending-report warning.
+// Every sending path (closing, the voluntary report, the status action, the scheduler, the
+// diagnostics window) comes through here: an open invoice is closed and its document fixed
+// before anything leaves; a closed one is sent from the fixed document; an unknown outcome
+// is settled with the authority before anything is sent again. NavSession does the talking.
 class NavSend {
 public:
     // Shows a step's text in the busy window; an empty text hides it. Windows set their own.
     using Busy = std::function<void(const QString&)>;
 
-    // Reports invoice `kod` of kind "BSZ" or "DEV". An invoice the authority has accepted
-    // is only queried again; one whose last submission has an unknown outcome is first
-    // looked up at the authority and sent again only when the authority does not hold it.
+    // Shows nothing: the outcome's message is the one text for the user.
+    static ReportOutcome report(const QString& kod, const QString& kind, ReportTrigger trigger, const Busy& busy = {});
+    // The close of the register: report(kod, kind, Close).
     static ReportOutcome submitInvoice(const QString& kod, const QString& kind, const Busy& busy = {});
     // The same as a send state: the state read afterwards (empty when none is known yet),
-    // or "Hibás" when the authority did not take the invoice.
+    // or "Hibás" when the invoice was not closed.
     static QString nav_online_bekuldes(const QString& kod, const QString& kind, const Busy& busy = {});
 
-    // The status query of the register's status action.
-    static StatusOutcome queryReportStatus(const QString& key, const Busy& busy = {});
-
-    // "Nincs", "Rendben", or the state, a carriage return and the authority's message.
+    // "Nincs", "Rendben", or the reporting state in words and, on a new line, the
+    // authority's message when there is one.
     static QString Nav_szamla_status(const QString& key);
 
     // "Rendben" and "Rendben (mfr)".
     static bool isDone(const QString& state);
     // "Elutasítva" and "Hiba!": the transaction ended without the invoice being accepted.
     static bool isFailed(const QString& state);
-    // The record holds an accepted submission that is done or still being processed, so it
-    // must not be submitted once more.
-    static bool hasLiveTransaction(const db::FieldReader& record);
 
-    // Filter of the pending-report warning: valid records whose report is neither done nor rejected.
+    // Filter of the pending-report warning: records of closed invoices whose report is not finished.
     static bool tonline_szamlakFilterRecord(const db::Record& r);
     // Counts the rows the filter accepts on the send-record table (left filtered and refreshed).
     static int pendingCount(db::Dataset& tonline_szamlak);

@@ -6,6 +6,8 @@
 #include "reporting/NavCrypto.h"
 #include "reporting/SzamlaXml.h"
 #include "reporting/XmlCheck.h"
+#include "core/db/Database.h"
+#include "invoicing/ReportState.h"
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -51,6 +53,7 @@ QString NavSession::operationOf(const QString& prefix)
     static const std::pair<const char*, const char*> operations[] = {
         {"RA", "tokenExchange"},        {"ID", "manageInvoice"}, {"SQ", "queryTransactionStatus"},
         {"IC", "queryInvoiceCheck"},    {"QT", "queryTaxpayer"}, {"RD", "tokenExchange"},
+        {"TL", "queryTransactionList"},
     };
     for (const auto& [letters, operation] : operations)
         if (prefix.startsWith(QLatin1String(letters)))
@@ -119,6 +122,7 @@ NavSession::TokenStep NavSession::exchangeToken()
         t.encoded = NavClient::elementText(t.reply.body, QStringLiteral("encodedExchangeToken"));
         t.from = NavClient::elementText(t.reply.body, QStringLiteral("tokenValidityFrom"));
         t.to = NavClient::elementText(t.reply.body, QStringLiteral("tokenValidityTo"));
+        t.serverTime = QDateTime::fromString(NavClient::elementText(t.reply.body, QStringLiteral("timestamp")), Qt::ISODateWithMs);
         store.write({{"live_connect_start", t.from}, {"live_connect_end", t.to}, {"tokenexchange", t.encoded},
                      {"requestid", t.request.requestId}});
         return t;
@@ -197,18 +201,28 @@ NavSession::DocumentStep NavSession::buildDocument()
 NavSession::SubmitStep NavSession::prepareSubmission(const QString& letter, const QString& token)
 {
     SubmitStep s;
-    const QByteArray encoded = readFile(QStringLiteral("szamla_base64_encode.txt"));
-    const int end = encoded.indexOf('\n');
-    const QString base64 = QString::fromLatin1(end < 0 ? encoded : encoded.left(end)).remove(QLatin1Char('\r'));
+    setFolder(store.key());
+    QString base64 = store.text(QStringLiteral("dokumentum"));
+    if (base64.isEmpty()) {
+        const QByteArray encoded = readFile(QStringLiteral("szamla_base64_encode.txt"));
+        const int end = encoded.indexOf('\n');
+        base64 = QString::fromLatin1(end < 0 ? encoded : encoded.left(end)).remove(QLatin1Char('\r'));
+    }
     s.request = builder.manageInvoice(letter, base64, token);
     writeFile(QStringLiteral("manageinvoice.xml"), s.request.bytes());
     return s;
 }
 
-NavSession::SubmitStep NavSession::submit(SubmitStep s, const QString& invoiceNumber)
+NavSession::SubmitStep NavSession::submit(SubmitStep s, const QString& invoiceNumber, const QDateTime& serverTime)
 {
     // Written before the request leaves: a crash from here on leaves the outcome unknown.
-    store.markRequest(s.request.requestId, QString::fromUtf8(SendRecordStore::kSent), invoiceNumber);
+    {
+        db::Transaction tx;
+        store.markRequest(s.request.requestId, QString::fromUtf8(SendRecordStore::kSent), invoiceNumber);
+        const QDateTime when = serverTime.isValid() ? serverTime : platform::clock().now();
+        ReportState::setSent(store.key(), NavRequestBuilder::utcTimestamp(when));
+        tx.commit();
+    }
     s.reply = NavClient::exchange(QStringLiteral("manageInvoice"), s.request.bytes(),
                                   QStringLiteral("ManageInvoiceResponse"));
     if (!s.reply.body.isEmpty())
@@ -218,7 +232,11 @@ NavSession::SubmitStep NavSession::submit(SubmitStep s, const QString& invoiceNu
         s.transactionId = NavClient::elementText(s.reply.body, QStringLiteral("transactionId"));
         if (!s.transactionId.isEmpty()) {
             // Committed at once: after a crash the invoice must not be submitted a second time.
+            db::Transaction tx;
             store.write({{"tranzakction_id", s.transactionId}, {"bekuldes_kezdete", nowText()}});
+            store.markRequest(s.request.requestId, QString::fromUtf8(SendRecordStore::kAccepted));
+            ReportState::setAccepted(store.key());
+            tx.commit();
             s.accepted = true;
             outcome = SendRecordStore::kAccepted;
         } else {
@@ -260,10 +278,20 @@ NavSession::StatusStep NavSession::queryStatus()
     store.write({{"last_result_time", nowText()}});
     s.reading = NavClient::readStatusReply(s.reply.body);
     if (!s.reading.state.isEmpty()) {
+        db::Transaction tx;
         if (s.reading.messageChanges)
             store.write({{"result_kod", s.reading.state}, {"result_message", s.reading.message}});
         else
             store.write({{"result_kod", s.reading.state}});
+        // Only an answer about the exchange being followed settles the invoice.
+        const ReportState::State now = ReportState::ofKey(store.key());
+        if (now == ReportState::State::Accepted || now == ReportState::State::Sent) {
+            if (s.reading.state == QLatin1String("Rendben"))
+                ReportState::setDone(store.key());
+            else if (s.reading.state == QStringLiteral("Elutasítva") || s.reading.state == QLatin1String("Hiba!"))
+                ReportState::setRejected(store.key(), s.reading.state);
+        }
+        tx.commit();
     }
     return s;
 }
@@ -285,6 +313,96 @@ NavSession::CheckStep NavSession::checkInvoice(const QString& invoiceNumber)
     }
     c.ok = true;
     c.held = NavClient::elementText(c.reply.body, QStringLiteral("invoiceCheckResult")).trimmed() == QLatin1String("true");
-    store.resolveSubmissions(store.key(), c.held);
+    if (c.held) {
+        // The authority holds it as a valid invoice: reported, never to be sent again.
+        db::Transaction tx;
+        store.resolveSubmissions(store.key(), true);
+        store.write({{"result_kod", QStringLiteral("Rendben")}, {"result_message", QString()},
+                     {"last_result_time", nowText()}});
+        ReportState::setDone(store.key());
+        tx.commit();
+    }
     return c;
+}
+
+// ---- which exchange carried the invoice? ----
+
+namespace {
+
+QList<QDomElement> elementsNamed(QDomDocument& doc, const QString& localName)
+{
+    QList<QDomElement> out;
+    const QDomNodeList nodes = doc.elementsByTagNameNS(QStringLiteral("*"), localName);
+    for (int i = 0; i < nodes.size(); ++i)
+        out << nodes.at(i).toElement();
+    return out;
+}
+
+QString firstText(const QDomElement& parent, const QString& localName)
+{
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        if (e.localName() == localName || e.tagName() == localName)
+            return e.text().trimmed();
+    return {};
+}
+
+} // namespace
+
+NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc,
+                                                const QDateTime& toUtc)
+{
+    FindStep f;
+    setFolder(store.key());
+    QStringList ours;
+    QDateTime serverNow;
+    for (int page = 1, pages = 1; page <= pages; ++page) {
+        const NavRequest r = builder.transactionList(fromUtc, toUtc, page);
+        writeFile(QStringLiteral("querytransactionlist.xml"), r.bytes());
+        const NavReply reply = NavClient::exchange(QStringLiteral("queryTransactionList"), r.bytes(),
+                                                   QStringLiteral("QueryTransactionListResponse"));
+        if (!reply.body.isEmpty())
+            storeReply(QStringLiteral("querytransactionlist_reply.xml"), reply);
+        if (!reply.ok()) {
+            f.error = reply.text();
+            return f;
+        }
+        QDomDocument doc;
+        doc.setContent(reply.body, true);
+        const QDomElement root = doc.documentElement();
+        if (page == 1)
+            serverNow = QDateTime::fromString(firstText(root.firstChildElement(), QStringLiteral("timestamp")),
+                                              Qt::ISODateWithMs);
+        for (const QDomElement& result : elementsNamed(doc, QStringLiteral("transactionListResult")))
+            pages = qMax(1, firstText(result, QStringLiteral("availablePage")).toInt());
+        // Exchanges of other users of the tax number cannot be ours.
+        for (const QDomElement& t : elementsNamed(doc, QStringLiteral("transaction")))
+            if (firstText(t, QStringLiteral("insCusUser")) == builder.credentials.login)
+                ours << firstText(t, QStringLiteral("transactionId"));
+    }
+    for (const QString& id : ours) {
+        const NavRequest r = builder.transactionStatus(id, true);
+        const NavReply reply = NavClient::exchange(QStringLiteral("queryTransactionStatus"), r.bytes(),
+                                                   QStringLiteral("QueryTransactionStatusResponse"));
+        if (!reply.ok()) {
+            f.error = reply.text();
+            return f;
+        }
+        QDomDocument doc;
+        doc.setContent(reply.body, true);
+        for (const QDomElement& result : elementsNamed(doc, QStringLiteral("processingResult"))) {
+            const QByteArray original = QByteArray::fromBase64(firstText(result, QStringLiteral("originalRequest")).toLatin1());
+            QDomDocument data;
+            if (original.isEmpty() || !data.setContent(original, true))
+                continue;
+            const QList<QDomElement> numbers = elementsNamed(data, QStringLiteral("invoiceNumber"));
+            if (!numbers.isEmpty() && numbers.first().text().trimmed() == invoiceNumber) {
+                f.ok = true;
+                f.transactionId = id;
+                return f;
+            }
+        }
+    }
+    f.ok = true;
+    f.covered = serverNow.isValid() && serverNow >= toUtc;
+    return f;
 }

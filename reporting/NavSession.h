@@ -2,6 +2,7 @@
 #include "reporting/NavClient.h"
 #include "reporting/NavRequestBuilder.h"
 #include "reporting/SendRecordStore.h"
+#include <QDateTime>
 #include <QString>
 
 namespace db { class Dataset; }
@@ -30,6 +31,7 @@ public:
         NavReply reply;
         bool ok = false;
         QString encoded, from, to;
+        QDateTime serverTime;   // the authority's clock in its reply (UTC); invalid when it named none
         QString error;
     };
     TokenStep exchangeToken();
@@ -62,10 +64,12 @@ public:
         QString transactionId;
         QString error;
     };
-    // Builds the submission from the encoded document in the exchange folder; posts it only
-    // when `post` is set (a valid document and internet access).
+    // Builds the submission from the document fixed in the send record (from the encoded
+    // document in the exchange folder when the record holds none).
     SubmitStep prepareSubmission(const QString& letter, const QString& token);
-    SubmitStep submit(SubmitStep prepared, const QString& invoiceNumber);
+    // Marks the invoice sent (with the authority's time `serverTime`) and the request left,
+    // committed, then posts it; an accepted submission marks the invoice accepted.
+    SubmitStep submit(SubmitStep prepared, const QString& invoiceNumber, const QDateTime& serverTime = {});
 
     struct StatusStep {
         NavRequest request;
@@ -75,6 +79,8 @@ public:
         NavClient::StatusReading reading;
         QString error;
     };
+    // Reads the status of the record's transaction; a final answer settles the invoice's
+    // reporting state (done, or rejected and reopened).
     StatusStep queryStatus();
 
     struct CheckStep {
@@ -86,6 +92,17 @@ public:
     // Asks whether the authority holds our invoice of this number; records the answer
     // against the key's submissions of unknown outcome.
     CheckStep checkInvoice(const QString& invoiceNumber);
+
+    struct FindStep {
+        bool ok = false;
+        QString transactionId;   // the exchange that carries the invoice; empty when none was listed
+        bool covered = false;    // the list was asked after the whole window had passed
+        QString error;
+    };
+    // Looks for the exchange that carried our invoice of this number among those the
+    // authority received between the two times (UTC): the list of exchanges made with our
+    // login, then each one's original request.
+    FindStep findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc, const QDateTime& toUtc);
 
     // Writes data into the exchange folder, replacing the file (owner-only folder).
     void writeFile(const QString& name, const QByteArray& data) const;

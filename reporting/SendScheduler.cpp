@@ -8,6 +8,7 @@
 #include "core/settings/AppStartup.h"
 #include "core/settings/Settings.h"
 #include "invoicing/InvoiceKind.h"
+#include "invoicing/ReportState.h"
 #include "reporting/NavSend.h"
 #include "reporting/TFnavonline_indy.h"
 #include <QStringList>
@@ -15,13 +16,14 @@
 namespace {
 
 const QString kRendben = QStringLiteral("Rendben");
-const QString kHiba = QStringLiteral("Hiba!");
 
 class NavSchedulerClient : public SchedulerClient {
 public:
     bool internet() override { return startup::internetnet_check(); }
-    void submit(const QString& kod, const QString& kind) override { NavSend::nav_online_bekuldes(kod, kind); }
-    void query(const QString& key) override { NavSend::queryReportStatus(key); }
+    ReportOutcome report(const QString& kod, const QString& kind) override
+    {
+        return NavSend::report(kod, kind, ReportTrigger::Scheduler);
+    }
 };
 
 // Whatever way a tick ends, the timer runs again and the flags and the message boxes are
@@ -61,13 +63,6 @@ private:
     bool semafor_ = false;
     bool automata_ = false;
 };
-
-QString recordText(qint64 id, const char* column)
-{
-    return db::Database::instance()
-        .scalar(QStringLiteral("SELECT \"%1\" FROM nav_online_szamlak WHERE id = ?").arg(QLatin1String(column)), {id})
-        .toString();
-}
 
 QString oneLine(QString text)
 {
@@ -187,51 +182,45 @@ void SendScheduler::Timer1Timer()
 void SendScheduler::work()
 {
     const QString key = Table1.text(QStringLiteral("szamlaszam")).trimmed();
-    const QString transaction = Table1.text(QStringLiteral("tranzakction_id")).trimmed();
-    const QString state = Table1.text(QStringLiteral("result_kod")).trimmed();
-    const qint64 id = Table1.currentId();
-    if (key.isEmpty() || isRejected(state))
+    if (key.isEmpty())
+        return;
+    // Nothing sends an open invoice: only closed ones whose report is pending are worked on.
+    const ReportState::State state = ReportState::ofKey(key);
+    if (state != ReportState::State::Closed && state != ReportState::State::Sent
+        && state != ReportState::State::Accepted)
         return;
     const QString kod = key.section(QLatin1Char('/'), 0, 0);
     const QString kind = key.section(QLatin1Char('/'), 1).trimmed().toUpper();
-
-    if (transaction.isEmpty()) {
-        if (kind != QLatin1String("BSZ") && kind != QLatin1String("DEV")) {
-            fail(key, QStringLiteral("Ismeretlen számlatípus a beküldési azonosítóban: %1").arg(key));
-            return;
-        }
+    if (kind != QLatin1String("BSZ") && kind != QLatin1String("DEV")) {
+        fail(key, QStringLiteral("Ismeretlen számlatípus a beküldési azonosítóban: %1").arg(key));
+        return;
+    }
+    const bool submitting = state != ReportState::State::Accepted;
+    if (submitting) {
         L_processing = QStringLiteral("Számla beküldése folyamatban...");
         say(key + QStringLiteral(": beküldés"));
-        client_->submit(kod, kind);
-        platform::clock().pause(kStepPause);
-    } else if (state.left(7) != kRendben && state != kHiba) {
+    } else {
         L_processing = QStringLiteral("Feldolgozási eredmény kiolvasása folyamatban...");
         say(key + QStringLiteral(": eredmény lekérdezése"));
-        client_->query(key);
-    } else {
-        return;
     }
+    const ReportOutcome o = client_->report(kod, kind);
+    if (submitting)
+        platform::clock().pause(kStepPause);
 
-    const QString now = recordText(id, "result_kod");
-    if (now == kRendben) {
-        markHeaderDone(key);
+    switch (o.kind) {
+    case ReportOutcome::Kind::Done:
         say(key + QStringLiteral(": Rendben"));
-    } else if (isRejected(now)) {
-        say(key + QStringLiteral(": ") + now + QStringLiteral(" ") + recordText(id, "result_message"));
-    } else if (!now.isEmpty()) {
-        say(key + QStringLiteral(": ") + now);
+        break;
+    case ReportOutcome::Kind::Rejected:
+        say(key + QStringLiteral(": ") + oneLine(o.message.isEmpty() ? o.state : o.message));
+        break;
+    default:
+        if (!o.message.isEmpty())
+            fail(key, o.message);
+        else if (!o.state.isEmpty())
+            say(key + QStringLiteral(": ") + o.state);
+        break;
     }
-}
-
-void SendScheduler::markHeaderDone(const QString& key)
-{
-    const QString table = headerTableOf(key);
-    if (table.isEmpty())
-        return;
-    // A header without a row for the invoice is left alone; the send record stays done.
-    db::Database::instance().exec(
-        QStringLiteral("UPDATE \"%1\" SET siker_bek = ?, nav_status = ? WHERE KOD = ? COLLATE NOCASE").arg(table),
-        {dateTimeText(platform::clock().now()), QStringLiteral("Beküldve,OK"), key.section(QLatin1Char('/'), 0, 0)});
 }
 
 void SendScheduler::fail(const QString& key, const QString& text)

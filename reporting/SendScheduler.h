@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceClosing.h"
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -12,19 +13,19 @@ public:
     virtual ~SchedulerClient() = default;
     // Internet access as the user's switch says (repaints the main window's indicator).
     virtual bool internet() = 0;
-    // Token exchange and submission of invoice `kod` of kind "BSZ" or "DEV".
-    virtual void submit(const QString& kod, const QString& kind) = 0;
-    // Status query of the send record `key`.
-    virtual void query(const QString& key) = 0;
+    // Carries the report of invoice `kod` of kind "BSZ" or "DEV" on as far as it goes: the
+    // submission of a closed invoice, the settling of an unknown outcome, the status query
+    // of an accepted one. Shows nothing; the outcome's message is for the log.
+    virtual ReportOutcome report(const QString& kod, const QString& kind) = 0;
 };
 
-// The client the program uses: the send driver's own paths, so a submission of unknown
+// The client the program uses: the reporting's one path, so a submission of unknown
 // outcome is looked up at the authority before anything is sent again.
 std::unique_ptr<SchedulerClient> makeNavSchedulerClient();
 
-// Finishes the reports left open, one send record per tick, round robin over the records
-// that are neither done nor rejected. Rejected records stay in the view, marked, and are
-// passed over. Nothing here shows a box: while a tick runs, every message goes to the log
+// Finishes the reports left pending, one send record per tick, round robin over the records
+// that are not done. Only closed invoices are worked on; rejected records and invoices
+// reopened for correction stay in the view and are passed over. Nothing here shows a box: while a tick runs, every message goes to the log
 // line and to the send record.
 class SendScheduler : public QObject {
     Q_OBJECT
@@ -58,7 +59,6 @@ signals:
 
 private:
     void work();              // steps 5 to 7 of a tick on the current row
-    void markHeaderDone(const QString& key);
     void fail(const QString& key, const QString& text);
     void advance(qint64 id, int row);
     void say(const QString& text);

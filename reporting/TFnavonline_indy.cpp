@@ -6,6 +6,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "reporting/NavCrypto.h"
+#include "reporting/NavSend.h"
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -65,7 +66,12 @@ void TFnavonline_indy::FormCreate()
 
 void TFnavonline_indy::FormActivate() { munkamappa_beallit(QStringLiteral("2018-00001/BSZ")); }
 
-void TFnavonline_indy::locateOrAppendRecord(const QString& key) { session_->store.locateOrAppend(key); }
+void TFnavonline_indy::locateOrAppendRecord(const QString& key)
+{
+    session_->store.locateOrAppend(key);
+    Table1->refresh();
+    Table1->locate(QStringLiteral("szamlaszam"), key);
+}
 
 QString TFnavonline_indy::nav_HashSHA512_b(const QString& s) { return NavCrypto::sha512Hex(s.toUtf8()); }
 QString TFnavonline_indy::nav_HashSHA3_512_c(const QString& s) { return NavCrypto::sha3_512Hex(s.toUtf8()); }
@@ -142,7 +148,7 @@ HttpTransport::Reply TFnavonline_indy::postRequest(const QString& operation)
 
 bool TFnavonline_indy::PngBitBtn_tokenexchangeClick()
 {
-    if (!Table1->isOpen() || Table1->isEmpty()) {
+    if (!session_->store.useCurrentRow()) {
         show(QStringLiteral("Nincs kiválasztott beküldési rekord."));
         return false;
     }
@@ -214,38 +220,25 @@ void TFnavonline_indy::Png_ManageInvoice_to_memoClick()
 
 bool TFnavonline_indy::BitBtn_manageInvoiceClick()
 {
-    if (!Table1->isOpen() || Table1->isEmpty()) {
+    if (!session_->store.useCurrentRow()) {
         show(QStringLiteral("Nincs kiválasztott beküldési rekord."));
         return false;
     }
-    return guarded(
-        [this] {
-            syncCredentials();
-            szamla_osszerakasa_xmlbe_eles_txt();
-            if (!BitBtn_aes128ecb_SyaAesClick())
-                return false;
-            NavSession::SubmitStep s =
-                session_->prepareSubmission(szamla_storno ? QStringLiteral("S") : QStringLiteral("C"), Ed_dekodolt_kulcs);
-            takeRequest(s.request);
-            keres_fajl = session_->filePath(QStringLiteral("manageinvoice.xml"));
-            if (Table1->text(QStringLiteral("szamla_valid")) != QLatin1String("Valid") || !settings().internet_elerheto) {
-                platform::dialogs().message(QStringLiteral("Hibás formátum vagy nincs internet hizzáférés."));
-                return false;
-            }
-            s = session_->submit(s, szamla_nav_szam);
-            valasz_szoveg = s.reply.body;
-            Png_ManageInvoice_to_memoClick();
-            Ed_TrasActionId = s.transactionId;
-            if (!s.error.isEmpty())
-                show(s.error);
-            return s.accepted;
-        },
-        [this](const QString& text) { show(text); });
+    // The reporting's one path: only a closed invoice not yet sent goes, from its fixed document.
+    const QString key = session_->store.key();
+    const ReportOutcome o = NavSend::report(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1),
+                                            ReportTrigger::Diagnostics);
+    munkamappa_beallit(key);
+    Png_ManageInvoice_to_memoClick();
+    Ed_TrasActionId = session_->store.text(QStringLiteral("tranzakction_id"));
+    if (!o.message.isEmpty())
+        platform::dialogs().message(o.message);
+    return o.kind == ReportOutcome::Kind::Accepted || o.kind == ReportOutcome::Kind::Done;
 }
 
 bool TFnavonline_indy::BitBtn_QueryInvoiceStatusClick()
 {
-    if (!Table1->isOpen() || Table1->isEmpty())
+    if (!session_->store.useCurrentRow())
         return false;
     // Errors of the status query are shown in unattended mode too.
     auto tell = [](const QString& text) { platform::dialogs().message(text); };

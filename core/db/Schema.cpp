@@ -96,6 +96,41 @@ void Schema::upgrade()
         // schema that the file lacks.
         step(4, isIndex);
     }
+    if (version < 5) {
+        // One reporting state per invoice, with the document fixed at closing. Older records
+        // get the state their columns imply, and an invoice the authority may hold is closed.
+        Transaction tx;
+        for (const char* column : {"allapot VARCHAR(20)", "dokumentum TEXT", "bekuldes_azonosito VARCHAR(30)",
+                                   "kuldes_ideje VARCHAR(30)"}) {
+            const QString def = QLatin1String(column);
+            if (database.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('nav_online_szamlak') WHERE name = ?"),
+                                {def.section(QLatin1Char(' '), 0, 0)}).toInt() == 0)
+                database.exec(QStringLiteral("ALTER TABLE nav_online_szamlak ADD COLUMN ") + def);
+        }
+        database.exec(QStringLiteral(
+            "UPDATE nav_online_szamlak SET allapot = CASE "
+            "WHEN COALESCE(result_kod, '') LIKE 'Rendben%' THEN 'kész' "
+            "WHEN result_kod IN ('Elutasítva', 'Hiba!') THEN 'elutasítva' "
+            "WHEN COALESCE(tranzakction_id, '') <> '' THEN 'befogadva' "
+            "WHEN EXISTS (SELECT 1 FROM nav_keresek k WHERE k.szamlaszam = nav_online_szamlak.szamlaszam "
+            "  AND k.muvelet = 'manageInvoice' AND k.kimenet IN ('elküldve', 'ismeretlen')) THEN 'elküldve' "
+            "ELSE '' END"));
+        for (const auto& [table, kind] : {std::pair{"mszkifej", "BSZ"}, std::pair{"mszkifej_deviza", "DEV"}}) {
+            const QString t = QLatin1String(table);
+            const QString k = QLatin1String(kind);
+            database.exec(QStringLiteral("UPDATE nav_online_szamlak SET allapot = 'lezárva' WHERE allapot = '' "
+                                         "AND szamla_valid = 'Valid' AND szamlaszam LIKE '%/%1' AND EXISTS "
+                                         "(SELECT 1 FROM \"%2\" h WHERE h.KOD || '/%1' = nav_online_szamlak.szamlaszam "
+                                         "AND h.LEZARVA = 'L')")
+                              .arg(k, t));
+            database.exec(QStringLiteral("UPDATE \"%2\" SET LEZARVA = 'L' WHERE COALESCE(LEZARVA, '') <> 'L' AND "
+                                         "KOD || '/%1' IN (SELECT szamlaszam FROM nav_online_szamlak "
+                                         "WHERE allapot IN ('elküldve', 'befogadva', 'kész'))")
+                              .arg(k, t));
+        }
+        database.exec(QStringLiteral("PRAGMA user_version = 5"));
+        tx.commit();
+    }
     database.forgetColumns();
 }
 

@@ -453,8 +453,9 @@ InvoiceClosing::Reporting Teladasok::reporting()
         if (dolgozom)
             dolgozom->showText(text);
     };
-    return {[busy](const QString& kod, const QString& kind) { return NavSend::submitInvoice(kod, kind, busy); },
-            [busy](const QString& key) { return NavSend::queryReportStatus(key, busy); },
+    return {[busy](const QString& kod, const QString& kind, ReportTrigger trigger) {
+                return NavSend::report(kod, kind, trigger, busy);
+            },
             [] { return techuser::missingSetupText(); }};
 }
 

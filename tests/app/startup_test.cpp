@@ -435,8 +435,9 @@ TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
 {
     Tfomenu& w = start();
     Database::instance().exec(QStringLiteral(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', ''), "
-        "('2020-00002/BSZ', 'Valid', 'Hiba!'), ('2020-00003/BSZ', 'Valid', 'Rendben')"));
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, allapot) VALUES "
+        "('2020-00001/BSZ', 'Valid', '', 'lezárva'), ('2020-00002/BSZ', 'Valid', 'Hiba!', 'elutasítva'), "
+        "('2020-00003/BSZ', 'Valid', 'Rendben', 'kész')"));
     FocusTakingDialogs boxes;
     boxes.window = &w;
     platform::setDialogs(&boxes);
@@ -446,7 +447,7 @@ TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
     };
     activate();
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékű számlát (2 Db.)\r")));
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékű számlát (1 Db.)\r")));
     activate();   // the box closed and gave the focus back
     EXPECT_EQ(boxes.shown.size(), 1);
     activate();   // the user comes back from another window
@@ -458,7 +459,8 @@ TEST_F(StartTest, SchedulerFlagsAroundForegroundWindows)
 {
     Tfomenu& w = start();
     Database::instance().exec(QStringLiteral(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', '')"));
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, allapot) VALUES "
+        "('2020-00001/BSZ', 'Valid', '', 'lezárva')"));
     w.utemezo_stop();
     EXPECT_TRUE(settings().nav_szemafor);
     EXPECT_FALSE(settings().automata_mod);

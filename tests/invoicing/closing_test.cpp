@@ -47,62 +47,86 @@ protected:
     {
         return db::Database::instance().scalar("SELECT result_kod FROM nav_online_szamlak").toString();
     }
-    // A reporting whose send ends in `outcome` and whose status query comes to `status`.
-    InvoiceClosing::Reporting answering(const ReportOutcome& outcome, const StatusOutcome& status = {})
+    // A reporting whose every report ends in `outcome`; the triggers it was called with are kept.
+    InvoiceClosing::Reporting answering(const ReportOutcome& outcome)
     {
-        return {[this, outcome](const QString& kod, const QString& kind) {
+        return {[this, outcome](const QString& kod, const QString& kind, ReportTrigger trigger) {
                     sends << kod + "/" + kind;
+                    triggers << trigger;
                     return outcome;
                 },
-                [status](const QString&) { return status; }};
+                {}};
     }
-    // "Hibás": the authority did not take the invoice; any other state: it accepted the submission.
-    InvoiceClosing::Reporting answering(const QString& answer)
+    InvoiceClosing::Reporting answering(ReportOutcome::Kind kind, const QString& message = {})
     {
-        return answering(ReportOutcome{answer, answer != "Hibás", false, false});
-    }
-    InvoiceClosing::Reporting statusReads(const QString& state)
-    {
-        return answering(ReportOutcome{}, StatusOutcome{StatusOutcome::Kind::Read, state, "Az adóhatóság üzenete"});
+        return answering(ReportOutcome{kind, {}, message});
     }
 
     std::unique_ptr<db::Dataset> header;
     QStringList sends;
+    QList<ReportTrigger> triggers;
 };
 
-TEST_F(ClosingTest, ClosingAnswersTable)
+// The reporting keeps the header's state; the register says one thing per action.
+TEST_F(ClosingTest, EachOutcomeGivesOneBox)
 {
-    struct Case { ReportOutcome answer; QString lezarva; QString status; bool success; QStringList shown; };
+    using K = ReportOutcome::Kind;
+    struct Case { ReportOutcome answer; QStringList close, voluntary, status; };
     const QString done = "Az azonnali elektronikus beküldés befejeződött.";
+    const QString vdone = "Az elektronikus beküldés befejeződött.";
     const QList<Case> cases{
-        {{"Rendben", true}, "L", "Beküldve,OK", true, {done}},
-        {{"Befogadva", true}, "L", "Nyomtatható", false, {done}},
-        {{"Feldolgozás alatt", true}, "L", "Nyomtatható", false, {done}},
-        {{"Hibás", false}, "", "Hibás", false, {"Hibás"}},
-        // The send showed the cause already: one failure, one message.
-        {{"Hibás", false, false, true}, "", "Hibás", false, {}},
-        // A final refusal keeps the invoice open for correction.
-        {{"Elutasítva", true}, "", "Elutasítva", false, {"Elutasítva\r\rA NAV üzenete"}},
-        {{"Hiba!", true}, "", "Hiba!", false, {"Hiba!\r\rA NAV üzenete"}},
-        // Accepted, status not known (the query failed): closed while the report is pending.
-        {{"", true}, "L", "Nyomtatható", false, {done}},
-        // Sent without a readable answer: closed until the authority is asked; the send told why.
-        {{"", false, true, true}, "L", "Nyomtatható", false, {}},
+        {{K::Done, "Rendben", {}}, {done}, {vdone}, {"Az elektronikus beküldés rendben befejeződött."}},
+        {{K::Accepted, "Befogadva", {}}, {done}, {vdone}, {"Befogadva"}},
+        {{K::Accepted, "", "A NAV befogadta a számlát"}, {"A NAV befogadta a számlát"},
+         {"A NAV befogadta a számlát"}, {"A NAV befogadta a számlát"}},
+        {{K::Unknown, "", "nem ismert"}, {"nem ismert"}, {"nem ismert"}, {"nem ismert"}},
+        {{K::Reopened, "", "token hiba"}, {"token hiba"}, {"token hiba"}, {"token hiba"}},
+        {{K::Rejected, "Elutasítva", "Elutasítva\r\rA NAV üzenete"}, {"Elutasítva\r\rA NAV üzenete"},
+         {"Elutasítva\r\rA NAV üzenete"}, {"Elutasítva\r\rA NAV üzenete"}},
+        {{K::NotReported, "", "formailag hibás"}, {"formailag hibás"}, {"formailag hibás"}, {"formailag hibás"}},
+        {{K::NotReported, "", ""}, {}, {}, {"A számla nem szerepel az online beküldöttek között."}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.state.toStdString() + (c.answer.unknown ? " unknown" : ""));
+        SCOPED_TRACE(c.answer.message.toStdString() + " " + c.answer.state.toStdString());
+        db::Database::instance().exec("DELETE FROM mszkifej");
+        header->close();
+        invoice(QDate(2020, 6, 1), 100000);
+        dialogs.shown.clear();
+        InvoiceClosing::closeInvoice(*header, answering(c.answer));
+        EXPECT_EQ(dialogs.shown, c.close);
+        dialogs.shown.clear();
+        db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = ''");
+        header->refresh();
+        header->first();
+        InvoiceClosing::reportVoluntarily(*header, answering(c.answer));
+        EXPECT_EQ(dialogs.shown, c.voluntary);
+        dialogs.shown.clear();
+        InvoiceClosing::queryReportStatus(*header, answering(c.answer));
+        EXPECT_EQ(dialogs.shown, c.status);
+    }
+    EXPECT_EQ(triggers.mid(0, 3), (QList<ReportTrigger>{ReportTrigger::Close, ReportTrigger::Voluntary, ReportTrigger::Status}));
+}
+
+// Closing a closed invoice carries its pending report on without a question; one whose
+// report is finished, or that was never reported, is left alone.
+TEST_F(ClosingTest, ClosingAClosedInvoiceCarriesAPendingReportOn)
+{
+    struct Case { const char* state; bool carriedOn; };
+    const Case cases[] = {{"lezárva", true}, {"elküldve", true}, {"befogadva", true}, {"kész", false},
+                          {"elutasítva", false}, {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
         db::Database::instance().exec("DELETE FROM mszkifej");
         db::Database::instance().exec("DELETE FROM nav_online_szamlak");
         header->close();
-        invoice(QDate(2020, 6, 1), 100000);
-        sendRecord(c.answer.state, "A NAV üzenete");
-        dialogs.shown.clear();
-        InvoiceClosing::closeInvoice(*header, answering(c.answer));
-        EXPECT_EQ(col("LEZARVA"), c.lezarva);
-        EXPECT_EQ(col("nav_status"), c.status);
-        EXPECT_EQ(col("siker_bek"), c.success ? "2020.07.01 09:05:03" : "");
-        EXPECT_EQ(col("lezar_dat"), c.lezarva.isEmpty() ? "" : "2020.07.01 09:05:03");
-        EXPECT_EQ(dialogs.shown, c.shown);
+        invoice(QDate(2020, 6, 1), 150000, "L", "Nyomtatható");
+        db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam, allapot) VALUES ('2020-00001/BSZ', ?)",
+                                      {QString::fromUtf8(c.state)});
+        sends.clear();
+        dialogs.asked.clear();
+        InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
+        EXPECT_EQ(sends.size(), c.carriedOn ? 1 : 0);
+        EXPECT_TRUE(dialogs.asked.isEmpty());
     }
 }
 
@@ -110,13 +134,13 @@ TEST_F(ClosingTest, ClosingWithoutReportOrWhenClosedOrAnsweredNo)
 {
     invoice(QDate(2020, 6, 1), 99999);
     dialogs.answers = {false};
-    InvoiceClosing::closeInvoice(*header, answering("Rendben"));
+    InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
     EXPECT_EQ(col("LEZARVA"), "");
-    InvoiceClosing::closeInvoice(*header, answering("Rendben"));
+    InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
     EXPECT_TRUE(sends.isEmpty()) << "under the threshold, no tax number, 2020: no report";
     EXPECT_EQ(col("LEZARVA"), "L");
     EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
-    InvoiceClosing::closeInvoice(*header, answering("Rendben"));
+    InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
     EXPECT_EQ(dialogs.asked.size(), 2) << "a closed invoice is left alone without a question";
 }
 
@@ -135,114 +159,28 @@ TEST_F(ClosingTest, VoluntaryReportRefusals)
         header->close();
         invoice(c.datum, 10, "", c.status);
         dialogs.shown.clear();
-        InvoiceClosing::reportVoluntarily(*header, answering("Rendben"));
+        InvoiceClosing::reportVoluntarily(*header, answering(ReportOutcome::Kind::Done));
         EXPECT_EQ(dialogs.shown, QStringList{c.shown});
     }
     EXPECT_TRUE(sends.isEmpty());
     EXPECT_TRUE(dialogs.asked.isEmpty());
 }
 
-TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndRendbenCloses)
+TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndReleasesTheScheduler)
 {
     invoice(QDate(2018, 7, 2), 10, "", "Beküldve,OK (mfr)");
-    InvoiceClosing::reportVoluntarily(*header, answering("Rendben"));
+    bool pausedWhileSending = false;
+    InvoiceClosing::Reporting r = answering(ReportOutcome::Kind::Done);
+    auto inner = r.report;
+    r.report = [&](const QString& kod, const QString& kind, ReportTrigger t) {
+        pausedWhileSending = settings().nav_szemafor;
+        return inner(kod, kind, t);
+    };
+    InvoiceClosing::reportVoluntarily(*header, r);
     EXPECT_EQ(dialogs.asked, QStringList{"\rValóban akarja továbbítani az adóhatóság felé ?"});
     EXPECT_EQ(sends, QStringList{"2020-00001/BSZ"});
-    EXPECT_EQ(col("LEZARVA"), "L");
-    EXPECT_EQ(col("nav_status"), "Beküldve,OK");
-    EXPECT_EQ(col("siker_bek"), "2020.07.01 09:05:03");
-    EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejeződött."});
+    EXPECT_TRUE(pausedWhileSending);
     EXPECT_FALSE(settings().nav_szemafor);
-}
-
-TEST_F(ClosingTest, MendedFault_VoluntaryReportCountsOnlyRendbenAsReported)
-{
-    struct Case { QString answer; QString status; QString sikerBek; };
-    const QList<Case> cases{
-        {"Rendben", "Beküldve,OK", "2020.07.01 09:05:03"},
-        {"Befogadva", "Nyomtatható", ""},
-        {"Feldolgozás alatt", "Nyomtatható", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer.toStdString());
-        db::Database::instance().exec("DELETE FROM mszkifej");
-        header->close();
-        invoice(QDate(2020, 6, 1), 10);
-        dialogs.shown.clear();
-        InvoiceClosing::reportVoluntarily(*header, answering(c.answer));
-        EXPECT_EQ(col("LEZARVA"), "L");
-        EXPECT_EQ(col("nav_status"), c.status);
-        EXPECT_EQ(col("siker_bek"), c.sikerBek);
-        EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
-        EXPECT_EQ(dialogs.shown, QStringList{"Az elektronikus beküldés befejeződött."});
-    }
-}
-
-TEST_F(ClosingTest, VoluntaryReportFailureDoesNotReopenClosedInvoice)
-{
-    for (const QString& answer : {QStringLiteral("Hibás"), QStringLiteral("Elutasítva")}) {
-        db::Database::instance().exec("DELETE FROM mszkifej");
-        header->close();
-        invoice(QDate(2020, 6, 1), 10, "L", "Nyomtatható");
-        InvoiceClosing::reportVoluntarily(*header, answering(answer));
-        EXPECT_EQ(col("LEZARVA"), "L") << answer.toStdString();
-        EXPECT_EQ(col("nav_status"), answer);
-        EXPECT_EQ(col("siker_bek"), "");
-        EXPECT_FALSE(dialogs.shown.contains("Az elektronikus beküldés befejeződött."));
-    }
-    // An open invoice stays open.
-    db::Database::instance().exec("DELETE FROM mszkifej");
-    header->close();
-    invoice(QDate(2020, 6, 1), 10);
-    InvoiceClosing::reportVoluntarily(*header, answering("Hibás"));
-    EXPECT_EQ(col("LEZARVA"), "");
-    EXPECT_EQ(col("nav_status"), "Hibás");
-    EXPECT_FALSE(settings().nav_szemafor);
-}
-
-TEST_F(ClosingTest, StatusQueryAnswers)
-{
-    // A closed invoice whose report is pending ("Nyomtatható").
-    struct Case { QString state; QString status; QString lezarva; QStringList shown; };
-    const QList<Case> cases{
-        {"Feldolgozás alatt", "Nyomtatható", "L", {}},
-        {"", "Nyomtatható", "L", {}},
-        {"Rendben (mfr)", "Nyomtatható", "L", {}},
-        {"Befogadva", "Befogadva", "L", {"Befogadva\r\rAz adóhatóság üzenete"}},
-        // Only a final refusal reopens the invoice for correction and a new submission.
-        {"Hiba!", "Hiba!", "", {"Hiba!\r\rAz adóhatóság üzenete"}},
-        {"Elutasítva", "Elutasítva", "", {"Elutasítva\r\rAz adóhatóság üzenete"}},
-        {"Rendben", "Beküldve,OK", "L", {"Az elektronikus beküldés rendben befejeződött."}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.state.toStdString());
-        db::Database::instance().exec("DELETE FROM mszkifej");
-        header->close();
-        invoice(QDate(2020, 6, 1), 10, "L", "Nyomtatható");
-        dialogs.shown.clear();
-        InvoiceClosing::queryReportStatus(*header, statusReads(c.state));
-        EXPECT_EQ(col("nav_status"), c.status);
-        EXPECT_EQ(col("LEZARVA"), c.lezarva);
-        EXPECT_EQ(dialogs.shown, c.shown);
-    }
-    InvoiceClosing::queryReportStatus(*header, answering(ReportOutcome{}, StatusOutcome{}));
-    EXPECT_EQ(dialogs.shown.last(), "A számla nem szerepel az online beküldöttek között.");
-}
-
-TEST_F(ClosingTest, MendedFault_FailedStatusQueryLeavesTheHeaderAsItWas)
-{
-    invoice(QDate(2020, 6, 1), 150000, "L", "Nyomtatható");
-    InvoiceClosing::queryReportStatus(*header, answering(ReportOutcome{}, StatusOutcome{StatusOutcome::Kind::Failed}));
-    EXPECT_EQ(col("LEZARVA"), "L");
-    EXPECT_EQ(col("nav_status"), "Nyomtatható");
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the query showed its own message";
-
-    // A submission of unknown outcome that the authority does not hold: open for correction.
-    InvoiceClosing::queryReportStatus(
-        *header, answering(ReportOutcome{}, StatusOutcome{StatusOutcome::Kind::NotHeld, {}, "nincs meg"}));
-    EXPECT_EQ(col("LEZARVA"), "");
-    EXPECT_EQ(col("nav_status"), "Hibás");
-    EXPECT_EQ(dialogs.shown, QStringList{"nincs meg"});
 }
 
 TEST_F(ClosingTest, ManualMark)
@@ -253,6 +191,7 @@ TEST_F(ClosingTest, ManualMark)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     sendRecord("Hiba!");
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET allapot = 'elutasítva'");
     InvoiceClosing::markReportedByHand(*header);
     EXPECT_EQ(col("nav_status"), "Beküldve,OK (mfr)");
     EXPECT_EQ(col("LEZARVA"), "");
@@ -280,7 +219,7 @@ TEST_F(ClosingTest, ClearingThePaymentDate)
 
 TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
 {
-    InvoiceClosing::Reporting r = answering("Rendben");
+    InvoiceClosing::Reporting r = answering(ReportOutcome::Kind::Done);
     int consulted = 0;
     r.notReady = [&consulted] {
         ++consulted;

@@ -3,6 +3,7 @@
 #include "core/report/PreparedReport.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceClosing.h"
+#include "invoicing/ReportState.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoicePrint.h"
 #include "invoicing/InvoiceRegister.h"
@@ -210,9 +211,15 @@ TEST_P(KindsTest, ReportingTestAndPrintGuardCompareTheForintVat)
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
     EXPECT_EQ(InvoicePrint::mustCloseFirst(*reg->Table1), foreign());
     QString sentKind;
-    InvoiceClosing::Reporting r{[&](const QString&, const QString& k) {
+    // Reported as the reporting does it: the state closes the header.
+    InvoiceClosing::Reporting r{[&](const QString& kod, const QString& k, ReportTrigger) {
                                     sentKind = k;
-                                    return ReportOutcome{QStringLiteral("Rendben"), true};
+                                    const InvoiceKind& kind = InvoiceKind::ofCode(k);
+                                    db::Database::instance().exec(
+                                        "INSERT INTO nav_online_szamlak (szamlaszam) VALUES (?)", {kind.sendKey(kod)});
+                                    ReportState::fix(kind, kod, {});
+                                    ReportState::setDone(kind.sendKey(kod));
+                                    return ReportOutcome{ReportOutcome::Kind::Done, QStringLiteral("Rendben"), {}};
                                 },
                                 {}};
     dialogs.answers = {true};

@@ -83,18 +83,21 @@ TEST_F(ReportingTest, EveryStatusMapsToItsSendState)
 TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
 {
     db::Database::instance().exec(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, result_message) VALUES "
-        "('2020-00001/BSZ', 'Valid', '', ''), ('2020-00002/BSZ', 'Valid', 'Hiba!', 'Rossz'), "
-        "('2020-00003/BSZ', 'Valid', 'Rendben', ''), ('2020-00004/BSZ', 'Valid', 'Rendben (mfr)', ''), "
-        "('2020-00005/BSZ', 'Valid', 'Elutasítva', 'Nem'), ('2020-00006/BSZ', 'Hibás!', '', ''), "
-        "('2020-00007/BSZ', 'Valid', 'Befogadva', '')");
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, result_message, allapot) VALUES "
+        "('2020-00001/BSZ', 'Valid', '', '', 'lezárva'), ('2020-00002/BSZ', 'Valid', 'Hiba!', 'Rossz', 'elutasítva'), "
+        "('2020-00003/BSZ', 'Valid', 'Rendben', '', 'kész'), ('2020-00004/BSZ', 'Valid', 'Rendben (mfr)', '', 'kész'), "
+        "('2020-00005/BSZ', 'Valid', 'Elutasítva', 'Nem', 'elutasítva'), ('2020-00006/BSZ', 'Hibás!', '', '', ''), "
+        "('2020-00007/BSZ', 'Valid', 'Befogadva', '', 'befogadva'), ('2020-00008/BSZ', 'Valid', '', '', 'elküldve'), "
+        "('2020-00010/BSZ', 'Valid', '', '', '')");
     EXPECT_EQ(NavSend::Nav_szamla_status("2020-00009/BSZ"), "Nincs");
     EXPECT_EQ(NavSend::Nav_szamla_status("2020-00004/BSZ"), "Rendben");
-    EXPECT_EQ(NavSend::Nav_szamla_status("2020-00002/BSZ"), "Hiba!\rRossz");
+    EXPECT_EQ(NavSend::Nav_szamla_status("2020-00002/BSZ"), "A NAV elutasította (Hiba!)\rRossz");
+    EXPECT_EQ(NavSend::Nav_szamla_status("2020-00008/BSZ"), "Ellenőrzés alatt: a beküldés eredménye még nem ismert")
+        << "the state in words, no empty line";
 
     db::Dataset t("nav_online_szamlak");
     t.setOrder({"id"});
-    EXPECT_EQ(NavSend::pendingCount(t), 3) << "open, Hiba! and Befogadva";
+    EXPECT_EQ(NavSend::pendingCount(t), 3) << "closed, accepted and unknown; not the open, rejected or done ones";
     EXPECT_EQ(NavSend::pendingWarning(3),
               QString("A program talált olyan nagy értékű számlát (3 Db.)\rmelynek beküldése kötelező az adóhatóság "
                       "számára, és még nem fejeződött be.\r\rIndítsa el a feladatütemező pontot és biztosítson időt "
@@ -137,10 +140,10 @@ protected:
 
     InvoiceClosing::Reporting reporting()
     {
-        return {[this](const QString& kod, const QString& kind) {
-                    return NavSend::submitInvoice(kod, kind, [this](const QString& t) { busy << t; });
+        return {[this](const QString& kod, const QString& kind, ReportTrigger t) {
+                    return NavSend::report(kod, kind, t, [this](const QString& text) { busy << text; });
                 },
-                [](const QString& key) { return NavSend::queryReportStatus(key); }};
+                {}};
     }
 
     QVariantMap row(const QString& table, const QString& keyColumn, const QString& key)
@@ -161,6 +164,19 @@ protected:
         for (const auto& r : service.requests)
             n += r.operation == operation;
         return n;
+    }
+
+    // Closed while the internet is switched off: closed, its document fixed, nothing sent.
+    void closeOffline(const QString& kod)
+    {
+        settings().internet_kikapcsolva = true;
+        reg->refresh();
+        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+        InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+        settings().internet_kikapcsolva = false;
+        settings().internet_elerheto = true;
+        dialogs.shown.clear();
+        ASSERT_EQ(record(kod)["allapot"].toString(), "lezárva");
     }
 
     LocalNavService service;
@@ -191,7 +207,7 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
     EXPECT_EQ(h["nav_status"].toString(), "Beküldve,OK");
     EXPECT_EQ(h["szamla_valid"].toString(), "Helyes");
     EXPECT_EQ(h["siker_bek"].toString(), "2020.07.01 09:05:05");
-    EXPECT_EQ(h["lezar_dat"].toString(), h["siker_bek"].toString());
+    EXPECT_EQ(h["lezar_dat"].toString(), "2020.07.01 09:05:03") << "closed before anything left";
     EXPECT_EQ(reg->Table1->text("nav_status"), "Beküldve,OK") << "the register shows the new state";
 
     const QVariantMap r = record("2020-00001");
@@ -275,18 +291,32 @@ TEST_F(SendTest, RefusedTokenIsShownAndNeverCountsAsReport)
     EXPECT_FALSE(dialogs.shown[0].contains("<"));
 }
 
-TEST_F(SendTest, InternetSwitchedOffLeavesTheRecordToTheScheduler)
+TEST_F(SendTest, InternetSwitchedOffClosesTheInvoiceAndLeavesItsDocumentToTheScheduler)
 {
     settings().internet_kikapcsolva = true;
     invoice("2020-00006", 120000);
-    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00006", "BSZ"), "Hibás");
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
     EXPECT_EQ(dialogs.shown, QStringList{"A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
                                          "A feladatot átvette az ütemező."});
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_FALSE(settings().internet_elerheto);
     EXPECT_EQ(record("2020-00006")["szamla_valid"].toString(), "Valid");
     EXPECT_EQ(record("2020-00006")["tranzakction_id"].toString(), "");
+    EXPECT_EQ(record("2020-00006")["allapot"].toString(), "lezárva");
+    EXPECT_FALSE(record("2020-00006")["dokumentum"].toString().isEmpty()) << "the document is fixed with the close";
     EXPECT_EQ(header("2020-00006")["szamla_valid"].toString(), "Helyes");
+    EXPECT_EQ(header("2020-00006")["LEZARVA"].toString(), "L") << "the scheduler sends only closed invoices";
+    reg->refresh();
+    ASSERT_TRUE(reg->Table1->locate("KOD", "2020-00006"));
+    EXPECT_FALSE(reg->beginModify());
+
+    // Internet back: the fixed document goes, whatever the database says of the invoice now.
+    const QString fixed = record("2020-00006")["dokumentum"].toString();
+    db::Database::instance().exec("UPDATE mktet SET KESZLET = 5 WHERE KOD = '2020-00006'");
+    settings().internet_kikapcsolva = false;
+    EXPECT_EQ(int(NavSend::report("2020-00006", "BSZ", ReportTrigger::Scheduler).kind), int(ReportOutcome::Kind::Done));
+    ASSERT_EQ(service.invoices.value("MK/2020-00006").size(), 1);
+    EXPECT_EQ(service.invoices.value("MK/2020-00006")[0], QByteArray::fromBase64(fixed.toLatin1()));
 }
 
 TEST_F(SendTest, StaleStateOfEarlierAttemptIsResetAtSendStart)
@@ -310,10 +340,10 @@ TEST_F(SendTest, MendedFault_StaleRejectionIsClearedSoTheSchedulerTakesTheRecord
 {
     invoice("2020-00014", 120000);
     db::Database::instance().exec(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message) "
-        "VALUES ('2020-00014/BSZ', 'Valid', '499999', 'Elutasítva', 'régi ok')");
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message, allapot) "
+        "VALUES ('2020-00014/BSZ', 'Valid', '499999', 'Elutasítva', 'régi ok', 'elutasítva')");
     settings().internet_kikapcsolva = true;
-    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00014", "BSZ"), "Hibás");
+    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00014", "BSZ"), "");
     const QVariantMap r = record("2020-00014");
     EXPECT_EQ(r["result_kod"].toString(), "");
     EXPECT_EQ(r["result_message"].toString(), "");
@@ -343,6 +373,7 @@ TEST_F(SendTest, SecondSendAfterRejectionReusesTheRecordWithTheNewTransaction)
 TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
 {
     invoice("2020-00008", 120000);
+    closeOffline("2020-00008");
     {
         // A send that ends right after the submission (as after a crash).
         TFnavonline_indy c;
@@ -380,26 +411,33 @@ TEST_F(SendTest, StornoIsSubmittedAsStornoWithItsHash)
     EXPECT_EQ(record("2020-00009")["result_kod"].toString(), "Rendben") << "the service checked the STORNO hash";
 }
 
-TEST_F(SendTest, UnattendedModeSilencesTheClientButNotTheStatusQueryErrors)
+TEST_F(SendTest, TheReportShowsNothingItselfAndAPendingTransactionIsNeverSubmittedAgain)
 {
     settings().automata_mod = true;
     service.password = "masik";
     invoice("2020-00012", 120000);
-    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "Hibás");
+    const ReportOutcome refused = NavSend::report("2020-00012", "BSZ", ReportTrigger::Close);
+    EXPECT_EQ(int(refused.kind), int(ReportOutcome::Kind::Reopened));
+    EXPECT_TRUE(refused.message.contains("INVALID_SECURITY_USER")) << refused.message.toStdString();
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 
-    // A transaction the authority does not know: the status query's error is shown anyway.
+    // A transaction the authority does not know: the failed status query says the invoice
+    // stays with the authority and is asked about later; nothing is submitted.
     service.password = "Jelszo1234";
-    db::Database::instance().exec("UPDATE nav_online_szamlak SET tranzakction_id = '499999', result_kod = 'Befogadva'");
-    EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00012", "BSZ"), "Befogadva") << "the state as it was";
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET tranzakction_id = '499999', result_kod = 'Befogadva', "
+                                  "allapot = 'befogadva'");
+    const ReportOutcome o = NavSend::report("2020-00012", "BSZ", ReportTrigger::Status);
+    EXPECT_EQ(int(o.kind), int(ReportOutcome::Kind::Accepted));
+    EXPECT_EQ(o.state, "Befogadva") << "the state as it was";
+    EXPECT_TRUE(o.message.contains("Ismeretlen tranzakció.")) << o.message.toStdString();
     EXPECT_EQ(count("manageInvoice"), 0) << "a pending transaction is not submitted again";
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].contains("Ismeretlen tranzakció.")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(SendTest, SubmissionReplyThatIsNotXmlRecordsNothing)
 {
     invoice("2020-00013", 120000);
+    closeOffline("2020-00013");
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00013/BSZ");
     ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
@@ -415,12 +453,14 @@ TEST_F(SendTest, StatusQueryWithoutTransactionSendsNothing)
 {
     invoice("2020-00010", 120000);
     db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('2020-00010/BSZ')");
-    const StatusOutcome s = NavSend::queryReportStatus("2020-00010/BSZ");
-    EXPECT_EQ(int(s.kind), int(StatusOutcome::Kind::Read));
+    const ReportOutcome s = NavSend::report("2020-00010", "BSZ", ReportTrigger::Status);
+    EXPECT_EQ(int(s.kind), int(ReportOutcome::Kind::NotReported));
     EXPECT_EQ(s.state, "");
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_EQ(int(NavSend::queryReportStatus("2020-00011/BSZ").kind), int(StatusOutcome::Kind::NoRecord));
+    const ReportOutcome none = NavSend::report("2020-00011", "BSZ", ReportTrigger::Status);
+    EXPECT_EQ(int(none.kind), int(ReportOutcome::Kind::NotReported));
+    EXPECT_TRUE(none.message.isEmpty()) << "the register says it was never handed over";
 }
 
 } // namespace

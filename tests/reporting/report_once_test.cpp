@@ -10,6 +10,7 @@
 #include "reporting/SzamlaXml.h"
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTest>
 
 namespace {
 
@@ -52,8 +53,7 @@ public:
     }
     InvoiceClosing::Reporting reporting()
     {
-        return {[](const QString& kod, const QString& kind) { return NavSend::submitInvoice(kod, kind); },
-                [](const QString& key) { return NavSend::queryReportStatus(key); }};
+        return {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); }, {}};
     }
     void close(const QString& kod)
     {
@@ -174,10 +174,12 @@ TEST_F(ReportOnceTest, OnlyAFinalRejectionReopensForCorrectionAndANewSubmission)
     EXPECT_EQ(service.transactions.size(), 2);
 }
 
-// The reply to a submission is lost: whether the authority has the invoice is asked before
-// it is ever submitted again, and Qt itself never repeats the request.
-TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsCheckedWithTheAuthorityBeforeAnyResubmission)
+// The reply to a submission is lost: the invoice stays closed as "Ellenőrzés alatt"; the
+// authority is asked, the exchange that carried it is looked for, and only when the list
+// covers the whole time it could have arrived is the fixed document sent again.
+TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsSettledWithTheAuthorityBeforeAnyResubmission)
 {
+    HttpTransport::setDefaultTimeoutMs(500);
     struct Case { const char* what; Mode fault; bool processed; };
     const Case cases[] = {
         {"reply dropped after processing", Mode::DropReply, true},
@@ -197,37 +199,39 @@ TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsCheckedWithTheAuthorityBefore
         EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 1) << "sent once, never repeated by the transport";
         EXPECT_EQ(service.repeatedIds, 0);
         EXPECT_EQ(creates(kod), c.processed ? 1 : 0);
-        // Closed, one message that says what happened; nothing counts as reported yet.
+        // Closed and unchangeable, one message that says what happened.
         EXPECT_EQ(header(kod, "LEZARVA"), "L");
-        EXPECT_EQ(header(kod, "nav_status"), "Nyomtatható");
+        EXPECT_EQ(header(kod, "nav_status"), "Ellenőrzés alatt");
+        EXPECT_EQ(record(kod, "allapot"), "elküldve");
         ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
         EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:")) << dialogs.shown[0].toStdString();
         EXPECT_TRUE(dialogs.shown[0].contains("eredménye nem ismert"));
-        EXPECT_EQ(db::Database::instance()
-                      .scalar("SELECT kimenet FROM nav_keresek WHERE szamlaszam = ? AND muvelet = 'manageInvoice' "
-                              "ORDER BY id DESC LIMIT 1", {kod + "/BSZ"})
-                      .toString(),
-                  "ismeretlen");
+        EXPECT_FALSE(dialogs.shown[0].contains("kód:")) << "no internal code";
+        current(kod);
+        EXPECT_FALSE(reg->beginModify());
+        const QString fixed = record(kod, "dokumentum");
 
         // The status action asks the authority instead of submitting.
         service.faultFor = {};
         queryStatus(kod);
-        EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 1);
-        if (c.processed) {
-            EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK");
-            EXPECT_EQ(header(kod, "LEZARVA"), "L");
-        } else {
-            // Not there: open for correction, and the next close submits it.
-            EXPECT_EQ(header(kod, "LEZARVA"), "");
-            EXPECT_EQ(header(kod, "nav_status"), "Hibás");
-            close(kod);
-            EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK");
-            EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 2);
+        if (!c.processed) {
+            // Not listed, but the list was asked before the request could no longer arrive.
+            EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 1);
+            EXPECT_EQ(header(kod, "nav_status"), "Ellenőrzés alatt");
+            QTest::qWait(2500);
+            queryStatus(kod);
         }
+        EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        EXPECT_EQ(requests("manageInvoice"), submissionsBefore + (c.processed ? 1 : 2));
         EXPECT_EQ(creates(kod), 1);
+        ASSERT_EQ(service.invoices.value("MK/" + kod).size(), 1);
+        EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(fixed.toLatin1()))
+            << "the document fixed at closing";
         expectAuthorityHoldsTheDatabasesInvoice(kod);
     }
     EXPECT_GE(requests("queryInvoiceCheck"), 4);
+    EXPECT_GE(requests("queryTransactionList"), 3);
 }
 
 TEST_F(ReportOnceTest, MendedFault_SubmissionCutOffByACrashIsNotSentAgainWhenTheAuthorityHasIt)

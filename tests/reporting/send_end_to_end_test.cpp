@@ -78,8 +78,7 @@ protected:
     }
     InvoiceClosing::Reporting reporting()
     {
-        return {[](const QString& kod, const QString& kind) { return NavSend::submitInvoice(kod, kind); },
-                [](const QString& key) { return NavSend::queryReportStatus(key); }};
+        return {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); }, {}};
     }
     QString headerText(const QString& kod, const QString& column)
     {

@@ -3,6 +3,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/settings/Settings.h"
+#include "invoicing/ReportState.h"
 #include "reporting/HttpTransport.h"
 #include "reporting/SendScheduler.h"
 #include "reporting/TFnavonline_indy.h"
@@ -21,34 +22,45 @@ QString column(const QString& table, const QString& keyColumn, const QString& ke
 }
 QString recordText(const QString& key, const QString& col) { return column("nav_online_szamlak", "szamlaszam", key, col); }
 
+// A send record of a closed invoice in the reporting state its columns imply: never
+// submitted, accepted and followed, done, or rejected.
 void addRecord(const QString& key, const QString& transaction = {}, const QString& state = {}, const QString& message = {})
 {
+    const QString allapot = transaction.isEmpty()                          ? "lezárva"
+        : state.startsWith("Rendben")                                      ? "kész"
+        : state == "Elutasítva" || state == "Hiba!"                        ? "elutasítva"
+                                                                           : "befogadva";
     db::Database::instance().exec(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message) "
-        "VALUES (?, 'Valid', ?, ?, ?)",
-        {key, transaction, state, message});
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message, allapot) "
+        "VALUES (?, 'Valid', ?, ?, ?, ?)",
+        {key, transaction, state, message, allapot});
 }
 
 // Does what the test tells it and notes every call; `fault` runs first on each call.
 class ScriptedClient : public SchedulerClient {
 public:
     bool internet() override { return online; }
-    void submit(const QString& kod, const QString& kind) override
+    ReportOutcome report(const QString& kod, const QString& kind) override
     {
-        calls << "submit " + kod + "/" + kind;
+        const QString key = kod + "/" + kind;
+        const bool submit = ReportState::ofKey(key) == ReportState::State::Closed;
+        calls << (submit ? "submit " : "query ") + key;
         if (fault)
             fault();
-        db::Database::instance().exec(
-            "UPDATE nav_online_szamlak SET tranzakction_id = ?, result_kod = 'Befogadva' WHERE szamlaszam = ?",
-            {"T-" + kod, kod + "/" + kind});
-    }
-    void query(const QString& key) override
-    {
-        calls << "query " + key;
-        if (fault)
-            fault();
-        db::Database::instance().exec("UPDATE nav_online_szamlak SET result_kod = ? WHERE szamlaszam = ?",
-                                      {answers.value(key, "Rendben"), key});
+        if (submit) {
+            db::Database::instance().exec(
+                "UPDATE nav_online_szamlak SET tranzakction_id = ?, result_kod = 'Befogadva' WHERE szamlaszam = ?",
+                {"T-" + kod, key});
+            ReportState::setAccepted(key);
+            return {ReportOutcome::Kind::Accepted, "Befogadva", {}};
+        }
+        const QString answer = answers.value(key, "Rendben");
+        db::Database::instance().exec("UPDATE nav_online_szamlak SET result_kod = ? WHERE szamlaszam = ?", {answer, key});
+        if (answer == "Rendben") {
+            ReportState::setDone(key);
+            return {ReportOutcome::Kind::Done, answer, {}};
+        }
+        return {ReportOutcome::Kind::Accepted, answer, {}};
     }
     bool online = true;
     QStringList calls;
@@ -252,6 +264,8 @@ protected:
         if (deviza)
             h = {{"DEVIZAKOD", "EUR"}, {"ARFOLYAM", 360.0}};
         addInvoice(kod, {{"Gép", 1, "Darab", deviza ? 1000.0 : 400000.0, 27}}, h, deviza);
+        db::Database::instance().exec(QString("UPDATE %1 SET LEZARVA = 'L' WHERE KOD = ?").arg(deviza ? "mszkifej_deviza" : "mszkifej"),
+                                      {kod});
         addRecord(kod + (deviza ? "/DEV" : "/BSZ"), transaction, state);
         if (!transaction.isEmpty())
             service.transactions << transaction;

@@ -268,16 +268,26 @@ TEST_F(StornoTest, MendedFault_StatusIsReadFreshFromTheSendRecord)
     const QString kod = standardInvoice();
     // The header still says reported, the send record knows better.
     db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET nav_status = 'Beküldve,OK' WHERE KOD = ?"), {kod});
-    db::Database::instance().exec(QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam, result_kod, result_message) "
-                                                 "VALUES (?, 'Befogadva', 'Feldolgozásra vár')"),
+    db::Database::instance().exec(QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam, result_kod, result_message, "
+                                                 "allapot) VALUES (?, 'Befogadva', 'Feldolgozásra vár', 'befogadva')"),
                                   {kod + QStringLiteral("/BSZ")});
     ASSERT_TRUE(onInvoice(kod));
     EXPECT_EQ(storno(QDate(2026, 3, 10), true, &NavSend::Nav_szamla_status), QString());
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r"
-                                                        "Befogadva\rFeldolgozásra vár\r")});
+                                                        "A NAV befogadta, a feldolgozás eredménye még nem ismert "
+                                                        "(Befogadva)\rFeldolgozásra vár\r")});
+
+    // Sent with an unknown outcome: the state is named, with no empty line after it.
+    db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET allapot = 'elküldve', result_kod = '', "
+                                                 "result_message = ''"));
+    ASSERT_TRUE(onInvoice(kod));
+    dialogs.shown.clear();
+    EXPECT_EQ(storno(QDate(2026, 3, 10), true, &NavSend::Nav_szamla_status), QString());
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r"
+                                                        "Ellenőrzés alatt: a beküldés eredménye még nem ismert\r")});
 
     // Marked by hand: done.
-    db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET result_kod = 'Rendben (mfr)'"));
+    db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET result_kod = 'Rendben (mfr)', allapot = 'kész'"));
     ASSERT_TRUE(onInvoice(kod));
     EXPECT_EQ(storno(QDate(2026, 3, 10), true, &NavSend::Nav_szamla_status), QStringLiteral("2026-00002"));
 }

@@ -123,7 +123,7 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
         {M::HtmlBody, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett."},
         {M::Garbage, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): nem a várt XML dokumentum érkezett."},
         {M::Stall, "Hibauzenet:Időtúllépés"},
-        {M::Refuse, "Hibauzenet:Nem sikerült kapcsolódni a NAV szerveréhez"},
+        {M::Refuse, "Hibauzenet:Nem érhető el a NAV szervere"},
         {M::UntrustedCert, "Hibauzenet:A NAV szerverének tanúsítványa nem ellenőrizhető"},
     };
     for (const Case& k : cases) {

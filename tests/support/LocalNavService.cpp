@@ -134,6 +134,12 @@ void LocalNavService::setMode(Mode m)
     }
 }
 
+void LocalNavService::addForeignExchange(const QString& otherLogin, const QByteArray& document)
+{
+    const QString id = QStringLiteral("4%1").arg(transactions.size() + exchanges.size() + 1, 14, 10, QLatin1Char('0'));
+    exchanges << Transaction{id, QDateTime::currentDateTimeUtc(), otherLogin, {document}, QStringLiteral("DONE")};
+}
+
 QString LocalNavService::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port_); }
 QString LocalNavService::caFile() const { return certificates().cert(true); }
 
@@ -334,27 +340,75 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
             d.setContent(data);
             invoices[named(d.documentElement(), "invoiceNumber").text()] << data;
         }
-        const QString id = QStringLiteral("4%1").arg(transactions.size() + 1, 14, 10, QLatin1Char('0'));
+        const QString id = QStringLiteral("4%1").arg(transactions.size() + exchanges.size() + 1, 14, 10, QLatin1Char('0'));
         transactions << id;
+        exchanges << Transaction{id, QDateTime::currentDateTimeUtc(), named(user, "login").text(), accepted, {}};
         out = QString("<ManageInvoiceResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
                       "<transactionId>%4</transactionId></ManageInvoiceResponse>")
                   .arg(kApiNs, header2, kSoftware, id);
     } else if (operation == "queryTransactionStatus") {
         const QString id = named(root, "transactionId").text();
-        if (!transactions.contains(id))
+        Transaction* t = nullptr;
+        for (Transaction& e : exchanges)
+            if (e.id == id)
+                t = &e;
+        if (!transactions.contains(id) && !t)
             return error("INVALID_TRANSACTION", "Ismeretlen tranzakció.");
-        const QString state = statusScript.value(qMin(statusIndex_++, int(statusScript.size()) - 1));
+        const bool original = named(root, "returnOriginalRequest").text() == "true";
+        const bool processing = t && t->insDate.msecsTo(QDateTime::currentDateTimeUtc()) < processingMs;
+        // A question about the original request is no status question of the script.
+        QString state;
+        if (processing)
+            state = "RECEIVED";
+        else if (original)
+            state = t && !t->lastStatus.isEmpty() ? t->lastStatus : "RECEIVED";
+        else
+            state = statusScript.value(qMin(statusIndex_++, int(statusScript.size()) - 1));
+        if (t && !original)
+            t->lastStatus = state;
+        QString originals;
+        if (original && t)
+            for (const QByteArray& d : t->documents)
+                originals += "<originalRequest>" + QString::fromLatin1(d.toBase64()) + "</originalRequest>";
         QString messages;
-        if (!statusMessage.isEmpty())
+        if (!statusMessage.isEmpty() && !processing && !original)
             messages = QString("<businessValidationMessages><validationResultCode>%1</validationResultCode>"
                                "<message>%2</message></businessValidationMessages>")
                            .arg(state == "ABORTED" ? "ERROR" : "WARN", esc(statusMessage));
         out = QString("<QueryTransactionStatusResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
                       "<processingResults><processingResult><index>1</index><invoiceStatus>%4</invoiceStatus>%5"
-                      "<compressedContentIndicator>false</compressedContentIndicator></processingResult>"
+                      "<compressedContentIndicator>false</compressedContentIndicator>%6</processingResult>"
                       "<originalRequestVersion>2.0</originalRequestVersion></processingResults>"
                       "</QueryTransactionStatusResponse>")
-                  .arg(kApiNs, header2, kSoftware, state, messages);
+                  .arg(kApiNs, header2, kSoftware, state, messages, originals);
+    } else if (operation == "queryTransactionList") {
+        const QDomElement ins = named(root, "insDate");
+        const QDateTime from = QDateTime::fromString(named(ins, "dateTimeFrom").text(), Qt::ISODateWithMs);
+        const QDateTime to = QDateTime::fromString(named(ins, "dateTimeTo").text(), Qt::ISODateWithMs);
+        if (!from.isValid() || !to.isValid() || to < from)
+            return error("INVALID_REQUEST", "Hibás időintervallum.");
+        QList<const Transaction*> listed;
+        for (const Transaction& t : exchanges)
+            if (t.insDate >= from && t.insDate <= to)
+                listed << &t;
+        constexpr int kPage = 100;
+        const int page = qMax(1, named(root, "page").text().toInt());
+        const int pages = qMax(1, int((listed.size() + kPage - 1) / kPage));
+        QString items;
+        for (int i = (page - 1) * kPage; i < qMin(int(listed.size()), page * kPage); ++i)
+            items += QString("<transaction><insDate>%1</insDate><insCusUser>%2</insCusUser><source>OSZ</source>"
+                             "<transactionId>%3</transactionId><originalRequestVersion>2.0</originalRequestVersion>"
+                             "<itemCount>%4</itemCount></transaction>")
+                         .arg(listed[i]->insDate.toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"), esc(listed[i]->login),
+                              listed[i]->id)
+                         .arg(qMax(1, int(listed[i]->documents.size())));
+        out = QString("<QueryTransactionListResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
+                      "<transactionListResult><currentPage>%4</currentPage><availablePage>%5</availablePage>%6"
+                      "</transactionListResult></QueryTransactionListResponse>")
+                  .arg(kApiNs, header2, kSoftware)
+                  .arg(page)
+                  .arg(pages)
+                  .arg(items);
     } else if (operation == "queryTaxpayer") {
         const QString asked = named(root, "taxNumber").text();
         const auto known = taxpayers.constFind(asked);
@@ -375,8 +429,20 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
                   .arg(kApiNs, header2, kSoftware, known != taxpayers.cend() ? "true" : "false", data);
     } else if (operation == "queryInvoiceCheck") {
         const QDomElement query = named(root, "invoiceNumberQuery");
-        const bool held = named(query, "invoiceDirection").text() == "OUTBOUND"
-            && invoices.contains(named(query, "invoiceNumber").text());
+        // Only a processed, valid invoice is in the system: one still being processed or
+        // aborted is not.
+        const QString number = named(query, "invoiceNumber").text();
+        bool held = false;
+        for (const Transaction& t : exchanges) {
+            if (t.insDate.msecsTo(QDateTime::currentDateTimeUtc()) < processingMs || t.lastStatus == "ABORTED")
+                continue;
+            for (const QByteArray& d : t.documents) {
+                QDomDocument doc;
+                doc.setContent(d);
+                held = held || named(doc.documentElement(), "invoiceNumber").text() == number;
+            }
+        }
+        held = held && named(query, "invoiceDirection").text() == "OUTBOUND";
         out = QString("<QueryInvoiceCheckResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
                       "<invoiceCheckResult>%4</invoiceCheckResult></QueryInvoiceCheckResponse>")
                   .arg(kApiNs, header2, kSoftware, held ? "true" : "false");

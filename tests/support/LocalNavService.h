@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -71,6 +72,20 @@ public:
     QStringList issuedTokens;        // decrypted tokens handed out
     QStringList issuedEncodedTokens; // as sent
     QStringList transactions;        // ids of accepted submissions
+    // An accepted submission, as the transaction list and the original-request query show it.
+    struct Transaction {
+        QString id;
+        QDateTime insDate;      // arrival, UTC
+        QString login;          // insCusUser
+        QList<QByteArray> documents;
+        QString lastStatus;     // the status last answered for it; empty before any
+    };
+    QList<Transaction> exchanges;
+    // For this long after arrival a submission is still being processed: its status reads
+    // RECEIVED and queryInvoiceCheck does not find it (it is not yet a valid invoice).
+    int processingMs = 0;
+    // Exchanges of other users of the tax number, listed beside ours (a login of their own).
+    void addForeignExchange(const QString& login, const QByteArray& document);
     QString validityFrom = QStringLiteral("2020-07-01T08:05:03.000Z");
     QString validityTo = QStringLiteral("2020-07-01T08:10:03.000Z");
 

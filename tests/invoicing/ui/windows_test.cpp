@@ -3,6 +3,8 @@
 #include "core/db/DatasetModel.h"
 #include "core/db/Schema.h"
 #include "invoicing/WorkItemsModel.h"
+#include "invoicing/InvoiceClosing.h"
+#include "invoicing/ReportState.h"
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/ui/Tszamlaimp1.h"
@@ -266,11 +268,18 @@ TEST_F(WindowsTest, ClosingButtonsActOnTheCurrentInvoice)
 {
     QStringList sent;
     w->sendOverride = [&sent] {
-        return InvoiceClosing::Reporting{[&sent](const QString& kod, const QString& kind) {
+        return InvoiceClosing::Reporting{[&sent](const QString& kod, const QString& kind, ReportTrigger t) {
+                                             if (t == ReportTrigger::Status)
+                                                 return ReportOutcome{};
                                              sent << kod + "/" + kind;
-                                             return ReportOutcome{QStringLiteral("Rendben"), true};
+                                             const QString key = kod + "/" + kind;
+                                             db::Database::instance().exec(
+                                                 "INSERT INTO nav_online_szamlak (szamlaszam) VALUES (?)", {key});
+                                             ReportState::fix(InvoiceKind::ofCode(kind), kod, {});
+                                             ReportState::setDone(key);
+                                             return ReportOutcome{ReportOutcome::Kind::Done, QStringLiteral("Rendben"), {}};
                                          },
-                                         [](const QString&) { return StatusOutcome{}; }};
+                                         {}};
     };
     // 2026: every invoice must be reported.
     child<QPushButton>(w.get(), "BitBtn9")->click();

@@ -19,12 +19,12 @@ namespace {
 class QuietClient : public SchedulerClient {
 public:
     bool internet() override { return true; }
-    void submit(const QString& kod, const QString& kind) override { calls << kod + "/" + kind; }
-    void query(const QString& key) override
+    ReportOutcome report(const QString& kod, const QString& kind) override
     {
-        calls << key;
+        calls << kod + "/" + kind;
         if (fail)
             throw NavError(QStringLiteral("A válasz nem XML dokumentum."));
+        return {};
     }
     QStringList calls;
     bool fail = false;
@@ -33,9 +33,11 @@ public:
 void addRecord(const QString& key, const QString& transaction, const QString& state, const QString& message = {})
 {
     db::Database::instance().exec(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message, avnev) "
-        "VALUES (?, 'Valid', ?, ?, ?, 'Vevő Kft.')",
-        {key, transaction, state, message});
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message, avnev, "
+        "allapot) VALUES (?, 'Valid', ?, ?, ?, 'Vevő Kft.', ?)",
+        {key, transaction, state, message,
+         transaction.isEmpty() ? "lezárva" : state.startsWith("Rendben") ? "kész"
+             : state == "Elutasítva" || state == "Hiba!" ? "elutasítva" : "befogadva"});
 }
 
 class SchedulerWindowTest : public DbTest {
