@@ -343,9 +343,11 @@ bool Tfomenu::event(QEvent* e)
         // the activation that follows it would show it a second time.
         const bool justWarned = resumeWarned_.isValid() && resumeWarned_.elapsed() < 2000;
         resumeWarned_.invalidate();
+        // A closing window may still be activated late (without a window manager, after its
+        // close): a box shown then would outlive it and keep the program running unseen.
         if (skipActivation_)
             skipActivation_ = false;
-        else if (!justWarned)
+        else if (!justWarned && !closing_)
             FormActivate();
     }
     return QMainWindow::event(e);

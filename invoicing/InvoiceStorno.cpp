@@ -176,7 +176,11 @@ bool InvoiceStorno::confirmStorno(const QDate& datum)
         ItemEntry entry(&headers_, &mode_);
         entry.load();
         entry.activate();
-        entry.finish();
+        if (!entry.finish()) {
+            // The step said why it refused; nothing is saved, as on a cancel.
+            abandon(sourceId_);
+            return false;
+        }
         entry.close();
         headers_.setValue(QStringLiteral("DATUM"), datum);
         InvoiceRegister::applyDerived(headers_);
@@ -197,11 +201,16 @@ bool InvoiceStorno::confirmStorno(const QDate& datum)
 
 void InvoiceStorno::cancel() { dropPending(); }
 
-void InvoiceStorno::failed(const std::exception& e, qint64 returnTo)
+void InvoiceStorno::abandon(qint64 returnTo)
 {
     dropPending();
     headers_.refresh();
     headers_.moveToId(returnTo);
+}
+
+void InvoiceStorno::failed(const std::exception& e, qint64 returnTo)
+{
+    abandon(returnTo);
     platform::dialogs().error(QStringLiteral("A sztornó számla mentése nem sikerült, az adatok a mentés előtti "
                                              "állapotban maradtak.\r%1").arg(platform::errorText(e)));
 }

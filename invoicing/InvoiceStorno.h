@@ -82,6 +82,8 @@ private:
     bool confirmStorno(const QDate& datum);
     bool confirmDateChange(const QDate& datum);
     void dropPending();
+    // Drops what is pending and returns to the invoice the operation began on.
+    void abandon(qint64 returnTo);
     void failed(const std::exception& e, qint64 returnTo);
 
     db::Dataset& headers_;

@@ -22,7 +22,7 @@ void fillHeader(report::Report& r, const QString& fromText, const QString& toTex
     setText(r, QStringLiteral("RLfoverzio"), s.verzio);
     setText(r, footerObject, s.lablec_sor);
     setText(r, QStringLiteral("RLdatumtolig"), fromText + QStringLiteral(" - ") + toText);
-    setText(r, QStringLiteral("RLdatumoraperc"), timePrefix + datetostr_hosszu(platform::clock().now()));
+    setText(r, QStringLiteral("RLdatumoraperc"), timePrefix + printedTime(platform::clock().now()));
 }
 
 } // namespace periodreports

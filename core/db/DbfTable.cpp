@@ -2,6 +2,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Record.h"
 #include <QFile>
+#include <cmath>
 #include <shapefil.h>
 
 namespace db {
@@ -121,6 +122,25 @@ void DbfTable::setText(int row, const QString& field, const QString& value)
 void DbfTable::setNumber(int row, const QString& field, double value)
 {
     check(DBFWriteDoubleAttribute(h(handle_), row, requireField(field), value), field);
+}
+
+bool DbfTable::setNumberIfFits(int row, const QString& field, double value)
+{
+    const int i = requireField(field);
+    int width = 0, decimals = 0;
+    DBFGetFieldInfo(h(handle_), i, nullptr, &width, &decimals);
+    // Written as "%*.*f": a number whose text is wider would be cut to a different number.
+    if (!std::isfinite(value) || QByteArray::number(value, 'f', decimals).size() > width) {
+        check(DBFWriteNULLAttribute(h(handle_), row, i), field);
+        return false;
+    }
+    check(DBFWriteDoubleAttribute(h(handle_), row, i, value), field);
+    return true;
+}
+
+bool DbfTable::isNull(int row, const QString& field) const
+{
+    return DBFIsAttributeNULL(h(handle_), row, requireField(field));
 }
 
 void DbfTable::setLogical(int row, const QString& field, bool value)

@@ -42,6 +42,9 @@ public:
 
     void setText(int row, const QString& field, const QString& value);
     void setNumber(int row, const QString& field, double value);
+    // As setNumber, but a number too wide for the field leaves it empty and returns false.
+    bool setNumberIfFits(int row, const QString& field, double value);
+    bool isNull(int row, const QString& field) const;
     void setLogical(int row, const QString& field, bool value);
     void setDate(int row, const QString& field, const QDate& value);
 

@@ -5,6 +5,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/WorkDir.h"
 #include "core/report/Report.h"
+#include "core/routines/Routines.h"
 
 namespace registerlists {
 
@@ -30,7 +31,7 @@ void fillHeader(report::Report& r)
     setText(r, QStringLiteral("tulajcim"), address.join(QStringLiteral(", ")));
     setText(r, QStringLiteral("programnev"), (s.programnev + u' ' + s.verzio).trimmed());
     setText(r, QStringLiteral("keszult"),
-            QStringLiteral("Készült: ") + platform::clock().now().toString(QStringLiteral("yyyy.MM.dd HH:mm")));
+            QStringLiteral("Készült: ") + printedTime(platform::clock().now()));
     setText(r, QStringLiteral("lablec_sor"), s.lablec_sor);
 }
 

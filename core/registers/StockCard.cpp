@@ -63,7 +63,9 @@ QVector<Line> build(const QString& cikkszam)
 static QVector<db::DbfField> fields()
 {
     auto c = [](const char* n, int w) { return db::DbfField{QString::fromLatin1(n), 'C', w, 0}; };
-    auto n = [](const char* n) { return db::DbfField{QString::fromLatin1(n), 'N', 18, 8}; };
+    // Eight decimals and 21 places before the point: any amount or quantity an invoice line
+    // can hold (its work file keeps 13 places) and any running total of them.
+    auto n = [](const char* n) { return db::DbfField{QString::fromLatin1(n), 'N', 30, 8}; };
     return {c("KOD", 10),       c("IDOKOD", 13),    c("DATUM", 12),    c("MOZGASNEM", 3), c("MOZGASNEV", 20),
             c("VEVOKOD", 5),    c("VEVONEV", 40),   n("BE_KESZLET"),   n("KI_KESZLET"),   n("BEEGYSEGAR"),
             n("KIEGYSEGAR"),    n("EGYENLEGME"),    n("EGYENLEGFT")};
@@ -81,18 +83,25 @@ void writeScratch(const QString& path, const QVector<Line>& lines)
         t.setText(r, QStringLiteral("MOZGASNEV"), l.mozgasnev);
         t.setText(r, QStringLiteral("VEVOKOD"), l.vevokod);
         t.setText(r, QStringLiteral("VEVONEV"), l.vevonev);
-        t.setNumber(r, QStringLiteral("KI_KESZLET"), l.kiKeszlet);
-        t.setNumber(r, QStringLiteral("KIEGYSEGAR"), l.kiEgysegar);
-        t.setNumber(r, QStringLiteral("EGYENLEGME"), l.egyenlegMe);
+        t.setNumberIfFits(r, QStringLiteral("KI_KESZLET"), l.kiKeszlet);
+        t.setNumberIfFits(r, QStringLiteral("KIEGYSEGAR"), l.kiEgysegar);
+        t.setNumberIfFits(r, QStringLiteral("EGYENLEGME"), l.egyenlegMe);
     }
     t.close();
 }
 
-QVector<Line> readScratch(const QString& path)
+namespace {
+// The scratch file's lines; a number the file holds empty comes from `built` when given.
+QVector<Line> read(const QString& path, const QVector<Line>* built)
 {
     QVector<Line> out;
     db::DbfTable t;
     t.open(path, false);
+    const auto number = [&](int r, const QString& field, double Line::*member) {
+        if (built && r < built->size() && t.isNull(r, field))
+            return (*built)[r].*member;
+        return t.number(r, field);
+    };
     for (int r = 0; r < t.recordCount(); ++r) {
         Line l;
         l.kod = t.text(r, QStringLiteral("KOD"));
@@ -100,12 +109,22 @@ QVector<Line> readScratch(const QString& path)
         l.mozgasnev = t.text(r, QStringLiteral("MOZGASNEV"));
         l.vevokod = t.text(r, QStringLiteral("VEVOKOD"));
         l.vevonev = t.text(r, QStringLiteral("VEVONEV"));
-        l.kiKeszlet = t.number(r, QStringLiteral("KI_KESZLET"));
-        l.kiEgysegar = t.number(r, QStringLiteral("KIEGYSEGAR"));
-        l.egyenlegMe = t.number(r, QStringLiteral("EGYENLEGME"));
+        l.kiKeszlet = number(r, QStringLiteral("KI_KESZLET"), &Line::kiKeszlet);
+        l.kiEgysegar = number(r, QStringLiteral("KIEGYSEGAR"), &Line::kiEgysegar);
+        l.egyenlegMe = number(r, QStringLiteral("EGYENLEGME"), &Line::egyenlegMe);
         out << l;
     }
     return out;
+}
+} // namespace
+
+QVector<Line> readScratch(const QString& path) { return read(path, nullptr); }
+
+QVector<Line> card(const QString& path, const QString& cikkszam)
+{
+    const QVector<Line> built = build(cikkszam);
+    writeScratch(path, built);
+    return read(path, &built);
 }
 
 } // namespace stockcard

@@ -19,9 +19,13 @@ struct Line {
 
 // The lines of the product whose code is exactly `cikkszam`.
 QVector<Line> build(const QString& cikkszam);
-// Writes the lines into the scratch dBase file (made anew each time).
+// Writes the lines into the scratch dBase file (made anew each time). An amount too large
+// even for its widened field is left empty there; the other lines and fields are written.
 void writeScratch(const QString& path, const QVector<Line>& lines);
 // Reads the card back from the scratch file, in the order it was written.
 QVector<Line> readScratch(const QString& path);
+// The card of a product as the window shows it: built into the scratch file and read back;
+// an amount the file left empty is taken from the database as it was built.
+QVector<Line> card(const QString& path, const QString& cikkszam);
 
 } // namespace stockcard

@@ -91,7 +91,7 @@ public:
         const QSizeF page = layout.pageSizeMm();
         pageHeight_ = page.height();
         footerTop_ = pageHeight_ - layout.marginBottom - height(Band::Type::PageFooter);
-        now_ = platform::clock().now();
+        now_ = platform::clock().now().toLocalTime();
         // Which fields each source adds up; every sum's place is fixed before any is pointed at.
         for (const Band& b : layout.bands)
             for (const ReportObject& o : b.objects)

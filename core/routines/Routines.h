@@ -16,8 +16,11 @@ QString nullakkal_kiegeszit(qint64 value, int width);
 // place words in groups of three ("milliárd", "billió", ...), on 64-bit integers.
 QString osszeg_betuvel(double amount);
 
-// A moment of local time as UTC text "yyyy-MM-dd hh:mm:ss" (report headers).
+// A moment of local time as UTC text "yyyy-MM-dd hh:mm:ss".
 QString datetostr_hosszu(const QDateTime& moment);
+// The moment a list or report was made, as its "Készült:" line prints it: local time,
+// "yyyy.MM.dd hh:mm", whatever time zone the moment was given in.
+QString printedTime(const QDateTime& moment);
 
 // A date as shown everywhere ("2020.07.01").
 QString dateText(const QDate& d);

@@ -9,6 +9,7 @@
 #include "core/ui/DateField.h"
 #include "core/ui/Pickers.h"
 #include <QFocusEvent>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -34,7 +35,11 @@ Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique
     f.setPointSize(settings().betumeret);
     setFont(f);
 
-    for (int y = 2017; y <= 2025; ++y)
+    // From the first year the program was used in up to this year, or the settings year
+    // when a year change has already gone past it.
+    const int thisYear = platform::clock().now().date().year();
+    const int lastYear = std::max(thisYear, period::parseYear(settings().aktev).value_or(thisYear));
+    for (int y = 2017; y <= lastYear; ++y)
         ui->ev->addItem(QString::number(y));
     for (int m = 1; m <= 12; ++m)
         ui->honapok->addItem(period::monthItem(m));
@@ -53,7 +58,7 @@ Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique
 
     ui->Datumtol->setCaption(QStringLiteral("kezdő dátum"));
     ui->Datumig->setCaption(QStringLiteral("záró dátum"));
-    const int thisYear = platform::clock().now().date().year();
+    ui->ev->setCurrentIndex(ui->ev->findText(QString::number(thisYear)));
     ui->ev->setEditText(QString::number(thisYear));
     setRange(period::yearRange(thisYear));
 

@@ -46,8 +46,7 @@ void Tforakkarton::FormActivate()
     ui->Ed_cikkszam->setText(cikkszam_);
     ui->Ed_cikknev->setText(cikknev_);
     const QString file = platform::workPath(QStringLiteral("forg100.dbf"));
-    stockcard::writeScratch(file, stockcard::build(cikkszam_));
-    lines_ = stockcard::readScratch(file);
+    lines_ = stockcard::card(file, cikkszam_);
     auto num = [&](double v, QString (*format)(double)) {
         auto* it = new QStandardItem(format(v));
         it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -455,6 +455,21 @@ TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
     platform::setDialogs(&dialogs);
 }
 
+TEST_F(StartTest, MendedFault_AClosingMainWindowShowsNoWarningOnALateActivation)
+{
+    Tfomenu& w = start();
+    w.show();
+    Database::instance().exec(QStringLiteral(
+        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', "
+        "'Befogadva')"));
+    w.btn_vegeClick();
+    EXPECT_FALSE(w.isVisible());
+    // Without a window manager the activation of the first click can arrive after the close.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(StartTest, SchedulerFlagsAroundForegroundWindows)
 {
     Tfomenu& w = start();

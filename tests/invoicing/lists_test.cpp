@@ -9,6 +9,9 @@
 #include "core/db/Schema.h"
 #include <QSqlQuery>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimeZone>
+#include <ctime>
 #include <cmath>
 
 namespace {
@@ -314,6 +317,29 @@ TEST_F(ListsTest, CustomerTurnoverSumsEachCustomersItems)
     EXPECT_TRUE(text.contains(QStringLiteral("Lábléc sora")));
     // Name order: Kovács before Nagy.
     EXPECT_LT(text.indexOf(QStringLiteral("Kovács és Társa")), text.indexOf(QStringLiteral("Nagy Éva")));
+}
+
+// The time a report was made is printed as the user's clock shows it, not as UTC.
+TEST_F(ListsTest, MendedFault_KeszultTimeIsLocalTimeNotUtc)
+{
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Budapest");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    // 09:30 UTC in March is 10:30 in Budapest (summer: 08:30 UTC is 10:30).
+    for (const auto& [utc, local] : {std::pair{QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::UTC), "2026.03.10 10:30"},
+                                     std::pair{QDateTime(QDate(2026, 7, 1), QTime(8, 30), Qt::UTC), "2026.07.01 10:30"}}) {
+        clock.set(utc);
+        const QString text = turnoverText(turnover::Kind::Customers).simplified();
+        EXPECT_TRUE(text.contains(QStringLiteral("Készült: ") + QString::fromLatin1(local))) << text.toStdString();
+    }
 }
 
 TEST_F(ListsTest, ProductTurnoverSumsQuantityAndValueOfEachProduct)

@@ -7,6 +7,7 @@
 #include "reporting/TFnavonline_indy.h"
 #include "reporting/XmlCheck.h"
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QLocale>
 #include "core/routines/Rounding.h"
 #include <charconv>
@@ -93,6 +94,33 @@ TEST(SzamlaFormat, TextsAreTrimmedEscapedAndCleanedOfCharactersXmlForbids)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(SzamlaXml::SChk1(in), out);
+}
+
+// Plain ASCII is copied byte by byte; a control character inside such a text must leave it
+// exactly as the general escaping does, and well-formed.
+TEST(SzamlaFormat, FastPathCleansControlCharactersOfPlainAsciiTextsAsTheGeneralEscapingDoes)
+{
+    QList<char16_t> controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls << c;
+    controls << 0x7f;
+    for (char16_t c : controls) {
+        for (const QString& text : {QString(QChar(c)) + "Kovacs Kft", "Kovacs" + QString(QChar(c)) + "Kft",
+                                    "Kovacs Kft" + QString(QChar(c))}) {
+            SCOPED_TRACE(int(c));
+            const QByteArray expected = SzamlaXml::escapeXml(text).toUtf8();
+            QByteArray bytes;
+            SzamlaXml::appendEscapedUtf8(bytes, text);
+            std::string str;
+            SzamlaXml::appendEscapedUtf8(str, text);
+            EXPECT_EQ(bytes, expected);
+            EXPECT_EQ(QByteArray::fromStdString(str), expected);
+            QXmlStreamReader r("<a>" + bytes + "</a>");
+            while (!r.atEnd())
+                r.readNext();
+            EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+        }
+    }
 }
 
 // Documents of typical invoices, compared with the stored expected files and checked
@@ -243,6 +271,22 @@ TEST_F(SzamlaDocument, InvoiceWithoutBuyerCodeDoesNotBorrowTheFirstCustomer)
     EXPECT_FALSE(text.contains("A &lt;B&gt; Kft."));
     EXPECT_FALSE(text.contains("12345678"));
     EXPECT_EQ(client_valid, "Hibás!");   // a buyer without a name does not pass the check
+}
+
+TEST_F(SzamlaDocument, ControlCharactersPastedIntoAsciiNamesLeaveTheDocumentWellFormed)
+{
+    addCustomer({{"KOD", "V0003"}, {"NEV1", QString("Kovacs") + QChar(0x01) + "Kft"}, {"NEV2", "Bt"},
+                 {"IRSZAM", "1011"}, {"VAROS", "Budapest"}, {"CIM", QString("Fo utca") + QChar(0x0B) + "3."},
+                 {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+    addInvoice("2020-00009", {{QString("Csavar") + QChar(0x1F) + "M6", 1, "Darab", 100, 27}}, {{"AVKOD", "V0003"}});
+    send("2020-00009/BSZ");
+    const QString text = readText("xml_most/2020-00009BSZ/szamla.xml");
+    QXmlStreamReader r(text);
+    while (!r.atEnd())
+        r.readNext();
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    EXPECT_TRUE(text.contains("<customerName>KovacsKft Bt</customerName>"));
+    EXPECT_TRUE(text.contains("<lineDescription>CsavarM6</lineDescription>"));
 }
 
 TEST_F(SzamlaDocument, MissingInvoiceIsNeverValid)

@@ -168,6 +168,31 @@ TEST_F(StockCardTest, LinesOfBothKindsWithTheRunningTotal)
     EXPECT_DOUBLE_EQ(other.lines()[0].egyenlegMe, 7);
 }
 
+TEST_F(StockCardTest, MendedFault_LargeAmountsKeepEveryLineOfTheCard)
+{
+    // 1 500 000 000 did not fit the file's field and emptied the whole card; an amount too
+    // large even for the widened field (only a hand-edited database holds one) keeps its line.
+    item("mktet", "2026-00001", "00012", QStringLiteral("2026-03-06"), 3, 1500000000);
+    item("mktet", "2026-00002", "00012", QStringLiteral("2026-03-07"), 1, 1e25);
+    Tforakkarton card(QStringLiteral("00012"), QStringLiteral("Csavar"));
+    card.show();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(card.lines().size(), 7);
+    ASSERT_EQ(card.model()->rowCount(), 7);
+    const auto row = [&](const QString& kod, double price) {
+        for (int r = 0; r < card.model()->rowCount(); ++r)
+            if (card.model()->index(r, 0).data().toString() == kod && card.lines()[r].kiEgysegar == price)
+                return r;
+        return -1;
+    };
+    const int big = row(QStringLiteral("2026-00001"), 1500000000);
+    ASSERT_GE(big, 0);
+    EXPECT_EQ(card.model()->index(big, 6).data().toString(), QStringLiteral("1 500 000 000,00"));
+    EXPECT_DOUBLE_EQ(card.lines()[big].kiKeszlet, 3);
+    ASSERT_GE(row(QStringLiteral("2026-00002"), 1e25), 0);
+    EXPECT_DOUBLE_EQ(card.lines().last().egyenlegMe, 10);
+}
+
 TEST_F(StockCardTest, MendedFault_ACancelledProductChoiceOpensNoCard)
 {
     Tadat data;

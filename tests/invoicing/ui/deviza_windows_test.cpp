@@ -199,6 +199,30 @@ TEST_F(DevizaWindowsTest, StornoDialogShowsEurosAndForints)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 1) << "a cancelled storno leaves no header";
 }
 
+// Older data can hold a line at a rate no longer offered: the storno's finishing step refuses
+// it, and the refusal must leave nothing behind, as the dialog's "Mégse" does.
+TEST_F(DevizaWindowsTest, MendedFault_StornoRefusedByItsFinishingStepSavesNothing)
+{
+    db::Database::instance().exec(QStringLiteral(
+        "INSERT INTO mktet_deviza (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG, DATUM) "
+        "VALUES ('2026-00001', 'C0001', 'Régi tétel', 1, 100, 25, 'db', '2026.03.02')"));
+    w->Table1()->refresh();
+    int shown = 0;
+    w->stornoDialogRunner = [&](Tfstornoimp& d) {
+        ++shown;
+        child<QPushButton>(&d, "BitBtn_ok")->click();
+    };
+    child<QPushButton>(w.get(), "BitBtn_stronozas_uj")->click();
+    ASSERT_EQ(shown, 1) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.last().startsWith(QStringLiteral("A(z) 25 %-os ÁFA kulcs nem használható")))
+        << dialogs.shown.last().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 1) << "no storno header";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet_deviza")), 1) << "no storno lines";
+    EXPECT_FALSE(w->Table1()->isEditing());
+    EXPECT_EQ(w->Table1()->text(QStringLiteral("KOD")), QStringLiteral("2026-00001")) << "back on the invoice";
+}
+
 TEST_F(DevizaWindowsTest, ForintItemDialogHidesTheCurrencyFields)
 {
     Teladasok forint;

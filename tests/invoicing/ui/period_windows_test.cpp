@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QToolBar>
 
 using regtest::child;
@@ -98,7 +99,6 @@ TEST_F(PeriodTest, StartsOnTheCurrentYearAndComputesYearsMonthsAndQuarters)
 {
     EXPECT_EQ(ev->currentText(), QStringLiteral("2026"));
     EXPECT_EQ(period(), QStringLiteral("2026.01.01 - 2026.12.31"));
-    EXPECT_EQ(ev->count(), 9);
     EXPECT_EQ(ev->itemText(0), QStringLiteral("2017"));
     EXPECT_EQ(honapok->itemText(0), QStringLiteral("01 Január"));
     EXPECT_EQ(honapok->itemText(11), QStringLiteral("12 December"));
@@ -141,6 +141,33 @@ TEST_F(PeriodTest, StartsOnTheCurrentYearAndComputesYearsMonthsAndQuarters)
         },
         true);
     d->ask();
+}
+
+TEST_F(PeriodTest, MendedFault_YearListReachesTheCurrentYearAndTheSettingsYear)
+{
+    ASSERT_EQ(ev->count(), 10);
+    EXPECT_EQ(ev->itemText(9), QStringLiteral("2026"));
+    EXPECT_EQ(ev->currentIndex(), 9) << "the current year is the list's chosen item";
+    // Chosen from the list as a user does: the year before, then the arrow down to this year.
+    ev->setFocus();
+    QTest::keyClick(ev, Qt::Key_Up);
+    EXPECT_EQ(period(), QStringLiteral("2025.01.01 - 2025.12.31"));
+    QTest::keyClick(ev, Qt::Key_Down);
+    EXPECT_EQ(ev->currentText(), QStringLiteral("2026"));
+    EXPECT_EQ(period(), QStringLiteral("2026.01.01 - 2026.12.31"));
+
+    // The year already changed to the next one: that year is offered too.
+    Tdatumtolig::destroyInstance();
+    settings().aktev = QStringLiteral("2027");
+    d = Tdatumtolig::instance(nullptr);
+    ev = child<QComboBox>(d, "ev");
+    ASSERT_EQ(ev->count(), 11);
+    EXPECT_EQ(ev->itemText(10), QStringLiteral("2027"));
+    EXPECT_EQ(ev->currentText(), QStringLiteral("2026"));
+    honapok = child<QComboBox>(d, "honapok");
+    negyedev = child<QComboBox>(d, "negyedev");
+    tol = child<QLineEdit>(d, "Datumtol");
+    ig = child<QLineEdit>(d, "Datumig");
 }
 
 TEST_F(PeriodTest, MendedFault_TypedMonthQuarterOrYearOutOfRangeGetsAMessageAndKeepsThePeriod)
