@@ -2,6 +2,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/routines/PeriodRules.h"
+#include "core/ui/TextFit.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,13 @@ DateField::DateField(QWidget* parent) : QLineEdit(parent)
     calendar_ = addAction(calendarIcon(palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
     calendar_->setToolTip(QStringLiteral("Naptár"));
     connect(calendar_, &QAction::triggered, this, [this] { pickFromCalendar(); });
+}
+
+QSize DateField::minimumSizeHint() const
+{
+    QSize s = QLineEdit::minimumSizeHint();
+    s.setWidth(qMax(s.width(), widthForText(this, QStringLiteral("8888.88.88"))));
+    return s;
 }
 
 void DateField::setDate(const QDate& d)

@@ -37,6 +37,9 @@ public:
     QString refusal(const QString& typed) const;
     QString emptyRefusal() const;
 
+    // Never narrower than a whole date with the calendar button.
+    QSize minimumSizeHint() const override;
+
 signals:
     // The user changed the date (typed and taken, or chosen in the calendar).
     void dateEdited(const QDate& d);

@@ -95,6 +95,18 @@ void sizeColumns(QTableView* grid, const QList<int>& chars, int stretch)
     }
 }
 
+void keepEveryColumnInSight(QTableView* grid)
+{
+    const QHeaderView* h = grid->horizontalHeader();
+    int columns = 0;
+    for (int i = 0; i < h->count(); ++i)
+        if (!h->isSectionHidden(i))
+            columns += h->sectionSize(i);
+    const int rowHeadings = grid->verticalHeader()->isHidden() ? 0 : grid->verticalHeader()->sizeHint().width();
+    const int scrollBar = grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    grid->setMinimumWidth(columns + rowHeadings + scrollBar + 2 * grid->frameWidth());
+}
+
 void sizeColumns(QTableView* grid, int stretch)
 {
     auto* m = qobject_cast<db::DatasetModel*>(grid->model());

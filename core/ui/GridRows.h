@@ -15,6 +15,9 @@ void useUniformRows(QTableView* grid, int height);
 void sizeColumns(QTableView* grid, const QList<int>& chars, int stretch = -1);
 // The same for a grid over a db::DatasetModel, with the widths of its columns.
 void sizeColumns(QTableView* grid, int stretch = -1);
+// Makes the grid at least as wide as its columns, as sizeColumns() left them, with its frame
+// and vertical scroll bar: the window holding it then keeps every column in sight.
+void keepEveryColumnInSight(QTableView* grid);
 // The width a column's heading needs.
 int headingWidth(const QTableView* grid, int column);
 

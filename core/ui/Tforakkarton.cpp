@@ -25,7 +25,9 @@ Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
-    sizeColumns(ui->DBGrid1, {12, 12, 16, 8, 34, 12, 14, 12});
+    // The buyer's name takes what room is left; the balance is never pushed out of sight.
+    sizeColumns(ui->DBGrid1, {12, 12, 16, 8, 20, 12, 14, 12}, 4);
+    keepEveryColumnInSight(ui->DBGrid1);
     connect(ui->button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 

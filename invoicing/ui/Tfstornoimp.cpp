@@ -2,6 +2,7 @@
 #include "core/ui/GridRows.h"
 #include "core/settings/Settings.h"
 #include "core/ui/DateField.h"
+#include "core/ui/TextFit.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/WorkItemsModel.h"
 #include "ui_Tfstornoimp.h"
@@ -27,12 +28,14 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sizeColumns(ui->DBGrid1, {4, 7, 34, 5, 5, 2, 10, 11, 6, 11, 12}, WorkItemsModel::Nev);
+    sizeColumns(ui->DBGrid1, {4, 7, 24, 5, 5, 2, 10, 11, 6, 11, 12}, WorkItemsModel::Nev);
+    keepEveryColumnInSight(ui->DBGrid1);
 
-    // The amounts are shown whole, however large.
-    const int amountWidth = fontMetrics().horizontalAdvance(QStringLiteral("-999 999 999,00 [HUF]")) + 16;
+    // The amounts are shown whole, however large, and so are the payment methods and rates.
     for (QLineEdit* e : {ui->Edalap, ui->Edafa, ui->edmindosszesen, ui->edalap_ft, ui->Edafa_ft, ui->edmindosszesen_ft})
-        e->setMinimumWidth(amountWidth);
+        fitToText(e, QStringLiteral("-999 999 999,00 [HUF]"));
+    fitToText(ui->DBCfizmod, QStringLiteral("Bankkártya"));
+    fitToText(ui->Eddevizakod, QStringLiteral("WWW"));
 
     // Enter in the storno date moves to "&OK".
     ui->DBeszamlakelte_st->installEventFilter(this);
@@ -50,20 +53,20 @@ QTableView* Tfstornoimp::grid() const { return ui->DBGrid1; }
 void Tfstornoimp::fill(const StornoView& v)
 {
     ui->lbl_storno->setText(v.kod_hosszu);
-    ui->CBMegrendeles->setText(v.RENDMOD);
-    ui->DBCfizmod->setText(v.FIZMOD);
+    showWhole(ui->CBMegrendeles, v.RENDMOD, 25);
+    showWhole(ui->DBCfizmod, v.FIZMOD);
     // A date the invoice lacks shows empty.
     ui->DBeteljdat->setDate(v.TELJ_DAT);
     ui->DBeszamlakelte->setDate(v.DATUM);
     ui->DBefizhat->setDate(v.FIZ_HAT);
     ui->DBeszamlakelte_st->setDate(v.stornoKelte);
-    ui->edavnev1->setText(v.AVNEV1);
-    ui->edavnev2->setText(v.AVNEV2);
-    ui->Edavcim->setText(v.AVCIM);
-    ui->edavirszam->setText(v.AVIRSZAM);
-    ui->edavvaros->setText(v.AVVAROS);
-    ui->Eddevizakod->setText(v.devizakod);
-    ui->Edarfolyam->setText(CurrencyRules::rateText(v.arfolyam));
+    showWhole(ui->edavnev1, v.AVNEV1);
+    showWhole(ui->edavnev2, v.AVNEV2);
+    showWhole(ui->Edavcim, v.AVCIM);
+    showWhole(ui->edavirszam, v.AVIRSZAM);
+    showWhole(ui->edavvaros, v.AVVAROS);
+    showWhole(ui->Eddevizakod, v.devizakod);
+    showWhole(ui->Edarfolyam, CurrencyRules::rateText(v.arfolyam));
     ui->Edalap->setText(StornoView::amount(v.netto));
     ui->Edafa->setText(StornoView::amount(v.afa));
     ui->edmindosszesen->setText(v.brutto());

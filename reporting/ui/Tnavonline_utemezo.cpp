@@ -82,16 +82,17 @@ void Tnavonline_utemezo::FormCreate()
     const auto col = [](const char* field, const char* title, int width) {
         return db::GridColumn{QString::fromUtf8(field), QString::fromUtf8(title), width, {}, {}};
     };
-    QList<db::GridColumn> columns{col("szamlaszam", "Számlaszám", 18),
-                                  col("szamla_valid", "Valid", 8),
-                                  col("avkod", "Vevő", 6),
-                                  col("avnev", "és neve", 24),
+    // Widths that keep the window within a 1 280 pixel screen.
+    QList<db::GridColumn> columns{col("szamlaszam", "Számlaszám", 14),
+                                  col("szamla_valid", "Valid", 5),
+                                  col("avkod", "Vevő", 5),
+                                  col("avnev", "és neve", 16),
                                   col("afa_ertek_ft", "ÁFA értéke (Ft)", 12),
-                                  col("lezaras_idopontja", "Lezárás időpontja", 18),
-                                  col("tranzakction_id", "Tranzakció azonsító", 17),
-                                  col("bekuldes_kezdete", "Beküdés időpontja", 18),
-                                  col("last_result_time", "Eredmény kiolv. ideje", 18),
-                                  col("result_kod", "Eredmény", 60)};
+                                  col("lezaras_idopontja", "Lezárás időpontja", 17),
+                                  col("tranzakction_id", "Tranzakció azonsító", 16),
+                                  col("bekuldes_kezdete", "Beküdés időpontja", 17),
+                                  col("last_result_time", "Eredmény kiolv. ideje", 17),
+                                  col("result_kod", "Eredmény", 10)};
     columns.last().compute = [](const db::Record& r) { return QVariant(resultText(r)); };
     columns[4].alignment = Qt::AlignRight | Qt::AlignVCenter;
     columns[4].format = [](const QVariant& v) { return numbertext::amount(v); };
@@ -101,7 +102,9 @@ void Tnavonline_utemezo::FormCreate()
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sizeColumns(ui->DBGrid2);
+    // The result takes the room left; its whole text is in the fields under the grid.
+    sizeColumns(ui->DBGrid2, int(columns.size()) - 1);
+    keepEveryColumnInSight(ui->DBGrid2);
     connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) {
                 platform::showErrors([&] {
@@ -138,10 +141,17 @@ void Tnavonline_utemezo::showRow()
         storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text());
         storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text());
     }
-    if (!ui->DBEdit_result_kod->isModified())
-        ui->DBEdit_result_kod->setText(any ? t.text(QStringLiteral("result_kod")) : QString());
-    if (!ui->DBEdit_result_message->isModified())
-        ui->DBEdit_result_message->setText(any ? t.text(QStringLiteral("result_message")) : QString());
+    // A value read anew is shown from its start (a long message of the authority reads from
+    // its code on); an unchanged one keeps the cursor where the user put it.
+    const auto show = [&](QLineEdit* edit, const char* field) {
+        const QString value = any ? t.text(QLatin1String(field)) : QString();
+        if (!edit->isModified() && edit->text() != value) {
+            edit->setText(value);
+            edit->setCursorPosition(0);
+        }
+    };
+    show(ui->DBEdit_result_kod, "result_kod");
+    show(ui->DBEdit_result_message, "result_message");
     ui->DBEdit_result_kod->setEnabled(any);
     ui->DBEdit_result_message->setEnabled(any);
     shownId_ = id;

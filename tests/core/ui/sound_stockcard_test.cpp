@@ -7,6 +7,9 @@
 #include "core/registers/StockCard.h"
 #include "core/ui/MaintenanceCommands.h"
 #include "core/ui/Tfhang.h"
+#include "LayoutChecks.h"
+#include <QTableView>
+#include <QTest>
 #include "core/ui/Tforakkarton.h"
 #include "ui_Tfhang.h"
 #include "ui_Tforakkarton.h"
@@ -191,6 +194,19 @@ TEST_F(StockCardTest, MendedFault_LargeAmountsKeepEveryLineOfTheCard)
     EXPECT_DOUBLE_EQ(card.lines()[big].kiKeszlet, 3);
     ASSERT_GE(row(QStringLiteral("2026-00002"), 1e25), 0);
     EXPECT_DOUBLE_EQ(card.lines().last().egyenlegMe, 10);
+}
+
+TEST_F(StockCardTest, MendedFault_BalanceAndEveryColumnInSightAtTheSizeItOpensWith)
+{
+    Database::instance().exec(QStringLiteral("UPDATE mszkifej SET AVNEV1 = 'Kovács és Társa Kereskedelmi Kft.' WHERE KOD = '2026-00001'"));
+    Tforakkarton card(QStringLiteral("00012"), QStringLiteral("Csavar M6 horganyzott, 50 mm"));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_EQ(cutOnScreen(&card), QStringList());
+    const QTableView* grid = card.form()->DBGrid1;
+    const int balance = 7;
+    EXPECT_EQ(card.model()->headerData(balance, Qt::Horizontal).toString().trimmed(), QStringLiteral("Egyenleg"));
+    EXPECT_LE(grid->columnViewportPosition(balance) + grid->columnWidth(balance), grid->viewport()->width());
 }
 
 TEST_F(StockCardTest, MendedFault_ACancelledProductChoiceOpensNoCard)

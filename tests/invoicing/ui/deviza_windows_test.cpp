@@ -4,6 +4,7 @@
 #include "invoicing/ui/Teladasok_deviza.h"
 #include "invoicing/ui/Tfstornoimp.h"
 #include "invoicing/ui/Tszamlaimp1_deviza.h"
+#include "LayoutChecks.h"
 #include "core/ui/RegisterWindow.h"
 #include "core/ui/RegisterWindows.h"
 #include <QScopeGuard>
@@ -221,6 +222,37 @@ TEST_F(DevizaWindowsTest, MendedFault_StornoRefusedByItsFinishingStepSavesNothin
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet_deviza")), 1) << "no storno lines";
     EXPECT_FALSE(w->Table1()->isEditing());
     EXPECT_EQ(w->Table1()->text(QStringLiteral("KOD")), QStringLiteral("2026-00001")) << "back on the invoice";
+}
+
+// Both storno dialogs at the size they open with, as a user of a 1 280 × 800 screen sees
+// them: the dates, the rate, the payment method and every grid column whole.
+TEST_F(DevizaWindowsTest, MendedFault_StornoDialogsShowEveryFieldAndColumnWhole)
+{
+    auto& d = db::Database::instance();
+    d.exec(QStringLiteral("UPDATE mszkifej_deviza SET FIZMOD = 'Készpénz', RENDMOD = 'Megrendelés 12/2026', "
+                          "DATUM = '2026-03-31', TELJ_DAT = '2026-03-31', FIZ_HAT = '2026-04-08', "
+                          "AVNEV1 = 'Kovács és Társa Kereskedelmi Kft.', AVNEV2 = 'Őrbottyáni telephely'"));
+    d.exec(QStringLiteral("INSERT INTO mktet_deviza (KOD, NEV, ITJ, KESZLET, EGYSEGAR, AFA, MEGYSEG, CIKKSZAM, DATUM, "
+                          "ertek, brutto_ertek, cafa) VALUES ('2026-00001', 'Csavar M6 horganyzott', '25.94.11', 80, "
+                          "1.25, 27, 'db', 'C0001', '2026-03-31', 100, 127, '27%')"));
+    addHeader(QStringLiteral("2026-00001"), QDate(2026, 3, 2), {}, QStringLiteral("V0001"));
+    addItem(QStringLiteral("2026-00001"), QStringLiteral("C0001"), 2, 999, 27);
+    d.exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L', FIZMOD = 'Bankkártya'"));
+    Teladasok forint;
+    for (Teladasok* reg : {static_cast<Teladasok*>(w.get()), &forint}) {
+        int shown = 0;
+        reg->reg()->refresh();
+        reg->stornoDialogRunner = [&](Tfstornoimp& s) {
+            ++shown;
+            s.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+            EXPECT_EQ(cutOnScreen(&s), QStringList()) << reg->objectName().toStdString();
+            EXPECT_EQ(child<QLineEdit>(&s, "DBeszamlakelte")->text().size(), 10);
+            child<QPushButton>(&s, "BitBtn_megse")->click();
+        };
+        child<QPushButton>(reg, "BitBtn_stronozas_uj")->click();
+        EXPECT_EQ(shown, 1) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(DevizaWindowsTest, ForintItemDialogHidesTheCurrencyFields)

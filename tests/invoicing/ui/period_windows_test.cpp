@@ -1,6 +1,7 @@
 // The period dialog and the menu's list and report windows: the period arithmetic, typed
 // months and quarters out of range, "Mégse", and the preview with its PDF.
 #include "../InvoiceFixture.h"
+#include "LayoutChecks.h"
 #include "ModalDialogs.h"
 #include "PdfText.h"
 #include "../../core/ui/RegisterTestSupport.h"
@@ -363,4 +364,8 @@ TEST_F(PeriodTest, MendedFault_CaptionAndLabelsWriteLongOAndUAsHungarianDoes)
 {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Állítsa be a lekérdezés kezdő és záró dátumát"));
     EXPECT_EQ(child<QLabel>(d, "Label_datumtol")->text(), QStringLiteral("Kezdő dátum: "));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    EXPECT_EQ(cutOnScreen(d), QStringList());
+    d->hide();
 }

@@ -1,6 +1,7 @@
 // The scheduler window as its user sees it: the open records, the rejected one marked with
 // the authority's message, the labels and the log line of the ticks, and an edit of the
 // result that is not lost when a tick moves the cursor.
+#include "LayoutChecks.h"
 #include "TestEnv.h"
 #include "core/db/Database.h"
 #include "core/db/DatasetModel.h"
@@ -72,6 +73,23 @@ TEST_F(SchedulerWindowTest, ShowsTheOpenRecordsAndMarksTheRejectedOneWithItsReas
     EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), Tnavonline_utemezo::rejectedColor());
     EXPECT_FALSE(m->data(m->index(0, 0), Qt::BackgroundRole).isValid());
     EXPECT_EQ(ui->DBEdit_result_kod->text(), QStringLiteral("Befogadva"));
+}
+
+TEST_F(SchedulerWindowTest, MendedFault_WindowFitsTheScreenWithItsExitButtonClockAndEveryColumn)
+{
+    db::Database::instance().exec(
+        "UPDATE nav_online_szamlak SET avnev = 'Kovács és Társa Kereskedelmi Kft.', afa_ertek_ft = 2650000, "
+        "lezaras_idopontja = '2026-04-01 08:12:40', bekuldes_kezdete = '2026-04-01 08:12:45', "
+        "last_result_time = '2026-04-01 08:13:30', tranzakction_id = '4PDC9ZJ2ZL1RX6QE', result_message = "
+        "'INVALID_CUSTOMER_TAX_NUMBER: A vevő adószáma nem érvényes a teljesítés dátumán, kérjük ellenőrizze'");
+    Tnavonline_utemezo w(nullptr, std::make_unique<QuietClient>());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(cutOnScreen(&w), QStringList());
+    EXPECT_LE(w.frameGeometry().right(), 1279) << "opened at " << w.pos().x();
+    for (QWidget* c : {static_cast<QWidget*>(w.form()->BitBtn8), static_cast<QWidget*>(w.form()->Lora)})
+        EXPECT_LE(c->mapTo(&w, QPoint(c->width(), 0)).x() + w.pos().x(), 1280) << c->objectName().toStdString();
+    EXPECT_EQ(w.form()->DBEdit_result_message->cursorPosition(), 0) << "the authority's message reads from its start";
 }
 
 TEST_F(SchedulerWindowTest, TicksShowTheirStateAndTheirFailureInTheLogLine)
