@@ -302,7 +302,8 @@ private:
     std::pair<QDateTime, QDateTime> window() const
     {
         QDateTime sent = QDateTime::fromString(s_.store.text(QStringLiteral("kuldes_ideje")), Qt::ISODateWithMs);
-        qint64 slack = 60;
+        // The authority's own clock: nothing of this send can have arrived before it.
+        qint64 slack = 1;
         if (!sent.isValid()) {
             // A record from before the send time was kept: the log's time of the request, our clock.
             const QString logged = db::Database::instance()
@@ -318,7 +319,7 @@ private:
         }
         sent = sent.toUTC();
         const qint64 onTheWay = (2 * HttpTransport::defaultTimeoutMs() + 999) / 1000 + 1;
-        return {sent.addSecs(-slack), sent.addSecs(onTheWay + (slack > 60 ? slack : 0))};
+        return {sent.addSecs(-slack), sent.addSecs(onTheWay + (slack > 1 ? slack : 0))};
     }
 
     Records records_;

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -329,20 +330,46 @@ NavSession::CheckStep NavSession::checkInvoice(const QString& invoiceNumber)
 
 namespace {
 
-QList<QDomElement> elementsNamed(QDomDocument& doc, const QString& localName)
+// The elements of a local name (any prefix), each with the texts of its direct children by
+// local name. The authority's replies may carry their elements with or without a prefix.
+QList<QHash<QString, QString>> elementsNamed(const QString& xml, const QString& localName)
 {
-    QList<QDomElement> out;
-    const QDomNodeList nodes = doc.elementsByTagNameNS(QStringLiteral("*"), localName);
-    for (int i = 0; i < nodes.size(); ++i)
-        out << nodes.at(i).toElement();
+    QList<QHash<QString, QString>> out;
+    QXmlStreamReader r(xml);
+    int depth = 0, inside = -1;
+    QString child;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (inside < 0 && r.name() == localName) {
+                inside = depth;
+                out.append(QHash<QString, QString>());
+            } else if (inside >= 0 && depth == inside + 1) {
+                child = r.name().toString();
+            }
+        } else if (r.isCharacters() && inside >= 0 && depth == inside + 1 && !child.isEmpty()) {
+            out.last()[child] += r.text().toString();
+        } else if (r.isEndElement()) {
+            if (depth == inside)
+                inside = -1;
+            else if (inside >= 0 && depth == inside + 1)
+                child.clear();
+            --depth;
+        }
+    }
     return out;
 }
 
-QString firstText(const QDomElement& parent, const QString& localName)
+// The text of the first element of a local name; empty when there is none.
+QString firstText(const QString& xml, const QString& localName)
 {
-    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        if (e.localName() == localName || e.tagName() == localName)
-            return e.text().trimmed();
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == localName)
+            return r.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+    }
     return {};
 }
 
@@ -366,20 +393,21 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
             f.error = reply.text();
             return f;
         }
-        QDomDocument doc;
-        doc.setContent(reply.body, true);
-        const QDomElement root = doc.documentElement();
         if (page == 1)
-            serverNow = QDateTime::fromString(firstText(root.firstChildElement(), QStringLiteral("timestamp")),
-                                              Qt::ISODateWithMs);
-        for (const QDomElement& result : elementsNamed(doc, QStringLiteral("transactionListResult")))
-            pages = qMax(1, firstText(result, QStringLiteral("availablePage")).toInt());
+            serverNow = QDateTime::fromString(firstText(reply.body, QStringLiteral("timestamp")), Qt::ISODateWithMs);
+        pages = qMax(1, firstText(reply.body, QStringLiteral("availablePage")).toInt());
         // Exchanges of other users of the tax number cannot be ours.
-        for (const QDomElement& t : elementsNamed(doc, QStringLiteral("transaction")))
-            if (firstText(t, QStringLiteral("insCusUser")) == builder.credentials.login)
-                ours << firstText(t, QStringLiteral("transactionId"));
+        for (const auto& t : elementsNamed(reply.body, QStringLiteral("transaction")))
+            if (t.value(QStringLiteral("insCusUser")).trimmed() == builder.credentials.login)
+                ours << t.value(QStringLiteral("transactionId")).trimmed();
     }
     for (const QString& id : ours) {
+        // An exchange another of our invoices is known to have made carries that invoice.
+        if (db::Database::instance()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM nav_online_szamlak WHERE tranzakction_id = ? AND id <> ?"),
+                        {id, store.text(QStringLiteral("id"))})
+                .toInt())
+            continue;
         const NavRequest r = builder.transactionStatus(id, true);
         const NavReply reply = NavClient::exchange(QStringLiteral("queryTransactionStatus"), r.bytes(),
                                                    QStringLiteral("QueryTransactionStatusResponse"));
@@ -387,15 +415,9 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
             f.error = reply.text();
             return f;
         }
-        QDomDocument doc;
-        doc.setContent(reply.body, true);
-        for (const QDomElement& result : elementsNamed(doc, QStringLiteral("processingResult"))) {
-            const QByteArray original = QByteArray::fromBase64(firstText(result, QStringLiteral("originalRequest")).toLatin1());
-            QDomDocument data;
-            if (original.isEmpty() || !data.setContent(original, true))
-                continue;
-            const QList<QDomElement> numbers = elementsNamed(data, QStringLiteral("invoiceNumber"));
-            if (!numbers.isEmpty() && numbers.first().text().trimmed() == invoiceNumber) {
+        for (const auto& result : elementsNamed(reply.body, QStringLiteral("processingResult"))) {
+            const QByteArray original = QByteArray::fromBase64(result.value(QStringLiteral("originalRequest")).trimmed().toLatin1());
+            if (!original.isEmpty() && firstText(QString::fromUtf8(original), QStringLiteral("invoiceNumber")) == invoiceNumber) {
                 f.ok = true;
                 f.transactionId = id;
                 return f;

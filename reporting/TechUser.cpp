@@ -1,4 +1,5 @@
 #include "reporting/TechUser.h"
+#include "reporting/NavClient.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/platform/WorkDir.h"
@@ -135,35 +136,18 @@ void writeFile(const QString& path, const QByteArray& data)
 
 Answer exchange(TFnavonline_indy& client, const QString& operation, const QString& expectedRoot)
 {
-    const HttpTransport::Reply r = client.postRequest(operation);
+    const NavReply reply = NavClient::read(client.postRequest(operation), expectedRoot);
     Answer a;
-    a.body = QString::fromUtf8(r.body);
-    if (r.outcome == HttpTransport::Outcome::GeneralError) {
-        a.why = QStringLiteral("Sikertelen kapcsolódás: \r") + r.errorMessage;
-        return a;
-    }
-    QDomDocument doc;
-    if (!doc.setContent(r.body, true)) {
-        a.why = r.outcome == HttpTransport::Outcome::ProtocolError
-            ? QStringLiteral("Sikertelen kapcsolódás: \r") + r.errorMessage
-            : QStringLiteral("A NAV válasza nem értelmezhető (nem XML).");
-        return a;
-    }
-    const QString funcCode = firstText(doc, "funcCode");
-    if (r.outcome == HttpTransport::Outcome::Ok && funcCode == QLatin1String("OK")
-        && doc.documentElement().localName() == expectedRoot) {
+    a.body = reply.body;
+    if (reply.ok()) {
         a.ok = true;
         return a;
     }
-    QString said = funcCode;
-    for (const char* part : {"errorCode", "message"}) {
-        const QString t = firstText(doc, part);
-        if (!t.isEmpty())
-            said += (said.isEmpty() ? QString() : QStringLiteral(" ")) + t;
-    }
-    a.why = QStringLiteral("Sikertelen kapcsolódás: \r")
-        + (r.outcome == HttpTransport::Outcome::ProtocolError ? r.errorMessage + QLatin1Char(' ') : QString())
-        + (said.isEmpty() ? QStringLiteral("a NAV válasza nem a várt dokumentum.") : said);
+    // The same words as the send: the authority's code in Hungarian, the line's fault named.
+    QString why = reply.text();
+    if (why.startsWith(QLatin1String("Hibauzenet:")))
+        why = why.mid(11);
+    a.why = QStringLiteral("Sikertelen kapcsolódás: \r") + why;
     return a;
 }
 

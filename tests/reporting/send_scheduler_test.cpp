@@ -7,7 +7,9 @@
 #include "reporting/HttpTransport.h"
 #include "reporting/SendScheduler.h"
 #include "reporting/TFnavonline_indy.h"
+#include <QElapsedTimer>
 #include <QHash>
+#include <QTest>
 #include <QSqlQuery>
 #include <functional>
 #include <iostream>
@@ -386,6 +388,22 @@ TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
         ++tick;
     }
     service.faultFor = {};
+    // An unknown outcome is settled only once the authority's list covers the whole time the
+    // request could have arrived: with the faults off, the last ones settle within seconds.
+    QElapsedTimer settling;
+    settling.start();
+    while (open() > 0 && settling.elapsed() < 30000) {
+        s.Timer1Timer();
+        QTest::qWait(50);
+        ++tick;
+    }
+    QSqlQuery left = db::Database::instance().exec(
+        "SELECT szamlaszam, allapot, kuldes_ideje, result_message FROM nav_online_szamlak WHERE result_kod IS NULL OR "
+        "(result_kod <> 'Rendben' AND result_kod <> 'Elutasítva')");
+    while (left.next())
+        ADD_FAILURE() << "left open: " << left.value(0).toString().toStdString() << " "
+                      << left.value(1).toString().toStdString() << " " << left.value(2).toString().toStdString() << " "
+                      << left.value(3).toString().toStdString();
     EXPECT_EQ(open(), 0) << "after " << tick << " ticks: " << s.logLine.toStdString();
     EXPECT_EQ(service.invoices.size(), n) << "every invoice reached the authority";
     for (auto it = service.invoices.begin(); it != service.invoices.end(); ++it)

@@ -41,6 +41,16 @@ void NavTest::SetUp()
     copyTree(src + QStringLiteral("/templates/xml_most"), path(QStringLiteral("xml_most")));
     QFile::copy(src + QStringLiteral("/scripts/xmlchk.sh"), path(QStringLiteral("xmlchk.sh")));
 
+    useTestSettings();
+    db::Database::instance().exec(
+        QStringLiteral("INSERT INTO nav_tech_user (techn_user_name, techn_user_password, techn_user_signkey, "
+                       "techn_user_changekey) VALUES (?, ?, ?, ?)"),
+        {QString::fromLatin1(kLogin), NavCrypto::sha512Hex(kPassword), QString::fromLatin1(kSignKey),
+         QString::fromLatin1(kExchangeKey)});
+}
+
+void NavTest::useTestSettings()
+{
     AppSettings& s = settings();
     s = AppSettings{};
     s.adoszam = QString::fromLatin1(kTaxNumber) + QStringLiteral("-2-41");
@@ -56,11 +66,6 @@ void NavTest::SetUp()
     s.nav_fejleszto_adoszam = QStringLiteral("10000001");
     s.teszt_uzemmod = true;
 
-    db::Database::instance().exec(
-        QStringLiteral("INSERT INTO nav_tech_user (techn_user_name, techn_user_password, techn_user_signkey, "
-                       "techn_user_changekey) VALUES (?, ?, ?, ?)"),
-        {QString::fromLatin1(kLogin), NavCrypto::sha512Hex(kPassword), QString::fromLatin1(kSignKey),
-         QString::fromLatin1(kExchangeKey)});
 }
 
 void NavTest::TearDown()

@@ -12,6 +12,8 @@ class NavTest : public DbTest {
 public:
     // The authority's published files; empty when ../shared is absent.
     static QString authorityDir() { return sharedDir(); }
+    // The issuer and the software identity the tests report with (also for a child process).
+    static void useTestSettings();
 
 protected:
     void SetUp() override;

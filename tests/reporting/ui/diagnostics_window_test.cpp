@@ -93,3 +93,33 @@ TEST_F(DiagnosticsWindow, Screenshot)
     QTest::qWait(200);
     EXPECT_TRUE(w.grab().save(QDir(out).filePath("TFnavonline_indy.png")));
 }
+
+// "ManageInvoice" on a record the authority holds (done, accepted, or of unknown outcome)
+// sends nothing, says why in one box and leaves the record's transaction as it was.
+TEST_F(DiagnosticsWindow, MendedFault_ManageInvoiceOfAReportedInvoiceIsRefusedNamingItsState)
+{
+    struct Case { const char* state; const char* transaction; const char* says; };
+    const Case cases[] = {
+        {"kész", "400000000000001", "rendben beküldve"},
+        {"befogadva", "400000000000002", "a NAV befogadta"},
+        {"elküldve", "", "ellenőrzés alatt"},
+        {"", "", "nincs lezárva"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        db::Database::instance().exec("DELETE FROM nav_online_szamlak");
+        db::Database::instance().exec(
+            "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, allapot) "
+            "VALUES ('2020-00001/BSZ', 'Valid', ?, 'Rendben', ?)",
+            {QString::fromLatin1(c.transaction), QString::fromUtf8(c.state)});
+        TFnavonline_indy_window w;
+        dialogs.shown.clear();
+        w.form()->BitBtn_manageInvoice->click();
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_THAT(dialogs.shown[0].toStdString(), HasSubstr(c.says));
+        EXPECT_EQ(db::Database::instance().scalar("SELECT tranzakction_id FROM nav_online_szamlak").toString(),
+                  QString::fromLatin1(c.transaction));
+    }
+    for (const auto& r : service.requests)
+        EXPECT_NE(r.operation, "manageInvoice");
+}

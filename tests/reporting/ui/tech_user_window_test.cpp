@@ -91,7 +91,9 @@ TEST_F(TechUserWindow, ConnectionTestWithTheTypedValues)
     struct Case { const char* what; QString login, password, exchangeKey, signKey; bool ok; const char* says; };
     const Case cases[] = {
         {"right values", kLogin, kPassword, kExchangeKey, kSignKey, true, ""},
-        {"wrong password", kLogin, "Rossz-jelszo", kExchangeKey, kSignKey, false, "Sikertelen kapcsolódás"},
+        {"wrong password", kLogin, "Rossz-jelszo", kExchangeKey, kSignKey, false,
+         "Sikertelen kapcsolódás: \rA NAV elutasította a kérést (INVALID_SECURITY_USER).\rHibás a technikai "
+         "felhasználó neve vagy jelszava."},
         {"wrong sign key", kLogin, kPassword, kExchangeKey, "ac-ac3a-7f661bff7d342N43CYX4U9XX", false,
          "Sikertelen kapcsolódás"},
         {"wrong exchange key", kLogin, kPassword, "0000000000000000", kSignKey, false, "cserekulcs"},

@@ -1,0 +1,169 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/settings/Settings.h"
+#include "invoicing/ui/Teladasok.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/SendScheduler.h"
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using Mode = LocalNavService::Mode;
+
+// The faults found trying the reporting as a user would, through the invoice register's
+// buttons against the local authority service: one box per action, and the authority holds
+// exactly what the database holds.
+class ReportingPathsTest : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(500);
+        settings().internet_kikapcsolva = false;
+        settings().internet_elerheto = true;
+        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        addInvoice("2020-00001", {{"Gép", 3, "Darab", 200000, 27}},
+                   {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
+        w = std::make_unique<Teladasok>();
+        ASSERT_TRUE(w->Table1()->locate("KOD", "2020-00001"));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+    void click(const char* button)
+    {
+        dialogs.shown.clear();
+        w->Table1()->refresh();
+        ASSERT_TRUE(w->Table1()->locate("KOD", "2020-00001"));
+        auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+    QString header(const QString& column)
+    {
+        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = '2020-00001'").toString();
+    }
+    int count(const QString& operation) const
+    {
+        int n = 0;
+        for (const auto& r : service.requests)
+            n += r.operation == operation;
+        return n;
+    }
+    void failOn(const QString& operation, Mode mode)
+    {
+        service.faultFor = [operation, mode](const QString& op) { return op == operation ? mode : Mode::Normal; };
+    }
+    void expectTheAuthorityHoldsTheKeptDocument()
+    {
+        const QString kept = db::Database::instance().scalar("SELECT dokumentum FROM nav_online_szamlak").toString();
+        ASSERT_EQ(service.invoices.value("MK/2020-00001").size(), 1) << "one CREATE";
+        EXPECT_EQ(service.invoices.value("MK/2020-00001")[0], QByteArray::fromBase64(kept.toLatin1()));
+    }
+
+    LocalNavService service;
+    std::unique_ptr<Teladasok> w;
+};
+
+TEST_F(ReportingPathsTest, MendedFault_AnInvoiceWhoseSubmissionMayHaveArrivedCannotBeEdited)
+{
+    failOn("manageInvoice", Mode::DropReply);
+    click("BitBtn9");   // "Bizonylat lezárása"
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+    EXPECT_TRUE(dialogs.shown[0].contains("A számla beküldésének eredménye nem ismert.")) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(header("LEZARVA"), "L");
+    EXPECT_EQ(header("nav_status"), "Ellenőrzés alatt");
+    service.faultFor = {};
+    click("BitBtn4");   // "Javítja"
+    EXPECT_EQ(dialogs.shown, QStringList{"A számla lezárva, nem módosítható."});
+    click("BitBtn9");   // closing again settles it
+    EXPECT_EQ(header("nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."});
+    EXPECT_EQ(count("manageInvoice"), 1);
+    expectTheAuthorityHoldsTheKeptDocument();
+}
+
+// The reply is lost while the authority is still processing: its invoice check says no,
+// the exchange that carried the invoice is found and followed, and nothing goes twice.
+TEST_F(ReportingPathsTest, MendedFault_ALostReplyWhileTheAuthorityIsStillProcessingIsNeverSentAgain)
+{
+    service.processingMs = 3000;
+    failOn("manageInvoice", Mode::DropReply);
+    click("BitBtn9");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    service.faultFor = {};
+    click("Btn_status_ell");   // "Számla NAV státuszának lekérdezése"
+    EXPECT_EQ(dialogs.shown, QStringList{"Befogadva"});
+    EXPECT_EQ(header("nav_status"), "Nyomtatható");
+    EXPECT_EQ(count("queryInvoiceCheck"), 1);
+    EXPECT_EQ(count("queryTransactionList"), 1);
+    EXPECT_FALSE(db::Database::instance().scalar("SELECT tranzakction_id FROM nav_online_szamlak").toString().isEmpty())
+        << "the exchange found in the list is adopted";
+    // The scheduler follows it; it never submits it.
+    SendScheduler scheduler;
+    scheduler.FormCreate();
+    scheduler.Timer1.stop();
+    QTest::qWait(3000);
+    scheduler.Timer1Timer();
+    EXPECT_EQ(header("nav_status"), "Beküldve,OK") << scheduler.logLine.toStdString();
+    EXPECT_EQ(count("manageInvoice"), 1);
+    expectTheAuthorityHoldsTheKeptDocument();
+}
+
+// A close that failed before anything left reopens the invoice; the scheduler leaves an open
+// invoice alone, it is corrected, and the next close reports the corrected one.
+TEST_F(ReportingPathsTest, MendedFault_TheSchedulerNeverReportsAnOpenInvoice)
+{
+    service.password = "masik";
+    click("BitBtn9");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("INVALID_SECURITY_USER")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].contains("nyitva maradt")) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(header("LEZARVA"), "");
+    EXPECT_EQ(header("nav_status"), "Hibás");
+    service.password = "Jelszo1234";
+
+    SendScheduler scheduler;
+    scheduler.FormCreate();
+    scheduler.Timer1.stop();
+    for (int i = 0; i < 3; ++i)
+        scheduler.Timer1Timer();
+    EXPECT_EQ(count("manageInvoice"), 0) << "an open invoice is not sent";
+    EXPECT_EQ(header("LEZARVA"), "");
+
+    db::Database::instance().exec("UPDATE mktet SET KESZLET = 5 WHERE KOD = '2020-00001'");
+    click("BitBtn9");
+    EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."});
+    EXPECT_EQ(header("nav_status"), "Beküldve,OK");
+    expectTheAuthorityHoldsTheKeptDocument();
+    EXPECT_TRUE(service.invoices.value("MK/2020-00001")[0].contains("5.00</quantity>"))
+        << "the corrected invoice is the one reported";
+}
+
+// Accepted, then the status query fails: one box, which says the authority has it.
+TEST_F(ReportingPathsTest, MendedFault_AcceptedThenAFailedStatusQueryGivesOneTrueMessage)
+{
+    for (Mode m : {Mode::Http500, Mode::Garbage}) {
+        SCOPED_TRACE(int(m));
+        db::Database::instance().exec("DELETE FROM nav_online_szamlak");
+        db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = '', nav_status = ''");
+        service.invoices.clear();
+        failOn("queryTransactionStatus", m);
+        click("BitBtn9");
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith("A NAV befogadta a számlát")) << dialogs.shown[0].toStdString();
+        EXPECT_FALSE(dialogs.shown[0].contains("elutasította"));
+        EXPECT_EQ(header("LEZARVA"), "L");
+        EXPECT_EQ(header("nav_status"), "Nyomtatható");
+    }
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "LocalNavService.h"
+#include "NavFixture.h"
+#include "core/db/Database.h"
+#include "core/db/Dataset.h"
+#include "core/db/Schema.h"
+#include "core/platform/WorkDir.h"
+#include "core/settings/Settings.h"
+#include "invoicing/InvoiceClosing.h"
+#include "invoicing/InvoiceRegister.h"
+#include "reporting/HttpTransport.h"
+#include "reporting/NavSend.h"
+#include "reporting/SendScheduler.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const char* const kChildDir = "VARNOLT_REPORT_CHILD_DIR";
+const char* const kChildInvoice = "VARNOLT_REPORT_CHILD_INVOICE";
+
+InvoiceClosing::Reporting reporting()
+{
+    return {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); }, {}};
+}
+
+// Runs only as the child of the tests below: the program's close of one invoice, in a
+// process of its own that the parent kills at the step it chooses.
+TEST(ReportChild, CloseUntilKilled)
+{
+    const QString dir = qEnvironmentVariable(kChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "runs as the child process of ReportKillTest";
+    platform::RecordingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    platform::FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 30, 0))};
+    platform::setClock(&clock);
+    platform::setWorkDir(dir);
+    db::Schema::openWorkingDatabase(dir);
+    NavTest::useTestSettings();
+    settings().internet_kikapcsolva = false;
+    settings().internet_elerheto = true;
+    HttpTransport::setDefaultTimeoutMs(500);
+    InvoiceRegister reg;
+    reg.open();
+    ASSERT_TRUE(reg.Table1->locate("KOD", qEnvironmentVariable(kChildInvoice)));
+    InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+    db::Database::instance().close();
+}
+
+// The program dies (SIGKILL) at a step of the close of an invoice that must be reported;
+// after the restart the close, the status action or the scheduler finishes the report.
+// Whatever the step: the invoice stays closed and unchangeable in between, the authority
+// gets exactly one CREATE of it, and what it holds is byte for byte the document the
+// database kept.
+class ReportKillTest : public NavTest {
+protected:
+    void SetUp() override
+    {
+        NavTest::SetUp();
+        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
+        HttpTransport::setDefaultTimeoutMs(500);
+        settings().internet_kikapcsolva = false;
+        settings().internet_elerheto = true;
+        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+    }
+    void TearDown() override
+    {
+        HttpTransport::setDefaultTimeoutMs(60000);
+        NavTest::TearDown();
+    }
+    QString header(const QString& kod, const QString& column)
+    {
+        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = ?", {kod}).toString();
+    }
+    QString record(const QString& kod, const QString& column)
+    {
+        return db::Database::instance()
+            .scalar("SELECT \"" + column + "\" FROM nav_online_szamlak WHERE szamlaszam = ?", {kod + "/BSZ"})
+            .toString();
+    }
+    int creates(const QString& kod) const { return int(service.invoices.value("MK/" + kod).size()); }
+
+    // Runs the close in a child process; `killAt` decides, per request the service gets,
+    // whether the child dies there and what the service does with that request.
+    void closeInChild(const QString& kod, const std::function<std::optional<LocalNavService::Mode>(const QString&)>& killAt)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildDir), dir->path());
+        env.insert(QString::fromLatin1(kChildInvoice), kod);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        bool killed = false;
+        service.faultFor = [&](const QString& operation) {
+            const auto mode = killAt(operation);
+            if (!mode)
+                return LocalNavService::Mode::Normal;
+            killed = true;
+            if (*mode == LocalNavService::Mode::Normal)
+                // Answered first, then the program dies before it reads the answer.
+                QTimer::singleShot(0, &child, [&child] { child.kill(); });
+            else
+                child.kill();
+            return *mode;
+        };
+        QEventLoop loop;
+        QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ReportChild.CloseUntilKilled")});
+        loop.exec();
+        service.faultFor = {};
+        ASSERT_TRUE(killed) << "the child never reached the step: " << child.readAllStandardOutput().toStdString();
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    }
+
+    LocalNavService service;
+};
+
+TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
+{
+    using Mode = LocalNavService::Mode;
+    struct Step {
+        const char* what;
+        const char* operation;
+        Mode service;   // what the service does with the request at which the program dies
+    };
+    const Step steps[] = {
+        {"after the close was committed", "tokenExchange", Mode::Stall},
+        {"after the token", "tokenExchange", Mode::Normal},
+        {"after the request left", "manageInvoice", Mode::Stall},
+        {"after the reply arrived", "manageInvoice", Mode::Normal},
+        {"after the status was asked", "queryTransactionStatus", Mode::Stall},
+    };
+    enum class Finish { Close, Status, Scheduler };
+    const std::pair<Finish, const char*> finishes[] = {
+        {Finish::Close, "close"}, {Finish::Status, "status action"}, {Finish::Scheduler, "scheduler"}};
+    int n = 0;
+    for (const Step& step : steps) {
+        for (const auto& [finish, finishName] : finishes) {
+            SCOPED_TRACE(std::string(step.what) + ", finished by the " + finishName);
+            const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
+            addInvoice(kod, {{"Gép", 3, "Darab", 120000 / 0.27 / 3, 27}},
+                       {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
+            closeInChild(kod, [&step](const QString& op) -> std::optional<Mode> {
+                if (op == QLatin1String(step.operation))
+                    return step.service;
+                return std::nullopt;
+            });
+
+            // After the restart: closed, and "Javítja" refuses it.
+            EXPECT_EQ(header(kod, "LEZARVA"), "L");
+            InvoiceRegister reg;
+            reg.open();
+            ASSERT_TRUE(reg.Table1->locate("KOD", kod));
+            dialogs.shown.clear();
+            EXPECT_FALSE(reg.beginModify());
+            EXPECT_EQ(dialogs.shown.size(), 1);
+            const QString fixed = record(kod, "dokumentum");
+            ASSERT_FALSE(fixed.isEmpty());
+
+            // A request that never reached processing is sent again only once the list of
+            // exchanges covers the whole time it could have arrived: a few tries, a second apart.
+            std::unique_ptr<SendScheduler> scheduler;
+            if (finish == Finish::Scheduler) {
+                scheduler = std::make_unique<SendScheduler>();
+                scheduler->FormCreate();
+                scheduler->Timer1.stop();
+            }
+            for (int attempt = 0; attempt < 8 && header(kod, "nav_status") != "Beküldve,OK"; ++attempt) {
+                if (attempt > 0)
+                    QTest::qWait(700);
+                reg.refresh();
+                ASSERT_TRUE(reg.Table1->locate("KOD", kod));
+                switch (finish) {
+                case Finish::Close:
+                    InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+                    break;
+                case Finish::Status:
+                    InvoiceClosing::queryReportStatus(*reg.Table1, reporting());
+                    break;
+                case Finish::Scheduler:
+                    scheduler->Table1.refresh();
+                    scheduler->Table1.locate("szamlaszam", kod + "/BSZ");
+                    scheduler->Timer1Timer();
+                    break;
+                }
+                EXPECT_EQ(header(kod, "LEZARVA"), "L") << "never reopened on the way";
+            }
+            EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join(" | ").toStdString();
+            EXPECT_EQ(creates(kod), 1) << "exactly one CREATE";
+            ASSERT_EQ(service.invoices.value("MK/" + kod).size(), 1);
+            EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(fixed.toLatin1()))
+                << "the authority holds the document the database kept";
+            EXPECT_EQ(record(kod, "dokumentum"), fixed);
+            EXPECT_TRUE(dialogs.asked.isEmpty()) << "a closed invoice is carried on without a question";
+        }
+    }
+    EXPECT_EQ(service.repeatedIds, 0);
+}
+
+} // namespace
