@@ -19,8 +19,12 @@ run: build
 	bash tools/prepare-workdir.sh run
 	cd run && ../$(BUILD)/varnolt
 
+# LONG=1 runs the soak tests at full size (200 invoices of the reporting path, 500 scheduler records).
+LONG ?=
+LONG_ENV = $(if $(LONG),VARNOLT_SOAK=1 VARNOLT_SOAK_RECORDS=500,)
+
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && $(LONG_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout $(if $(LONG),1200,300)
 
 # The whole test suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leaks included) in a build folder of its own.

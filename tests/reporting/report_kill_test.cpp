@@ -11,6 +11,9 @@
 #include "reporting/NavSend.h"
 #include "reporting/SendScheduler.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <iostream>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
@@ -200,6 +203,112 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
         }
     }
     EXPECT_EQ(service.repeatedIds, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Invoices closed while one request in five fails at random and one close in five dies at a
+// random step in a child process; then, with the faults off, the user's close, the status
+// action and the scheduler settle every one. Each is reported exactly once, with the document
+// the database kept. 20 invoices here; VARNOLT_SOAK=1 (make test LONG=1) runs 200.
+TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
+{
+    using Mode = LocalNavService::Mode;
+    const int n = qEnvironmentVariableIsSet("VARNOLT_SOAK") ? 200 : 20;
+    HttpTransport::setDefaultTimeoutMs(250);
+    // The schema checks are proved elsewhere; here they would only take time.
+    service.checkRequests = service.checkDocuments = false;
+    QRandomGenerator random(20200701);
+    const Mode faults[] = {Mode::Http500, Mode::DropReply, Mode::Stall, Mode::CloseAfterRead, Mode::Garbage};
+    const char* const killSteps[] = {"tokenExchange", "manageInvoice", "queryTransactionStatus"};
+    int injected = 0, kills = 0;
+    QStringList kods;
+    for (int i = 1; i <= n; ++i) {
+        const QString kod = QString("2020-%1").arg(i, 5, 10, QLatin1Char('0'));
+        addInvoice(kod, {{QString("Tétel %1").arg(i), double(1 + i % 7), "Darab", 120000 / 0.27 + i, 27}},
+                   {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
+        kods << kod;
+    }
+    for (const QString& kod : kods) {
+        if (random.bounded(5) == 0) {
+            const QString step = QString::fromLatin1(killSteps[random.bounded(3)]);
+            const Mode mode = random.bounded(2) ? Mode::Normal : Mode::Stall;
+            bool done = false;
+            closeInChild(kod, [&](const QString& op) -> std::optional<Mode> {
+                if (done || op != step)
+                    return std::nullopt;
+                done = true;
+                return mode;
+            });
+            ++kills;
+            continue;
+        }
+        service.faultFor = [&](const QString&) {
+            if (random.bounded(5) != 0)
+                return Mode::Normal;
+            ++injected;
+            return faults[random.bounded(5)];
+        };
+        InvoiceRegister reg;
+        reg.open();
+        ASSERT_TRUE(reg.Table1->locate("KOD", kod));
+        InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+        service.faultFor = {};
+    }
+    EXPECT_GT(injected + kills, n / 5) << "the faults were injected";
+
+    // Settled as a user would: an open invoice is closed again, a closed one is asked about or
+    // left to the scheduler, until the list of exchanges covers every lost submission.
+    SendScheduler scheduler;
+    scheduler.FormCreate();
+    scheduler.Timer1.stop();
+    InvoiceRegister reg;
+    reg.open();
+    QElapsedTimer settling;
+    settling.start();
+    auto left = [&] {
+        QStringList l;
+        for (const QString& kod : kods)
+            if (header(kod, "nav_status") != "Beküldve,OK")
+                l << kod;
+        return l;
+    };
+    for (QStringList open = left(); !open.isEmpty() && settling.elapsed() < 60000; open = left()) {
+        for (const QString& kod : open) {
+            reg.refresh();
+            ASSERT_TRUE(reg.Table1->locate("KOD", kod));
+            if (header(kod, "LEZARVA") != "L") {
+                InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+                continue;
+            }
+            switch (random.bounded(3)) {
+            case 0:
+                InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+                break;
+            case 1:
+                InvoiceClosing::queryReportStatus(*reg.Table1, reporting());
+                break;
+            default:
+                scheduler.Table1.refresh();
+                scheduler.Table1.locate("szamlaszam", kod + "/BSZ");
+                scheduler.Timer1Timer();
+                break;
+            }
+        }
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(left().isEmpty()) << left().join(" ").toStdString();
+    for (const QString& kod : kods) {
+        SCOPED_TRACE(kod.toStdString());
+        EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        ASSERT_EQ(creates(kod), 1) << "exactly one CREATE";
+        EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(record(kod, "dokumentum").toLatin1()));
+    }
+    EXPECT_EQ(service.repeatedIds, 0) << "no request went out twice";
+    std::cout << "[ soak ] " << n << " invoices, " << injected << " faults, " << kills << " kills, "
+              << service.requests.size() << " requests\n";
 }
 
 } // namespace
