@@ -1,7 +1,11 @@
 // The local authority service on its own, for trying the program by hand: prints the two
 // environment settings that point the program at it and serves until stopped.
+// VARNOLT_SERVE_FAULTS="manageInvoice=DropReply,queryTransactionStatus=Http500" answers the
+// first request of each named operation with that fault, in the order given;
+// VARNOLT_SERVE_PROCESSING_MS keeps each accepted submission RECEIVED for that long.
 #include "LocalNavService.h"
 #include <QCoreApplication>
+#include <QHash>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -11,6 +15,25 @@ int main(int argc, char** argv)
     // The first argument, when given, is the tax number of the issuer the service knows.
     if (argc > 1)
         service.taxNumber = QString::fromLocal8Bit(argv[1]);
+    struct Fault { QString operation; LocalNavService::Mode mode; };
+    QList<Fault> faults;
+    const QHash<QString, LocalNavService::Mode> modes{
+        {"Http500", LocalNavService::Mode::Http500},     {"HtmlBody", LocalNavService::Mode::HtmlBody},
+        {"Garbage", LocalNavService::Mode::Garbage},     {"Stall", LocalNavService::Mode::Stall},
+        {"DropReply", LocalNavService::Mode::DropReply}, {"CloseAfterRead", LocalNavService::Mode::CloseAfterRead}};
+    for (const QString& item : qEnvironmentVariable("VARNOLT_SERVE_FAULTS").split(',', Qt::SkipEmptyParts))
+        faults << Fault{item.section('=', 0, 0).trimmed(), modes.value(item.section('=', 1).trimmed())};
+    service.faultFor = [&faults](const QString& operation) {
+        for (int i = 0; i < faults.size(); ++i)
+            if (faults[i].operation == operation) {
+                const LocalNavService::Mode m = faults[i].mode;
+                faults.removeAt(i);
+                std::fprintf(stderr, "fault on %s\n", qPrintable(operation));
+                return m;
+            }
+        return LocalNavService::Mode::Normal;
+    };
+    service.processingMs = qEnvironmentVariableIntValue("VARNOLT_SERVE_PROCESSING_MS");
     if (!service.start()) {
         std::fprintf(stderr, "the local service could not start (openssl and a free port are needed)\n");
         return 1;
