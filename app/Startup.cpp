@@ -1,4 +1,7 @@
 #include "app/Startup.h"
+#include "reporting/TechUser.h"
+#include "reporting/NavSend.h"
+#include "invoicing/InvoiceClosing.h"
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
@@ -30,6 +33,15 @@ std::unique_ptr<StartedProgram> startVarnolt()
     auto started = std::make_unique<StartedProgram>();
     // The customer register asks the authority through the online client.
     customerrules::setTaxpayerQuery(&taxpayer::vevoadoszam_ell);
+    // The registers close and report invoices through the online client, with the busy window.
+    InvoiceClosing::install({[](const QString& kod, const QString& kind, ReportTrigger trigger) {
+                                 return NavSend::report(kod, kind, trigger, [](const QString& text) {
+                                     if (dolgozom)
+                                         dolgozom->showText(text);
+                                 });
+                             },
+                             [] { return techuser::missingSetupText(); }},
+                            &NavSend::Nav_szamla_status);
     started->mainWindow = std::make_unique<Tfomenu>();
     try {
         started->mainWindow->FormCreate();

@@ -51,6 +51,35 @@ bool pending(ReportState::State s)
 
 } // namespace
 
+namespace {
+InvoiceClosing::Reporting& installedReporting()
+{
+    static InvoiceClosing::Reporting r;
+    return r;
+}
+std::function<QString(const QString&)>& installedStatus()
+{
+    static std::function<QString(const QString&)> s;
+    return s;
+}
+} // namespace
+
+void InvoiceClosing::install(Reporting reporting, std::function<QString(const QString& key)> statusText)
+{
+    installedReporting() = std::move(reporting);
+    installedStatus() = std::move(statusText);
+}
+
+InvoiceClosing::Reporting InvoiceClosing::installed()
+{
+    if (installedReporting().report)
+        return installedReporting();
+    return {[](const QString&, const QString&, ReportTrigger) { return ReportOutcome{}; },
+            [] { return QStringLiteral("Az online beküldés nincs beállítva ebben a programban."); }};
+}
+
+std::function<QString(const QString& key)> InvoiceClosing::installedStatusText() { return installedStatus(); }
+
 QString InvoiceClosing::nowText() { return dateTimeText(platform::clock().now()); }
 
 void InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& r)

@@ -45,6 +45,13 @@ public:
         std::function<QString()> notReady;
     };
 
+    // The reporting the program installs at start (the online client fills what invoicing asks),
+    // and the short status text of a send record the storno asks. Until one is installed a
+    // report is refused as not ready.
+    static void install(Reporting reporting, std::function<QString(const QString& key)> statusText);
+    static Reporting installed();
+    static std::function<QString(const QString& key)> installedStatusText();
+
     // "Bizonylat lezárása": closes the invoice, reporting it when it must be reported; on a
     // closed invoice whose report is still pending it carries the report on.
     static void closeInvoice(db::Dataset& header, const Reporting& r);

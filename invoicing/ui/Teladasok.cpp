@@ -16,8 +16,6 @@
 #include "invoicing/InvoiceStorno.h"
 #include "invoicing/ui/Tfstornoimp.h"
 #include "invoicing/ui/Tszamlaimp1_deviza.h"
-#include "reporting/NavSend.h"
-#include "reporting/TechUser.h"
 #include "ui_Teladasok.h"
 #include <QAction>
 #include <QEvent>
@@ -409,7 +407,7 @@ void Teladasok::BitBtn_stronozas_ujClick()
 {
     platform::showErrors([this] {
         if (!Table1()->isEditing() && !Table1()->isEmpty())
-            runStorno([](InvoiceStorno& s) { return s.begin(&NavSend::Nav_szamla_status); });
+            runStorno([](InvoiceStorno& s) { return s.begin(InvoiceClosing::installedStatusText()); });
     });
 }
 
@@ -447,16 +445,7 @@ void Teladasok::BitBtn8Click()
 
 InvoiceClosing::Reporting Teladasok::reporting()
 {
-    if (sendOverride)
-        return sendOverride();
-    const NavSend::Busy busy = [](const QString& text) {
-        if (dolgozom)
-            dolgozom->showText(text);
-    };
-    return {[busy](const QString& kod, const QString& kind, ReportTrigger trigger) {
-                return NavSend::report(kod, kind, trigger, busy);
-            },
-            [] { return techuser::missingSetupText(); }};
+    return sendOverride ? sendOverride() : InvoiceClosing::installed();
 }
 
 void Teladasok::closingAction(const std::function<void()>& action)

@@ -4,7 +4,9 @@
 #include "core/db/Dataset.h"
 #include "core/settings/Settings.h"
 #include "invoicing/ui/Teladasok.h"
+#include "invoicing/InvoiceClosing.h"
 #include "reporting/HttpTransport.h"
+#include "reporting/NavSend.h"
 #include "reporting/SendScheduler.h"
 #include <QPushButton>
 #include <QTest>
@@ -29,12 +31,19 @@ protected:
                      {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
         addInvoice("2020-00001", {{"Gép", 3, "Darab", 200000, 27}},
                    {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
+        // As the program installs it at start.
+        InvoiceClosing::install({[](const QString& kod, const QString& kind, ReportTrigger t) {
+                                     return NavSend::report(kod, kind, t);
+                                 },
+                                 {}},
+                                &NavSend::Nav_szamla_status);
         w = std::make_unique<Teladasok>();
         ASSERT_TRUE(w->Table1()->locate("KOD", "2020-00001"));
     }
     void TearDown() override
     {
         w.reset();
+        InvoiceClosing::install({}, {});
         HttpTransport::setDefaultTimeoutMs(60000);
         NavTest::TearDown();
     }
