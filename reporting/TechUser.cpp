@@ -45,14 +45,21 @@ bool isComplete(const Stored& s)
         && !s.signKey.isEmpty();
 }
 
-QString check(const Entered& e, bool storedPassword)
+bool keepsStoredPassword(const Entered& e, const Stored& stored)
+{
+    return e.password.isEmpty() && !stored.passwordHash.isEmpty() && e.login.trimmed() == stored.login;
+}
+
+QString check(const Entered& e, const Stored& stored)
 {
     if (e.login.trimmed().isEmpty())
         return QStringLiteral("A technikai felhasználó neve nincs megadva.");
     if (e.login.trimmed().size() > kMaxLength)
         return QStringLiteral("A technikai felhasználó neve legfeljebb %1 karakter lehet.").arg(kMaxLength);
-    if (e.password.isEmpty() && !storedPassword)
-        return QStringLiteral("A technikai felhasználó jelszava nincs megadva.");
+    if (e.password.isEmpty() && !keepsStoredPassword(e, stored))
+        return stored.passwordHash.isEmpty()
+            ? QStringLiteral("A technikai felhasználó jelszava nincs megadva.")
+            : QStringLiteral("A technikai felhasználó neve megváltozott: adja meg az új felhasználó jelszavát is.");
     if (e.password.size() > kMaxLength)
         return QStringLiteral("A technikai felhasználó jelszava legfeljebb %1 karakter lehet.").arg(kMaxLength);
     if (e.exchangeKey.trimmed().size() != kExchangeKeyLength)
@@ -71,7 +78,9 @@ QString check(const Entered& e, bool storedPassword)
 
 QString passwordHash(const Entered& e, const Stored& stored)
 {
-    return e.password.isEmpty() ? stored.passwordHash : NavCrypto::sha512Hex(e.password.toUtf8());
+    if (!e.password.isEmpty())
+        return NavCrypto::sha512Hex(e.password.toUtf8());
+    return keepsStoredPassword(e, stored) ? stored.passwordHash : QString();
 }
 
 void save(const Entered& e)

@@ -29,12 +29,16 @@ Stored load();
 // True when a complete technical user is stored (login, password, both keys).
 bool isComplete(const Stored& s);
 
-// Why the entered values cannot be right; empty when they can be saved.
-// storedPassword: a password hash is already stored, so the password field may stay empty.
-QString check(const Entered& e, bool storedPassword);
+// Why the entered values cannot be right; empty when they can be saved. The password field
+// may stay empty only for the stored user: a changed login needs its own password.
+QString check(const Entered& e, const Stored& stored);
 
-// The password hash a request uses: of the typed password, else the stored one.
+// The password hash a request uses: of the typed password, else the stored one when the login
+// is the stored one (empty otherwise).
 QString passwordHash(const Entered& e, const Stored& stored);
+// The stored password hash serves these entered values: their password is empty and their
+// login is the stored user's.
+bool keepsStoredPassword(const Entered& e, const Stored& stored);
 
 // Replaces the stored row with the entered values in one committed transaction.
 // Throws db::DbError on a database error; the previous row is kept then.

@@ -41,6 +41,7 @@ Tfnavonline_indy_user_test::Tfnavonline_indy_user_test(QWidget* parent)
     connect(ui->BitBtn2, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn2Click));
     connect(ui->BitBtn3, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn3Click));
     connect(ui->BitBtn4, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn4Click));
+    connect(ui->Ed_tecnikai_felh, &QLineEdit::textEdited, this, [this] { platform::showErrors([this] { showPasswordHint(); }); });
     connect(ui->Cb_kulcsok_mutatasa, &QCheckBox::toggled, this, [this](bool on) {
         const auto mode = on ? QLineEdit::Normal : QLineEdit::Password;
         ui->Ed_xml_cserekulcs->setEchoMode(mode);
@@ -95,10 +96,18 @@ void Tfnavonline_indy_user_test::showStored()
     const techuser::Stored s = techuser::load();
     ui->Ed_tecnikai_felh->setText(s.login);
     ui->Ed_tech_felh_jelszo->clear();
-    ui->Ed_tech_felh_jelszo->setPlaceholderText(
-        s.passwordHash.isEmpty() ? QString() : QStringLiteral("(mentett jelszó; üresen hagyva marad)"));
+    showPasswordHint();
     ui->Ed_xml_cserekulcs->setText(s.exchangeKey);
     ui->Ed_xml_alairo_kulcs->setText(s.signKey);
+}
+
+void Tfnavonline_indy_user_test::showPasswordHint()
+{
+    // The stored password is kept only for the stored login.
+    const techuser::Stored s = techuser::load();
+    const bool kept = !s.passwordHash.isEmpty() && ui->Ed_tecnikai_felh->text().trimmed() == s.login;
+    ui->Ed_tech_felh_jelszo->setPlaceholderText(kept ? QStringLiteral("(mentett jelszó; üresen hagyva marad)")
+                                                     : QString());
 }
 
 static techuser::Entered enteredOf(const Ui::Tfnavonline_indy_user_test& ui)
@@ -124,7 +133,7 @@ void Tfnavonline_indy_user_test::BitBtn2Click()
 void Tfnavonline_indy_user_test::BitBtn3Click()
 {
     const techuser::Entered e = enteredOf(*ui);
-    const QString wrong = techuser::check(e, !techuser::load().passwordHash.isEmpty());
+    const QString wrong = techuser::check(e, techuser::load());
     if (!wrong.isEmpty()) {
         platform::dialogs().warning(wrong + QStringLiteral(" Nincs mentve."));
         return;
@@ -143,7 +152,7 @@ void Tfnavonline_indy_user_test::BitBtn4Click()
 {
     const techuser::Entered e = enteredOf(*ui);
     const techuser::Stored stored = techuser::load();
-    const QString wrong = techuser::check(e, !stored.passwordHash.isEmpty());
+    const QString wrong = techuser::check(e, stored);
     if (!wrong.isEmpty()) {
         platform::dialogs().warning(wrong);
         return;

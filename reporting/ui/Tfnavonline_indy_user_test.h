@@ -27,6 +27,7 @@ public:
 
 private:
     void showStored();
+    void showPasswordHint();
     void setResult(int picture);
 
     std::unique_ptr<Ui::Tfnavonline_indy_user_test> ui;

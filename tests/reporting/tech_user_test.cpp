@@ -32,15 +32,32 @@ TEST_F(TechUserStore, RefusesValuesThatCannotBeRight)
         {"empty login", with([](auto& e) { e.login = "  "; }), false, "neve nincs megadva"},
         {"login over 45", with([](auto& e) { e.login = QString(46, 'a'); }), false, "legfeljebb 45"},
         {"no password, none stored", with([](auto& e) { e.password.clear(); }), false, "jelszava nincs megadva"},
+        {"another login, no password", with([](auto& e) { e.login = "masikfelhasznal"; e.password.clear(); }), true,
+         "neve megváltozott: adja meg az új felhasználó jelszavát"},
         {"exchange key of 15", with([](auto& e) { e.exchangeKey = "8D2EA2D1C4C2F7E"; }), false, "pontosan 16 karakter (most 15)"},
         {"exchange key of 17", with([](auto& e) { e.exchangeKey = "8D2EA2D1C4C2F7E33"; }), false, "pontosan 16 karakter (most 17)"},
         {"accented exchange key", with([](auto& e) { e.exchangeKey = QString::fromUtf8("8D2EA2D1C4C2F7ÉŐ"); }), false, "ékezet"},
         {"empty sign key", with([](auto& e) { e.signKey.clear(); }), false, "aláíró kulcs nincs megadva"},
     };
+    // The stored user: the good login with its password's hash, or nothing stored.
+    const auto stored = [](bool withPassword) {
+        techuser::Stored s;
+        if (withPassword) {
+            s.present = true;
+            s.login = good().login;
+            s.passwordHash = NavCrypto::sha512Hex(good().password.toUtf8());
+        }
+        return s;
+    };
     for (const Case& c : cases)
-        EXPECT_THAT(techuser::check(c.e, c.storedPassword).toStdString(), ::testing::HasSubstr(c.says)) << c.what;
-    EXPECT_EQ(techuser::check(good(), false), QString());
-    EXPECT_EQ(techuser::check(with([](auto& e) { e.password.clear(); }), true), QString()) << "a stored password is kept";
+        EXPECT_THAT(techuser::check(c.e, stored(c.storedPassword)).toStdString(), ::testing::HasSubstr(c.says)) << c.what;
+    EXPECT_EQ(techuser::check(good(), stored(false)), QString());
+    const techuser::Entered samePasswordLess = with([](auto& e) { e.password.clear(); });
+    EXPECT_EQ(techuser::check(samePasswordLess, stored(true)), QString()) << "a stored password is kept";
+    EXPECT_EQ(techuser::passwordHash(samePasswordLess, stored(true)), stored(true).passwordHash);
+    const techuser::Entered otherPasswordLess = with([](auto& e) { e.login = "masikfelhasznal"; e.password.clear(); });
+    EXPECT_EQ(techuser::passwordHash(otherPasswordLess, stored(true)), QString())
+        << "MendedFault: another login never borrows the stored user's password";
 }
 
 TEST_F(TechUserStore, SavingTwiceKeepsOneCommittedRowWithThePasswordHashed)

@@ -8,6 +8,7 @@
 #include "ui_Tfnavonline_indy_user_test.h"
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -84,6 +85,36 @@ TEST_F(TechUserWindow, StartsEmptySavesReloadsAndKeepsTheSecretsOutOfSight)
     f->BitBtn2->click();
     EXPECT_EQ(f->Ed_tecnikai_felh->text(), "");
     EXPECT_EQ(f->Ed_xml_cserekulcs->text(), "");
+}
+
+TEST_F(TechUserWindow, MendedFault_AChangedLoginAsksForItsPasswordInsteadOfKeepingTheOldOne)
+{
+    Tfnavonline_indy_user_test w;
+    auto* f = w.form();
+    typeGood(f);
+    f->BitBtn3->click();
+    ASSERT_EQ(dialogs.shown, QStringList{"Adatok kiirása megtörtént."});
+    EXPECT_FALSE(f->Ed_tech_felh_jelszo->placeholderText().isEmpty());
+
+    // The user types another login over the stored one and leaves the password empty.
+    f->Ed_tecnikai_felh->selectAll();
+    QTest::keyClicks(f->Ed_tecnikai_felh, QStringLiteral("masikfelhasznal"));
+    EXPECT_EQ(f->Ed_tech_felh_jelszo->placeholderText(), "") << "no stored password is offered for another user";
+    const int requests = service.requests.size();
+    for (QPushButton* b : {f->BitBtn3, f->BitBtn4}) {
+        dialogs.shown.clear();
+        b->click();
+        ASSERT_EQ(dialogs.shown.size(), 1) << b->objectName().toStdString();
+        EXPECT_THAT(dialogs.shown[0].toStdString(), HasSubstr("neve megváltozott: adja meg az új felhasználó jelszavát"));
+    }
+    EXPECT_EQ(service.requests.size(), requests) << "nothing is sent with the old user's password";
+    EXPECT_EQ(techuser::load().login, kLogin) << "nothing is saved";
+
+    // With its password the new user is saved.
+    f->Ed_tech_felh_jelszo->setText("Masik-jelszo1");
+    f->BitBtn3->click();
+    EXPECT_EQ(techuser::load().login, "masikfelhasznal");
+    EXPECT_EQ(techuser::load().passwordHash, NavCrypto::sha512Hex("Masik-jelszo1"));
 }
 
 TEST_F(TechUserWindow, ConnectionTestWithTheTypedValues)
