@@ -76,6 +76,7 @@ TaxpayerAnswer vevoadoszam_ell(const QString& digits)
                                        "teszt\" ablakban kell megadni, a szoftver azonosítóját a \"szoftver.ini\" "
                                        "fájlban."));
     try {
+        // A client of its own stands on no send record: the query is logged under no invoice.
         TFnavonline_indy client;
         QDomDocument request = client.buildRequest(QStringLiteral("querytaxpayer.xml"), QStringLiteral("QT"));
         // The queried number is the request's own tax number element, after header, user and software.

@@ -164,6 +164,7 @@ TestResult testConnection(const Entered& e, const Stored& stored)
 {
     TestResult t;
     try {
+        // A client of its own stands on no send record: the test is logged under no invoice.
         TFnavonline_indy client;
         client.Ed_tecnikai_felh = e.login.trimmed();
         client.Ed_tech_felh_jelszo = passwordHash(e, stored);

@@ -5,6 +5,8 @@
 #include "core/registers/CustomerRules.h"
 #include "reporting/HttpTransport.h"
 #include "reporting/TaxpayerQuery.h"
+#include "reporting/TechUser.h"
+#include <QSqlQuery>
 #include <QFile>
 #include <gmock/gmock.h>
 
@@ -138,4 +140,19 @@ TEST_F(TaxpayerQuery, TwoQueriesWithinOneSecondCarryDifferentRequestIds)
         EXPECT_TRUE(id.startsWith("QT100000")) << id.toStdString();
         EXPECT_LE(id.size(), 30) << id.toStdString();
     }
+}
+
+TEST_F(TaxpayerQuery, MendedFault_TaxpayerQueriesAndConnectionTestsAreLoggedUnderNoInvoice)
+{
+    auto& d = db::Database::instance();
+    d.exec("INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid) VALUES ('2026-00001/BSZ', 'Valid'), "
+           "('2026-00002/DEV', 'Valid')");
+    ASSERT_EQ(taxpayer::vevoadoszam_ell("12345676").kind, TaxpayerAnswer::Kind::Valid);
+    const techuser::TestResult t = techuser::testConnection({kLogin, kPassword, kExchangeKey, kSignKey}, techuser::load());
+    EXPECT_TRUE(t.ok) << t.message.toStdString();
+    QSqlQuery q = d.exec("SELECT muvelet, COALESCE(szamlaszam, '') FROM nav_keresek ORDER BY id");
+    QStringList logged;
+    while (q.next())
+        logged << q.value(0).toString() + " [" + q.value(1).toString() + "]";
+    EXPECT_EQ(logged, QStringList({"queryTaxpayer []", "tokenExchange []"}));
 }
