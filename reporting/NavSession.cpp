@@ -181,13 +181,15 @@ NavSession::DocumentStep NavSession::buildDocument()
     d.check = XmlCheck::ValidXML(filePath(QStringLiteral("szamla.xml")),
                                  platform::workPath(QStringLiteral("xml_most/invoicedata.xsd")));
     d.valid = d.check == QLatin1String("OK");
+    // The user reads which data are wrong; the validator's own report stays in the record.
     if (!d.valid)
-        d.error = d.check;
+        d.error = XmlCheck::explain(d.check, doc.document);
     store.write({{"avkod", doc.avkod},
                  {"avnev", doc.avnev},
                  {"mindosszesen_ft", doc.mindosszesen_ft},
                  {"afa_ertek_ft", doc.afa_ertek_ft},
-                 {"szamla_valid", d.valid ? QStringLiteral("Valid") : QStringLiteral("Hibás!")}});
+                 {"szamla_valid", d.valid ? QStringLiteral("Valid") : QStringLiteral("Hibás!")},
+                 {"szamla_value_hibanev", d.valid ? QString() : d.check}});
 
     d.base64 = QString::fromLatin1(doc.document.toBase64()) + QStringLiteral("\r\n");
     const QByteArray bytes = d.base64.toLatin1();

@@ -9,6 +9,12 @@ public:
     // line followed by LF CR, or the reason the check gave no verdict.
     static QString ValidXML(const QString& documentPath, const QString& schemaPath);
 
+    // What a user reads of a report that is not "OK": which data of the invoice are wrong, in
+    // Hungarian: the part of the invoice (seller, buyer, which line), the field and its value,
+    // without the validator's English and file paths (the raw report is for the send record).
+    // `document` is the checked document, where a value the report does not quote is read.
+    static QString explain(const QString& report, const QByteArray& document = {});
+
     // Writes a document where the check reads it: over the old one in place, cut to its own
     // length (freeing and taking disk blocks anew costs more than the check's overhead), and
     // not synced to disk (it is written anew at every attempt). False with the reason in

@@ -146,6 +146,25 @@ TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
         EXPECT_TRUE(files.contains(f)) << f;
 }
 
+TEST_F(SendEndToEndTest, MendedFault_AnInvalidDocumentIsNamedInHungarianWithoutTheValidatorsEnglishOrPaths)
+{
+    // A product without a unit of measure: the document's own unit is empty, which the schema refuses.
+    db::Database::instance().exec("UPDATE cikktorzs SET MEGYSEG = '' WHERE KOD = 'C0001'");
+    adat->tcikktorzs->refresh();
+    const QString kod = saveNewInvoice(2);
+    ASSERT_FALSE(kod.isEmpty());
+    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+    const QString said = dialogs.shown[0];
+    EXPECT_TRUE(said.contains("A számla adatai nem felelnek meg a NAV előírásainak:\r"
+                              "- A(z) 1. tétel, mennyiségi egység (unitOfMeasureOwn): üres, pedig ki kell tölteni"))
+        << said.toStdString();
+    for (const char* raw : {"Schemas validity error", "xml_most", "fails to validate", "Element '"})
+        EXPECT_FALSE(said.contains(raw)) << raw;
+    EXPECT_TRUE(recordText(kod, "szamla_value_hibanev").contains("Schemas validity error"));
+    EXPECT_EQ(service.requests.size(), 0) << "nothing is sent";
+}
+
 TEST_F(SendEndToEndTest, NewInvoiceThatNeedNotBeReportedClosesWithoutSend)
 {
     clock.set(QDateTime(QDate(2020, 6, 15), QTime(10, 0, 0)));

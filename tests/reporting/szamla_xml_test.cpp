@@ -237,20 +237,81 @@ TEST_F(SzamlaDocument, SendRecordHoldsBuyerTotalsVerdictAndChecksumOfTheBase64Fi
     EXPECT_EQ(q.value(5).toString(), crc);
 }
 
-TEST_F(SzamlaDocument, RejectedDocumentIsMarkedHibasAndTheReportShown)
+TEST_F(SzamlaDocument, MendedFault_RejectedDocumentIsMarkedHibasAndNamesTheWrongFieldInHungarian)
 {
     addInvoice("2020-00005", {{"Csavar", 1, "", 10, 27}});   // empty own unit: not allowed
     send("2020-00005/BSZ");
     EXPECT_EQ(client_valid, "Hibás!");
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].contains("unitOfMeasureOwn")) << dialogs.shown[0].toStdString();
-    EXPECT_TRUE(dialogs.shown[0].endsWith("\n\r"));
+    EXPECT_EQ(dialogs.shown[0], "A számla adatai nem felelnek meg a NAV előírásainak:\r"
+                                "- A(z) 1. tétel, mennyiségi egység (unitOfMeasureOwn): üres, pedig ki kell tölteni");
+    // The validator's own report, with its paths, is kept in the send record only.
+    const QString raw = db::Database::instance().scalar("SELECT szamla_value_hibanev FROM nav_online_szamlak").toString();
+    EXPECT_TRUE(raw.contains("Schemas validity error")) << raw.toStdString();
+    EXPECT_TRUE(raw.contains("szamla.xml"));
     // Unattended, the same verdict comes without a message.
     dialogs.shown.clear();
     settings().automata_mod = true;
     send("2020-00005/BSZ");
     EXPECT_EQ(client_valid, "Hibás!");
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// The validator's English, as xmllint writes it, in the words of the invoice; each case is
+// a report line and the line of the message it gives.
+TEST(SchemaReport, MendedFault_XmllintReportIsToldInHungarianWithoutPaths)
+{
+    const QByteArray doc = "<InvoiceData>\n<supplierInfo>\n<supplierTaxNumber>\n<taxpayerId>11111111</taxpayerId>\n"
+                           "</supplierTaxNumber>\n</supplierInfo>\n<customerInfo>\n<customerTaxNumber>\n"
+                           "<taxpayerId>1234567</taxpayerId>\n</customerTaxNumber>\n<customerName>A &amp; B "
+                           "Kereskedelmi Kft.</customerName>\n<postalCode>10</postalCode>\n</customerInfo>\n"
+                           "<invoiceLines>\n<line>\n<lineNumber>1</lineNumber>\n<lineDescription>Fék</lineDescription>\n"
+                           "</line>\n<line>\n<lineNumber>2</lineNumber>\n<lineDescription></lineDescription>\n"
+                           "<unitPrice>  abc</unitPrice>\n</line>\n</invoiceLines>\n</InvoiceData>\n";
+    const char* at = "/home/user/varnolt/xml_most/2026-00001BSZ/szamla.xml:";
+    const char* e = ": Schemas validity error : Element '{http://schemas.nav.gov.hu/OSA/2.0/data}";
+    struct Case { QString report; const char* says; };
+    const Case cases[] = {
+        {QString(at) + "9: element taxpayerId" + e + "taxpayerId': [facet 'pattern'] The value '1234567' is not accepted "
+                                                     "by the pattern '[0-9]{8}'.",
+         "- A vevő, adószám (taxpayerId): a(z) \"1234567\" érték nem megfelelő alakú"},
+        {QString(at) + "4: element taxpayerId" + e + "taxpayerId': [facet 'pattern'] The value '1111111' is not accepted "
+                                                     "by the pattern '[0-9]{8}'.",
+         "- Az eladó, adószám (taxpayerId): a(z) \"1111111\" érték nem megfelelő alakú"},
+        {QString(at) + "11: element customerName" + e + "customerName': [facet 'maxLength'] The value has a length of "
+                                                        "'600'; this exceeds the allowed maximum length of '512'.",
+         "- A vevő, név (customerName): túl hosszú: 600 karakter, legfeljebb 512 lehet (\"A & B Kereskedelmi Kft.\")"},
+        {QString(at) + "12: element postalCode" + e + "postalCode': [facet 'pattern'] The value '10' is not accepted by "
+                                                      "the pattern '[A-Z0-9][A-Z0-9\\s\\-]{1,8}[A-Z0-9]'.",
+         "- A vevő, irányítószám (postalCode): a(z) \"10\" érték nem megfelelő alakú"},
+        {QString(at) + "21: element lineDescription" + e + "lineDescription': [facet 'pattern'] The value '' is not "
+                                                           "accepted by the pattern '.*[^\\s].*'.",
+         "- A(z) 2. tétel, megnevezés (lineDescription): üres, pedig ki kell tölteni"},
+        {QString(at) + "22: element unitPrice" + e + "unitPrice': '  abc' is not a valid value of the atomic type "
+                                                     "'{http://schemas.nav.gov.hu/OSA/2.0/data}Quantity'.",
+         "- A(z) 2. tétel, egységár (unitPrice): a(z) \"abc\" érték nem megfelelő alakú"},
+        {QString(at) + "11: element customerAddress" + e + "customerAddress': This element is not expected. Expected is "
+                                                           "( {http://schemas.nav.gov.hu/OSA/2.0/data}customerName ).",
+         "- A vevő, cím (customerAddress): előtte hiányzik: név (customerName)"},
+        {QString(at) + "15: element line" + e + "line': Missing child element(s). Expected is ( "
+                                                "{http://schemas.nav.gov.hu/OSA/2.0/data}lineExpressionIndicator ).",
+         "- A(z) 1. tétel, tétel adatai (line): hiányzik belőle: lineExpressionIndicator"},
+    };
+    for (const Case& c : cases) {
+        const QString said = XmlCheck::explain(c.report + "\n" + at + " fails to validate\n", doc);
+        EXPECT_EQ(said, "A számla adatai nem felelnek meg a NAV előírásainak:\r" + QString::fromUtf8(c.says));
+        EXPECT_FALSE(said.contains("/home/user")) << c.says;
+    }
+
+    // Two messages of one value make one line; a document that is no XML says so.
+    const QString twice = cases[0].report + "\n" + QString(at) + "9: element taxpayerId" + e +
+                          "taxpayerId': '1234567' is not a valid value of the atomic type 'TaxpayerIdType'.\n";
+    EXPECT_EQ(XmlCheck::explain(twice, doc).count('\r'), 1);
+    EXPECT_EQ(XmlCheck::explain(QString(at) + "1: parser error : Start tag expected, '<' not found\nabc\n^\n"),
+              "A számla adatállománya nem olvasható XML dokumentum.");
+    // The check's own Hungarian words pass as they are.
+    EXPECT_EQ(XmlCheck::explain("Az xml ellenőrzése nem fejeződött be időben.\n\r"),
+              "Az xml ellenőrzése nem fejeződött be időben.");
 }
 
 TEST_F(SzamlaDocument, InvoiceWithoutItemsHasEmptyLinesAndZeroTotals)
