@@ -50,6 +50,8 @@ void Tdolgozom::showText(const QString& text)
         return;
     }
     ui->mitcsinalok->setText(text);
+    // A request of unknown length: the bar runs to and fro while the window waits for it.
+    ui->hol_tartok->setRange(0, 0);
     show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

@@ -20,7 +20,8 @@ public:
     void begin(int count);
     void step(int position, const QString& text);
     void finish();
-    // A text in the text line and the window shown; an empty text hides it.
+    // A text in the text line and the window shown, its bar running for a wait of unknown
+    // length (a request to the authority); an empty text hides it.
     void showText(const QString& text);
 
 private:

@@ -4,9 +4,11 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "core/settings/Settings.h"
+#include "core/ui/Tdolgozom.h"
 #include "reporting/TechUser.h"
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 
 namespace {
 
@@ -157,7 +159,18 @@ void Tfnavonline_indy_user_test::BitBtn4Click()
         platform::dialogs().warning(wrong);
         return;
     }
-    const techuser::TestResult r = techuser::testConnection(e, stored);
+    // The request may take up to its time-out: the busy window shows it runs, and the windows
+    // repaint meanwhile (the request waits in an event loop that only keeps out user input).
+    techuser::TestResult r;
+    {
+        if (::dolgozom)
+            ::dolgozom->showText(QStringLiteral("Kapcsolódás a NAV szerveréhez, adatcsere teszt..."));
+        const auto hide = qScopeGuard([] {
+            if (::dolgozom)
+                ::dolgozom->finish();
+        });
+        r = techuser::testConnection(e, stored);
+    }
     if (r.ok) {
         setResult(0);
         ui->m_tokenexchange->setPlainText(QStringLiteral("OK"));

@@ -4,12 +4,17 @@
 #include "reporting/HttpTransport.h"
 #include "reporting/NavCrypto.h"
 #include "reporting/TechUser.h"
+#include "core/ui/Tdolgozom.h"
 #include "reporting/ui/Tfnavonline_indy_user_test.h"
 #include "ui_Tfnavonline_indy_user_test.h"
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;
@@ -115,6 +120,51 @@ TEST_F(TechUserWindow, MendedFault_AChangedLoginAsksForItsPasswordInsteadOfKeepi
     f->BitBtn3->click();
     EXPECT_EQ(techuser::load().login, "masikfelhasznal");
     EXPECT_EQ(techuser::load().passwordHash, NavCrypto::sha512Hex("Masik-jelszo1"));
+}
+
+TEST_F(TechUserWindow, MendedFault_ConnectionTestShowsTheBusyWindowAndRepaintsWhileItsRequestRuns)
+{
+    Tdolgozom busy;
+    dolgozom = &busy;
+    const auto reset = qScopeGuard([] { dolgozom = nullptr; });
+    service.setMode(LocalNavService::Mode::Stall);   // the authority never answers
+    HttpTransport::setDefaultTimeoutMs(800);
+    Tfnavonline_indy_user_test w;
+    typeGood(w.form());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    w.installEventFilter(&counter);
+    bool shown = false;
+    int barMaximum = -1;
+    QString text;
+    int paintsBefore = -1;
+    QTimer::singleShot(150, [&] {
+        shown = busy.isVisible();
+        barMaximum = busy.hol_tartok()->maximum();
+        text = busy.mitcsinalok()->text();
+        paintsBefore = counter.paints;
+        w.update();   // something to repaint while the request waits
+    });
+    int paintsDuring = -1;
+    QTimer::singleShot(450, [&] { paintsDuring = counter.paints; });
+    w.form()->BitBtn4->click();
+
+    EXPECT_TRUE(shown) << "the busy window while the request runs";
+    EXPECT_EQ(barMaximum, 0) << "its bar runs for a wait of unknown length";
+    EXPECT_EQ(text, "Kapcsolódás a NAV szerveréhez, adatcsere teszt...");
+    EXPECT_GT(paintsDuring, paintsBefore) << "the window repaints during the request";
+    EXPECT_FALSE(busy.isVisible()) << "and goes when the test ends";
+    EXPECT_EQ(w.result(), 2);
+    ASSERT_EQ(dialogs.shown.size(), 1);
 }
 
 TEST_F(TechUserWindow, ConnectionTestWithTheTypedValues)
