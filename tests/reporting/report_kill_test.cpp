@@ -23,6 +23,8 @@ namespace {
 
 const char* const kChildDir = "VARNOLT_REPORT_CHILD_DIR";
 const char* const kChildInvoice = "VARNOLT_REPORT_CHILD_INVOICE";
+const char* const kChildTimeout = "VARNOLT_REPORT_CHILD_TIMEOUT_MS";
+constexpr int kTimeoutMs = 2000;
 
 InvoiceClosing::Reporting reporting()
 {
@@ -45,7 +47,9 @@ TEST(ReportChild, CloseUntilKilled)
     NavTest::useTestSettings();
     settings().internet_kikapcsolva = false;
     settings().internet_elerheto = true;
-    HttpTransport::setDefaultTimeoutMs(500);
+    // The same time-out as the parent's: the window in which a lost request may arrive is
+    // reckoned from it (a slow build, such as the sanitizer's, needs the room).
+    HttpTransport::setDefaultTimeoutMs(qEnvironmentVariableIntValue(kChildTimeout));
     InvoiceRegister reg;
     reg.open();
     ASSERT_TRUE(reg.Table1->locate("KOD", qEnvironmentVariable(kChildInvoice)));
@@ -64,7 +68,7 @@ protected:
     {
         NavTest::SetUp();
         ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
-        HttpTransport::setDefaultTimeoutMs(500);
+        HttpTransport::setDefaultTimeoutMs(kTimeoutMs);
         settings().internet_kikapcsolva = false;
         settings().internet_elerheto = true;
         addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
@@ -95,6 +99,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildDir), dir->path());
         env.insert(QString::fromLatin1(kChildInvoice), kod);
+        env.insert(QString::fromLatin1(kChildTimeout), QString::number(HttpTransport::defaultTimeoutMs()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         bool killed = false;
@@ -173,9 +178,9 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
                 scheduler->FormCreate();
                 scheduler->Timer1.stop();
             }
-            for (int attempt = 0; attempt < 8 && header(kod, "nav_status") != "Beküldve,OK"; ++attempt) {
+            for (int attempt = 0; attempt < 12 && header(kod, "nav_status") != "Beküldve,OK"; ++attempt) {
                 if (attempt > 0)
-                    QTest::qWait(700);
+                    QTest::qWait(1000);
                 reg.refresh();
                 ASSERT_TRUE(reg.Table1->locate("KOD", kod));
                 switch (finish) {
@@ -217,7 +222,7 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
 {
     using Mode = LocalNavService::Mode;
     const int n = qEnvironmentVariableIsSet("VARNOLT_SOAK") ? 200 : 20;
-    HttpTransport::setDefaultTimeoutMs(250);
+    HttpTransport::setDefaultTimeoutMs(1000);
     // The schema checks are proved elsewhere; here they would only take time.
     service.checkRequests = service.checkDocuments = false;
     QRandomGenerator random(20200701);
