@@ -1,5 +1,4 @@
-#include "LocalNavService.h"
-#include "NavFixture.h"
+#include "NavServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"
@@ -62,34 +61,9 @@ TEST(ReportChild, CloseUntilKilled)
 // Whatever the step: the invoice stays closed and unchangeable in between, the authority
 // gets exactly one CREATE of it, and what it holds is byte for byte the document the
 // database kept.
-class ReportKillTest : public NavTest {
+class ReportKillTest : public NavServiceTest {
 protected:
-    void SetUp() override
-    {
-        NavTest::SetUp();
-        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
-        HttpTransport::setDefaultTimeoutMs(kTimeoutMs);
-        settings().internet_kikapcsolva = false;
-        settings().internet_elerheto = true;
-        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
-    }
-    void TearDown() override
-    {
-        HttpTransport::setDefaultTimeoutMs(60000);
-        NavTest::TearDown();
-    }
-    QString header(const QString& kod, const QString& column)
-    {
-        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = ?", {kod}).toString();
-    }
-    QString record(const QString& kod, const QString& column)
-    {
-        return db::Database::instance()
-            .scalar("SELECT \"" + column + "\" FROM nav_online_szamlak WHERE szamlaszam = ?", {kod + "/BSZ"})
-            .toString();
-    }
-    int creates(const QString& kod) const { return int(service.invoices.value("MK/" + kod).size()); }
+    ReportKillTest() : NavServiceTest(kTimeoutMs) {}
 
     // Runs the close in a child process; `killAt` decides, per request the service gets,
     // whether the child dies there and what the service does with that request.
@@ -124,8 +98,6 @@ protected:
         ASSERT_TRUE(killed) << "the child never reached the step: " << child.readAllStandardOutput().toStdString();
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
     }
-
-    LocalNavService service;
 };
 
 TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)

@@ -1,5 +1,4 @@
-#include "LocalNavService.h"
-#include "NavFixture.h"
+#include "NavServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/settings/Settings.h"
@@ -18,25 +17,18 @@ using Mode = LocalNavService::Mode;
 
 // Reporting exactly once, from the register's close action down to the requests the
 // authority's service counted.
-class ReportOnceTest : public NavTest {
+class ReportOnceTest : public NavServiceTest {
 public:
     void SetUp() override
     {
-        NavTest::SetUp();
-        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
-        HttpTransport::setDefaultTimeoutMs(1500);
-        settings().internet_kikapcsolva = false;
-        settings().internet_elerheto = true;
-        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        NavServiceTest::SetUp();
         reg = std::make_unique<InvoiceRegister>();
         reg->open();
     }
     void TearDown() override
     {
         reg.reset();
-        HttpTransport::setDefaultTimeoutMs(60000);
-        NavTest::TearDown();
+        NavServiceTest::TearDown();
     }
 
     // A new invoice of 2020.06.15 that must be reported (VAT over the threshold), made current.
@@ -65,25 +57,6 @@ public:
         current(kod);
         InvoiceClosing::queryReportStatus(*reg->Table1, reporting());
     }
-    QString header(const QString& kod, const QString& column)
-    {
-        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = ?", {kod}).toString();
-    }
-    QString record(const QString& kod, const QString& column)
-    {
-        return db::Database::instance()
-            .scalar("SELECT \"" + column + "\" FROM nav_online_szamlak WHERE szamlaszam = ?", {kod + "/BSZ"})
-            .toString();
-    }
-    // CREATE submissions the authority accepted for the invoice.
-    int creates(const QString& kod) const { return int(service.invoices.value("MK/" + kod).size()); }
-    int requests(const QString& operation) const
-    {
-        int n = 0;
-        for (const auto& r : service.requests)
-            n += r.operation == operation;
-        return n;
-    }
     // Faults on one operation only, as many times as given.
     void failOn(const QString& operation, Mode mode, int times = 1)
     {
@@ -103,7 +76,6 @@ public:
         EXPECT_EQ(QString::fromUtf8(held[0]), QString::fromUtf8(SzamlaXml::build(kod, "BSZ").document)) << kod.toStdString();
     }
 
-    LocalNavService service;
     std::unique_ptr<InvoiceRegister> reg;
 };
 

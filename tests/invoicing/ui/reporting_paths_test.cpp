@@ -1,5 +1,4 @@
-#include "LocalNavService.h"
-#include "NavFixture.h"
+#include "NavServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/settings/Settings.h"
@@ -18,17 +17,12 @@ using Mode = LocalNavService::Mode;
 // The faults found trying the reporting as a user would, through the invoice register's
 // buttons against the local authority service: one box per action, and the authority holds
 // exactly what the database holds.
-class ReportingPathsTest : public NavTest {
+class ReportingPathsTest : public NavServiceTest {
 protected:
+    ReportingPathsTest() : NavServiceTest(500) {}
     void SetUp() override
     {
-        NavTest::SetUp();
-        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
-        HttpTransport::setDefaultTimeoutMs(500);
-        settings().internet_kikapcsolva = false;
-        settings().internet_elerheto = true;
-        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        NavServiceTest::SetUp();
         addInvoice("2020-00001", {{"Gép", 3, "Darab", 200000, 27}},
                    {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
         // As the program installs it at start.
@@ -44,8 +38,7 @@ protected:
     {
         w.reset();
         InvoiceClosing::install({}, {});
-        HttpTransport::setDefaultTimeoutMs(60000);
-        NavTest::TearDown();
+        NavServiceTest::TearDown();
     }
     void click(const char* button)
     {
@@ -56,17 +49,8 @@ protected:
         ASSERT_NE(b, nullptr) << button;
         b->click();
     }
-    QString header(const QString& column)
-    {
-        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = '2020-00001'").toString();
-    }
-    int count(const QString& operation) const
-    {
-        int n = 0;
-        for (const auto& r : service.requests)
-            n += r.operation == operation;
-        return n;
-    }
+    QString header(const QString& column) const { return NavServiceTest::header("2020-00001", column); }
+    int count(const QString& operation) const { return requests(operation); }
     void failOn(const QString& operation, Mode mode)
     {
         service.faultFor = [operation, mode](const QString& op) { return op == operation ? mode : Mode::Normal; };
@@ -78,7 +62,6 @@ protected:
         EXPECT_EQ(service.invoices.value("MK/2020-00001")[0], QByteArray::fromBase64(kept.toLatin1()));
     }
 
-    LocalNavService service;
     std::unique_ptr<Teladasok> w;
 };
 
