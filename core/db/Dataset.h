@@ -1,14 +1,16 @@
 #pragma once
-#include "core/db/IdSlots.h"
+#include "core/db/ColumnTexts.h"
+#include "core/db/EditBuffer.h"
+#include "core/db/IdWindow.h"
+#include "core/db/PrefixSearch.h"
 #include "core/db/Record.h"
-#include <QHash>
+#include "core/db/RowCache.h"
+#include "core/db/RowFilter.h"
+#include "core/db/TableScope.h"
 #include <QObject>
 #include <QStringList>
 #include <functional>
-#include <limits>
-#include <map>
 #include <optional>
-#include <vector>
 
 namespace db {
 
@@ -21,33 +23,37 @@ namespace db {
 // first posts a pending edit that holds written values and drops one that holds none
 // (an untouched new row); a post that fails throws, and the edit stays as it was.
 // Moves name rows by their id, so a post that re-reads the rows does not shift them.
+//
+// The dataset directs its pieces, each over one TableScope: IdWindow (which rows, where the
+// cursor stands), RowCache (rows read), ColumnTexts and RowFilter (texts in memory, the
+// in-memory filters), EditBuffer (the edit) and PrefixSearch (searches through an index).
 class Dataset : public QObject, public FieldReader {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Edit, Insert };
     enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
-    using Predicate = std::function<bool(const Record&)>;
+    using Predicate = RowFilter::Predicate;
 
     explicit Dataset(const QString& table, QObject* parent = nullptr);
     ~Dataset() override;
 
-    QString tableName() const { return table_; }
+    QString tableName() const { return scope_.table(); }
     // The table's columns as they are now (read again after a schema change).
-    const Columns& columns() const;
-    ColumnsPtr sharedColumns() const;
+    const Columns& columns() const { return scope_.columns(); }
+    ColumnsPtr sharedColumns() const { return scope_.sharedColumns(); }
 
     // Order by these columns (names checked against the table); "-NAME" sorts descending.
     void setOrder(const QStringList& columns);
-    QStringList order() const { return order_; }
+    QStringList order() const { return scope_.order(); }
     // A condition written by the program (never by the user), with its values bound.
     void setCondition(const QString& where, const QVariantList& params = {});
     // A row filter evaluated in memory on every row (the word filters of the registers).
     void setFilter(Predicate filter);
     void clearFilter() { setFilter({}); }
-    bool hasFilter() const { return bool(filter_) || bool(textFilter_); }
+    bool hasFilter() const { return filter_.any(); }
     // A filter on one column's text. It is evaluated over a copy of the column kept in
     // memory, so changing it does not read the table again; writes and refresh() do.
-    using TextTest = std::function<bool(const QString&)>;
+    using TextTest = RowFilter::TextTest;
     void setTextFilter(const QString& field, TextTest test);
     void clearTextFilter() { setTextFilter({}, {}); }
 
@@ -62,7 +68,7 @@ public:
 
     int recordCount() const { return int(ids_.size()); }
     bool isEmpty() const { return ids_.isEmpty(); }
-    int pos() const { return pos_; }   // -1 when empty
+    int pos() const { return ids_.current(); }   // -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     void first();
@@ -79,7 +85,7 @@ public:
     // The ids of every row, in order (reads those not read yet).
     const QVector<qint64>& ids() const;
     // The id of one row as far as it has been read; -1 when not yet (never reads).
-    qint64 peekId(int row) const;
+    qint64 peekId(int row) const { return ids_.peek(row); }
 
     // Current row (or the edit buffer while editing).
     QVariant value(const QString& field) const override;
@@ -89,7 +95,7 @@ public:
     State state() const { return state_; }
     bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
     // A field of the edit buffer was written since append() or edit().
-    bool isModified() const { return isEditing() && modified_.contains(true); }
+    bool isModified() const { return isEditing() && buffer_.isModified(); }
     void append();
     void edit();
     // Puts the record with this id into edit state, whether or not the filter shows it;
@@ -114,10 +120,7 @@ public:
     // `prefix`, compared case-insensitively with Unicode folding; among the rows shown. The
     // incremental search of the registers: answered through the field's index, a handful
     // of lookups, without reading the column.
-    struct Found {
-        qint64 id = -1;   // -1: no row begins so
-        QString text;
-    };
+    using Found = PrefixMatch;
     Found firstWithPrefix(const QString& field, const QString& prefix) const;
 
     // How many rows the grid showing the dataset has room for: a row asked for is read with
@@ -133,7 +136,7 @@ public:
     // kept until the rows change.
     const QVector<QString>& columnTexts(const QString& field, bool folded = false) const { return keyColumn(field, folded); }
 
-    static QString fold(const QString& s) { return s.toCaseFolded(); }
+    static QString fold(const QString& s) { return ColumnTexts::fold(s); }
 
 signals:
     void reset();            // rows read again, order or filter changed
@@ -144,72 +147,39 @@ protected:
     int declaredLength(const QString& field) const override;
 
 private:
-    QString selectIdsSql(bool reversed = false) const;
-    QString orderSql(bool reversed = false) const;
-    // A table read without an in-memory filter is counted at open, and its ids are read a
-    // window at a time around the rows asked for; kUnknown stands for an id not read yet.
-    static constexpr qint64 kUnknown = IdSlots::kUnknown;
-    void ensureIds(int firstRow, int lastRow) const;
-    void readAllIds() const;
     void loadIds();
     void readIds();
-    void fetchRows(const QVector<qint64>& ids) const;
+    void applyTextFilter();
     void setPos(int p);
+    // The rows shown or their keys changed: what was kept in their order is dropped.
     void invalidateKeys() const
     {
-        keys_.clear();
-        anchors_.clear();
+        texts_.forgetOrder();
+        ids_.forgetAnchors();
     }
-    // The row of an id counted through the index of the order, and the ids around it read
-    // by their keys; nullopt where the order or a filter does not allow it.
-    std::optional<int> rowByCount(qint64 id) const;
-    std::optional<Found> firstWithPrefixByIndex(const QString& field, const QString& prefix) const;
-    std::optional<qint64> countFromAnchors(const QString& col, const QVariant& key, qint64 id) const;
-    // Rows whose place in the order is known, with their key: counts start from the nearest.
-    struct Anchor {
-        int row;
-        QString key;
-        qint64 id;
-    };
-    mutable std::vector<Anchor> anchors_;
-    void applyTextFilter();
-    const QHash<qint64, QString>& textsById(const QString& field, bool folded = false) const;
     const QVector<QString>& keyColumn(const QString& field, bool folded) const;
-    int column(const QString& field) const;
+    int column(const QString& field) const { return scope_.column(field); }
     // find() through the table's index on the field; nullopt where the index cannot answer
     // exactly as the in-memory comparison would.
     std::optional<int> findByIndex(const QString& field, const QString& key, int options, int startRow) const;
     void requireBrowse(const char* what) const;
-    QVariant storedValue(int column) const;
-    void rememberTexts(qint64 id);
-    void bufferToCurrentColumns();
+    // After a post: the kept texts follow the row, the rows shown and the current row too.
+    void followPost(qint64 id, bool wasInsert);
 
-    QString table_;
-    mutable ColumnsPtr columns_;
-    mutable quint64 columnsGeneration_ = 0;
-    QStringList order_;
-    QString where_;
-    QVariantList whereParams_;
-    Predicate filter_;
-    QString textFilterField_;
-    TextTest textFilter_;
+    // The pieces, each over the same scope: which rows are shown and where the cursor
+    // stands, the rows read, the kept column texts, the in-memory filters, the edit.
+    TableScope scope_;
+    mutable IdWindow ids_{scope_};
+    mutable RowCache cache_{scope_};
+    mutable ColumnTexts texts_{scope_};
+    RowFilter filter_;
+    EditBuffer buffer_{scope_};
 
     State state_ = State::Inactive;
     int rowsShown_ = 0;
     Database::Stamp readStamp_;
-    mutable IdSlots ids_;
-    mutable bool idsComplete_ = true;   // no kUnknown in ids_
-    mutable QVector<qint64> allIds_;    // the rows before the text filter
-    int pos_ = -1;
     bool eof_ = true;
     bool bof_ = true;
-    mutable QHash<qint64, Record> cache_;
-    // std::map: references handed out stay valid while further columns are added
-    mutable std::map<QString, QVector<QString>> keys_;  // key texts, parallel to ids_
-    mutable std::map<QString, QHash<qint64, QString>> texts_;  // column texts by id, until the rows are read again
-    std::map<QString, QVector<QString>> allTexts_;              // column texts parallel to allIds_
-    Record buffer_;
-    QVector<bool> modified_;
 };
 
 } // namespace db
