@@ -1,4 +1,5 @@
 #include "app/Startup.h"
+#include "core/backup/DataBackup.h"
 #include "reporting/TechUser.h"
 #include "reporting/NavSend.h"
 #include "invoicing/InvoiceClosing.h"
@@ -30,6 +31,13 @@ StartedProgram::~StartedProgram()
 
 std::unique_ptr<StartedProgram> startVarnolt()
 {
+    // A restore whose program was ended meanwhile may still be putting files in place.
+    QString restoring;
+    if (backup::restoreInProgress(platform::workDir(), &restoring)) {
+        platform::dialogs().error(restoring);
+        return nullptr;
+    }
+    backup::removeLeftovers(platform::workDir());
     auto started = std::make_unique<StartedProgram>();
     // The customer register asks the authority through the online client.
     customerrules::setTaxpayerQuery(&taxpayer::vevoadoszam_ell);

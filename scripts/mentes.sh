@@ -6,9 +6,18 @@
 #   mentes.sh ARCHIVE restore   puts the database and the exchange folder of an archive back
 #                               (the program has checked the archive and let go of the database)
 #   mentes.sh restart PID PROGRAM   starts PROGRAM again once process PID has ended
-# The exit status tells the program whether it worked.
+# The exit status tells the program whether it worked. While tar works it writes a line
+# "tar: N" (N records of 10240 bytes done) every 100 records into mentes/.snapshot-NAME/haladas
+# (backup) or mentes/.visszatoltes.haladas (restore): the program shows its progress from them.
+# Descriptor 3, when open, is a lock of the program's that the script holds until it ends.
 set -u
+umask 077
 db=szamla_fp_5_0_0_2020_utf8.db
+# Compression: xz's fastest preset, on as many threads as fit in 80 MiB (four where there are
+# four cores or more): some thirty times faster than the default preset on one thread, for an
+# archive about a third larger; it still unpacks with any xz.
+xz_opt='-1 -T0 --memlimit-compress=80MiB'
+checkpoint='--checkpoint=100'
 
 if [ "${1:-}" = restart ]; then
     [ "$#" -eq 3 ] || { echo "usage: mentes.sh restart PID PROGRAM"; exit 2; }
@@ -44,7 +53,8 @@ backup)
     for f in szoftver.ini online.conf logo.jpg; do
         [ -f "$f" ] && set -- "$@" -C "$here" "$f"
     done
-    if ! tar -cJf "$part" "$@"; then
+    if ! XZ_OPT=$xz_opt tar -cJf "$part" "$checkpoint" --checkpoint-action=echo=%u "$@" 2>"$snap/haladas"; then
+        grep -v '^tar: [0-9]*$' "$snap/haladas"
         rm -f "$part"
         exit 4
     fi
@@ -57,11 +67,23 @@ restore)
     case $archive in -*) archive=./$archive ;; esac
     [ -f "$archive" ] || { echo "nincs ilyen mentés: $archive"; exit 2; }
     tmp=$(mktemp -d ./mentes/.restore-XXXXXX) || exit 4
+    progress=mentes/.visszatoltes.haladas
     # GNU tar drops a leading "/" and refuses members with "..".
-    if ! tar -xJf "$archive" -C "$tmp" --no-same-owner; then
-        rm -rf "$tmp"; exit 4
+    if ! tar -xJf "$archive" -C "$tmp" --no-same-owner "$checkpoint" --checkpoint-action=echo=%u 2>"$progress"; then
+        grep -v '^tar: [0-9]*$' "$progress"
+        rm -rf "$tmp" "$progress"; exit 4
+    fi
+    rm -f "$progress"
+    # Only plain files and folders are put in place: no links, devices or pipes.
+    odd=$(find "$tmp" \( ! -type f ! -type d \) -o \( -type f -links +1 \) | head -n 1)
+    if [ -n "$odd" ]; then
+        echo "a mentésben nem közönséges fájl is van: ${odd#"$tmp"/}"
+        rm -rf "$tmp"; exit 3
     fi
     [ -f "$tmp/$db" ] || { rm -rf "$tmp"; echo "a mentésben nincs adatbázis"; exit 3; }
+    [ "$(head -c 15 "$tmp/$db")" = "SQLite format 3" ] || { rm -rf "$tmp"; echo "a mentés adatbázisa nem SQLite fájl"; exit 3; }
+    # A journal left beside the old database would be played back into the restored one.
+    rm -f "./$db-journal" "./$db-wal" "./$db-shm"
     mv -f "$tmp/$db" "./$db" || { rm -rf "$tmp"; exit 4; }
     if [ -d "$tmp/xml_most" ]; then
         rm -rf ./xml_most && mv "$tmp/xml_most" ./xml_most

@@ -1,15 +1,18 @@
 #include "core/backup/DataBackup.h"
+#include "core/backup/FileLock.h"
 #include "core/db/Database.h"
 #include "core/platform/ChildProcess.h"
 #include "core/platform/WorkDir.h"
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <sqlite3.h>
+#include <thread>
 
 namespace backup {
 
@@ -36,171 +39,370 @@ QString archivePath(const QString& name)
     return platform::workPath(QStringLiteral("mentes/backup-") + name + QStringLiteral(".tar.xz"));
 }
 
+namespace {
+
+const QString kScript = QStringLiteral("./mentes.sh");
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString backupFolder() { return platform::workPath(QStringLiteral("mentes")); }
+QString restoreLockPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("mentes/.visszatoltes.lock")); }
+QString restoreProgressPath() { return platform::workPath(QStringLiteral("mentes/.visszatoltes.haladas")); }
+
+// The bytes tar has gone through, from the checkpoint lines ("tar: N", N records of 10240
+// bytes) the script has it write into `file`.
+qint64 tarBytes(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    if (f.size() > 4096)
+        f.seek(f.size() - 4096);
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!it->startsWith("tar: "))
+            continue;
+        bool ok = false;
+        const qint64 records = it->mid(5).trimmed().toLongLong(&ok);
+        if (ok)
+            return records * 10240;
+    }
+    return 0;
+}
+
+qint64 treeSize(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isDir())
+        return fi.isFile() ? fi.size() : 0;
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// A consistent copy of what is committed in `from`, through a connection of its own (so it
+// runs on any thread and never sees the program's unfinished work). Empty, or SQLite's error.
+QString copyCommitted(const QString& from, const QString& to)
+{
+    sqlite3* h = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_stmt* st = nullptr;
+        rc = sqlite3_prepare_v2(h, "VACUUM INTO ?1", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray target = to.toUtf8();
+            sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+        }
+        const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return error;
+    }
+    const QString error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
+    sqlite3_close(h);
+    return error;
+}
+
+// A backup: the snapshot on a thread of its own, then "mentes.sh NAME backup". The snapshot
+// folder is locked for as long as the script runs, so no clean-up takes it from under the script.
+class BackupJob : public Job {
+public:
+    BackupJob(const QString& name, int timeoutMs) : name_(name), timeoutMs_(timeoutMs) { start(); }
+    ~BackupJob() override
+    {
+        if (worker_.joinable())
+            worker_.join();
+        if (phase_ == Phase::Snapshot)
+            QDir(snapDir_).removeRecursively();
+    }
+
+    bool poll() override
+    {
+        if (phase_ == Phase::Snapshot) {
+            if (!copied_.load(std::memory_order_acquire))
+                return false;
+            worker_.join();
+            if (!copyError_.isEmpty())
+                return fail(QStringLiteral("Az adatbázis másolata nem készült el: %1").arg(copyError_));
+            startScript();
+        }
+        if (phase_ == Phase::Script) {
+            int exitCode = -1;
+            if (script_->finished(&exitCode))
+                return scriptEnded(exitCode);
+            if (clock_.hasExpired(timeoutMs_)) {
+                script_->kill();
+                script_->wait(2000);
+                QFile::remove(archivePath(name_) + QStringLiteral(".part"));
+                return fail(QStringLiteral("Az adatmentés nem fejeződött be időben."));
+            }
+            return false;
+        }
+        return true;
+    }
+
+    double progress() const override
+    {
+        switch (phase_) {
+        case Phase::Snapshot:
+            return dbSize_ > 0 ? 0.1 * qMin(1.0, double(QFileInfo(snapshot_).size()) / double(dbSize_)) : 0.0;
+        case Phase::Script:
+            return 0.1 + 0.9 * qMin(1.0, double(tarBytes(snapDir_ + QStringLiteral("/haladas"))) / double(qMax<qint64>(1, inputSize_)));
+        default:
+            return 1.0;
+        }
+    }
+
+private:
+    enum class Phase { Snapshot, Script, Done };
+
+    bool fail(const QString& error)
+    {
+        if (!snapDir_.isEmpty())
+            QDir(snapDir_).removeRecursively();
+        lock_.reset();
+        result_.error = error;
+        phase_ = Phase::Done;
+        return true;
+    }
+
+    void start()
+    {
+        if (!isValidName(name_)) {
+            fail(QStringLiteral("A mentési azonosító (\"%1\") csak ékezet nélküli betűt, számjegyet, \"_\" és \"-\" jelet "
+                                "tartalmazhat.").arg(name_));
+            return;
+        }
+        const QString source = db::Database::instance().path();
+        if (source.isEmpty()) {
+            fail(QStringLiteral("Nincs megnyitott adatbázis, nincs mit menteni."));
+            return;
+        }
+        const QString folder = backupFolder();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
+        removeLeftovers(platform::workDir());
+        const QString dir = folder + QStringLiteral("/.snapshot-") + name_;
+        if (QFileInfo::exists(dir)) {
+            // Not a leftover: a script started for this name before is still working on it.
+            fail(QStringLiteral("A(z) \"%1\" nevű mentés egy korábbi indítása még dolgozik; várja meg a végét.").arg(name_));
+            return;
+        }
+        if (!QDir().mkpath(dir) || !(lock_ = FileLock::tryTake(dir))) {
+            fail(QStringLiteral("A mentés mappája nem hozható létre: %1").arg(dir));
+            return;
+        }
+        snapDir_ = dir;
+        snapshot_ = dir + QLatin1Char('/') + QFileInfo(source).fileName();
+        dbSize_ = QFileInfo(source).size();
+        phase_ = Phase::Snapshot;
+        worker_ = std::thread([this, source] {
+            copyError_ = copyCommitted(source, snapshot_);
+            copied_.store(true, std::memory_order_release);
+        });
+    }
+
+    void startScript()
+    {
+        inputSize_ = QFileInfo(snapshot_).size() + treeSize(platform::workPath(QStringLiteral("xml_most")));
+        script_ = platform::ChildProcess::start(kScript, {name_, QStringLiteral("backup")}, QStringLiteral("hiba.txt"),
+                                                lock_->descriptor());
+        if (!script_->started()) {
+            fail(QStringLiteral("A mentő program (mentes.sh) nem indítható el."));
+            return;
+        }
+        clock_.start();
+        phase_ = Phase::Script;
+    }
+
+    bool scriptEnded(int exitCode)
+    {
+        const QString archive = archivePath(name_);
+        const QFileInfo fi(archive);
+        if (exitCode != 0 || !fi.isFile() || fi.size() == 0)
+            return fail(QStringLiteral("Az adatmentés nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(exitCode));
+        QDir(snapDir_).removeRecursively();
+        lock_.reset();
+        QFile::setPermissions(archive, kOwnerOnly);
+        result_.ok = true;
+        result_.archive = archive;
+        phase_ = Phase::Done;
+        return true;
+    }
+
+    const QString name_;
+    const int timeoutMs_;
+    Phase phase_ = Phase::Done;
+    QString snapDir_;
+    QString snapshot_;
+    qint64 dbSize_ = 0;
+    qint64 inputSize_ = 0;
+    std::unique_ptr<FileLock> lock_;
+    std::thread worker_;
+    std::atomic<bool> copied_{false};
+    QString copyError_;
+    std::unique_ptr<platform::ChildProcess::Running> script_;
+    QElapsedTimer clock_;
+};
+
+// "mentes.sh ARCHIVE restore", holding the restore lock: the script keeps it (and with it every
+// new start of the program away) until it has put everything in place, even if the program is
+// killed meanwhile.
+class RestoreJob : public Job {
+public:
+    RestoreJob(const Result& checked, int timeoutMs) : timeoutMs_(timeoutMs), unpacked_(checked.unpacked)
+    {
+        if (!checked.ok) {
+            result_.error = checked.error.isEmpty() ? QStringLiteral("A mentés nincs ellenőrizve.") : checked.error;
+            return;
+        }
+        QDir().mkpath(backupFolder());
+        lock_ = FileLock::tryTake(restoreLockPath(platform::workDir()));
+        if (!lock_) {
+            result_.error = QStringLiteral("Egy másik visszatöltés még folyamatban van.");
+            return;
+        }
+        QFile::remove(restoreProgressPath());
+        script_ = platform::ChildProcess::start(kScript, {checked.archive, QStringLiteral("restore")}, QStringLiteral("hiba.txt"),
+                                                lock_->descriptor());
+        if (!script_->started()) {
+            lock_.reset();
+            result_.error = QStringLiteral("A mentő program (mentes.sh) nem indítható el.");
+            script_.reset();
+            return;
+        }
+        result_.archive = checked.archive;
+        clock_.start();
+    }
+
+    bool poll() override
+    {
+        if (!script_)
+            return true;
+        int exitCode = -1;
+        bool ended = script_->finished(&exitCode);
+        if (!ended && clock_.hasExpired(timeoutMs_)) {
+            script_->kill();
+            ended = script_->wait(2000, &exitCode);
+            exitCode = -1;
+        }
+        if (!ended)
+            return false;
+        script_.reset();
+        lock_.reset();
+        if (exitCode != 0) {
+            result_.error = QStringLiteral("Az adatok visszatöltése nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(exitCode);
+            return true;
+        }
+        result_.ok = true;
+        return true;
+    }
+
+    double progress() const override
+    {
+        if (!script_)
+            return 1.0;
+        return unpacked_ > 0 ? qMin(1.0, double(tarBytes(restoreProgressPath())) / double(unpacked_)) : 0.0;
+    }
+
+private:
+    const int timeoutMs_;
+    const qint64 unpacked_;
+    std::unique_ptr<FileLock> lock_;
+    std::unique_ptr<platform::ChildProcess::Running> script_;
+    QElapsedTimer clock_;
+};
+
+} // namespace
+
+std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs)
+{
+    return std::make_unique<BackupJob>(name, timeoutMs);
+}
+
+std::unique_ptr<Job> startRestore(const Result& checked, int timeoutMs)
+{
+    return std::make_unique<RestoreJob>(checked, timeoutMs);
+}
+
+Result waitFor(Job& job)
+{
+    while (!job.poll())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return job.result();
+}
+
 Result makeBackup(const QString& name, int timeoutMs)
 {
-    Result r;
-    if (!isValidName(name)) {
-        r.error = QStringLiteral("A mentési azonosító (\"%1\") csak ékezet nélküli betűt, számjegyet, \"_\" és \"-\" jelet "
-                                 "tartalmazhat.").arg(name);
-        return r;
-    }
-    const QString folder = platform::workPath(QStringLiteral("mentes"));
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString snapDir = folder + QStringLiteral("/.snapshot-") + name;
-    QDir(snapDir).removeRecursively();
-    if (!QDir().mkpath(snapDir)) {
-        r.error = QStringLiteral("A mentés mappája nem hozható létre: %1").arg(snapDir);
-        return r;
-    }
-    const QString snapshot = snapDir + QLatin1Char('/') + QFileInfo(db::Database::instance().path()).fileName();
-    try {
-        // VACUUM INTO copies what is committed, consistently, whatever the program is doing.
-        db::Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {snapshot});
-    } catch (const db::DbError& e) {
-        QDir(snapDir).removeRecursively();
-        r.error = QStringLiteral("Az adatbázis másolata nem készült el: %1").arg(e.message());
-        return r;
-    }
-    const QString archive = archivePath(name);
-    const auto run = platform::ChildProcess::run(QStringLiteral("./mentes.sh"), {name, QStringLiteral("backup")},
-                                                 QStringLiteral("hiba.txt"), timeoutMs);
-    QDir(snapDir).removeRecursively();
-    if (!run.started) {
-        r.error = QStringLiteral("A mentő program (mentes.sh) nem indítható el.");
-        return r;
-    }
-    if (!run.finished) {
-        r.error = QStringLiteral("Az adatmentés nem fejeződött be időben.");
-        return r;
-    }
-    const QFileInfo fi(archive);
-    if (run.exitCode != 0 || !fi.isFile() || fi.size() == 0) {
-        r.error = QStringLiteral("Az adatmentés nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(run.exitCode);
-        return r;
-    }
-    QFile::setPermissions(archive, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    r.ok = true;
-    r.archive = archive;
-    return r;
-}
-
-static QString databaseFileName()
-{
-    const QString open = db::Database::instance().path();
-    return open.isEmpty() ? QStringLiteral("szamla_fp_5_0_0_2020_utf8.db") : QFileInfo(open).fileName();
-}
-
-static bool runTar(const QStringList& args, QByteArray* out = nullptr)
-{
-    QProcess p;
-    p.setProgram(QStringLiteral("tar"));
-    p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    if (!p.waitForStarted(5000) || !p.waitForFinished(5 * 60 * 1000))
-        return false;
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return waitFor(*startBackup(name, timeoutMs));
 }
 
 Result checkArchive(const QString& archive)
 {
-    Result r;
-    const QFileInfo fi(archive);
-    static const QRegularExpression nameRx(QStringLiteral("^backup-[A-Za-z0-9_-]{1,64}\\.tar\\.xz$"));
-    if (archive.trimmed().isEmpty()) {
-        r.error = QStringLiteral("Nincs kiválasztott mentés.");
-        return r;
-    }
-    if (!fi.exists() || !fi.isFile() || fi.isSymLink()) {
-        r.error = QStringLiteral("A mentés nem található: %1").arg(archive);
-        return r;
-    }
-    if (!nameRx.match(fi.fileName()).hasMatch()) {
-        r.error = QStringLiteral("A(z) \"%1\" nem a program adatmentése (backup-<név>.tar.xz).").arg(fi.fileName());
-        return r;
-    }
-    QByteArray listing;
-    if (!runTar({QStringLiteral("-tJf"), fi.absoluteFilePath()}, &listing)) {
-        r.error = QStringLiteral("A mentés nem olvasható (sérült vagy nem tar.xz archívum).");
-        return r;
-    }
-    const QString dbName = databaseFileName();
-    bool hasDb = false;
-    for (const QString& m : QString::fromUtf8(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QString member = m;
-        if (member.startsWith(QLatin1String("./")))
-            member = member.mid(2);
-        if (member.startsWith(QLatin1Char('/')) || member.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
-            r.error = QStringLiteral("A mentés a munkakönyvtáron kívülre is írna (\"%1\"), ezért nem tölthető vissza.")
-                          .arg(m);
-            return r;
-        }
-        if (member == dbName)
-            hasDb = true;
-    }
-    if (!hasDb) {
-        r.error = QStringLiteral("A mentésben nincs adatbázis (%1).").arg(dbName);
-        return r;
-    }
-    QTemporaryDir tmp;
-    if (!tmp.isValid() || !runTar({QStringLiteral("-xJf"), fi.absoluteFilePath(), QStringLiteral("-C"), tmp.path(),
-                                   QStringLiteral("--no-same-owner"), dbName})) {
-        r.error = QStringLiteral("A mentésből az adatbázis nem bontható ki.");
-        return r;
-    }
-    const QString conn = QStringLiteral("varnolt_restore_check");
-    bool intact = false;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        c.setDatabaseName(tmp.filePath(dbName));
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (c.open()) {
-            QSqlQuery q(c);
-            intact = q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next()
-                     && q.value(0).toString() == QLatin1String("ok");
-            QSqlQuery t(c);
-            intact = intact && t.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'system'"))
-                     && t.next() && t.value(0).toInt() == 1;
-            c.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(conn);
-    if (!intact) {
-        r.error = QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
-        return r;
-    }
-    r.ok = true;
-    r.archive = fi.absoluteFilePath();
-    return r;
+    return waitFor(*startCheck(archive));
 }
 
-Result restoreArchive(const QString& archive, int timeoutMs)
+Result restoreArchive(const Result& checked, int timeoutMs)
 {
-    Result r;
-    const auto run = platform::ChildProcess::run(QStringLiteral("./mentes.sh"), {archive, QStringLiteral("restore")},
-                                                 QStringLiteral("hiba.txt"), timeoutMs);
-    if (!run.started) {
-        r.error = QStringLiteral("A mentő program (mentes.sh) nem indítható el.");
-        return r;
-    }
-    if (!run.finished || run.exitCode != 0) {
-        r.error = QStringLiteral("Az adatok visszatöltése nem sikerült (mentes.sh: %1). Részletek: hiba.txt")
-                      .arg(run.finished ? run.exitCode : -1);
-        return r;
-    }
-    r.ok = true;
-    r.archive = archive;
-    return r;
+    return waitFor(*startRestore(checked, timeoutMs));
 }
 
 bool startRestart(qint64 pid, const QString& program)
 {
-    return platform::ChildProcess::startDetached(QStringLiteral("./mentes.sh"),
-                                                 {QStringLiteral("restart"), QString::number(pid), program},
+    return platform::ChildProcess::startDetached(kScript, {QStringLiteral("restart"), QString::number(pid), program},
                                                  QStringLiteral("hiba.txt"));
+}
+
+bool restoreInProgress(const QString& workDir, QString* message)
+{
+    if (!FileLock::isHeld(restoreLockPath(workDir)))
+        return false;
+    if (message)
+        *message = QStringLiteral("Az adatok visszatöltése még folyamatban van ebben a munkakönyvtárban (%1), ezért a program "
+                                  "most nem indul el. Indítsa el újra, amikor a visszatöltés befejeződött.")
+                       .arg(QDir::toNativeSeparators(workDir));
+    return true;
+}
+
+void removeLeftovers(const QString& workDir)
+{
+    const QDir folder(QDir(workDir).filePath(QStringLiteral("mentes")));
+    if (!folder.exists())
+        return;
+    const bool restoring = restoreInProgress(workDir);
+    const QStringList patterns{QStringLiteral(".snapshot-*"), QStringLiteral(".check-*"), QStringLiteral(".restore-*"),
+                               QStringLiteral("backup-*.tar.xz.part"), QStringLiteral(".visszatoltes.haladas")};
+    for (const QFileInfo& e : folder.entryInfoList(patterns, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString name = e.fileName();
+        const QString path = e.filePath();
+        if (name.startsWith(QLatin1String(".snapshot-"))) {
+            // A snapshot whose script still runs is locked by it.
+            if (e.isSymLink() || !e.isDir()) {
+                QFile::remove(path);
+                continue;
+            }
+            if (const auto held = FileLock::tryTake(path))
+                QDir(path).removeRecursively();
+            continue;
+        }
+        if (name.endsWith(QLatin1String(".part"))) {
+            const QString of = name.mid(7, name.size() - 7 - int(qstrlen(".tar.xz.part")));
+            if (!FileLock::isHeld(folder.filePath(QStringLiteral(".snapshot-") + of)))
+                QFile::remove(path);
+            continue;
+        }
+        if (restoring && !name.startsWith(QLatin1String(".check-")))
+            continue;
+        if (e.isDir() && !e.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
 }
 
 } // namespace backup

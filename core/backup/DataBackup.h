@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <memory>
 
 namespace backup {
 
@@ -16,23 +17,56 @@ QString archivePath(const QString& name);
 
 struct Result {
     bool ok = false;
-    QString archive;   // the archive written
+    QString archive;   // the archive written or checked
     QString error;     // why not, in Hungarian
+    qint64 unpacked = 0;   // a checked archive's unpacked size in bytes (how far its restore is)
 };
 
-// Makes the archive of `name`: a consistent copy of the database (committed data only) and
-// the exchange folder, through "mentes.sh". Waits for the script and checks its outcome.
+// A backup, a check or a restore in flight. It works beside the program (a thread of its own
+// or "mentes.sh"); the program looks at it now and then and never waits for it.
+class Job {
+public:
+    virtual ~Job() = default;
+    // Moves the job on without waiting; true once it has ended, result() then says how.
+    virtual bool poll() = 0;
+    // How far it is, 0 to 1.
+    virtual double progress() const = 0;
+    const Result& result() const { return result_; }
+
+protected:
+    Result result_;
+};
+
+// Starts the archive of `name`: a consistent copy of the database as committed (taken by a
+// connection of its own) and the exchange folder, through "mentes.sh". The database must be open.
+std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs = 10 * 60 * 1000);
+
+// Starts the check of an archive, before anything is replaced: a regular file named like our
+// backups, whose members are only plain files and folders of the program's data below the
+// working directory, and a database inside that is a SQLite file passing its integrity check.
+std::unique_ptr<Job> startCheck(const QString& archive);
+
+// Starts putting the data of a checked archive back through "mentes.sh". The program must have
+// let go of the database. Until the script has ended, restoreInProgress() holds.
+std::unique_ptr<Job> startRestore(const Result& checked, int timeoutMs = 10 * 60 * 1000);
+
+// Waits for a job without an event loop (for callers without a window).
+Result waitFor(Job& job);
+
+// The same, waited for.
 Result makeBackup(const QString& name, int timeoutMs = 10 * 60 * 1000);
-
-// Checks an archive before anything is replaced: a regular file named like our backups,
-// members only below the working directory, and a database inside that SQLite finds intact.
 Result checkArchive(const QString& archive);
-
-// Puts the data of a checked archive back through "mentes.sh" and waits for it. The program
-// must have let go of the database before.
-Result restoreArchive(const QString& archive, int timeoutMs = 10 * 60 * 1000);
+Result restoreArchive(const Result& checked, int timeoutMs = 10 * 60 * 1000);
 
 // Starts the program again once this process (pid) has ended.
 bool startRestart(qint64 pid, const QString& program);
+
+// True while a restore script puts data in place in `workDir` (also one whose program has been
+// killed meanwhile); `message` then says, in Hungarian, that the program cannot start yet.
+bool restoreInProgress(const QString& workDir, QString* message = nullptr);
+
+// Removes what a killed backup, check or restore left in "mentes": snapshots, unfinished
+// archives, unpacked copies. What a script still running works on stays.
+void removeLeftovers(const QString& workDir);
 
 } // namespace backup

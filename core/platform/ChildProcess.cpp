@@ -25,6 +25,7 @@ namespace {
 // program has grown.
 class Spawn {
 public:
+    // `sh script args`, run in the working directory.
     Spawn(const QString& script, const QStringList& args, const QString& stdoutFile)
     {
         storage_.reserve(args.size() + 2);
@@ -32,17 +33,28 @@ public:
         storage_.push_back(script.toLocal8Bit());
         for (const QString& a : args)
             storage_.push_back(a.toLocal8Bit());
-        for (QByteArray& s : storage_)
-            argv_.push_back(s.data());
-        argv_.push_back(nullptr);
-        dir_ = workDir().toLocal8Bit();
         stdout_ = stdoutFile.isEmpty() ? QByteArrayLiteral("/dev/null") : workPath(stdoutFile).toLocal8Bit();
     }
+    // A program of the search path with its arguments, reading and writing the given descriptors.
+    Spawn(const QByteArray& program, const QList<QByteArray>& args, int inputFd, int outputFd)
+        : inputFd_(inputFd), outputFd_(outputFd)
+    {
+        storage_.push_back(program);
+        for (const QByteArray& a : args)
+            storage_.push_back(a);
+    }
+    void keepAsDescriptor3(int fd) { keepFd_ = fd; }
+    void ownProcessGroup() { ownGroup_ = true; }
 
-    // The child's pid, or -1 when it could not be started (no `sh`, no working directory, the
-    // output file cannot be opened).
+    // The child's pid, or -1 when it could not be started (no such program, no working
+    // directory, the output file cannot be opened).
     pid_t start()
     {
+        std::vector<char*> argv;
+        for (QByteArray& s : storage_)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const QByteArray dir = workDir().toLocal8Bit();
         posix_spawn_file_actions_t actions;
         posix_spawnattr_t attr;
         if (posix_spawn_file_actions_init(&actions) != 0)
@@ -52,7 +64,7 @@ public:
             return -1;
         }
         // The child starts from a clean slate: no signal blocked, default signal handling, and
-        // only the three standard channels open.
+        // only the three standard channels open (and the one it is asked to keep).
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
@@ -60,16 +72,31 @@ public:
         sigaddset(&defaults, SIGCHLD);
         posix_spawnattr_setsigmask(&attr, &none);
         posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (ownGroup_) {
+            posix_spawnattr_setpgroup(&attr, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attr, flags);
 
-        bool ok = posix_spawn_file_actions_addchdir_np(&actions, dir_.constData()) == 0
-            && posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
-            && posix_spawn_file_actions_addopen(&actions, 1, stdout_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666) == 0
+        // A descriptor already numbered 3 would stay marked close-on-exec by a dup2 onto itself.
+        int keep = keepFd_;
+        if (keep == 3)
+            keep = fcntl(keepFd_, F_DUPFD_CLOEXEC, 4);
+        bool ok = posix_spawn_file_actions_addchdir_np(&actions, dir.constData()) == 0
+            && (inputFd_ >= 0 ? posix_spawn_file_actions_adddup2(&actions, inputFd_, 0)
+                              : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0)) == 0
+            && (outputFd_ >= 0
+                    ? posix_spawn_file_actions_adddup2(&actions, outputFd_, 1)
+                    : posix_spawn_file_actions_addopen(&actions, 1, stdout_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666)) == 0
             && posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0
-            && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+            && (keepFd_ < 0 || (keep >= 0 && posix_spawn_file_actions_adddup2(&actions, keep, 3) == 0))
+            && posix_spawn_file_actions_addclosefrom_np(&actions, keepFd_ < 0 ? 3 : 4) == 0;
         pid_t pid = -1;
-        if (ok && posix_spawnp(&pid, "sh", &actions, &attr, argv_.data(), environ) != 0)
+        if (ok && posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0)
             pid = -1;
+        if (keep != keepFd_ && keep >= 0)
+            close(keep);
         posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
@@ -77,9 +104,11 @@ public:
 
 private:
     std::vector<QByteArray> storage_;
-    std::vector<char*> argv_;
-    QByteArray dir_;
     QByteArray stdout_;
+    int inputFd_ = -1;
+    int outputFd_ = -1;
+    int keepFd_ = -1;
+    bool ownGroup_ = false;
 };
 
 // Waits for the child without taking anyone else's: only this pid is ever reaped. True once it
@@ -189,21 +218,79 @@ ChildProcess::Result ChildProcess::run(const QString& script, const QStringList&
                                        int timeoutMs)
 {
     Result r;
-    Spawn spawn(script, args, stdoutFile);
-    const pid_t pid = spawn.start();
-    r.started = pid > 0;
+    const auto child = start(script, args, stdoutFile);
+    r.started = child->started();
     if (!r.started)
         return r;
-    int status = 0;
-    r.finished = waitFor(pid, timeoutMs, &status);
+    r.finished = child->wait(timeoutMs, &r.exitCode);
     if (!r.finished) {
-        kill(pid, SIGKILL);
-        if (!waitFor(pid, 2000, &status))
-            reapInBackground(pid);
-        return r;
+        child->kill();
+        child->wait(2000);
+        r.exitCode = -1;
     }
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+ChildProcess::Running::~Running()
+{
+    if (pid_ > 0 && !finished())
+        reapInBackground(pid_t(pid_));
+}
+
+bool ChildProcess::Running::finished(int* exitCode)
+{
+    return wait(0, exitCode);
+}
+
+bool ChildProcess::Running::wait(int timeoutMs, int* exitCode)
+{
+    if (pid_ <= 0)
+        return false;
+    if (!ended_) {
+        int status = 0;
+        if (timeoutMs == 0 ? !reap(pid_t(pid_), &status, WNOHANG) : !waitFor(pid_t(pid_), timeoutMs, &status))
+            return false;
+        ended_ = true;
+        exitCode_ = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (exitCode)
+        *exitCode = exitCode_;
+    return true;
+}
+
+void ChildProcess::Running::kill()
+{
+    // The child leads its own process group: the programs it started go with it.
+    if (pid_ > 0 && !ended_ && ::kill(-pid_t(pid_), SIGKILL) != 0)
+        ::kill(pid_t(pid_), SIGKILL);
+}
+
+std::unique_ptr<ChildProcess::Running> ChildProcess::start(const QString& script, const QStringList& args,
+                                                           const QString& stdoutFile, int keepFd)
+{
+    Spawn spawn(script, args, stdoutFile);
+    spawn.ownProcessGroup();
+    if (keepFd >= 0)
+        spawn.keepAsDescriptor3(keepFd);
+    return std::make_unique<Running>(spawn.start());
+}
+
+std::unique_ptr<ChildProcess::Running> ChildProcess::startFilter(const QByteArray& program, const QList<QByteArray>& args,
+                                                                 int inputFd, int* outputFd)
+{
+    *outputFd = -1;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return std::make_unique<Running>(-1);
+    Spawn spawn(program, args, inputFd, fds[1]);
+    spawn.ownProcessGroup();
+    const pid_t pid = spawn.start();
+    close(fds[1]);
+    if (pid < 0)
+        close(fds[0]);
+    else
+        *outputFd = fds[0];
+    return std::make_unique<Running>(pid);
 }
 
 } // namespace platform

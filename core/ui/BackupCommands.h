@@ -1,4 +1,7 @@
 #pragma once
+#include "core/backup/DataBackup.h"
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -9,4 +12,9 @@ void quickBackup(QWidget* parent);        // "Gyors adatmentés"
 void exitBackup(QWidget* parent);         // once a day, when the main window closes
 // "Betöltés": true when the data was put back and the program has to end.
 bool restore(QWidget* parent);
+
+// Runs a backup, check or restore that `start` begins, with the busy window over the program
+// (its text, a running clock and a moving bar; repainted all along, other commands refused)
+// until it has ended. One at a time: a second one while another runs is refused.
+backup::Result runJob(const QString& text, const std::function<std::unique_ptr<backup::Job>()>& start);
 } // namespace backup_commands

@@ -1,6 +1,7 @@
 #include "core/ui/Tdolgozom.h"
 #include "ui_Tdolgozom.h"
 #include "core/settings/Settings.h"
+#include <QCloseEvent>
 #include <QCoreApplication>
 
 Tdolgozom* dolgozom = nullptr;
@@ -23,8 +24,12 @@ Tdolgozom::~Tdolgozom()
 QLabel* Tdolgozom::mitcsinalok() const { return ui->mitcsinalok; }
 QProgressBar* Tdolgozom::hol_tartok() const { return ui->hol_tartok; }
 
+// While a backup or restore holds the window (startWork), whatever else would use it meanwhile
+// (a send of the scheduler) goes on without it, so the window is never hidden under the backup.
 void Tdolgozom::begin(int count)
 {
+    if (working_)
+        return;
     show();
     // With nothing to process the range stays empty (1..0 would be turned round by Qt).
     ui->hol_tartok->setRange(count > 0 ? 1 : 0, count > 0 ? count : 0);
@@ -33,6 +38,8 @@ void Tdolgozom::begin(int count)
 
 void Tdolgozom::step(int position, const QString& text)
 {
+    if (working_)
+        return;
     ui->hol_tartok->setValue(position);
     ui->mitcsinalok->setText(text);
     QCoreApplication::processEvents();
@@ -40,11 +47,14 @@ void Tdolgozom::step(int position, const QString& text)
 
 void Tdolgozom::finish()
 {
-    hide();
+    if (!working_)
+        hide();
 }
 
 void Tdolgozom::showText(const QString& text)
 {
+    if (working_)
+        return;
     if (text.isEmpty()) {
         hide();
         return;
@@ -54,4 +64,46 @@ void Tdolgozom::showText(const QString& text)
     ui->hol_tartok->setRange(0, 0);
     show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Tdolgozom::startWork()
+{
+    // The modality only takes effect on a window being shown.
+    hide();
+    setWindowModality(Qt::ApplicationModal);
+    working_ = true;
+    before_ = {ui->hol_tartok->minimum(), ui->hol_tartok->maximum(), ui->hol_tartok->value()};
+    ui->hol_tartok->setRange(0, 1000);
+    ui->hol_tartok->setValue(0);
+    show();
+}
+
+void Tdolgozom::showWork(const QString& text, double progress)
+{
+    ui->mitcsinalok->setText(text);
+    ui->hol_tartok->setValue(int(qBound(0.0, progress, 1.0) * 1000));
+}
+
+void Tdolgozom::endWork()
+{
+    working_ = false;
+    hide();
+    setWindowModality(Qt::NonModal);
+    // The next user of the window finds its bar as it left it.
+    ui->hol_tartok->setRange(before_[0], before_[1]);
+    ui->hol_tartok->setValue(before_[2]);
+}
+
+void Tdolgozom::reject()
+{
+    if (!working_)
+        QDialog::reject();
+}
+
+void Tdolgozom::closeEvent(QCloseEvent* e)
+{
+    if (working_)
+        e->ignore();
+    else
+        QDialog::closeEvent(e);
 }

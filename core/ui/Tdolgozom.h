@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <array>
 #include <memory>
 
 namespace Ui { class Tdolgozom; }
@@ -24,8 +25,22 @@ public:
     // length (a request to the authority); an empty text hides it.
     void showText(const QString& text);
 
+    // Work that goes on beside the event loop (a backup, a restore): the window is shown over
+    // the whole program, so that no other command can be given, and cannot be closed until
+    // endWork(); showWork() moves its text and bar (0 to 1).
+    void startWork();
+    void showWork(const QString& text, double progress);
+    void endWork();
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     std::unique_ptr<Ui::Tdolgozom> ui;
+    bool working_ = false;
+    std::array<int, 3> before_{};   // the bar's range and value before startWork()
 };
 
 // Created at start-up and kept for the whole run.

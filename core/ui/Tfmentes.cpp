@@ -6,7 +6,7 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
-#include "core/ui/Tdolgozom.h"
+#include "core/ui/BackupCommands.h"
 #include <QDir>
 
 Tfmentes::Tfmentes(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfmentes>())
@@ -28,14 +28,11 @@ void Tfmentes::FormCreate()
     QDir().mkpath(platform::workPath(QStringLiteral("mentes")));
 }
 
-bool Tfmentes::Button2Click()
+bool Tfmentes::Button2Click(const QString& busyText)
 {
     const QString name = ui->mentesnev->text().trimmed();
-    if (dolgozom)
-        dolgozom->showText(QStringLiteral("Adatmentés: ") + name);
-    const auto r = backup::makeBackup(name);
-    if (dolgozom)
-        dolgozom->showText({});
+    const auto r = backup_commands::runJob(busyText.isEmpty() ? QStringLiteral("Adatmentés: ") + name : busyText,
+                                           [&name] { return backup::startBackup(name); });
     if (!r.ok) {
         platform::dialogs().error(r.error);
         return false;

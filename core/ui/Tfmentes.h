@@ -12,9 +12,9 @@ public:
     ~Tfmentes() override;
 
     void FormCreate();
-    // "Mentés indítása ->": makes the backup named in `mentesnev` and waits for it.
-    // True when the archive was written.
-    bool Button2Click();
+    // "Mentés indítása ->": makes the backup named in `mentesnev`, the busy window showing
+    // `busyText` (by default "Adatmentés: " and the name) meanwhile. True when the archive was written.
+    bool Button2Click(const QString& busyText = {});
     void Button1Click();   // "Kilépés"
 
     Ui::Tfmentes* form() const { return ui.get(); }

@@ -8,9 +8,10 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
-#include "core/ui/Tdolgozom.h"
+#include "core/ui/BackupCommands.h"
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 std::function<QString(QWidget*, const QString&)>& Tfvisszatoltes::chooser()
 {
@@ -58,7 +59,9 @@ void Tfvisszatoltes::BitBtn1Click()
 void Tfvisszatoltes::bt_mentesClick()
 {
     const QString archive = ui->mentesnev->text().trimmed();
-    const auto checked = backup::checkArchive(archive);
+    const QString shown = QFileInfo(archive).fileName();
+    const auto checked = backup_commands::runJob(QStringLiteral("A mentés ellenőrzése: ") + shown,
+                                                 [&archive] { return backup::startCheck(archive); });
     if (!checked.ok) {
         platform::dialogs().warning(checked.error);
         return;
@@ -66,19 +69,17 @@ void Tfvisszatoltes::bt_mentesClick()
     // The data of now is kept before anything is replaced.
     const QString before = QStringLiteral("v") + platform::clock().now().toString(QStringLiteral("yyMMdd_HHmmss"))
                            + QStringLiteral("_visszatoltes_elott");
-    const auto saved = backup::makeBackup(before);
+    const auto saved = backup_commands::runJob(QStringLiteral("A mostani adatok mentése: ") + before,
+                                               [&before] { return backup::startBackup(before); });
     if (!saved.ok) {
         platform::dialogs().error(QStringLiteral("A visszatöltés elmaradt, mert a mostani adatok mentése nem sikerült.\n")
                                   + saved.error);
         return;
     }
-    if (dolgozom)
-        dolgozom->showText(QStringLiteral("Adatok visszatöltése..."));
     auto& database = db::Database::instance();
     database.close();
-    const auto put = backup::restoreArchive(checked.archive);
-    if (dolgozom)
-        dolgozom->showText({});
+    const auto put = backup_commands::runJob(QStringLiteral("Adatok visszatöltése: ") + shown,
+                                             [&checked] { return backup::startRestore(checked); });
     if (!put.ok) {
         // The script replaces the database in one move, so the old one is still in place.
         db::Schema::openWorkingDatabase(platform::workDir());

@@ -3,6 +3,7 @@
 #include "core/backup/DataBackup.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
+#include "core/ui/BackupCommands.h"
 #include "invoicing/NumberSequences.h"
 #include "invoicing/ui/TFsorszamok_beallitasa.h"
 #include <QStringList>
@@ -35,7 +36,8 @@ void deleteDocuments(QWidget* parent)
     if (!platform::dialogs().question(question.join(QLatin1Char('\n'))))
         return;
     // The documents go only once their backup (with the authority's replies) is safe.
-    const auto saved = backup::makeBackup(backup::backupName(platform::clock().now()));
+    const QString name = backup::backupName(platform::clock().now());
+    const auto saved = backup_commands::runJob(QStringLiteral("Adatmentés: ") + name, [&name] { return backup::startBackup(name); });
     if (!saved.ok) {
         platform::dialogs().error(QStringLiteral("A bizonylatok nem törlődtek, mert az adatmentés nem sikerült.\n")
                                   + saved.error);

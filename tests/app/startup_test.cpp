@@ -7,6 +7,8 @@
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
 #include "core/db/Schema.h"
+#include "core/backup/DataBackup.h"
+#include "core/ui/Tfvisszatoltes.h"
 #include "core/platform/WorkDir.h"
 #include "app/Startup.h"
 #include "app/Tfomenu.h"
@@ -24,6 +26,10 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
 
 using db::Database;
 
@@ -561,6 +567,107 @@ TEST_F(ProgramStartTest, RegistersAndPrinterComeAfterTheFirstPaintOrOnFirstUse)
     EXPECT_EQ(w->findChildren<RegisterWindow*>().size(), 4);
     EXPECT_EQ(registers::productsWindow()->dataset()->text(QStringLiteral("NEV")), QStringLiteral("Alma"));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+const char* const kRestoreChildDir = "VARNOLT_RESTORE_CHILD_DIR";
+
+// Runs only as the child of the test below: restores the archive of the given working
+// directory through the restore window, until it is killed.
+TEST(RestoreChild, RestoreUntilKilled)
+{
+    const QString dir = qEnvironmentVariable(kRestoreChildDir);
+    if (dir.isEmpty())
+        GTEST_SKIP() << "runs as the child process of MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData";
+    platform::RecordingDialogs dialogs;
+    platform::setDialogs(&dialogs);
+    platform::setWorkDir(dir);
+    db::Schema::openWorkingDatabase(dir);
+    const QString archive = backup::archivePath(QStringLiteral("m260310_1030_fpsz41x"));
+    Tfvisszatoltes::chooser() = [archive](QWidget*, const QString&) { return archive; };
+    Tfvisszatoltes::restarter() = [] {};
+    Tfvisszatoltes w;
+    w.BitBtn1Click();
+    w.bt_mentesClick();
+    std::abort();   // the test kills it before
+}
+
+TEST_F(ProgramStartTest, MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO system (AKTEV, TULAJDONOS) VALUES ('2026', 'Mentett Kft.')"));
+    d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES ('V0001', 'Mentett vevő')"));
+    // The real script, behind one that lingers before it starts putting the files back.
+    QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/scripts/mentes.sh"), path(QStringLiteral("mentes-valodi.sh")));
+    {
+        QFile f(path(QStringLiteral("mentes.sh")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("if [ \"$2\" = restore ]; then : > mentes/visszatoltes-indult; sleep 3; fi\n"
+                "exec sh ./mentes-valodi.sh \"$@\"\n");
+    }
+    ASSERT_TRUE(backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000).ok);
+    d.exec(QStringLiteral("UPDATE system SET TULAJDONOS = 'Későbbi Kft.'"));
+    d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES ('V0002', 'Későbbi vevő')"));
+    d.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRestoreChildDir), dir->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RestoreChild.RestoreUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(path(QStringLiteral("mentes/visszatoltes-indult"))) && child.state() == QProcess::Running
+           && t.elapsed() < 60000)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(path(QStringLiteral("mentes/visszatoltes-indult")))) << child.readAllStandardError().toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+
+    // Started again at once: refused while the script still swaps the files, nothing opened.
+    EXPECT_EQ(startVarnolt(), nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("Az adatok visszatöltése még folyamatban van"))) << dialogs.shown.at(0).toStdString();
+    EXPECT_FALSE(Database::instance().isOpen());
+
+    t.restart();
+    while (backup::restoreInProgress(dir->path()) && t.elapsed() < 60000)
+        QThread::msleep(20);
+    ASSERT_FALSE(backup::restoreInProgress(dir->path()));
+    dialogs.shown.clear();
+    auto started = startVarnolt();
+    ASSERT_TRUE(started) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(settings().tulajdonos, QStringLiteral("Mentett Kft."));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT group_concat(NEV1) FROM ugyfelek")).toString(),
+              QStringLiteral("Mentett vevő"));
+    EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral(".restore-*"), QStringLiteral(".check-*"),
+                                                                 QStringLiteral(".snapshot-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    started.reset();
+    settings() = AppSettings{};
+}
+
+TEST_F(ProgramStartTest, LeftoversOfAKilledBackupGoAtTheNextStart)
+{
+    Database::instance().close();
+    QDir m(path(QStringLiteral("mentes")));
+    m.mkpath(QStringLiteral(".snapshot-A260310_fpsz50x"));
+    QFile snapshot(m.filePath(QStringLiteral(".snapshot-A260310_fpsz50x/szamla_fp_5_0_0_2020_utf8.db")));
+    ASSERT_TRUE(snapshot.open(QIODevice::WriteOnly));
+    snapshot.write(QByteArray(4096, 'x'));
+    snapshot.close();
+    QFile part(m.filePath(QStringLiteral("backup-A260310_fpsz50x.tar.xz.part")));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.close();
+    QFile kept(m.filePath(QStringLiteral("backup-A260309_fpsz50x.tar.xz")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    auto started = startVarnolt();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(m.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("backup-A260309_fpsz50x.tar.xz")});
+    started.reset();
+    settings() = AppSettings{};
 }
 
 TEST_F(ProgramStartTest, RegisterAskedForBeforeThePaintIsMadeThenAndBelongsToTheMainWindow)

@@ -59,6 +59,16 @@ protected:
         return false;
     }
 
+    // Neither gone nor a zombie.
+    static bool running(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray s = stat.readAll();
+        return s.mid(s.lastIndexOf(')') + 2, 1) != "Z";
+    }
+
     QTemporaryDir dir_;
     QString previous_;
 };
@@ -116,7 +126,7 @@ TEST_F(ChildProcessTest, WaitedChildReportsItsExitCodeAndAMissingScriptFails)
 
 TEST_F(ChildProcessTest, ChildStillRunningAtTheTimeOutIsKilledAndReaped)
 {
-    script(QStringLiteral("slow.sh"), "echo $$ > pid.txt\nwhile :; do sleep 1; done\n");
+    script(QStringLiteral("slow.sh"), "sleep 100 &\necho $! > started.txt\necho $$ > pid.txt\nwhile :; do sleep 1; done\n");
     QElapsedTimer t;
     t.start();
     const auto r = ChildProcess::run(QStringLiteral("slow.sh"), {}, {}, 300);
@@ -128,6 +138,14 @@ TEST_F(ChildProcessTest, ChildStillRunningAtTheTimeOutIsKilledAndReaped)
     const qint64 pid = read(QStringLiteral("pid.txt")).trimmed().toLongLong();
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(vanishes(pid)) << "the killed child must not be left running or as a zombie";
+    // What the script started goes with it (left to whoever reaps orphans here).
+    const qint64 started = read(QStringLiteral("started.txt")).trimmed().toLongLong();
+    ASSERT_GT(started, 0);
+    QElapsedTimer gone;
+    gone.start();
+    while (running(started) && gone.elapsed() < 10000)
+        QThread::msleep(10);
+    EXPECT_FALSE(running(started)) << "a program the timed-out script started is still running";
 }
 
 TEST_F(ChildProcessTest, NothingStartsWithoutAShellAWorkingDirectoryOrAnOutputFile)

@@ -1,22 +1,33 @@
 #include "TestEnv.h"
 #include "core/settings/Settings.h"
 #include "core/backup/DataBackup.h"
+#include "core/backup/FileLock.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/BackupCommands.h"
+#include "core/ui/Tdolgozom.h"
 #include "core/ui/Tfvisszatoltes.h"
 #include "ui_Tfvisszatoltes.h"
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSet>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using db::Database;
 
@@ -133,25 +144,75 @@ TEST_F(BackupTest, MendedFault_ATamperedArchiveIsRefusedAndTheDataStays)
         f.seek(f.size() / 2);
         f.write(QByteArray(8192, '\xA5'));
     }
-    const QString dbInWork = work.filePath(QStringLiteral("kulso/belso"));
+    // A sound database of the program elsewhere, which links in an archive would bring in, and
+    // folders laid out like a working directory whose members are not plain files.
+    const QString elsewhere = work.filePath(QStringLiteral("kulso/masik.db"));
+    Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {elsewhere});
+    const auto layout = [&work, &elsewhere](const QString& name) {
+        work.mkpath(name + QStringLiteral("/xml_most"));
+        const QString d = work.filePath(name);
+        EXPECT_TRUE(QFile::copy(elsewhere, d + QStringLiteral("/szamla_fp_5_0_0_2020_utf8.db")));
+        return d;
+    };
+    const QString dbLink = work.filePath(QStringLiteral("dblink"));
+    work.mkpath(QStringLiteral("dblink"));
+    ASSERT_TRUE(QFile::link(elsewhere, dbLink + QStringLiteral("/szamla_fp_5_0_0_2020_utf8.db")));
+    const QString folderLink = layout(QStringLiteral("mappalink"));
+    QDir(folderLink).rmdir(QStringLiteral("xml_most"));
+    ASSERT_TRUE(QFile::link(work.filePath(QStringLiteral("kulso")), folderLink + QStringLiteral("/xml_most")));
+    const QString hardLink = layout(QStringLiteral("hardlink"));
+    ASSERT_EQ(::link(QFile::encodeName(hardLink + QStringLiteral("/szamla_fp_5_0_0_2020_utf8.db")).constData(),
+                     QFile::encodeName(hardLink + QStringLiteral("/xml_most/masolat.db")).constData()), 0);
+    const QString fifo = layout(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo + QStringLiteral("/xml_most/cso")).constData(), 0600), 0);
+    const QString stranger = layout(QStringLiteral("idegen"));
+    QFile script(stranger + QStringLiteral("/indito.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.close();
+    const QString noDb = work.filePath(QStringLiteral("nincsdb"));
+    work.mkpath(QStringLiteral("nincsdb/xml_most"));
+
+    const QStringList dbAndFolder{QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"), QStringLiteral("xml_most")};
     const struct { QString archive; const char* says; } cases[] = {
-        {makeArchive(QStringLiteral("kifele"), {QStringLiteral("../gonosz.txt"), QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, dbInWork),
+        {makeArchive(QStringLiteral("kifele"), {QStringLiteral("../gonosz.txt"), QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, work.filePath(QStringLiteral("kulso/belso"))),
          "kívülre"},
-        {makeArchive(QStringLiteral("nemdb"), {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, dbInWork), "sérült vagy nem"},
+        {makeArchive(QStringLiteral("nemdb"), {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, work.filePath(QStringLiteral("kulso/belso"))), "sérült vagy nem"},
         {makeArchive(QStringLiteral("serult"), {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, corruptDir), "sérült vagy nem"},
-        {makeArchive(QStringLiteral("ures"), {QStringLiteral("gonosz.txt")}, work.filePath(QStringLiteral("kulso"))), "nincs adatbázis"},
+        {makeArchive(QStringLiteral("ures"), {QStringLiteral("xml_most")}, noDb), "nincs adatbázis"},
         {work.filePath(QStringLiteral("kulso/gonosz.txt")), "nem a program adatmentése"},
         {QString(), "Nincs kiválasztott mentés."},
+        // The database member a link to another database: that file would be opened and written.
+        {makeArchive(QStringLiteral("dblink"), {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, dbLink), "szimbolikus link"},
+        // The exchange folder a link: it would replace the real folder with a way out of it.
+        {makeArchive(QStringLiteral("mappalink"), dbAndFolder, folderLink), "szimbolikus link"},
+        {makeArchive(QStringLiteral("hardlink"), dbAndFolder, hardLink), "kemény link"},
+        {makeArchive(QStringLiteral("fifo"), dbAndFolder, fifo), "FIFO"},
+        {makeArchive(QStringLiteral("idegen"), dbAndFolder + QStringList{QStringLiteral("indito.sh")}, stranger),
+         "nem a program adatai közül való"},
     };
+    work.mkpath(QStringLiteral("xml_most"));
+    QFile exchange(work.filePath(QStringLiteral("xml_most/valasz.xml")));
+    ASSERT_TRUE(exchange.open(QIODevice::WriteOnly));
+    exchange.write("<valasz/>");
+    exchange.close();
     const auto before = fingerprint();
     for (const auto& c : cases) {
         dialogs.shown.clear();
         EXPECT_FALSE(restoreThroughTheWindow(c.archive)) << c.archive.toStdString();
         ASSERT_EQ(dialogs.shown.size(), 1) << c.archive.toStdString();
         EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(c.says))) << dialogs.shown.at(0).toStdString();
-        EXPECT_EQ(fingerprint(), before);
+        EXPECT_EQ(fingerprint(), before) << c.archive.toStdString();
+        EXPECT_FALSE(QFileInfo(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"))).isSymLink());
+        const QFileInfo folder(path(QStringLiteral("xml_most")));
+        EXPECT_TRUE(folder.isDir() && !folder.isSymLink()) << c.archive.toStdString();
+        EXPECT_EQ(QDir(folder.filePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("valasz.xml")});
     }
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("gonosz.txt"))));
+    EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("*_visszatoltes_elott*")}).isEmpty())
+        << "a refused archive is refused before anything is done";
+    EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral(".check-*"), QStringLiteral(".restore-*")},
+                                                                 QDir::AllEntries | QDir::Hidden).isEmpty());
     EXPECT_EQ(restarts, 0);
 }
 
@@ -187,6 +248,152 @@ TEST_F(BackupTest, ExitBackupIsMadeOnceADayAndTheQuickBackupHasItsOwnName)
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown.at(0), QStringLiteral("Az automatikus adatmentés elkészült.\rA260310_fpsz41x"));
     EXPECT_FALSE(settings().mentes_fut);
+}
+
+// The real script behind one that first writes tar-like progress lines, slowly.
+void slowBackupScript(const QString& workDir)
+{
+    const QDir d(workDir);
+    QFile::rename(d.filePath(QStringLiteral("mentes.sh")), d.filePath(QStringLiteral("mentes-valodi.sh")));
+    QFile f(d.filePath(QStringLiteral("mentes.sh")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("if [ \"$2\" = backup ]; then\n"
+            "  for n in 1 2 3 4 5 6; do echo \"tar: $n\" >> \"mentes/.snapshot-$1/haladas\"; sleep 0.15; done\n"
+            "fi\n"
+            "exec sh ./mentes-valodi.sh \"$@\"\n");
+}
+
+// Paints and bar positions of the busy window while a command runs.
+class BusyWatch : public QObject {
+public:
+    explicit BusyWatch(Tdolgozom* w) : w_(w)
+    {
+        w->installEventFilter(this);
+        connect(w->hol_tartok(), &QProgressBar::valueChanged, this, [this](int v) { positions.insert(v); });
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == w_ && e->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(o, e);
+    }
+    Tdolgozom* w_;
+    int paints = 0;
+    QSet<int> positions;
+};
+
+TEST_F(BackupTest, MendedFault_TheWindowLivesDuringABackupAndRefusesASecondCommand)
+{
+    slowBackupScript(dir->path());
+    QWidget mainWindow;
+    mainWindow.show();
+    Tdolgozom busy(&mainWindow);
+    dolgozom = &busy;
+    BusyWatch watch(&busy);
+    QStringList texts;
+    bool modal = false, stillShown = false;
+    QTimer during;
+    during.setInterval(200);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        texts << busy.mitcsinalok()->text();
+        modal = modal || QApplication::activeModalWidget() == &busy;
+        if (texts.size() == 2) {
+            // A second command, the window's own close (Escape, the title bar) and another user
+            // of the busy window (a send of the scheduler) ending its own work, meanwhile.
+            backup_commands::quickBackup(&mainWindow);
+            busy.reject();
+            busy.close();
+            busy.showText(QStringLiteral("Beküldés"));
+            busy.showText({});
+            busy.finish();
+            stillShown = busy.isVisible();
+        }
+    });
+    during.start();
+    backup_commands::quickBackup(&mainWindow);
+    during.stop();
+    dolgozom = nullptr;
+
+    ASSERT_EQ(dialogs.shown.size(), 2) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(dialogs.shown.at(0), QStringLiteral("Egy adatmentés vagy visszatöltés már folyamatban van; várja meg a végét."));
+    EXPECT_EQ(dialogs.shown.at(1), QStringLiteral("Az automatikus adatmentés elkészült.\rA260310_fpsz41x"));
+    EXPECT_TRUE(modal) << "the busy window is over the whole program";
+    EXPECT_TRUE(stillShown) << "it cannot be closed while the backup works";
+    EXPECT_FALSE(busy.isVisible());
+    EXPECT_GE(watch.paints, 3) << "the window is repainted while the script runs";
+    EXPECT_GE(watch.positions.size(), 3) << "the bar moves";
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Adatmentés: A260310_fpsz41x (0 mp)"))) << texts.first().toStdString();
+    EXPECT_TRUE(QFile::exists(backup::archivePath(QStringLiteral("A260310_fpsz41x"))));
+
+    // The exit backup says it saves before the program ends.
+    texts.clear();
+    dolgozom = &busy;
+    QTimer::singleShot(300, [&] { texts << busy.mitcsinalok()->text(); });
+    backup_commands::exitBackup(&mainWindow);
+    dolgozom = nullptr;
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.at(0).startsWith(QStringLiteral("Kilépés előtti adatmentés: A260310_fpsz50x"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(QFile::exists(backup::archivePath(QStringLiteral("A260310_fpsz50x"))));
+}
+
+TEST_F(BackupTest, LeftoversOfAKilledBackupGoAtTheNextBackupUnlessTheirScriptStillRuns)
+{
+    QDir m(path(QStringLiteral("mentes")));
+    for (const char* d : {".snapshot-regi", ".snapshot-fut", ".restore-abc123", ".check-xyz789"}) {
+        m.mkpath(QLatin1String(d));
+        QFile f(m.filePath(QLatin1String(d) + QStringLiteral("/szamla_fp_5_0_0_2020_utf8.db")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    for (const char* f : {"backup-regi.tar.xz.part", "backup-fut.tar.xz.part"}) {
+        QFile part(m.filePath(QLatin1String(f)));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    }
+    // A script still archiving "fut" holds the lock of its snapshot.
+    auto running = backup::FileLock::tryTake(m.filePath(QStringLiteral(".snapshot-fut")));
+    ASSERT_NE(running, nullptr);
+
+    ASSERT_TRUE(backup::makeBackup(QStringLiteral("uj"), 60000).ok);
+    const QStringList left = m.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".snapshot-fut"), QStringLiteral("backup-fut.tar.xz.part"),
+                                 QStringLiteral("backup-uj.tar.xz")}));
+    EXPECT_TRUE(QFile::exists(m.filePath(QStringLiteral(".snapshot-fut/szamla_fp_5_0_0_2020_utf8.db"))));
+
+    // Its name cannot be used again meanwhile; once the script has ended it is a leftover too.
+    const auto again = backup::makeBackup(QStringLiteral("fut"), 60000);
+    EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.error.contains(QStringLiteral("még dolgozik"))) << again.error.toStdString();
+    EXPECT_TRUE(QFile::exists(m.filePath(QStringLiteral(".snapshot-fut/szamla_fp_5_0_0_2020_utf8.db"))));
+    running.reset();
+    ASSERT_TRUE(backup::makeBackup(QStringLiteral("fut"), 60000).ok);
+    EXPECT_EQ(m.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("backup-fut.tar.xz"), QStringLiteral("backup-uj.tar.xz")}));
+}
+
+TEST_F(BackupTest, AnArchiveOfTheEarlierScriptIsRestored)
+{
+    // As the script made them before: plain `tar -cJf` at xz's default preset, with the
+    // exchange folder and the small files of the working directory.
+    const auto before = fingerprint();
+    QDir work(dir->path());
+    work.mkpath(QStringLiteral("regi/xml_most/2026"));
+    Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {work.filePath(QStringLiteral("regi/szamla_fp_5_0_0_2020_utf8.db"))});
+    for (const char* f : {"regi/xml_most/2026/valasz.xml", "regi/szoftver.ini"}) {
+        QFile file(work.filePath(QLatin1String(f)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f);
+    }
+    const QString archive = makeArchive(QStringLiteral("m250101_0900_fpsz41x"),
+                                        {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"), QStringLiteral("xml_most"),
+                                         QStringLiteral("szoftver.ini")},
+                                        work.filePath(QStringLiteral("regi")));
+    Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek"));
+    ASSERT_TRUE(restoreThroughTheWindow(archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(fingerprint(), before);
+    QFile answer(path(QStringLiteral("xml_most/2026/valasz.xml")));
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(answer.readAll(), QByteArray("regi/xml_most/2026/valasz.xml"));
 }
 
 TEST_F(BackupTest, MendedFault_AFailedBackupIsReportedNotAnnouncedAsDone)
@@ -266,6 +473,22 @@ TEST_F(BackupTest, KilledDuringABackupTheDatabaseStaysIntact)
     db::Schema::openWorkingDatabase(dir->path());
     EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(fingerprint(), before);
+
+    // What the killed backup left goes with the next backup, once a script that may still
+    // archive its snapshot has ended.
+    const QDir m(path(QStringLiteral("mentes")));
+    const auto snapshots = [&m] { return m.entryList({QStringLiteral(".snapshot-*")}, QDir::Dirs | QDir::Hidden); };
+    QElapsedTimer waited;
+    waited.start();
+    const auto scriptRuns = [&] {
+        const QStringList names = snapshots();
+        return std::any_of(names.begin(), names.end(), [&m](const QString& s) { return backup::FileLock::isHeld(m.filePath(s)); });
+    };
+    while (waited.elapsed() < 60000 && scriptRuns())
+        QThread::msleep(20);
+    ASSERT_TRUE(backup::makeBackup(QStringLiteral("kesobb"), 60000).ok);
+    EXPECT_TRUE(snapshots().isEmpty()) << snapshots().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(m.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 } // namespace

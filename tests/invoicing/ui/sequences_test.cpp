@@ -201,9 +201,14 @@ TEST_F(SequencesTest, DeleteDocumentsCommandAsksOnceBacksUpThenTakesTheStartingS
 
     // In the serials dialog: a wrong serial first (refused, the dialog stays), then a good one.
     QStringList seen;
-    QTimer::singleShot(0, [&] {
+    // The event loop runs during the backup too: the serials dialog is waited for.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dlg = qobject_cast<TFsorszamok_beallitasa*>(QApplication::activeModalWidget());
-        ASSERT_NE(dlg, nullptr);
+        if (!dlg)
+            return;
+        poll.stop();
         EXPECT_EQ(dlg->form()->Ed_bsz->text(), QStringLiteral("2026-00000"));
         dlg->form()->Ed_dev->setText(QStringLiteral("2026-12"));
         dlg->form()->button1->click();
@@ -212,6 +217,7 @@ TEST_F(SequencesTest, DeleteDocumentsCommandAsksOnceBacksUpThenTakesTheStartingS
         dlg->form()->Ed_dev->setText(QStringLiteral("2026-00040"));
         dlg->close();
     });
+    poll.start();
     dialogs.answers = {true};
     sequence_commands::deleteDocuments(nullptr);
     ASSERT_EQ(seen.size(), 1);

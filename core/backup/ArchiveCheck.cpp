@@ -1,0 +1,526 @@
+// The check of an archive before a restore: its tar stream is read here, header by header, so
+// that what a member is (and not only its name) decides; the database member is unpacked beside
+// the backups and has SQLite check it.
+#include "core/backup/DataBackup.h"
+#include "core/db/Schema.h"
+#include "core/platform/ChildProcess.h"
+#include "core/platform/WorkDir.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
+
+namespace backup {
+
+namespace {
+
+constexpr int kBlock = 512;
+
+QString unreadable() { return QStringLiteral("A mentés nem olvasható (sérült vagy nem tar.xz archívum)."); }
+
+// A number field of a tar header: octal text, or GNU's base-256 for large values.
+bool headerNumber(const char* field, int width, qint64* out)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(field);
+    if (u[0] & 0x80) {
+        if (u[0] != 0x80)
+            return false;   // negative or too large
+        qint64 v = 0;
+        for (int i = 1; i < width; ++i) {
+            if (v >> 55)
+                return false;
+            v = (v << 8) | u[i];
+        }
+        *out = v;
+        return true;
+    }
+    qint64 v = 0;
+    int i = 0;
+    while (i < width && (field[i] == ' ' || field[i] == '\0'))
+        ++i;
+    bool digits = false;
+    for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (v >> 60)
+            return false;
+        v = v * 8 + (field[i] - '0');
+        digits = true;
+    }
+    for (; i < width; ++i)
+        if (field[i] != ' ' && field[i] != '\0')
+            return false;
+    *out = digits ? v : 0;
+    return true;
+}
+
+bool checksumMatches(const char* h)
+{
+    qint64 stored = 0;
+    if (!headerNumber(h + 148, 8, &stored))
+        return false;
+    qint64 unsignedSum = 0, signedSum = 0;
+    for (int i = 0; i < kBlock; ++i) {
+        const char c = (i >= 148 && i < 156) ? ' ' : h[i];
+        unsignedSum += static_cast<unsigned char>(c);
+        signedSum += static_cast<signed char>(c);
+    }
+    return stored == unsignedSum || stored == signedSum;
+}
+
+QByteArray cString(const char* p, int width) { return QByteArray(p, int(qstrnlen(p, size_t(width)))); }
+
+// "path" and "size" of a pax extended header ("<length> <key>=<value>\n" records).
+bool paxRecords(const QByteArray& data, QByteArray* path, qint64* size)
+{
+    int at = 0;
+    while (at < data.size()) {
+        const int space = data.indexOf(' ', at);
+        if (space < 0)
+            return false;
+        bool ok = false;
+        const int length = data.mid(at, space - at).toInt(&ok);
+        if (!ok || length <= space - at + 1 || at + length > data.size() || data.at(at + length - 1) != '\n')
+            return false;
+        const QByteArray record = data.mid(space + 1, at + length - space - 2);
+        const int eq = record.indexOf('=');
+        if (eq < 0)
+            return false;
+        const QByteArray key = record.left(eq);
+        if (key == "path")
+            *path = record.mid(eq + 1);
+        else if (key == "size") {
+            *size = record.mid(eq + 1).toLongLong(&ok);
+            if (!ok || *size < 0)
+                return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// What the program's backups hold: the database, the exchange folder and three small files.
+enum class Expected { Database, File, Folder, InFolder, Nothing };
+
+Expected expectedMember(const QString& name, const QString& dbName)
+{
+    if (name == dbName)
+        return Expected::Database;
+    if (name == QLatin1String("szoftver.ini") || name == QLatin1String("online.conf") || name == QLatin1String("logo.jpg"))
+        return Expected::File;
+    if (name == QLatin1String("xml_most"))
+        return Expected::Folder;
+    if (name.startsWith(QLatin1String("xml_most/")))
+        return Expected::InFolder;
+    return Expected::Nothing;
+}
+
+QString kindText(char type)
+{
+    switch (type) {
+    case '1':
+        return QStringLiteral("egy másik elemre mutató kemény link");
+    case '2':
+        return QStringLiteral("szimbolikus link");
+    case '3':
+    case '4':
+        return QStringLiteral("eszközfájl");
+    case '6':
+        return QStringLiteral("névvel ellátott cső (FIFO)");
+    default:
+        return QStringLiteral("ismeretlen fajtájú elem");
+    }
+}
+
+// Reads the tar stream of the archive and checks every member; the database member is written
+// into `dbCopy`.
+class TarCheck {
+public:
+    TarCheck(QString dbName, QString dbCopy) : dbName_(std::move(dbName)), dbCopy_(std::move(dbCopy)) {}
+
+    // False once the archive is refused (error() says why); the rest need not be read.
+    bool feed(const char* p, qint64 n)
+    {
+        while (n > 0 && !ended_) {
+            if (remaining_ > 0) {
+                const qint64 take = qMin(n, remaining_);
+                if (!consume(p, take))
+                    return false;
+                p += take;
+                n -= take;
+                remaining_ -= take;
+                if (remaining_ == 0 && !memberDone())
+                    return false;
+                continue;
+            }
+            if (padding_ > 0) {
+                const qint64 take = qMin(n, padding_);
+                p += take;
+                n -= take;
+                padding_ -= take;
+                continue;
+            }
+            const int take = int(qMin<qint64>(n, kBlock - header_.size()));
+            header_.append(p, take);
+            p += take;
+            n -= take;
+            if (header_.size() == kBlock) {
+                const bool ok = headerDone();
+                header_.clear();
+                if (!ok)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Called at the end of the stream: true when the archive was whole and held the database.
+    bool finish()
+    {
+        if (!error_.isEmpty())
+            return false;
+        if (!ended_ && (remaining_ > 0 || !header_.isEmpty() || kind_ != Kind::None)) {
+            error_ = unreadable();
+            return false;
+        }
+        if (!hasDb_) {
+            error_ = QStringLiteral("A mentésben nincs adatbázis (%1).").arg(dbName_);
+            return false;
+        }
+        return true;
+    }
+
+    const QString& error() const { return error_; }
+
+private:
+    enum class Kind { None, LongName, Pax, Skip, Database };
+
+    bool refuse(const QString& why)
+    {
+        error_ = why;
+        return false;
+    }
+
+    bool headerDone()
+    {
+        const char* h = header_.constData();
+        if (std::all_of(h, h + kBlock, [](char c) { return c == 0; })) {
+            ended_ = true;   // the end-of-archive blocks
+            return true;
+        }
+        qint64 size = 0;
+        if (!checksumMatches(h) || !headerNumber(h + 124, 12, &size) || size < 0)
+            return refuse(unreadable());
+        const char type = h[156];
+        if (type == 'L' || type == 'x') {
+            // A long name or extended attributes of the next member.
+            if (size > 64 * 1024)
+                return refuse(unreadable());
+            kind_ = type == 'L' ? Kind::LongName : Kind::Pax;
+            meta_.clear();
+            return begin(size);
+        }
+        if (type == 'g') {
+            kind_ = Kind::Skip;   // global attributes name no member
+            return begin(size);
+        }
+        QByteArray raw;
+        if (!longName_.isNull())
+            raw = longName_;
+        else if (!paxPath_.isNull())
+            raw = paxPath_;
+        else {
+            raw = cString(h, 100);
+            // POSIX archives keep the beginning of a long name in the prefix field.
+            if (std::memcmp(h + 257, "ustar\0", 6) == 0 && h[345] != '\0')
+                raw = cString(h + 345, 155) + '/' + raw;
+        }
+        if (paxSize_ >= 0)
+            size = paxSize_;
+        longName_ = QByteArray();
+        paxPath_ = QByteArray();
+        paxSize_ = -1;
+        if (!checkMember(raw, type))
+            return false;
+        return begin(type == '5' ? 0 : size);
+    }
+
+    bool checkMember(const QByteArray& raw, char type)
+    {
+        const QString shown = QString::fromUtf8(raw);
+        QString name = shown;
+        while (name.startsWith(QLatin1String("./")))
+            name = name.mid(2);
+        while (name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+        const QStringList parts = name.split(QLatin1Char('/'));
+        if (raw.startsWith('/') || parts.contains(QStringLiteral("..")))
+            return refuse(QStringLiteral("A mentés a munkakönyvtáron kívülre is írna (\"%1\"), ezért nem tölthető vissza.").arg(shown));
+        const bool file = type == '0' || type == '\0';
+        const bool folder = type == '5';
+        if (!file && !folder)
+            return refuse(QStringLiteral("A mentés nem tölthető vissza: a(z) \"%1\" eleme %2; a mentésben csak közönséges "
+                                         "fájl és mappa lehet.")
+                              .arg(shown, kindText(type)));
+        if (name.isEmpty() || name == QLatin1String(".")) {
+            if (folder)
+                return true;   // the folder the archive was made in
+        }
+        bool plain = !name.isEmpty() && !raw.contains('\0');
+        for (const QString& part : parts)
+            plain = plain && !part.isEmpty() && part != QLatin1String(".")
+                    && std::none_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x20; });
+        Expected expected = plain ? expectedMember(name, dbName_) : Expected::Nothing;
+        const bool fits = (expected == Expected::Database && file) || (expected == Expected::File && file)
+                          || (expected == Expected::Folder && folder) || expected == Expected::InFolder;
+        if (!fits)
+            return refuse(QStringLiteral("A mentés nem tölthető vissza: a(z) \"%1\" nem a program adatai közül való.").arg(shown));
+        if (expected == Expected::Database) {
+            if (hasDb_)
+                return refuse(QStringLiteral("A mentés nem tölthető vissza: az adatbázis (\"%1\") kétszer van benne.").arg(shown));
+            hasDb_ = true;
+            out_.setFileName(dbCopy_);
+            if (!out_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
+            kind_ = Kind::Database;
+        } else {
+            kind_ = Kind::Skip;
+        }
+        return true;
+    }
+
+    bool begin(qint64 size)
+    {
+        remaining_ = size;
+        padding_ = (kBlock - size % kBlock) % kBlock;
+        return size > 0 || memberDone();
+    }
+
+    bool consume(const char* p, qint64 n)
+    {
+        switch (kind_) {
+        case Kind::LongName:
+        case Kind::Pax:
+            meta_.append(p, int(n));
+            return true;
+        case Kind::Database:
+            if (out_.write(p, n) != n)
+                return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    bool memberDone()
+    {
+        const Kind k = kind_;
+        kind_ = Kind::None;
+        if (k == Kind::LongName) {
+            longName_ = cString(meta_.constData(), int(meta_.size()));
+            if (longName_.isNull())
+                longName_ = QByteArray("");
+        } else if (k == Kind::Pax) {
+            QByteArray path;
+            qint64 size = -1;
+            if (!paxRecords(meta_, &path, &size))
+                return refuse(unreadable());
+            if (!path.isNull())
+                paxPath_ = path;
+            paxSize_ = size;
+        } else if (k == Kind::Database) {
+            if (!out_.flush())
+                return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
+            out_.close();
+        }
+        return true;
+    }
+
+    const QString dbName_;
+    const QString dbCopy_;
+    QByteArray header_;
+    QByteArray meta_;
+    QByteArray longName_;
+    QByteArray paxPath_;
+    qint64 paxSize_ = -1;
+    qint64 remaining_ = 0;
+    qint64 padding_ = 0;
+    Kind kind_ = Kind::None;
+    bool ended_ = false;
+    bool hasDb_ = false;
+    QFile out_;
+    QString error_;
+};
+
+// SQLite's own verdict on the unpacked database, and the program's settings table in it.
+bool intactDatabase(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+        return false;
+    f.close();
+    sqlite3* h = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    auto single = [h](const char* sql, QByteArray* value) {
+        sqlite3_stmt* st = nullptr;
+        bool one = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        if (one)
+            *value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        one = one && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        return one;
+    };
+    QByteArray verdict, tables;
+    ok = ok && single("PRAGMA integrity_check", &verdict) && verdict == "ok"
+         && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'system'", &tables) && tables == "1";
+    sqlite3_close(h);
+    return ok;
+}
+
+class CheckJob : public Job {
+public:
+    explicit CheckJob(const QString& archive) { start(archive); }
+    ~CheckJob() override
+    {
+        if (worker_.joinable())
+            worker_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool poll() override
+    {
+        if (!done_.load(std::memory_order_acquire))
+            return false;
+        if (worker_.joinable()) {
+            worker_.join();
+            result_ = workerResult_;
+            work_.reset();
+        }
+        return true;
+    }
+
+    double progress() const override
+    {
+        if (done_.load(std::memory_order_acquire))
+            return 1.0;
+        if (unpacked_.load())
+            return 0.8;
+        // xz reads the archive through the descriptor shared with it: its offset is how far.
+        const off_t at = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
+        return size_ > 0 && at > 0 ? 0.8 * double(at) / double(size_) : 0.0;
+    }
+
+private:
+    void fail(const QString& error)
+    {
+        result_.error = error;
+        done_.store(true, std::memory_order_release);
+    }
+
+    void start(const QString& archive)
+    {
+        const QFileInfo fi(archive);
+        static const QRegularExpression nameRx(QStringLiteral("^backup-[A-Za-z0-9_-]{1,64}\\.tar\\.xz$"));
+        if (archive.trimmed().isEmpty())
+            return fail(QStringLiteral("Nincs kiválasztott mentés."));
+        if (!fi.exists() || !fi.isFile() || fi.isSymLink())
+            return fail(QStringLiteral("A mentés nem található: %1").arg(archive));
+        if (!nameRx.match(fi.fileName()).hasMatch())
+            return fail(QStringLiteral("A(z) \"%1\" nem a program adatmentése (backup-<név>.tar.xz).").arg(fi.fileName()));
+        fd_ = ::open(QFile::encodeName(fi.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd_ < 0)
+            return fail(QStringLiteral("A mentés nem olvasható: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        size_ = fi.size();
+        // Unpacked beside the backups: the same disk, owner-only, and gone with the job.
+        const QString folder = platform::workPath(QStringLiteral("mentes"));
+        QDir().mkpath(folder);
+        work_ = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.check-XXXXXX"));
+        if (!work_->isValid())
+            return fail(QStringLiteral("A mentés ellenőrzéséhez nem hozható létre mappa: %1").arg(folder));
+        workerResult_.archive = fi.absoluteFilePath();
+        worker_ = std::thread([this, dbCopy = work_->filePath(db::Schema::fileName())] {
+            run(dbCopy);
+            done_.store(true, std::memory_order_release);
+        });
+    }
+
+    // On the worker thread.
+    void run(const QString& dbCopy)
+    {
+        int out = -1;
+        // The memory limit keeps a crafted archive from asking for more than any xz preset needs.
+        const auto xz = platform::ChildProcess::startFilter(
+            "xz", {QByteArrayLiteral("-dc"), QByteArrayLiteral("-q"), QByteArrayLiteral("--memlimit-decompress=128MiB")},
+            fd_, &out);
+        if (!xz->started()) {
+            workerResult_.error = QStringLiteral("Az xz program nem indítható el, a mentés nem ellenőrizhető.");
+            return;
+        }
+        TarCheck tar(db::Schema::fileName(), dbCopy);
+        std::vector<char> buf(256 * 1024);
+        bool refused = false;
+        qint64 total = 0;
+        for (;;) {
+            const ssize_t n = ::read(out, buf.data(), buf.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            total += n;
+            if (!tar.feed(buf.data(), n)) {
+                refused = true;
+                break;
+            }
+        }
+        ::close(out);
+        if (refused)
+            xz->kill();
+        int exitCode = -1;
+        xz->wait(-1, &exitCode);
+        if (refused) {
+            workerResult_.error = tar.error();
+            return;
+        }
+        if (exitCode != 0) {
+            workerResult_.error = unreadable();
+            return;
+        }
+        if (!tar.finish()) {
+            workerResult_.error = tar.error();
+            return;
+        }
+        unpacked_.store(true);
+        if (!intactDatabase(dbCopy)) {
+            workerResult_.error = QStringLiteral(
+                "A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
+            return;
+        }
+        workerResult_.ok = true;
+        workerResult_.unpacked = total;
+    }
+
+    int fd_ = -1;
+    qint64 size_ = 0;
+    std::unique_ptr<QTemporaryDir> work_;
+    std::thread worker_;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> unpacked_{false};
+    Result workerResult_;
+};
+
+} // namespace
+
+std::unique_ptr<Job> startCheck(const QString& archive)
+{
+    return std::make_unique<CheckJob>(archive);
+}
+
+} // namespace backup
