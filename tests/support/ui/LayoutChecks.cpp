@@ -69,7 +69,9 @@ void checkButton(const QPushButton* b, QStringList& out)
     const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
     QString text = b->text();
     text.remove(QLatin1Char('&'));
-    int need = b->fontMetrics().horizontalAdvance(text);
+    int need = 0;   // the widest of its lines
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        need = qMax(need, b->fontMetrics().horizontalAdvance(line));
     if (!b->icon().isNull())
         need += b->iconSize().width() + 4;
     if (need > room.width())
