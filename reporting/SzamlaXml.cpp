@@ -256,6 +256,184 @@ QString SzamlaXml::Me_Nav_Konv(const QString& megyseg)
     return QStringLiteral("OWN");
 }
 
+namespace {
+
+// The net and VAT sums of the lines per rate, 0, 5, 18 and 27 %.
+struct VatSums {
+    static constexpr int kRates[4] = {0, 5, 18, 27};
+    double net[4] = {0, 0, 0, 0};
+    double vat[4] = {0, 0, 0, 0};
+    void add(int afa, double n, double r)
+    {
+        for (int i = 0; i < 4; ++i) {
+            if (afa == kRates[i]) {
+                net[i] += n;
+                vat[i] += n * r;
+            }
+        }
+    }
+};
+
+// The invoice a storno cancels.
+void writeReference(XmlLineWriter& x, const QString& storno)
+{
+    x.open("invoiceReference");
+    x.element("originalInvoiceNumber", storno);
+    x.element("modifyWithoutMaster", QStringLiteral("false"));
+    x.element("modificationIndex", QStringLiteral("1"));
+    x.close("invoiceReference");
+}
+
+// The issuer, from the settings.
+void writeSupplier(XmlLineWriter& x, const AppSettings& s)
+{
+    x.open("supplierInfo");
+    x.open("supplierTaxNumber");
+    x.element("taxpayerId", trimControls(s.adoszam.left(8)));
+    x.close("supplierTaxNumber");
+    x.element("supplierName", (trimControls(s.tulajdonos) + QLatin1Char(' ') + trimControls(s.tulajdon1)).trimmed());
+    x.open("supplierAddress");
+    x.open("simpleAddress");
+    const QString ownCountry = trimControls(s.nav_orszagkod);
+    x.element("countryCode", ownCountry.isEmpty() ? QStringLiteral("HU") : ownCountry);
+    x.element("postalCode", trimControls(s.irszam_varos.left(4)));
+    x.element("city", trimControls(s.irszam_varos.mid(4, 80)));
+    x.element("additionalAddressDetail", trimControls(s.cim));
+    x.close("simpleAddress");
+    x.close("supplierAddress");
+    x.element("individualExemption", QStringLiteral("false"));
+    x.close("supplierInfo");
+}
+
+// The buyer, from the customer register (an empty row when the code names no one).
+void writeCustomer(XmlLineWriter& x, const Row& cust)
+{
+    x.open("customerInfo");
+    const QString custTax = trimControls(str(cust, cAdoszam).left(8));
+    if (!custTax.isEmpty()) {
+        x.open("customerTaxNumber");
+        x.element("taxpayerId", custTax);
+        x.close("customerTaxNumber");
+    }
+    x.element("customerName", (trimControls(str(cust, cNev1)) + QLatin1Char(' ') + trimControls(str(cust, cNev2))).trimmed());
+    x.open("customerAddress");
+    x.open("simpleAddress");
+    const QString custCountry = trimControls(str(cust, cOrszagkod).left(2));
+    x.element("countryCode", custCountry.isEmpty() ? QStringLiteral("HU") : custCountry);
+    x.element("postalCode", trimControls(str(cust, cIrszam)));
+    x.element("city", trimControls(str(cust, cVaros)));
+    x.element("additionalAddressDetail", trimControls(str(cust, cCim)));
+    x.close("simpleAddress");
+    x.close("customerAddress");
+    x.close("customerInfo");
+}
+
+// Dates, currency and payment of the invoice.
+void writeDetail(XmlLineWriter& x, const Row& head, const QString& currency, double rate)
+{
+    x.open("invoiceDetail");
+    x.element("invoiceCategory", QStringLiteral("NORMAL"));
+    x.element("invoiceDeliveryDate", SzamlaXml::dtc(db::parseDate(value(head, hTeljDat))));
+    x.element("currencyCode", trimControls(currency));
+    x.amount("exchangeRate", rate);
+    x.element("paymentMethod", SzamlaXml::fizmod_fordito(str(head, hFizmod)));
+    x.element("paymentDate", SzamlaXml::dtc(db::parseDate(value(head, hFizHat))));
+    x.element("invoiceAppearance", QStringLiteral("PAPER"));
+    x.close("invoiceDetail");
+}
+
+// One item line; a storno's lines refer to the lines after those of the invoice it cancels.
+// Adds the line's amounts to the sums.
+void writeLine(XmlLineWriter& x, const Row& item, int lineNo, int referenceFrom, double rate, const QString& exemption,
+               VatSums& sums)
+{
+    const double qty = item.value(1).toDouble();
+    const double price = item.value(3).toDouble();
+    const int afa = int(roundHalfEven(item.value(4).toDouble()));
+    const double n = price * qty;
+    const double r = afa / 100.0;
+    x.open("line");
+    x.element("lineNumber", QString::number(lineNo));
+    if (referenceFrom >= 0) {
+        x.open("lineModificationReference");
+        x.element("lineNumberReference", QString::number(referenceFrom + lineNo));
+        x.element("lineOperation", QStringLiteral("CREATE"));
+        x.close("lineModificationReference");
+    }
+    x.element("lineExpressionIndicator", QStringLiteral("true"));
+    x.element("lineDescription", trimControls(item.value(0).toString()));
+    x.amount("quantity", qty);
+    const QString unit = trimControls(item.value(2).toString());
+    const QString code = SzamlaXml::Me_Nav_Konv(unit);
+    if (code == QLatin1String("OWN")) {
+        x.element("unitOfMeasure", QStringLiteral("OWN"));
+        x.element("unitOfMeasureOwn", unit);
+    } else {
+        x.element("unitOfMeasure", code);
+    }
+    x.amount("unitPrice", price);
+    x.open("lineAmountsNormal");
+    x.open("lineNetAmountData");
+    x.amount("lineNetAmount", n);
+    x.amount("lineNetAmountHUF", n * rate);
+    x.close("lineNetAmountData");
+    x.open("lineVatRate");
+    if (r == 0)
+        x.element("vatExemption", exemption);
+    else
+        x.amount("vatPercentage", r);
+    x.close("lineVatRate");
+    x.open("lineVatData");
+    x.amount("lineVatAmount", n * r);
+    x.amount("lineVatAmountHUF", n * r * rate);
+    x.close("lineVatData");
+    x.close("lineAmountsNormal");
+    x.element("intermediatedService", QStringLiteral("false"));
+    x.close("line");
+    sums.add(afa, n, r);
+}
+
+// The sums per rate that has lines, and the invoice's totals.
+void writeSummary(XmlLineWriter& x, const VatSums& sums, double rate, const QString& exemption)
+{
+    x.open("invoiceSummary");
+    x.open("summaryNormal");
+    static const char* const pct[4] = {nullptr, "0.05", "0.18", "0.27"};
+    double netTotal = 0, vatTotal = 0;
+    for (int i = 0; i < 4; ++i) {
+        netTotal += sums.net[i];
+        vatTotal += sums.vat[i];
+        if (sums.net[i] == 0)
+            continue;
+        x.open("summaryByVatRate");
+        x.open("vatRate");
+        if (i == 0)
+            x.element("vatExemption", exemption);
+        else
+            x.element("vatPercentage", QLatin1String(pct[i]));
+        x.close("vatRate");
+        x.open("vatRateNetData");
+        x.amount("vatRateNetAmount", sums.net[i]);
+        x.amount("vatRateNetAmountHUF", sums.net[i] * rate);
+        x.close("vatRateNetData");
+        x.open("vatRateVatData");
+        x.amount("vatRateVatAmount", sums.vat[i]);
+        x.amount("vatRateVatAmountHUF", sums.vat[i] * rate);
+        x.close("vatRateVatData");
+        x.close("summaryByVatRate");
+    }
+    netTotal = roundHalfEven(netTotal * 100.0) / 100.0;
+    vatTotal = roundHalfEven(vatTotal * 100.0) / 100.0;
+    x.amount("invoiceNetAmount", netTotal);
+    x.amount("invoiceNetAmountHUF", netTotal * rate);
+    x.amount("invoiceVatAmount", vatTotal);
+    x.amount("invoiceVatAmountHUF", vatTotal * rate);
+    x.close("summaryNormal");
+    x.close("invoiceSummary");
+}
+
+} // namespace
+
 SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
 {
     Result res;
@@ -290,170 +468,37 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     res.storno = !storno.isEmpty();
 
     // Texts go in unescaped: the writer escapes every one.
-    const auto clean = [](const QString& v) { return trimControls(v); };
     XmlLineWriter x;
     x.reserve(256 * 1024);   // a few hundred lines without growing
     x.declaration();
     x.open("InvoiceData", kNamespace);
-    res.invoiceNumber = clean(str(head, hKodHosszu));
+    res.invoiceNumber = trimControls(str(head, hKodHosszu));
     x.element("invoiceNumber", res.invoiceNumber);
     x.element("invoiceIssueDate", dtc(db::parseDate(value(head, hDatum))));
     x.open("invoiceMain");
     x.open("invoice");
-
-    int itemCount = 0;
+    // A storno's lines are numbered on from the lines of the invoice it cancels.
+    int referenceFrom = -1;
     if (res.storno) {
-        itemCount = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE KOD = ?").arg(t.items), {headKod}).toInt();
-        x.open("invoiceReference");
-        x.element("originalInvoiceNumber", storno);
-        x.element("modifyWithoutMaster", QStringLiteral("false"));
-        x.element("modificationIndex", QStringLiteral("1"));
-        x.close("invoiceReference");
+        referenceFrom = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE KOD = ?").arg(t.items), {headKod}).toInt();
+        writeReference(x, storno);
     }
     x.open("invoiceHead");
-    x.open("supplierInfo");
-    x.open("supplierTaxNumber");
-    x.element("taxpayerId", clean(s.adoszam.left(8)));
-    x.close("supplierTaxNumber");
-    x.element("supplierName", (clean(s.tulajdonos) + QLatin1Char(' ') + clean(s.tulajdon1)).trimmed());
-    x.open("supplierAddress");
-    x.open("simpleAddress");
-    const QString ownCountry = clean(s.nav_orszagkod);
-    x.element("countryCode", ownCountry.isEmpty() ? QStringLiteral("HU") : ownCountry);
-    x.element("postalCode", clean(s.irszam_varos.left(4)));
-    x.element("city", clean(s.irszam_varos.mid(4, 80)));
-    x.element("additionalAddressDetail", clean(s.cim));
-    x.close("simpleAddress");
-    x.close("supplierAddress");
-    x.element("individualExemption", QStringLiteral("false"));
-    x.close("supplierInfo");
-    x.open("customerInfo");
-    const QString custTax = clean(str(cust, cAdoszam).left(8));
-    if (!custTax.isEmpty()) {
-        x.open("customerTaxNumber");
-        x.element("taxpayerId", custTax);
-        x.close("customerTaxNumber");
-    }
-    x.element("customerName", (clean(str(cust, cNev1)) + QLatin1Char(' ') + clean(str(cust, cNev2))).trimmed());
-    x.open("customerAddress");
-    x.open("simpleAddress");
-    const QString custCountry = clean(str(cust, cOrszagkod).left(2));
-    x.element("countryCode", custCountry.isEmpty() ? QStringLiteral("HU") : custCountry);
-    x.element("postalCode", clean(str(cust, cIrszam)));
-    x.element("city", clean(str(cust, cVaros)));
-    x.element("additionalAddressDetail", clean(str(cust, cCim)));
-    x.close("simpleAddress");
-    x.close("customerAddress");
-    x.close("customerInfo");
-    x.open("invoiceDetail");
-    x.element("invoiceCategory", QStringLiteral("NORMAL"));
-    x.element("invoiceDeliveryDate", dtc(db::parseDate(value(head, hTeljDat))));
-    x.element("currencyCode", clean(currency));
-    x.amount("exchangeRate", rate);
-    x.element("paymentMethod", fizmod_fordito(str(head, hFizmod)));
-    x.element("paymentDate", dtc(db::parseDate(value(head, hFizHat))));
-    x.element("invoiceAppearance", QStringLiteral("PAPER"));
-    x.close("invoiceDetail");
+    writeSupplier(x, s);
+    writeCustomer(x, cust);
+    writeDetail(x, head, currency, rate);
     x.close("invoiceHead");
+
     x.open("invoiceLines");
-
-    // Per rate 0, 5, 18, 27 %: net and VAT sums.
-    static constexpr int rates[4] = {0, 5, 18, 27};
-    double netSum[4] = {0, 0, 0, 0}, vatSum[4] = {0, 0, 0, 0};
     const QString exemption = s.aktho;
-
+    VatSums sums;
     const QVector<Row> items = db.keptRows(
         QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id").arg(t.items),
         {headKod});
-    int lineNo = 0;
-    for (const Row& item : items) {
-        ++lineNo;
-        const double qty = item.value(1).toDouble();
-        const double price = item.value(3).toDouble();
-        const int afa = int(roundHalfEven(item.value(4).toDouble()));
-        const double n = price * qty;
-        const double r = afa / 100.0;
-        x.open("line");
-        x.element("lineNumber", QString::number(lineNo));
-        if (res.storno) {
-            x.open("lineModificationReference");
-            x.element("lineNumberReference", QString::number(itemCount + lineNo));
-            x.element("lineOperation", QStringLiteral("CREATE"));
-            x.close("lineModificationReference");
-        }
-        x.element("lineExpressionIndicator", QStringLiteral("true"));
-        x.element("lineDescription", clean(item.value(0).toString()));
-        x.amount("quantity", qty);
-        const QString unit = clean(item.value(2).toString());
-        const QString code = Me_Nav_Konv(unit);
-        if (code == QLatin1String("OWN")) {
-            x.element("unitOfMeasure", QStringLiteral("OWN"));
-            x.element("unitOfMeasureOwn", unit);
-        } else {
-            x.element("unitOfMeasure", code);
-        }
-        x.amount("unitPrice", price);
-        x.open("lineAmountsNormal");
-        x.open("lineNetAmountData");
-        x.amount("lineNetAmount", n);
-        x.amount("lineNetAmountHUF", n * rate);
-        x.close("lineNetAmountData");
-        x.open("lineVatRate");
-        if (r == 0)
-            x.element("vatExemption", exemption);
-        else
-            x.amount("vatPercentage", r);
-        x.close("lineVatRate");
-        x.open("lineVatData");
-        x.amount("lineVatAmount", n * r);
-        x.amount("lineVatAmountHUF", n * r * rate);
-        x.close("lineVatData");
-        x.close("lineAmountsNormal");
-        x.element("intermediatedService", QStringLiteral("false"));
-        x.close("line");
-        for (int i = 0; i < 4; ++i) {
-            if (afa == rates[i]) {
-                netSum[i] += n;
-                vatSum[i] += n * r;
-            }
-        }
-    }
-    res.lines = lineNo;
+    for (const Row& item : items)
+        writeLine(x, item, ++res.lines, referenceFrom, rate, exemption, sums);
     x.close("invoiceLines");
-    x.open("invoiceSummary");
-    x.open("summaryNormal");
-    static const char* const pct[4] = {nullptr, "0.05", "0.18", "0.27"};
-    double netTotal = 0, vatTotal = 0;
-    for (int i = 0; i < 4; ++i) {
-        netTotal += netSum[i];
-        vatTotal += vatSum[i];
-        if (netSum[i] == 0)
-            continue;
-        x.open("summaryByVatRate");
-        x.open("vatRate");
-        if (i == 0)
-            x.element("vatExemption", exemption);
-        else
-            x.element("vatPercentage", QLatin1String(pct[i]));
-        x.close("vatRate");
-        x.open("vatRateNetData");
-        x.amount("vatRateNetAmount", netSum[i]);
-        x.amount("vatRateNetAmountHUF", netSum[i] * rate);
-        x.close("vatRateNetData");
-        x.open("vatRateVatData");
-        x.amount("vatRateVatAmount", vatSum[i]);
-        x.amount("vatRateVatAmountHUF", vatSum[i] * rate);
-        x.close("vatRateVatData");
-        x.close("summaryByVatRate");
-    }
-    netTotal = roundHalfEven(netTotal * 100.0) / 100.0;
-    vatTotal = roundHalfEven(vatTotal * 100.0) / 100.0;
-    x.amount("invoiceNetAmount", netTotal);
-    x.amount("invoiceNetAmountHUF", netTotal * rate);
-    x.amount("invoiceVatAmount", vatTotal);
-    x.amount("invoiceVatAmountHUF", vatTotal * rate);
-    x.close("summaryNormal");
-    x.close("invoiceSummary");
+    writeSummary(x, sums, rate, exemption);
     x.close("invoice");
     x.close("invoiceMain");
     x.close("InvoiceData");
