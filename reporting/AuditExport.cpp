@@ -249,6 +249,88 @@ void writeSummary(XmlFileWriter& w, const Sums& s)
     w.line(QLatin1StringView("</osszesites>"));
 }
 
+// The file's own head: the export date, the number of invoices, the first and last of them.
+void writeFileHead(XmlFileWriter& w, const Options& o, int total, const QString& from, const QVariantList& params)
+{
+    auto& d = db::Database::instance();
+    QSqlQuery first = d.exec(QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id LIMIT 1"),
+                             params);
+    first.next();
+    QSqlQuery last = d.exec(
+        QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id DESC LIMIT 1"), params);
+    last.next();
+    w.line(QLatin1StringView("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"));
+    w.line(QLatin1StringView("<szamlak xmlns=\"http://schemas.nav.gov.hu/2013/szamla\""
+                             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"));
+    w.element(QLatin1StringView("export_datuma"), dtcText(o.exportDate));
+    w.element(QLatin1StringView("export_szla_db"), QString::number(total));
+    w.element(QLatin1StringView("kezdo_ido"), dtc(first.value(0)));
+    w.element(QLatin1StringView("zaro_ido"), dtc(last.value(0)));
+    w.element(QLatin1StringView("kezdo_szla_szam"), text(first, 1));
+    w.element(QLatin1StringView("zaro_szla_szam"), text(last, 1));
+}
+
+// Number, kind (1 invoice, 3 storno) and dates of one invoice.
+void writeInvoiceHead(XmlFileWriter& w, const QSqlQuery& heads, const QString& storno)
+{
+    w.line(QLatin1StringView(" <fejlec>"));
+    w.element(QLatin1StringView("szlasorszam"), text(heads, hKodHosszu));
+    w.element(QLatin1StringView("szlatipus"), storno.isEmpty() ? QStringLiteral("1") : QStringLiteral("3"));
+    w.element(QLatin1StringView("szladatum"), dtc(heads.value(hDATUM)));
+    w.element(QLatin1StringView("teljdatum"), dtc(heads.value(hTELJ_DAT)));
+    w.line(QLatin1StringView("</fejlec>"));
+}
+
+void writeIssuer(XmlFileWriter& w, const Issuer& issuer, const Options& o)
+{
+    w.line(QLatin1StringView("<szamlakibocsato>"));
+    w.element(QLatin1StringView("adoszam"), issuer.party.adoszam);
+    if (!issuer.euadoszam.isEmpty())
+        w.element(QLatin1StringView("kozadoszam"), issuer.euadoszam);
+    w.line(o.kisadozo ? QLatin1StringView("<kisadozo>true</kisadozo>") : QLatin1StringView("<kisadozo>false</kisadozo>"));
+    w.element(QLatin1StringView("nev"), issuer.party.nev);
+    writeAddress(w, issuer.party.cim);
+    if (o.vallalkozo) {
+        w.line(QLatin1StringView("<egyeni_vallalkozo>true</egyeni_vallalkozo>"));
+        w.element(QLatin1StringView("ev_nyilv_tart_szam"), o.nyilv_szam);
+        w.element(QLatin1StringView("ev_neve"), issuer.party.nev);
+    }
+    w.line(QLatin1StringView("</szamlakibocsato>"));
+}
+
+void writeBuyer(XmlFileWriter& w, const Party& buyer)
+{
+    w.line(QLatin1StringView("<vevo>"));
+    if (!buyer.adoszam.isEmpty())
+        w.element(QLatin1StringView("adoszam"), buyer.adoszam);
+    w.element(QLatin1StringView("nev"), buyer.nev);
+    writeAddress(w, buyer.cim);
+    w.line(QLatin1StringView("</vevo>"));
+}
+
+// The invoice a storno cancels, the clauses, and the optional part: payment and form.
+void writeClausesAndPayment(XmlFileWriter& w, const QSqlQuery& heads, const QString& storno, bool fordAdo)
+{
+    if (!storno.isEmpty()) {
+        w.emptyLine();
+        w.line(QLatin1StringView("<modosito_szla>"));
+        w.element(QLatin1StringView("eredeti_sorszam"), storno);
+        w.line(QLatin1StringView("</modosito_szla>"));
+    }
+    w.emptyLine();
+    w.line(QLatin1StringView("<zaradekok>"));
+    if (fordAdo)
+        w.line(QLatin1StringView("<ford_ado>true</ford_ado>"));
+    w.line(QLatin1StringView("</zaradekok>"));
+    w.emptyLine();
+    w.line(QLatin1StringView("<nem_kotelezo>"));
+    w.element(QLatin1StringView("fiz_hatarido"), dtc(heads.value(hFIZ_HAT)));
+    w.element(QLatin1StringView("fiz_mod"), text(heads, hFIZMOD));
+    w.line(QLatin1StringView("<penznem>HUF</penznem>"));
+    w.element(QLatin1StringView("szla_forma"), QStringLiteral("papír alapon továbbított számla"));
+    w.line(QLatin1StringView("</nem_kotelezo>"));
+}
+
 } // namespace
 
 std::optional<Tables> tablesOfKind(const QString& code)
@@ -288,30 +370,12 @@ Outcome run(const Options& o, const Progress& progress)
     if (total == 0)
         return {0, noneText()};
 
-    auto& d = db::Database::instance();
     QVariantList params;
     const QString where = condition(o, params);
     const QString from = QStringLiteral(" FROM \"%1\"").arg(o.tables.header) + where;
-    QSqlQuery first = d.exec(QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id LIMIT 1"),
-                             params);
-    first.next();
-    QSqlQuery last = d.exec(
-        QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id DESC LIMIT 1"), params);
-    last.next();
-
     const Issuer issuer = readIssuer();
     XmlFileWriter w(o.path);
-    w.line(QLatin1StringView("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"));
-    w.line(QLatin1StringView("<szamlak xmlns=\"http://schemas.nav.gov.hu/2013/szamla\""
-                             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"));
-    w.element(QLatin1StringView("export_datuma"), dtcText(o.exportDate));
-    w.element(QLatin1StringView("export_szla_db"), QString::number(total));
-    w.element(QLatin1StringView("kezdo_ido"), dtc(first.value(0)));
-    w.element(QLatin1StringView("zaro_ido"), dtc(last.value(0)));
-    w.element(QLatin1StringView("kezdo_szla_szam"), text(first, 1));
-    w.element(QLatin1StringView("zaro_szla_szam"), text(last, 1));
-    first.finish();
-    last.finish();
+    writeFileHead(w, o, total, from, params);
 
     QSqlQuery heads = prepared(QStringLiteral("SELECT ") + kHeadColumns + from + QStringLiteral(" ORDER BY id"));
     exportqueries::run(heads, params);
@@ -325,61 +389,16 @@ Outcome run(const Options& o, const Progress& progress)
         const double stored = heads.value(hARFOLYAM).toDouble();
         const double rate = stored == 0 || stored == 1 ? 1.0 : stored;
         const QString storno = text(heads, hSTORNO).trimmed();
-
         w.line(QLatin1StringView("<szamla>"));
-        w.line(QLatin1StringView(" <fejlec>"));
-        w.element(QLatin1StringView("szlasorszam"), text(heads, hKodHosszu));
-        w.element(QLatin1StringView("szlatipus"), storno.isEmpty() ? QStringLiteral("1") : QStringLiteral("3"));
-        w.element(QLatin1StringView("szladatum"), dtc(heads.value(hDATUM)));
-        w.element(QLatin1StringView("teljdatum"), dtc(heads.value(hTELJ_DAT)));
-        w.line(QLatin1StringView("</fejlec>"));
-
-        w.line(QLatin1StringView("<szamlakibocsato>"));
-        w.element(QLatin1StringView("adoszam"), issuer.party.adoszam);
-        if (!issuer.euadoszam.isEmpty())
-            w.element(QLatin1StringView("kozadoszam"), issuer.euadoszam);
-        w.line(o.kisadozo ? QLatin1StringView("<kisadozo>true</kisadozo>") : QLatin1StringView("<kisadozo>false</kisadozo>"));
-        w.element(QLatin1StringView("nev"), issuer.party.nev);
-        writeAddress(w, issuer.party.cim);
-        if (o.vallalkozo) {
-            w.line(QLatin1StringView("<egyeni_vallalkozo>true</egyeni_vallalkozo>"));
-            w.element(QLatin1StringView("ev_nyilv_tart_szam"), o.nyilv_szam);
-            w.element(QLatin1StringView("ev_neve"), issuer.party.nev);
-        }
-        w.line(QLatin1StringView("</szamlakibocsato>"));
-
-        const Party buyer = buyers.of(heads);
-        w.line(QLatin1StringView("<vevo>"));
-        if (!buyer.adoszam.isEmpty())
-            w.element(QLatin1StringView("adoszam"), buyer.adoszam);
-        w.element(QLatin1StringView("nev"), buyer.nev);
-        writeAddress(w, buyer.cim);
-        w.line(QLatin1StringView("</vevo>"));
-
+        writeInvoiceHead(w, heads, storno);
+        writeIssuer(w, issuer, o);
+        writeBuyer(w, buyers.of(heads));
         Sums sums;
         exportqueries::run(items, {heads.value(hKOD)});
         while (items.next())
             writeItem(w, items, rate, sums);
         items.finish();
-
-        if (!storno.isEmpty()) {
-            w.emptyLine();
-            w.line(QLatin1StringView("<modosito_szla>"));
-            w.element(QLatin1StringView("eredeti_sorszam"), storno);
-            w.line(QLatin1StringView("</modosito_szla>"));
-        }
-        w.emptyLine();
-        w.line(QLatin1StringView("<zaradekok>"));
-        if (fordAdo)
-            w.line(QLatin1StringView("<ford_ado>true</ford_ado>"));
-        w.line(QLatin1StringView("</zaradekok>"));
-        w.emptyLine();
-        w.line(QLatin1StringView("<nem_kotelezo>"));
-        w.element(QLatin1StringView("fiz_hatarido"), dtc(heads.value(hFIZ_HAT)));
-        w.element(QLatin1StringView("fiz_mod"), text(heads, hFIZMOD));
-        w.line(QLatin1StringView("<penznem>HUF</penznem>"));
-        w.element(QLatin1StringView("szla_forma"), QStringLiteral("papír alapon továbbított számla"));
-        w.line(QLatin1StringView("</nem_kotelezo>"));
+        writeClausesAndPayment(w, heads, storno, fordAdo);
         writeSummary(w, sums);
         w.line(QLatin1StringView("</szamla>"));
         if (progress)
