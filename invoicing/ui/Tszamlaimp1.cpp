@@ -86,6 +86,19 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     } catch (const db::DbError& e) {
         platform::dialogs().error(e.message());
     }
+    const bool foreign = entry_.kind().foreignCurrency;
+    setUpGrid();
+    bindHeader(foreign);
+    connectCommands(foreign);
+    chainEnter(foreign);
+    addShortcuts(foreign);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    FormCreate();
+}
+
+// The item grid over the work rows; Tab and Enter in a cell move on as Enter in the grid does.
+void Tszamlaimp1::setUpGrid()
+{
     model_ = new WorkItemsModel(&entry_.rows, this);
     ui->DBGrid1->setModel(model_);
     // Shown once the grid has finished with the cell editor that carried the value.
@@ -98,16 +111,20 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                  | QAbstractItemView::AnyKeyPressed);
+}
 
+// The header's fields tied to the invoice header row; a foreign-currency invoice shows its
+// own panels and captions.
+void Tszamlaimp1::bindHeader(bool foreign)
+{
     // The bank list before the binding, so filling it writes nothing into the header.
     ui->ed_bank->clear();
     ui->ed_bank->addItems(entry_.bankChoices());
-    const bool foreign = entry_.kind().foreignCurrency;
     ui->Panel_deviza->setVisible(foreign);
     ui->Panel_forintban->setVisible(foreign);
     ui->Label_devizaban->setVisible(foreign);
 
-    binder_ = new db::FieldBinder(reg->Table1, this);
+    binder_ = new db::FieldBinder(reg_->Table1, this);
     binder_->bind(ui->Dbe_rendmod, QStringLiteral("RENDMOD"));
     binder_->bind(ui->DBcfizmod, QStringLiteral("FIZMOD"));
     ui->dbe_teljdat->setCaption(QStringLiteral("teljesítés dátuma"));
@@ -133,10 +150,14 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
         model_->setTitle(WorkItemsModel::Teaor, QStringLiteral("ITJ"));
         binder_->bind(ui->ed_nyelv, QStringLiteral("NYELV"));
         binder_->bind(ui->ed_devizakod, QStringLiteral("DEVIZAKOD"));
-        // The rate is taken when its field is left, and only a usable one.
-        connectCommand(ui->ed_arfolyam, &QLineEdit::editingFinished, this, &Tszamlaimp1::ed_arfolyamExit);
     }
+}
 
+void Tszamlaimp1::connectCommands(bool foreign)
+{
+    // The rate is taken when its field is left, and only a usable one.
+    if (foreign)
+        connectCommand(ui->ed_arfolyam, &QLineEdit::editingFinished, this, &Tszamlaimp1::ed_arfolyamExit);
     connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn3Click);
     connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn4Click);
     connectCommand(ui->BitBtn5, &QPushButton::clicked, this, &Tszamlaimp1::BitBtn5Click);
@@ -151,7 +172,11 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
                 if (prev.isValid() && cur.column() != prev.column())
                     DBGrid1ColExit(prev.column());
             });
-    // Enter moves along the header fields to the grid (also from an edit's inner line edit).
+}
+
+// Enter moves along the header fields to the grid (also from an edit's inner line edit).
+void Tszamlaimp1::chainEnter(bool foreign)
+{
     QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod}, {ui->DBcfizmod, ui->dbe_teljdat},
                                               {ui->dbe_teljdat, ui->dbe_szamlakelte}, {ui->dbe_szamlakelte, ui->dbe_fizhat},
                                               {ui->dbe_fizhat, ui->DBGrid1}, {ui->nav_kategoria, ui->dbe_teljdat}};
@@ -168,6 +193,11 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
         }
     }
     ui->DBGrid1->installEventFilter(this);
+}
+
+// The window's shortcuts, also offered in its context menu.
+void Tszamlaimp1::addShortcuts(bool foreign)
+{
     auto add = [this](const char* text, QList<QKeySequence> keys, void (Tszamlaimp1::*slot)()) {
         auto* a = new QAction(QString::fromUtf8(text), this);
         a->setShortcuts(keys);
@@ -182,8 +212,6 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     add("Bevitel/módosítás megszakítása", {QKeySequence(Qt::Key_Escape)}, &Tszamlaimp1::BitBtn2Click);
     add("Bizonylat szerkesztésének befejezése",
         {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}, &Tszamlaimp1::BitBtn1Click);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-    FormCreate();
 }
 
 Tszamlaimp1::~Tszamlaimp1() { delete ui; }

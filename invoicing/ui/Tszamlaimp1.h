@@ -52,6 +52,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void setUpGrid();
+    void bindHeader(bool foreign);
+    void connectCommands(bool foreign);
+    void chainEnter(bool foreign);
+    void addShortcuts(bool foreign);
     void pickDate(DateField* edit, QWidget* next);
     void chooseProduct(int row, bool byClick = false);
     void chooseClassification(int row);
