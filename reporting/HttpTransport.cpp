@@ -131,8 +131,10 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     const auto err = reply->error();
     if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
         out.outcome = Outcome::GeneralError;
-        out.errorMessage = QStringLiteral("Időtúllépés: a NAV szervere %1 másodperc alatt nem válaszolt.")
-                               .arg(timeoutMs / 1000.0, 0, 'f', 1);
+        // Seconds as Hungarian writes them: a decimal comma, no decimals for whole seconds.
+        QString seconds = QString::number(timeoutMs / 1000.0, 'f', timeoutMs % 1000 ? 1 : 0);
+        seconds.replace(QLatin1Char('.'), QLatin1Char(','));
+        out.errorMessage = QStringLiteral("Időtúllépés: a NAV szervere %1 másodperc alatt nem válaszolt.").arg(seconds);
         out.body.clear();
     } else if (err == QNetworkReply::NoError && out.httpStatus >= 200 && out.httpStatus < 300) {
         out.outcome = Outcome::Ok;

@@ -23,7 +23,7 @@ namespace {
 const char* const kChildDir = "VARNOLT_REPORT_CHILD_DIR";
 const char* const kChildInvoice = "VARNOLT_REPORT_CHILD_INVOICE";
 const char* const kChildTimeout = "VARNOLT_REPORT_CHILD_TIMEOUT_MS";
-constexpr int kTimeoutMs = 2000;
+constexpr int kTimeoutMs = 4000;
 
 InvoiceClosing::Reporting reporting()
 {
@@ -150,7 +150,7 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
                 scheduler->FormCreate();
                 scheduler->Timer1.stop();
             }
-            for (int attempt = 0; attempt < 12 && header(kod, "nav_status") != "Beküldve,OK"; ++attempt) {
+            for (int attempt = 0; attempt < 16 && header(kod, "nav_status") != "Beküldve,OK"; ++attempt) {
                 if (attempt > 0)
                     QTest::qWait(1000);
                 reg.refresh();

@@ -122,7 +122,7 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
         {M::Http500, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): nem a várt XML dokumentum érkezett (HTTP 500)."},
         {M::HtmlBody, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett."},
         {M::Garbage, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): nem a várt XML dokumentum érkezett."},
-        {M::Stall, "Hibauzenet:Időtúllépés"},
+        {M::Stall, "Hibauzenet:Időtúllépés: a NAV szervere 1,5 másodperc alatt nem válaszolt."},
         {M::Refuse, "Hibauzenet:Nem érhető el a NAV szervere"},
         {M::UntrustedCert, "Hibauzenet:A NAV szerverének tanúsítványa nem ellenőrizhető"},
     };
