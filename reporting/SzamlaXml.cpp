@@ -274,6 +274,16 @@ struct VatSums {
     }
 };
 
+// The currency and the rate to forints: HUF at 1 for a forint invoice.
+std::pair<QString, double> currencyOf(const Row& head, const QString& kind)
+{
+    if (kind != QLatin1String("DEV"))
+        return {QStringLiteral("HUF"), 1.0};
+    const QString code = str(head, hDevizakod);
+    // "Ft", which the item dialog offers for a forint-based invoice, is HUF to the authority.
+    return {code == QLatin1String("Ft") ? QStringLiteral("HUF") : code, num(head, hArfolyam)};
+}
+
 // The invoice a storno cancels.
 void writeReference(XmlLineWriter& x, const QString& storno)
 {
@@ -449,15 +459,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
         return res;
     res.found = true;
 
-    QString currency = QStringLiteral("HUF");
-    double rate = 1.0;
-    if (kind == QLatin1String("DEV")) {
-        rate = num(head, hArfolyam);
-        currency = str(head, hDevizakod);
-        // "Ft", which the item dialog offers for a forint-based invoice, is HUF to the authority.
-        if (currency == QLatin1String("Ft"))
-            currency = QStringLiteral("HUF");
-    }
+    const auto [currency, rate] = currencyOf(head, kind);
     const QString headKod = str(head, hKod);
     // An empty buyer code would match the first customer as a prefix: it names no one.
     const QString avkod = str(head, hAvkod).trimmed();
@@ -506,6 +508,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
 
     res.avkod = str(cust, cKod);
     res.avnev = str(cust, cNev1) + QLatin1Char(' ') + str(cust, cNev2);
+    // The send record's forint totals, from the header's whole amounts.
     const auto asInt = [&](int column) { return double(qint64(roundHalfEven(num(head, column)))); };
     const double net = asInt(hSzamlft), vat = asInt(hAfaErtek);
     res.mindosszesen_ft = (net + vat) * rate;

@@ -1,7 +1,6 @@
 #include "core/db/PrefixSearch.h"
 #include <QHash>
 #include <algorithm>
-#include <functional>
 
 namespace db {
 
@@ -35,92 +34,121 @@ QVector<QChar> caseVariants(QChar c)
     return it == byFolded.constEnd() ? QVector<QChar>{c} : *it;
 }
 
-std::optional<PrefixMatch> firstWithPrefixByIndex(const TableScope& scope, const QString& field, const QString& prefix)
-{
-    if (std::any_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.isSurrogate(); }))
-        return std::nullopt;
-    const QString col = scope.quotedColumn(field);
-    const QString cond = scope.andConditionSql();
-    auto& database = Database::instance();
-    // The first row (in the field's order, ties by id) whose text is at least `from`; with no
-    // `from`, the first row of all, nulls first.
-    int probes = 0;
-    const auto probe = [&](const QString* from) -> std::optional<PrefixMatch> {
-        ++probes;
-        QString sql = QStringLiteral("SELECT id, ") + col + QStringLiteral(" FROM ") + scope.quotedTable();
+namespace {
+
+// The first row (in the field's order, ties by id) whose text begins with a prefix in any
+// case. The texts that do lie in one stretch of the order per spelling of the prefix ("Cs",
+// "cS", ...). The spellings are tried in text order, one character at a time, and only those
+// some text begins with are followed: the first text that begins with a spelling and matches
+// the whole prefix is the answer. Past a budget of lookups the search gives up.
+class SpellingSearch {
+public:
+    SpellingSearch(const TableScope& scope, const QString& field, const QString& prefix)
+        : scope_(scope), col_(scope.quotedColumn(field)), prefix_(prefix), key_(fold(prefix))
+    {
+    }
+
+    // The first row whose text is at least `from`; with no `from`, the first row of all,
+    // nulls first.
+    std::optional<PrefixMatch> probe(const QString* from)
+    {
+        ++probes_;
+        QString sql = QStringLiteral("SELECT id, ") + col_ + QStringLiteral(" FROM ") + scope_.quotedTable();
         QVariantList params;
         if (from) {
-            sql += QStringLiteral(" WHERE ") + col + QStringLiteral(" >= ?") + cond;
+            sql += QStringLiteral(" WHERE ") + col_ + QStringLiteral(" >= ?") + scope_.andConditionSql();
             params << *from;
-        } else if (!scope.condition().isEmpty()) {
-            sql += QStringLiteral(" WHERE (") + scope.condition() + QLatin1Char(')');
+        } else if (!scope_.condition().isEmpty()) {
+            sql += QStringLiteral(" WHERE (") + scope_.condition() + QLatin1Char(')');
         }
-        const QVector<QVariant> q = database.keptRow(sql + QStringLiteral(" ORDER BY ") + col + QStringLiteral(", id LIMIT 1"),
-                                                     params + scope.params());
+        const QVector<QVariant> q = Database::instance().keptRow(
+            sql + QStringLiteral(" ORDER BY ") + col_ + QStringLiteral(", id LIMIT 1"), params + scope_.params());
         if (q.size() != 2)
             return std::nullopt;
         return PrefixMatch{q[0].toLongLong(), q[1].toString()};
-    };
-    if (prefix.isEmpty()) {
-        // Nothing typed begins every row, nulls too; an empty text every row with a text.
-        const std::optional<PrefixMatch> f = probe(prefix.isNull() ? nullptr : &prefix);
+    }
+
+    // The answer; nullopt when the budget ran out.
+    std::optional<PrefixMatch> run()
+    {
+        const std::optional<PrefixMatch> f = descend(QString(), std::nullopt);
+        if (gaveUp_)
+            return std::nullopt;
         return f ? *f : PrefixMatch{};
     }
-    // The texts that begin with the prefix in any case lie in one stretch of the order per
-    // spelling of the prefix ("Cs", "cS", ...). The spellings are tried in text order, one
-    // character at a time, and only those some text begins with are followed: the first
-    // text that begins with a spelling and matches the whole prefix is the answer.
-    const QString key = fold(prefix);
-    constexpr int kMaxProbes = 64;
-    bool gaveUp = false;
+
+private:
+    static constexpr int kMaxProbes = 64;
+
     // A probe more, unless the budget is spent.
-    const auto probeWithin = [&](const QString& spelled) -> std::optional<PrefixMatch> {
-        if (probes >= kMaxProbes) {
-            gaveUp = true;
+    std::optional<PrefixMatch> probeWithin(const QString& spelled)
+    {
+        if (probes_ >= kMaxProbes) {
+            gaveUp_ = true;
             return std::nullopt;
         }
         return probe(&spelled);
-    };
-    std::function<std::optional<PrefixMatch>(const QString&, const std::optional<PrefixMatch>&)> descend =
-        [&](const QString& p, const std::optional<PrefixMatch>& first) -> std::optional<PrefixMatch> {
-        // `first`: the first text beginning with `p`, if read already.
-        if (first && fold(first->text).startsWith(key))
+    }
+
+    // The first matching text among those beginning with `p`; `first` is the first text
+    // beginning with `p`, if read already.
+    std::optional<PrefixMatch> descend(const QString& p, const std::optional<PrefixMatch>& first)
+    {
+        if (first && fold(first->text).startsWith(key_))
             return first;
         const int i = int(p.size());
-        if (i >= prefix.size())
+        if (i >= prefix_.size())
             return std::nullopt;
         // Characters with no other case are taken in one step.
         int single = i;
-        while (single < prefix.size() && caseVariants(prefix.at(single)).size() == 1)
+        while (single < prefix_.size() && caseVariants(prefix_.at(single)).size() == 1)
             ++single;
         if (single > i) {
-            const QString spelled = p + prefix.mid(i, single - i);
-            std::optional<PrefixMatch> r = first && first->text.startsWith(spelled) ? first : probeWithin(spelled);
+            const QString spelled = p + prefix_.mid(i, single - i);
+            const std::optional<PrefixMatch> r = first && first->text.startsWith(spelled) ? first : probeWithin(spelled);
             if (!r || !r->text.startsWith(spelled))
                 return std::nullopt;
             return descend(spelled, r);
         }
         const QChar at = first && i < first->text.size() ? first->text.at(i) : QChar();
-        for (QChar v : caseVariants(prefix.at(i))) {
+        for (QChar v : caseVariants(prefix_.at(i))) {
             if (first && i < first->text.size() && v < at)
                 continue;   // nothing begins so: `first` would not be the first
             const QString spelled = p + v;
             const std::optional<PrefixMatch> r = first && i < first->text.size() && v == at ? first : probeWithin(spelled);
-            if (gaveUp)
+            if (gaveUp_)
                 return std::nullopt;
             if (!r || !r->text.startsWith(spelled))
                 continue;
             if (std::optional<PrefixMatch> f = descend(spelled, r))
                 return f;
-            if (gaveUp)
+            if (gaveUp_)
                 return std::nullopt;
         }
         return std::nullopt;
-    };
-    const std::optional<PrefixMatch> f = descend(QString(), std::nullopt);
-    if (gaveUp)
+    }
+
+    const TableScope& scope_;
+    const QString col_;
+    const QString prefix_;
+    const QString key_;
+    int probes_ = 0;
+    bool gaveUp_ = false;
+};
+
+} // namespace
+
+std::optional<PrefixMatch> firstWithPrefixByIndex(const TableScope& scope, const QString& field, const QString& prefix)
+{
+    if (std::any_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.isSurrogate(); }))
         return std::nullopt;
-    return f ? *f : PrefixMatch{};
+    SpellingSearch search(scope, field, prefix);
+    if (prefix.isEmpty()) {
+        // Nothing typed begins every row, nulls too; an empty text every row with a text.
+        const std::optional<PrefixMatch> f = search.probe(prefix.isNull() ? nullptr : &prefix);
+        return f ? *f : PrefixMatch{};
+    }
+    return search.run();
 }
 
 PrefixMatch firstWithPrefixIn(const QVector<QString>& folded, const QVector<QString>& raw, const QVector<qint64>& ids,

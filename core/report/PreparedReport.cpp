@@ -45,94 +45,131 @@ bool PreparedReport::paint(QPagedPaintDevice* device) const
     return painter.end();
 }
 
+namespace {
+
+// Paints the objects of one page, millimetres to device pixels; the font and the pen are set
+// only when they change from one object to the next.
+class PagePainter {
+public:
+    explicit PagePainter(QPainter& painter)
+        : painter_(painter), sx_(painter.device()->logicalDpiX() / 25.4), sy_(painter.device()->logicalDpiY() / 25.4)
+    {
+    }
+
+    void paint(const ReportObject& o, const PreparedReport::Item& item)
+    {
+        switch (o.type) {
+        case ReportObject::Type::Text:
+            text(o, item);
+            break;
+        case ReportObject::Type::Line:
+            usePen(o.penWidth);
+            painter_.drawLine(QPointF((item.origin.x() + o.rect.left()) * sx_, (item.origin.y() + o.rect.top()) * sy_),
+                              QPointF((item.origin.x() + o.rect.right()) * sx_, (item.origin.y() + o.rect.bottom()) * sy_));
+            break;
+        case ReportObject::Type::Frame:
+            usePen(o.penWidth);
+            painter_.setBrush(Qt::NoBrush);
+            painter_.drawRect(toDevice(o.rect, item.origin));
+            break;
+        case ReportObject::Type::Picture:
+            picture(o, item);
+            break;
+        }
+    }
+
+private:
+    QRectF toDevice(const QRectF& mm, const QPointF& origin) const
+    {
+        return QRectF((origin.x() + mm.x()) * sx_, (origin.y() + mm.y()) * sy_, mm.width() * sx_, mm.height() * sy_);
+    }
+
+    void usePen(double widthMm)
+    {
+        if (widthMm != lastPen_) {
+            QPen pen(Qt::black);
+            pen.setWidthF(qMax(widthMm * sx_, 0.5));
+            painter_.setPen(pen);
+            lastPen_ = widthMm;
+        }
+    }
+
+    void useFont(const ReportObject& o)
+    {
+        if (lastFamily_ && *lastFamily_ == o.fontFamily && lastSize_ == o.fontSize && lastBold_ == o.bold
+            && lastItalic_ == o.italic)
+            return;
+        QFont f(o.fontFamily);
+        f.setPointSizeF(o.fontSize);
+        f.setBold(o.bold);
+        f.setItalic(o.italic);
+        painter_.setFont(f);
+        lastFamily_ = &o.fontFamily;
+        lastSize_ = o.fontSize;
+        lastBold_ = o.bold;
+        lastItalic_ = o.italic;
+    }
+
+    // A text with its fill and the sides of its frame.
+    void text(const ReportObject& o, const PreparedReport::Item& item)
+    {
+        const QRectF r = toDevice(o.rect, item.origin);
+        if (o.fill.isValid())
+            painter_.fillRect(r, o.fill);
+        if (o.frameSides) {
+            usePen(o.penWidth);
+            if (o.frameSides & ReportObject::Top)
+                painter_.drawLine(r.topLeft(), r.topRight());
+            if (o.frameSides & ReportObject::Bottom)
+                painter_.drawLine(r.bottomLeft(), r.bottomRight());
+            if (o.frameSides & ReportObject::Left)
+                painter_.drawLine(r.topLeft(), r.bottomLeft());
+            if (o.frameSides & ReportObject::Right)
+                painter_.drawLine(r.topRight(), r.bottomRight());
+        }
+        if (item.text.isEmpty())
+            return;
+        useFont(o);
+        usePen(o.penWidth);
+        // A little inner space so framed texts do not touch their frame.
+        const double pad = 0.6 * sx_;
+        const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+        painter_.drawText(inner, o.alignment | (o.wrap ? Qt::TextWordWrap : 0), item.text);
+    }
+
+    void picture(const ReportObject& o, const PreparedReport::Item& item)
+    {
+        if (o.image.isNull())
+            return;
+        QRectF r = toDevice(o.rect, item.origin);
+        if (o.keepAspect) {
+            const QSizeF s = QSizeF(o.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+            r.setSize(s);
+        }
+        painter_.drawImage(r, o.image);
+    }
+
+    QPainter& painter_;
+    const double sx_, sy_;
+    const QString* lastFamily_ = nullptr;
+    double lastSize_ = -1;
+    bool lastBold_ = false;
+    bool lastItalic_ = false;
+    double lastPen_ = -1;
+};
+
+} // namespace
+
 void PreparedReport::paintPage(QPainter& painter, int page) const
 {
     if (page < 0 || page >= pageCount())
         return;
-    const QPaintDevice* device = painter.device();
-    const double sx = device->logicalDpiX() / 25.4;
-    const double sy = device->logicalDpiY() / 25.4;
-    const auto toDevice = [&](const QRectF& mm, const QPointF& origin) {
-        return QRectF((origin.x() + mm.x()) * sx, (origin.y() + mm.y()) * sy, mm.width() * sx, mm.height() * sy);
-    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QString* lastFamily = nullptr;
-    double lastSize = -1;
-    bool lastBold = false;
-    bool lastItalic = false;
-    double lastPen = -1;
-    const auto usePen = [&](double widthMm) {
-        if (widthMm != lastPen) {
-            QPen pen(Qt::black);
-            pen.setWidthF(qMax(widthMm * sx, 0.5));
-            painter.setPen(pen);
-            lastPen = widthMm;
-        }
-    };
-    for (const Item& item : pages[size_t(page)].items) {
-        const ReportObject& o = layout.bands[size_t(item.band)].objects[size_t(item.object)];
-        switch (o.type) {
-        case ReportObject::Type::Text: {
-            const QRectF r = toDevice(o.rect, item.origin);
-            if (o.fill.isValid())
-                painter.fillRect(r, o.fill);
-            if (o.frameSides) {
-                usePen(o.penWidth);
-                if (o.frameSides & ReportObject::Top)
-                    painter.drawLine(r.topLeft(), r.topRight());
-                if (o.frameSides & ReportObject::Bottom)
-                    painter.drawLine(r.bottomLeft(), r.bottomRight());
-                if (o.frameSides & ReportObject::Left)
-                    painter.drawLine(r.topLeft(), r.bottomLeft());
-                if (o.frameSides & ReportObject::Right)
-                    painter.drawLine(r.topRight(), r.bottomRight());
-            }
-            if (item.text.isEmpty())
-                break;
-            if (!lastFamily || *lastFamily != o.fontFamily || lastSize != o.fontSize || lastBold != o.bold
-                || lastItalic != o.italic) {
-                QFont f(o.fontFamily);
-                f.setPointSizeF(o.fontSize);
-                f.setBold(o.bold);
-                f.setItalic(o.italic);
-                painter.setFont(f);
-                lastFamily = &o.fontFamily;
-                lastSize = o.fontSize;
-                lastBold = o.bold;
-                lastItalic = o.italic;
-            }
-            usePen(o.penWidth);
-            // A little inner space so framed texts do not touch their frame.
-            const double pad = 0.6 * sx;
-            const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-            painter.drawText(inner, o.alignment | (o.wrap ? Qt::TextWordWrap : 0), item.text);
-            break;
-        }
-        case ReportObject::Type::Line:
-            usePen(o.penWidth);
-            painter.drawLine(QPointF((item.origin.x() + o.rect.left()) * sx, (item.origin.y() + o.rect.top()) * sy),
-                             QPointF((item.origin.x() + o.rect.right()) * sx, (item.origin.y() + o.rect.bottom()) * sy));
-            break;
-        case ReportObject::Type::Frame:
-            usePen(o.penWidth);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(toDevice(o.rect, item.origin));
-            break;
-        case ReportObject::Type::Picture: {
-            if (o.image.isNull())
-                break;
-            QRectF r = toDevice(o.rect, item.origin);
-            if (o.keepAspect) {
-                const QSizeF s = QSizeF(o.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                r.setSize(s);
-            }
-            painter.drawImage(r, o.image);
-            break;
-        }
-        }
-    }
+    PagePainter objects(painter);
+    for (const Item& item : pages[size_t(page)].items)
+        objects.paint(layout.bands[size_t(item.band)].objects[size_t(item.object)], item);
     painter.restore();
 }
 

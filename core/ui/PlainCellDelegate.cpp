@@ -6,61 +6,73 @@
 #include <QTableView>
 #include <QTextLayout>
 
+// Whether the shortcut paints this cell exactly as the style would.
+static bool paintedPlainly(const QStyleOptionViewItem& opt, const QStyle* style)
+{
+    return style->name() == QLatin1String("fusion") && opt.direction == Qt::LeftToRight
+        && !(opt.state & QStyle::State_Editing)
+        && !(opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))
+        && !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
+}
+
 void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    const bool plain = style->name() == QLatin1String("fusion") && opt.direction == Qt::LeftToRight
-        && !(opt.state & QStyle::State_Editing)
-        && !(opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))
-        && !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
-    if (!plain) {
-        QStyledItemDelegate::paint(painter, option, index);
-        drawGridLines(painter, option);
-        return;
-    }
+    const QStyle* style = widget ? widget->style() : QApplication::style();
     // The text laid out once, as the style lays it out: within the cell less its margins, on
     // one line; a text that does not fit is left to the style, which cuts it.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    const Laid* laid = paintedPlainly(opt, style) ? laidOut(opt, textRect.width()) : nullptr;
+    if (laid && laid->fits)
+        paintPlainly(painter, opt, *laid, textRect);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+    drawGridLines(painter, option);
+}
+
+const PlainCellDelegate::Laid* PlainCellDelegate::laidOut(const QStyleOptionViewItem& opt, int width) const
+{
     const Qt::Alignment alignment = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
     const bool wrap = opt.features & QStyleOptionViewItem::WrapText;
-    LayoutKey key{opt.text, opt.font, textRect.width(), int(alignment) | (wrap ? 1 << 30 : 0)};
-    Laid* laid = laid_.object(key);
-    if (!laid) {
-        laid = new Laid;
-        QTextOption textOption;
-        textOption.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
-        textOption.setTextDirection(opt.direction);
-        textOption.setAlignment(alignment);
-        QTextLayout& layout = laid->layout;
-        layout.setText(opt.text);
-        layout.setFont(opt.font);
-        layout.setTextOption(textOption);
-        layout.setCacheEnabled(true);   // the glyphs are kept for drawing, not shaped again
-        if (!opt.text.isEmpty()) {
-            layout.beginLayout();
-            QTextLine line = layout.createLine();
-            line.setLineWidth(textRect.width());
-            line.setPosition(QPointF(0, 0));
-            const bool oneLine = !layout.createLine().isValid();
-            layout.endLayout();
-            laid->fits = oneLine && line.naturalTextWidth() <= textRect.width();
-        }
-        laid->size = layout.boundingRect().size().toSize();
-        laid_.insert(std::move(key), laid);
+    LayoutKey key{opt.text, opt.font, width, int(alignment) | (wrap ? 1 << 30 : 0)};
+    if (Laid* laid = laid_.object(key))
+        return laid;
+    auto* laid = new Laid;
+    QTextOption textOption;
+    textOption.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(alignment);
+    QTextLayout& layout = laid->layout;
+    layout.setText(opt.text);
+    layout.setFont(opt.font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true);   // the glyphs are kept for drawing, not shaped again
+    if (!opt.text.isEmpty()) {
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+        const bool oneLine = !layout.createLine().isValid();
+        layout.endLayout();
+        laid->fits = oneLine && line.naturalTextWidth() <= width;
     }
-    if (!laid->fits) {
-        QStyledItemDelegate::paint(painter, option, index);
-        drawGridLines(painter, option);
-        return;
-    }
+    laid->size = layout.boundingRect().size().toSize();
+    laid_.insert(std::move(key), laid);
+    return laid;
+}
+
+void PlainCellDelegate::paintPlainly(QPainter* painter, const QStyleOptionViewItem& opt, const Laid& laid,
+                                     const QRect& textRect) const
+{
+    const QWidget* widget = opt.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
     // A line centred with room above and below it cannot draw outside its cell: the painter's
     // state is kept and the cell clipped only for other lines (a line at the top of its cell
     // puts accents on the line above).
-    const bool clip = !(opt.displayAlignment & Qt::AlignVCenter) || laid->size.height() + 4 > opt.rect.height();
+    const bool clip = !(opt.displayAlignment & Qt::AlignVCenter) || laid.size.height() + 4 > opt.rect.height();
     const QPen pen = painter->pen();
     if (clip) {
         painter->save();
@@ -76,8 +88,8 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
             cg = QPalette::Inactive;
         painter->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, laid->size, textRect);
-        laid->layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
+        const QRect layoutRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment, laid.size, textRect);
+        laid.layout.draw(painter, QPointF(textRect.x(), layoutRect.top()));
     }
     // The focused cell's frame, as the style draws it over the text.
     if (opt.state & QStyle::State_HasFocus) {
@@ -93,7 +105,6 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->restore();
     else
         painter->setPen(pen);
-    drawGridLines(painter, option);
 }
 
 PlainCellDelegate* PlainCellDelegate::installOn(QTableView* view)

@@ -36,6 +36,9 @@ private:
         QSize size;
     };
     mutable QCache<LayoutKey, Laid> laid_{2000};
+    // The cell's text laid out in this width, from the cache or anew.
+    const Laid* laidOut(const QStyleOptionViewItem& opt, int width) const;
+    void paintPlainly(QPainter* painter, const QStyleOptionViewItem& opt, const Laid& laid, const QRect& textRect) const;
     void drawGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
     QTableView* gridOf_ = nullptr;
     mutable qint64 gridPalette_ = -1;   // the palette and style the grid colour was asked for
