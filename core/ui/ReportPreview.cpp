@@ -13,12 +13,14 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kGap = 12;   // pixels between pages and around them
+const QSize kDecoration(16, 48);   // room left for a window manager's title bar and borders
 }
 
 // The pages one below the other; paints only those the scroll area shows.
@@ -116,7 +118,10 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> repor
     action("bezaras", QStringLiteral("Bezárás"), QStringLiteral("Az előnézet bezárása"), &QDialog::close);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ReportPreview::updatePageLabel);
 
-    resize(900, 1000);
+    // A tall page on a tall screen, but never more than the screen's free area holds
+    // with the title bar and borders the window manager adds.
+    const QRect room = screen()->availableGeometry();
+    resize(QSize(900, 1000).boundedTo(room.size() - kDecoration));
     setZoom(1.0);
 }
 
@@ -137,8 +142,22 @@ void ReportPreview::showEvent(QShowEvent* event)
     // The first showing starts with the whole width of the page in sight.
     if (!fitted_) {
         fitted_ = true;
+        keepOnScreen();
         fitWidth();
     }
+}
+
+void ReportPreview::keepOnScreen()
+{
+    const QRect room = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.contains(frame))
+        return;
+    const QSize deco = frame.size() - size();
+    resize(size().boundedTo(room.size() - deco));
+    const QSize whole = size() + deco;
+    move(qBound(room.left(), frame.left(), room.right() + 1 - whole.width()),
+         qBound(room.top(), frame.top(), room.bottom() + 1 - whole.height()));
 }
 
 void ReportPreview::fitWidth()

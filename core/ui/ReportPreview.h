@@ -39,6 +39,8 @@ protected:
 
 private:
     class PageView;
+    // The whole window, its frame too, within the screen's free area.
+    void keepOnScreen();
     void fitWidth();
     void updatePageLabel();
 

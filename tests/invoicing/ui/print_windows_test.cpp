@@ -1,11 +1,16 @@
 #include "../PrintFixture.h"
+#include "LayoutChecks.h"
+#include "core/ui/ReportPreview.h"
 #include "invoicing/ui/Teladasok.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QToolBar>
 
 TEST_F(PrintTest, RegisterButtonsAndKeysPrintAndPreview)
 {
@@ -40,6 +45,48 @@ TEST_F(PrintTest, RegisterButtonsAndKeysPrintAndPreview)
     EXPECT_EQ(w.Table1()->number(QStringLiteral("POTL_FT")), 1);
     EXPECT_EQ(w.Table1()->text(QStringLiteral("LEZARVA")), QStringLiteral("L"));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
+}
+
+TEST_F(PrintTest, MendedFault_PreviewOpenedTallerThanTheScreenNowFitsWithItsToolbarAndPage)
+{
+    Invoice inv;
+    inv.datum = QDate(2020, 3, 2);
+    inv.avkod = QStringLiteral("V0002");
+    inv.lines = eightLines;
+    add(inv);
+    Teladasok w;
+    w.show();
+    ASSERT_TRUE(w.Table1()->locate(QStringLiteral("KOD"), inv.kod));
+    w.BitBtn6Click();
+    ReportPreview* preview = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ReportPreview*>(top); p && p->isVisible())
+            preview = p;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    const QRect room = preview->screen()->availableGeometry();
+    EXPECT_TRUE(room.contains(preview->frameGeometry()))
+        << "the window " << preview->frameGeometry().width() << " x " << preview->frameGeometry().height()
+        << " on a screen of " << room.width() << " x " << room.height();
+    EXPECT_EQ(cutOnScreen(preview), QStringList());
+    // Every command of the toolbar is a button in sight, none pushed into its overflow menu.
+    auto* bar = preview->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        QWidget* button = bar->widgetForAction(a);
+        ASSERT_NE(button, nullptr) << a->text().toStdString();
+        EXPECT_TRUE(button->isVisible()) << a->text().toStdString();
+        EXPECT_TRUE(preview->rect().contains(QRect(button->mapTo(preview, QPoint(0, 0)), button->size())))
+            << a->text().toStdString();
+    }
+    // The page gets most of the window.
+    auto* scroll = preview->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->viewport()->height(), preview->height() * 3 / 4);
+    EXPECT_GT(scroll->viewport()->width(), preview->width() * 3 / 4);
+    preview->close();
 }
 
 // The printed invoice and its preview window, for review. Runs only when
