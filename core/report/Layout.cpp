@@ -153,6 +153,7 @@ public:
             o.bold = flag(e, QStringLiteral("bold"), false);
             o.italic = flag(e, QStringLiteral("italic"), false);
             o.wrap = flag(e, QStringLiteral("wrap"), false);
+            o.shrink = flag(e, QStringLiteral("shrink"), false);
             o.alignment = alignment(e);
             o.frameSides = sides(e);
             if (e.hasAttribute(QStringLiteral("fill"))) {

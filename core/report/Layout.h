@@ -17,7 +17,7 @@
 //     <band type="title|pageHeader|columnHeader|data|detail|summary|pageFooter"
 //           height="mm" source="rows (data, detail)" visible="1">
 //       <text name="Memo1" x="" y="" w="" h="" size="9" bold="0" italic="0"
-//             align="left|center|right" valign="top|center|bottom" wrap="0"
+//             align="left|center|right" valign="top|center|bottom" wrap="0" shrink="0"
 //             frame="none|all|left,top,right,bottom" width="0.2" fill="#e6e6e6"
 //             mask="### ### ##0.00 Ft">Literal [FIELD] [source.FIELD] [#PAGE]/[#PAGES]</text>
 //       <line x1="" y1="" x2="" y2="" width="0.2"/>
@@ -33,6 +33,8 @@
 // them; "[[" is a literal bracket. The page header and footer repeat on every page, the
 // column header on every page with rows; the title comes once, the summary at the end.
 // A detail band follows each row of the data band, its source read again for each.
+// shrink="1": a text too long for its box is printed in a smaller font (down to 5 points),
+// wrapped at its words where wrap="1", and where a word still runs over, anywhere.
 
 namespace report {
 
@@ -79,6 +81,7 @@ public:
     bool italic = false;
     int alignment = 0;      // Qt::Alignment flags
     bool wrap = false;
+    bool shrink = false;    // smaller font until the text fits its box
     int frameSides = 0;
     QColor fill;            // invalid = none
 

@@ -134,7 +134,39 @@ private:
         // A little inner space so framed texts do not touch their frame.
         const double pad = 0.6 * sx_;
         const QRectF inner = r.adjusted(pad, 0, -pad, 0);
-        painter_.drawText(inner, o.alignment | (o.wrap ? Qt::TextWordWrap : 0), item.text);
+        int flags = o.alignment | (o.wrap ? Qt::TextWordWrap : 0);
+        if (o.shrink)
+            shrinkToFit(o, inner, flags, item.text);
+        painter_.drawText(inner, flags, item.text);
+    }
+
+    // Makes the font smaller, half a point at a time, until the text fits its box: first
+    // wrapped at its words (where the object wraps), then, for a word longer than a line,
+    // wrapped anywhere. Below the smallest size it prints at that size.
+    void shrinkToFit(const ReportObject& o, const QRectF& box, int& flags, const QString& text)
+    {
+        constexpr double kSmallest = 5;
+        const auto fits = [&](int f) {
+            const QRectF need = painter_.boundingRect(box, f, text);
+            return need.width() <= box.width() + 0.5 && need.height() <= box.height() + 0.5;
+        };
+        if (fits(flags))
+            return;
+        QFont f = painter_.font();
+        lastFamily_ = nullptr;   // the font no longer is the object's
+        const QList<int> tries = o.wrap ? QList<int>{flags, (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere}
+                                        : QList<int>{flags};
+        for (const int tryFlags : tries) {
+            for (double size = o.fontSize - 0.5; size >= kSmallest - 1e-9; size -= 0.5) {
+                f.setPointSizeF(size);
+                painter_.setFont(f);
+                if (fits(tryFlags)) {
+                    flags = tryFlags;
+                    return;
+                }
+            }
+        }
+        flags = tries.last();
     }
 
     void picture(const ReportObject& o, const PreparedReport::Item& item)

@@ -425,4 +425,37 @@ TEST_P(ForeignTest, MendedFault_BilingualLayoutSpellsBuyerDescriptionAndQuantity
         EXPECT_FALSE(page.contains(QString::fromUtf8(typo))) << typo;
 }
 
+TEST_P(ForeignTest, MendedFault_LongOrderTextWasCutInItsNarrowCellOfTheBilingualInvoice)
+{
+    QFile::remove(path("szamla_en.lrf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/szamla_en.lrf"), path("szamla_en.lrf")));
+    // The cell of the order text, as the layout places it on the page: x 0-31 mm, y 80-88 mm
+    // of the page header, under margins of 12 and 10 mm; in points, as pdftotext measures.
+    constexpr double pt = 72 / 25.4;
+    const QRectF cell(QPointF(12 * pt, 90 * pt), QPointF(43 * pt, 98 * pt));
+    // The longest texts the item dialog takes (40 characters): words, and one word of wide letters.
+    for (const char* value : {"Megrendelés: ŐŰ-2026/0415 szerződés 12/B",
+                              "WWWMMMŐŰÉÁWWWMMMŐŰÉÁWWWMMMŐŰÉÁWWWMMMŐŰÉÁ"}) {
+        const QString text = QString::fromUtf8(value);
+        ASSERT_EQ(text.size(), 40);
+        const QString kod = saveNew("V0002", "C0001", 1, {{"ARFOLYAM", 356.72}, {"RENDMOD", text}});
+        ASSERT_FALSE(kod.isEmpty());
+        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+        const auto rep = InvoicePrint::preview(*reg->Table1, *reg->Table2);
+        ASSERT_NE(rep, nullptr) << dialogs.shown.join('|').toStdString();
+        ASSERT_TRUE(report::renderToPdf(*rep, path("rendmod.pdf")));
+        const QList<PdfWord> words = pdfWords(path("rendmod.pdf"));
+        ASSERT_FALSE(words.isEmpty());
+        QString inCell;
+        for (const PdfWord& w : words) {
+            if (w.page != 0 || !cell.intersects(w.box))
+                continue;
+            inCell += w.text;
+            EXPECT_TRUE(cell.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box))
+                << value << ": \"" << w.text.toStdString() << "\" runs over the cell";
+        }
+        EXPECT_EQ(inCell, QString(text).remove(u' ')) << value;
+    }
+}
+
 } // namespace
