@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -367,5 +368,21 @@ TEST_F(PeriodTest, MendedFault_CaptionAndLabelsWriteLongOAndUAsHungarianDoes)
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
     EXPECT_EQ(cutOnScreen(d), QStringList());
+    d->hide();
+}
+
+// The period dialog, for review. Runs only when VARNOLT_SCREENSHOT_DIR names a folder.
+TEST_F(PeriodTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("VARNOLT_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "VARNOLT_SCREENSHOT_DIR is not set";
+    QDir().mkpath(out);
+    year(QStringLiteral("2026"));
+    month(1);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    QTest::qWait(200);
+    EXPECT_TRUE(d->grab().save(out + QStringLiteral("/Tdatumtolig.png")));
     d->hide();
 }
