@@ -2,6 +2,8 @@
 #   logic (core/, invoicing/, reporting/ outside ui/): no widgets, no print support, no window
 #     headers (ui/, ui_*.h), nothing of app/;
 #   core/ (logic and windows): nothing of invoicing/ or reporting/;
+#   core/'s logic folders stand in this order, each using only the ones below it:
+#     db; platform; report, settings; routines; models; registers, backup, maintenance;
 #   invoicing/ logic: nothing of reporting/ (reporting may use invoicing, not the other way round);
 #   windows of a subsystem: no other subsystem's windows except core/ui, nothing of app/;
 #   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows.
@@ -22,6 +24,17 @@ foreach(dir ${WIDGET_HEADER_DIRS})
   file(GLOB names RELATIVE ${dir} ${dir}/*)
   list(APPEND widget_headers ${names})
 endforeach()
+
+# The rank of each logic folder of core/ (a folder uses only lower ranks, and itself).
+set(core_rank_db 0)
+set(core_rank_platform 1)
+set(core_rank_report 2)
+set(core_rank_settings 2)
+set(core_rank_routines 3)
+set(core_rank_models 4)
+set(core_rank_registers 5)
+set(core_rank_backup 5)
+set(core_rank_maintenance 5)
 
 set(errors "")
 foreach(rel ${files})
@@ -59,6 +72,15 @@ foreach(rel ${files})
       set(why "logic does not use QtWidgets or QtPrintSupport")
     elseif(NOT window AND sub STREQUAL "invoicing" AND inc MATCHES "^reporting/")
       set(why "invoicing logic does not use reporting")
+    elseif(NOT window AND path MATCHES "^core/([a-z]+)/" AND inc MATCHES "^core/([a-z]+)/")
+      string(REGEX MATCH "^core/([a-z]+)/" _ ${path})
+      set(from ${CMAKE_MATCH_1})
+      string(REGEX MATCH "^core/([a-z]+)/" _ ${inc})
+      set(to ${CMAKE_MATCH_1})
+      if(NOT from STREQUAL to AND DEFINED core_rank_${from} AND DEFINED core_rank_${to}
+         AND NOT core_rank_${to} LESS core_rank_${from})
+        set(why "core/${from} stands below core/${to} (see the order at the top of LayerCheck.cmake)")
+      endif()
     elseif(window AND inc MATCHES "^([a-z]+)/(.*/)?ui/" AND NOT inc MATCHES "^core/ui/"
            AND NOT inc MATCHES "^${sub}/")
       set(why "a window library uses only its own windows and core/ui")

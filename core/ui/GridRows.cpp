@@ -1,5 +1,5 @@
 #include "core/ui/GridRows.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>

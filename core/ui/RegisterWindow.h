@@ -1,6 +1,6 @@
 #pragma once
 #include "core/registers/RegisterSearch.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/ui/Commands.h"
 #include <QDialog>
 #include <functional>

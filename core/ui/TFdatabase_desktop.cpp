@@ -3,7 +3,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/maintenance/TableBrowser.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/Commands.h"

@@ -4,7 +4,7 @@
 #include "core/routines/Sound.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/GridRows.h"
 #include "core/ui/ReportPreview.h"

@@ -3,7 +3,7 @@
 #include "core/routines/NumberText.h"
 #include "ui_TFnavonline_indy.h"
 #include "core/db/Dataset.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "core/settings/Settings.h"

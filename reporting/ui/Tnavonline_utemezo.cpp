@@ -2,7 +2,7 @@
 #include "core/routines/NumberText.h"
 #include "ui_Tnavonline_utemezo.h"
 #include "core/db/Database.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/platform/Clock.h"
 #include "core/platform/ShowErrors.h"
 #include "core/settings/Settings.h"

@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/maintenance/MasterData.h"
 #include "core/maintenance/TableBrowser.h"
 #include "core/settings/AppStartup.h"

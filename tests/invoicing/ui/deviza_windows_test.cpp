@@ -1,5 +1,5 @@
 #include "../InvoiceFixture.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "invoicing/WorkItemsModel.h"
 #include "invoicing/ui/Teladasok_deviza.h"
 #include "invoicing/ui/Tfstornoimp.h"

@@ -1,6 +1,6 @@
 #include "../InvoiceFixture.h"
 #include "ModalDialogs.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/db/Schema.h"
 #include "invoicing/WorkItemsModel.h"
 #include "invoicing/InvoiceClosing.h"

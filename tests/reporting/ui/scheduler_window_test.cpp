@@ -4,7 +4,7 @@
 #include "LayoutChecks.h"
 #include "TestEnv.h"
 #include "core/db/Database.h"
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/settings/Settings.h"
 #include "reporting/TFnavonline_indy.h"
 #include "reporting/ui/Tnavonline_utemezo.h"

@@ -1,4 +1,4 @@
-#include "core/db/DatasetModel.h"
+#include "core/models/DatasetModel.h"
 #include "core/routines/NumberText.h"
 #include "core/platform/ShowErrors.h"
 #include <QTimer>
