@@ -10,6 +10,7 @@
 #include "core/routines/Sound.h"
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
+#include "core/db/Schema.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
 #include "core/platform/Clock.h"
@@ -252,6 +253,12 @@ void Tfomenu::FormCreate()
 
     // 2, 5. the database and the settings row
     startup::openDatabase();
+    if (db::Database::instance().isReadOnly())
+        platform::dialogs().warning(
+            QStringLiteral("Az adatbázis (%1) csak olvasható, ezért ebben a futásban semmilyen változás nem menthető. "
+                           "Ha dolgozni szeretne vele, lépjen ki, tegye írhatóvá a fájlt és a munkakönyvtárat, majd "
+                           "indítsa újra a programot.")
+                .arg(db::Schema::fileName()));
     try {
         tonline_szamlak->setOrder({QStringLiteral("id")});
         startup::prepareSystemRow(*table1_, platform::clock().today());
@@ -262,7 +269,7 @@ void Tfomenu::FormCreate()
         table1_->close();
     } catch (const db::DbError& e) {
         table1_->close();
-        throw db::DbError(startup::databaseFailureText(e.message()), e.sql());
+        throw db::DbError(startup::databaseFailureText(e), e.sql(), e.code());
     }
 
     if (s.kellsound)

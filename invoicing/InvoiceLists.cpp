@@ -118,7 +118,7 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
                                      k.invoices().headerTable)
                             + where(k, filter, params);
     QSqlQuery sums = db::Database::instance().exec(sumsSql, params);
-    sums.next();
+    db::nextRow(sums);
     setText(r, QStringLiteral("RLafa_ossz"), report::formatMask(sums.value(0).toDouble(), kSumMask));
     setText(r, QStringLiteral("RLnetto_ossz"), report::formatMask(sums.value(1).toDouble(), kSumMask));
     setText(r, QStringLiteral("RLbrutto_ossz"), report::formatMask(sums.value(2).toDouble(), kSumMask));

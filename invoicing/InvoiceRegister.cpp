@@ -75,7 +75,7 @@ QVector<WorkItem> InvoiceRegister::itemsOf(const InvoiceKind& kind, const QStrin
                        "FROM \"%1\" WHERE KOD = ? ORDER BY KOD, id")
             .arg(kind.itemTable),
         {kod});
-    while (q.next()) {
+    while (db::nextRow(q)) {
         WorkItem w;
         w.KOD = q.value(0).toString();
         w.NEV = q.value(1).toString();
@@ -113,7 +113,7 @@ void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const
     // One prepared statement for all lines.
     QSqlQuery q(database.handle());
     if (!q.prepare(sql))
-        throw db::DbError(q.lastError().text(), sql);
+        throw db::sqlError(q.lastError(), sql);
     const QVariant d = kind.itemDateAsText ? QVariant(InvoiceDateCheck::dateText(datum)) : db::toStorage(datum);
     for (const WorkItem& w : rows) {
         // A padding row that was never filled is no line of the invoice.
@@ -126,7 +126,7 @@ void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec())
-            throw db::DbError(q.lastError().text(), sql);
+            throw db::sqlError(q.lastError(), sql);
     }
 }
 

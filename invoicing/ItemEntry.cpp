@@ -1,5 +1,6 @@
 #include "invoicing/ItemEntry.h"
 #include "core/settings/Settings.h"
+#include "core/db/Database.h"
 #include "core/db/Tadat.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
@@ -7,6 +8,7 @@
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/ReportingRules.h"
+#include <cmath>
 
 namespace {
 const QStringList kBuyerColumns = {QStringLiteral("r_irszam"), QStringLiteral("r_varos"), QStringLiteral("r_kerulet"),
@@ -138,6 +140,34 @@ void ItemEntry::paymentMethodLeft()
         setDeadlineFromBuyer();
 }
 
+double ItemEntry::currencyPrice(double forintPrice, double rate)
+{
+    // Kept to the four decimals that the work file stores, so the lines saved and the
+    // totals computed from them agree.
+    return roundHalfEven(forintPrice / rate * 10000) / 10000;
+}
+
+void ItemEntry::followRate(double oldRate, double newRate)
+{
+    // A storno repeats the cancelled invoice's lines as they were.
+    if (!kind_.foreignCurrency || *mode_ == QLatin1String("INSST") || oldRate == newRate || !(oldRate > 0)
+        || !(newRate > 0))
+        return;
+    auto& database = db::Database::instance();
+    for (WorkItem& w : rows) {
+        if (w.isBlank())
+            continue;
+        const QVector<QVariant> product = database.keptRow(
+            QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ? ORDER BY id LIMIT 1"), {w.CIKKSZAM});
+        if (product.isEmpty())
+            continue;
+        const double forint = product.at(0).toDouble();
+        // A price typed over the product's is the user's and stays.
+        if (std::abs(w.EGYSEGAR - currencyPrice(forint, oldRate)) < 0.00005)
+            w.EGYSEGAR = currencyPrice(forint, newRate);
+    }
+}
+
 QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
 {
     if (row < 0 || row >= rows.size())
@@ -154,9 +184,7 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
         const QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
         if (!err.isEmpty())
             return err;
-        // Kept to the four decimals that the work file stores, so the lines saved and the
-        // totals computed from them agree.
-        price = roundHalfEven(price / kind_.rate(*header_) * 10000) / 10000;
+        price = currencyPrice(price, kind_.rate(*header_));
     }
     WorkItem& w = rows[row];
     w.NEV = p.text(QStringLiteral("NEV"));
@@ -237,7 +265,9 @@ bool ItemEntry::setRateText(const QString& text)
         platform::dialogs().message(err);
         return false;
     }
-    header_->setValue(QStringLiteral("ARFOLYAM"), CurrencyRules::parseRate(text));
+    const double rate = CurrencyRules::parseRate(text);
+    followRate(kind_.rate(*header_), rate);
+    header_->setValue(QStringLiteral("ARFOLYAM"), rate);
     return true;
 }
 
@@ -255,10 +285,12 @@ bool ItemEntry::checkCurrency()
         platform::dialogs().message(codeError);
         return false;
     }
-    double rate = kind_.rate(*header_);
+    const double oldRate = kind_.rate(*header_);
+    double rate = oldRate;
     const QString text = CurrencyRules::check(header_->text(QStringLiteral("DEVIZAKOD")), &rate);
     if (!text.isEmpty())
         platform::dialogs().message(text);
+    followRate(oldRate, rate);
     header_->setValue(QStringLiteral("ARFOLYAM"), rate);
     return true;
 }

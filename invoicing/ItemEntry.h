@@ -60,8 +60,11 @@ public:
     const InvoiceKind& kind() const { return kind_; }
 
     // The rate typed into its field: a usable rate is stored, anything else is refused with
-    // a message and the header keeps its rate.
+    // a message and the header keeps its rate. Lines priced from the product register follow
+    // a new rate (as they do when "Kész" forces a forint invoice's rate to 1).
     bool setRateText(const QString& text);
+    // A product's forint price in the invoice's currency at `rate`, to the work file's four decimals.
+    static double currencyPrice(double forintPrice, double rate);
     // The accounts the bank list offers.
     QStringList bankChoices() const;
     // Net, VAT and gross in forints, shown beside the totals and not stored.
@@ -74,6 +77,9 @@ private:
     // The rate checks of "Kész" on a foreign-currency invoice; false when the rate
     // cannot be used (the message was shown).
     bool checkCurrency();
+    // The rate goes from oldRate to newRate: a line whose unit price is still its product's
+    // forint price at the old rate takes the price at the new one; other lines keep theirs.
+    void followRate(double oldRate, double newRate);
     void setDatesToday();
     void setDeadlineFromBuyer();
     db::Dataset* header_;

@@ -50,7 +50,7 @@ QStringList deleteAllDocuments()
     QStringList kods;
     for (const InvoiceKind* k : kKinds) {
         QSqlQuery q = d.exec(QStringLiteral("SELECT KOD FROM \"%1\"").arg(k->headerTable));
-        while (q.next())
+        while (db::nextRow(q))
             kods << q.value(0).toString();
     }
     db::Transaction t;

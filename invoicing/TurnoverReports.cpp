@@ -89,7 +89,7 @@ Skipped skippedItems(const Filter& filter)
             .arg(devDateValid(), kDevDate, InvoiceKind::foreign().headerTable, InvoiceKind::foreign().itemTable),
         {p.from, p.to});
     Skipped s;
-    if (q.next()) {
+    if (db::nextRow(q)) {
         s.withoutHeader = q.value(0).toInt();
         s.badDate = q.value(1).toInt();
     }

@@ -26,7 +26,7 @@ const QHash<qint64, QString>& ColumnTexts::byId(const QString& field, bool folde
     QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id, ") + scope_.quotedColumn(field) + QStringLiteral(" FROM ")
                                                 + scope_.quotedTable() + scope_.whereSql(),
                                             scope_.params());
-    while (q.next())
+    while (nextRow(q))
         texts.insert(q.value(0).toLongLong(), q.value(1).toString());
     return byId_.emplace(key, std::move(texts)).first->second;
 }

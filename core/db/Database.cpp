@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace db {
 
@@ -45,10 +47,10 @@ void Database::open(const QString& path)
     d.setDatabaseName(path);
     d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!d.open()) {
-        const QString msg = d.lastError().text();
+        const DbError error = sqlError(d.lastError());
         d = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw DbError(msg);
+        throw error;
     }
     path_ = path;
     depth_ = 0;
@@ -79,6 +81,66 @@ void Database::close()
 bool Database::isOpen() const
 {
     return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+bool Database::isReadOnly() const
+{
+    if (!isOpen())
+        return false;
+    const QVariant h = handle().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* connection = *static_cast<sqlite3* const*>(h.constData());
+    return connection && sqlite3_db_readonly(connection, "main") == 1;
+}
+
+bool nextRow(QSqlQuery& q)
+{
+    if (q.next())
+        return true;
+    if (q.lastError().isValid())
+        throw sqlError(q.lastError(), q.lastQuery());
+    return false;
+}
+
+DbError sqlError(const QSqlError& error, const QString& sql)
+{
+    bool known = false;
+    const int code = error.nativeErrorCode().toInt(&known) & 0xff;
+    QString text;
+    switch (known ? code : -1) {
+    case SQLITE_FULL:
+        text = QStringLiteral("Megtelt a lemez, ezért az adatbázisba nem írható: a művelet nem történt meg. "
+                              "Szabadítson fel helyet a lemezen, majd próbálja újra.");
+        break;
+    case SQLITE_READONLY:
+        text = QStringLiteral("Az adatbázis csak olvasható, ezért a művelet nem történt meg. Az adatbázisfájlnak "
+                              "és a munkakönyvtárnak írhatónak kell lennie.");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        text = QStringLiteral("Az adatbázisfájl sérült, ezért a művelet nem történt meg. Töltse vissza a "
+                              "legutóbbi adatmentést.");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        text = QStringLiteral("Az adatbázist egy másik program zárolja (például egy adatmentés), ezért a művelet "
+                              "nem történt meg. Próbálja újra később.");
+        break;
+    case SQLITE_IOERR:
+        text = QStringLiteral("Az adatbázisfájl olvasása vagy írása nem sikerült (lemezhiba), ezért a művelet nem "
+                              "történt meg.");
+        break;
+    case SQLITE_CANTOPEN:
+        text = QStringLiteral("Az adatbázisfájl nem nyitható meg: nincs meg, vagy nincs hozzá jogosultság.");
+        break;
+    default:
+        // The database's own text (a refused constraint names itself); the driver's general
+        // words after it add nothing.
+        text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        break;
+    }
+    return DbError(text, sql, known ? code : 0);
 }
 
 QSqlDatabase Database::handle() const
@@ -128,11 +190,11 @@ QSqlQuery Database::exec(const QString& sql, const QVariantList& params)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw sqlError(q.lastError(), sql);
     for (const QVariant& p : params)
         q.addBindValue(toStorage(p));
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        throw sqlError(q.lastError(), sql);
     return q;
 }
 
@@ -149,7 +211,7 @@ bool Database::execIgnoringError(const QString& sql)
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
 {
     QSqlQuery q = exec(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    return nextRow(q) ? q.value(0) : QVariant();
 }
 
 QSqlQuery& Database::kept(const QString& sql, const QVariantList& params)
@@ -165,16 +227,16 @@ QSqlQuery& Database::kept(const QString& sql, const QVariantList& params)
         QSqlQuery q(handle());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError(q.lastError().text(), sql);
+            throw sqlError(q.lastError(), sql);
         it = kept_.insert(sql, q);
     }
     QSqlQuery& q = *it;
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, toStorage(params[i]));
     if (!q.exec()) {
-        const QString error = q.lastError().text();
+        const DbError error = sqlError(q.lastError(), sql);
         kept_.erase(it);
-        throw DbError(error, sql);
+        throw error;
     }
     return q;
 }
@@ -183,7 +245,7 @@ QVector<QVariant> Database::keptRow(const QString& sql, const QVariantList& para
 {
     QSqlQuery& q = kept(sql, params);
     QVector<QVariant> row;
-    if (q.next()) {
+    if (nextRow(q)) {
         const int n = q.record().count();
         row.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -197,7 +259,7 @@ QVector<QVariant> Database::keptColumn(const QString& sql, const QVariantList& p
 {
     QSqlQuery& q = kept(sql, params);
     QVector<QVariant> column;
-    while (q.next())
+    while (nextRow(q))
         column << q.value(0);
     q.finish();
     return column;
@@ -208,7 +270,7 @@ QVector<QVector<QVariant>> Database::keptRows(const QString& sql, const QVariant
     QSqlQuery& q = kept(sql, params);
     QVector<QVector<QVariant>> rows;
     const int n = q.record().count();
-    while (q.next()) {
+    while (nextRow(q)) {
         QVector<QVariant> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -298,7 +360,7 @@ ColumnsPtr Database::columnsOf(const QString& table)
     if (!tableExists(table))
         throw DbError(QStringLiteral("Nincs ilyen tábla: %1").arg(table));
     QSqlQuery q = exec(QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {table});
-    while (q.next()) {
+    while (nextRow(q)) {
         ColumnInfo c;
         c.name = q.value(0).toString();
         c.type = q.value(1).toString().toUpper();

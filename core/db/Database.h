@@ -2,6 +2,7 @@
 #include "core/db/DbError.h"
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,15 @@ private:
 // changes and the database has forgotten it.
 using ColumnsPtr = std::shared_ptr<const Columns>;
 
+// The error of a statement the database refused: the cause named in Hungarian by SQLite's
+// result code where the user can act on it (full disk, read-only file, damaged file, locked
+// database), else the database's own text.
+DbError sqlError(const QSqlError& error, const QString& sql = {});
+
+// The next row of a statement run through Database::exec(); false at the end. A row that
+// cannot be read (a damaged page, a lost disk) throws instead of ending the rows early.
+bool nextRow(QSqlQuery& q);
+
 // The program's single connection. Every write is a prepared statement with bound values;
 // a failure throws DbError.
 class Database {
@@ -54,6 +64,8 @@ public:
     void open(const QString& path);
     void close();
     bool isOpen() const;
+    // The file could only be opened for reading (its permissions or its disk): nothing can be saved.
+    bool isReadOnly() const;
     QString path() const { return path_; }
     QSqlDatabase handle() const;
 

@@ -91,7 +91,7 @@ void Dataset::readIds()
     const int n = cols->count();
     const int idCol = cols->indexOf(QStringLiteral("id"));
     QVector<qint64> kept;
-    while (q.next()) {
+    while (nextRow(q)) {
         QVector<QVariant> vals(n);
         for (int i = 0; i < n; ++i)
             vals[i] = q.value(i);

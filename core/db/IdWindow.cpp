@@ -50,7 +50,7 @@ void IdWindow::readEvery()
 {
     QVector<qint64> ids;
     QSqlQuery q = Database::instance().exec(scope_.selectSql().arg(QStringLiteral("id")), scope_.params());
-    while (q.next())
+    while (nextRow(q))
         ids.append(q.value(0).toLongLong());
     assign(std::move(ids));
 }
@@ -115,7 +115,7 @@ void IdWindow::readAll()
     QVector<qint64> all;
     all.reserve(ids_.size());
     QSqlQuery q = Database::instance().exec(scope_.selectSql().arg(QStringLiteral("id")), scope_.params());
-    while (q.next())
+    while (nextRow(q))
         all.append(q.value(0).toLongLong());
     // Rows written meanwhile through another dataset on the table come in as they are now;
     // the current row keeps its id where it still can.
@@ -184,7 +184,7 @@ void IdWindow::ensure(int firstRow, int lastRow)
     params << hi - lo + 1 << offset;
     QSqlQuery q = Database::instance().exec(sql, params);
     int row = reversed ? hi : lo;
-    while (q.next() && row >= lo && row <= hi) {
+    while (nextRow(q) && row >= lo && row <= hi) {
         ids_.set(row, q.value(0).toLongLong());
         row += reversed ? -1 : 1;
     }

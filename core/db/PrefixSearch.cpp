@@ -201,7 +201,7 @@ std::optional<QVector<qint64>> idsByIndex(const TableScope& scope, const QString
     const QString k = ci ? fold(key) : key;
     QVector<qint64> found;
     QSqlQuery q = Database::instance().exec(sql, params);
-    while (q.next()) {
+    while (nextRow(q)) {
         const QString t = ci ? fold(q.value(1).toString()) : q.value(1).toString();
         if (partial ? t.startsWith(k) : t == k)
             found.append(q.value(0).toLongLong());

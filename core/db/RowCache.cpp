@@ -44,7 +44,7 @@ std::optional<Record> RowCache::byId(qint64 id) const
     const ColumnsPtr cols = scope_.sharedColumns();
     QSqlQuery q = Database::instance().exec(
         QStringLiteral("SELECT * FROM ") + scope_.quotedTable() + QStringLiteral(" WHERE id=?"), {id});
-    if (!q.next())
+    if (!nextRow(q))
         return std::nullopt;
     QVector<QVariant> vals(cols->count());
     for (int i = 0; i < cols->count(); ++i)

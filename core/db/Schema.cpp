@@ -140,11 +140,14 @@ void Schema::openWorkingDatabase(const QString& workDir)
     const bool existed = QFileInfo::exists(path);
     auto& database = Database::instance();
     database.open(path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    if (!existed)
+    // A new file will hold credentials and tokens: its owner's only. An existing file keeps
+    // the permissions its owner gave it (a file made read-only stays read-only).
+    if (!existed) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         create();
-    else
+    } else {
         upgrade();
+    }
 }
 
 } // namespace db

@@ -13,7 +13,7 @@ int fillAddressNames(const std::function<void(int, int, const QString&)>& progre
     };
     QVector<Row> rows;
     QSqlQuery q = d.exec(QStringLiteral("SELECT id, NEV1 FROM ugyfelek ORDER BY id"));
-    while (q.next())
+    while (db::nextRow(q))
         rows.push_back({q.value(0).toLongLong(), q.value(1).toString()});
     db::Transaction t;
     for (int i = 0; i < rows.size(); ++i) {

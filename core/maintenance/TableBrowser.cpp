@@ -9,7 +9,7 @@ QStringList browsableTables()
     QSqlQuery q = db::Database::instance().exec(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
                        "ORDER BY name"));
-    while (q.next())
+    while (db::nextRow(q))
         out << q.value(0).toString();
     return out;
 }

@@ -1,4 +1,5 @@
 #include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include <QDebug>
 
 namespace platform {
@@ -21,6 +22,11 @@ Dialogs* current = nullptr;
 } // namespace
 
 Dialogs& dialogs() { return current ? *current : logDialogs; }
-void setDialogs(Dialogs* d) { current = d; }
+void setDialogs(Dialogs* d)
+{
+    current = d;
+    // Boxes shown before went elsewhere: the next error is shown whatever came before.
+    userActionStarted();
+}
 
 } // namespace platform

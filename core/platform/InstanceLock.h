@@ -12,8 +12,13 @@ class InstanceLock {
 public:
     // Takes the lock of `workDir`; empty when another running copy holds it (`message` then
     // says so, in Hungarian).
+    // An empty or garbled lock file is stale unless a running copy holds it open; a lock
+    // written on another machine is not taken over (the message names the machine).
     static std::unique_ptr<InstanceLock> acquire(const QString& workDir, QString* message);
     static QString fileName();
+    // Why the lock file could not be made, by the room left on the working directory's disk
+    // (negative: unknown).
+    static QString cannotCreateText(const QString& workDir, qint64 bytesAvailable);
 
 private:
     explicit InstanceLock(const QString& path) : file_(path) {}

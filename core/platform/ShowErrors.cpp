@@ -4,7 +4,7 @@ namespace platform {
 
 QString errorText(const std::exception& e)
 {
-    // A failed statement carries the database's own (English) words: they get a Hungarian lead.
+    // A statement the database refused says so before its cause.
     if (const auto* d = dynamic_cast<const db::DbError*>(&e))
         return d->sql().isEmpty() ? d->message() : QStringLiteral("Adatbázis hiba: %1").arg(d->message());
     const QString text = QString::fromLocal8Bit(e.what());
@@ -16,9 +16,26 @@ QString unknownErrorText()
     return QStringLiteral("Váratlan hiba történt, a művelet nem fejeződött be.");
 }
 
+namespace {
+quint64 action = 0;
+quint64 shownInAction = 0;
+QString shownText;
+
+void showOnce(const QString& text)
+{
+    if (shownInAction == action && text == shownText)
+        return;
+    shownInAction = action;
+    shownText = text;
+    dialogs().error(text);
+}
+} // namespace
+
+void userActionStarted() { ++action; }
+
 void showError(const std::exception& e)
 {
-    dialogs().error(errorText(e));
+    showOnce(errorText(e));
 }
 
 void showCurrentError()
@@ -28,7 +45,7 @@ void showCurrentError()
     } catch (const std::exception& e) {
         showError(e);
     } catch (...) {
-        dialogs().error(unknownErrorText());
+        showOnce(unknownErrorText());
     }
 }
 

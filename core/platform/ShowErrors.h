@@ -11,8 +11,13 @@ QString errorText(const std::exception& e);
 // The text for an error that carries none of its own.
 QString unknownErrorText();
 
-// The one way an error reaches the user: the Hungarian error box.
+// The one way an error reaches the user: the Hungarian error box. One action of the user
+// gets one box for one error: the same text again before the user's next action (a read
+// retried by the grid's repaint, by the row's own fields, ...) is not shown a second time.
 void showError(const std::exception& e);
+// The user did something (a click or a key on a window other than a message box): the
+// errors that follow belong to a new action.
+void userActionStarted();
 // Inside a catch block: shows the error being handled, whatever its type.
 void showCurrentError();
 

@@ -82,7 +82,7 @@ QString newCustomerCode(db::Dataset& customers)
     QSqlQuery q = db::Database::instance().exec(
         QStringLiteral("SELECT KOD FROM ugyfelek ORDER BY KOD DESC, id DESC LIMIT 1"));
     qint64 number = 1;
-    if (q.next()) {
+    if (db::nextRow(q)) {
         const QString last = q.value(0).toString();
         if (!last.isEmpty()) {
             bool ok = false;

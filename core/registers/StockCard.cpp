@@ -43,7 +43,7 @@ QVector<Line> build(const QString& cikkszam)
                                 "FROM \"%1\" i WHERE i.CIKKSZAM = ? ORDER BY i.KOD, i.id")
                                 .arg(QLatin1String(k.items), QLatin1String(k.headers));
         QSqlQuery q = d.exec(sql, {cikkszam});
-        while (q.next()) {
+        while (db::nextRow(q)) {
             Line l;
             l.kod = q.value(0).toString();
             l.datum = dateText(q.value(1), k.dateIsText);

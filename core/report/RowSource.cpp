@@ -100,7 +100,7 @@ QueryRowSource::QueryRowSource(const QString& sql, const QVariantList& params) :
     columns_ = columns.count();
     for (int i = 0; i < columns_; ++i)
         index_.insert(columns.fieldName(i).toCaseFolded(), i);
-    eof_ = !query_.next();
+    eof_ = !db::nextRow(query_);
 }
 
 void QueryRowSource::first()
@@ -108,7 +108,7 @@ void QueryRowSource::first()
     if (!moved_)
         return;
     query_ = db::Database::instance().exec(sql_, params_);
-    eof_ = !query_.next();
+    eof_ = !db::nextRow(query_);
     moved_ = false;
 }
 
@@ -116,7 +116,7 @@ void QueryRowSource::next()
 {
     if (eof_)
         return;
-    eof_ = !query_.next();
+    eof_ = !db::nextRow(query_);
     moved_ = true;
 }
 

@@ -14,7 +14,7 @@ QString fileFor(const QString& code)
         return {};
     QSqlQuery q = d.exec(QStringLiteral("SELECT KOD, HANGFILE FROM hang ORDER BY id"));
     const QString key = code.toCaseFolded();
-    while (q.next()) {
+    while (db::nextRow(q)) {
         if (q.value(0).toString().toCaseFolded().startsWith(key))
             return q.value(1).toString().trimmed();
     }

@@ -9,22 +9,22 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace startup {
 
 using db::Database;
 using db::DbError;
 
-QString databaseFailureText(const QString& technical)
+QString databaseFailureText(const db::DbError& e)
 {
     const QString file = db::Schema::fileName();
-    if (technical.contains(QLatin1String("locked"), Qt::CaseInsensitive)
-        || technical.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+    if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
         return QStringLiteral("Az adatbázist (%1) egy másik program használja, ezért most nem nyitható meg. "
                               "Zárja be a másik programot (vagy várja meg, amíg az adatmentés befejeződik), "
                               "majd indítsa újra a számlázó programot.")
             .arg(file);
-    return QStringLiteral("Az adatbázis (%1) nem nyitható meg.\n%2").arg(file, technical);
+    return QStringLiteral("Az adatbázis (%1) nem nyitható meg.\n%2").arg(file, e.message());
 }
 
 void openDatabase()
@@ -49,7 +49,7 @@ void openDatabase()
         Database::instance().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const DbError& e) {
         Database::instance().close();
-        throw DbError(databaseFailureText(e.message()));
+        throw DbError(databaseFailureText(e), e.sql(), e.code());
     }
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Dataset; class FieldReader; }
+namespace db { class Dataset; class FieldReader; class DbError; }
 
 // The rules of the main window's start: the settings row, the copy into the process-wide
 // settings, the fixed values, the labels, and the schema commands. The window applies
@@ -14,7 +14,7 @@ namespace startup {
 // DbError with a Hungarian message that tells the user what to do.
 void openDatabase();
 // A Hungarian explanation of a database failure at start (locked file, unreadable folder, ...).
-QString databaseFailureText(const QString& technical);
+QString databaseFailureText(const db::DbError& e);
 
 // Empty `system` table: the demonstration row, with the year of `today`.
 void appendDemonstrationRow(db::Dataset& table1, const QDate& today);

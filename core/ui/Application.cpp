@@ -3,12 +3,24 @@
 #include <QDebug>
 #include <QEvent>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTranslator>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        // The OK of an error box is no new action of the user.
+        if (auto* w = qobject_cast<QWidget*>(receiver); w && !qobject_cast<QMessageBox*>(w->window()))
+            platform::userActionStarted();
+        break;
+    default:
+        break;
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

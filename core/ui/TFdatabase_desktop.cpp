@@ -85,7 +85,7 @@ public:
             fields_ << c.at(i).name;
         // The name comes from the database's own catalogue (resolveTable).
         QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-        while (q.next()) {
+        while (db::nextRow(q)) {
             QVector<QVariant> r(fields_.size());
             for (int i = 0; i < fields_.size(); ++i)
                 r[i] = q.value(i);

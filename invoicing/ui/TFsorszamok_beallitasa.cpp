@@ -4,7 +4,6 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/NumberSequences.h"
-#include <QCloseEvent>
 #include <QRegularExpressionValidator>
 
 TFsorszamok_beallitasa::TFsorszamok_beallitasa(QWidget* parent)
@@ -52,19 +51,4 @@ void TFsorszamok_beallitasa::button1Click()
 {
     if (save())
         accept();
-}
-
-// The close box and Escape leave the same way as "Kilépés": the serials are saved first.
-void TFsorszamok_beallitasa::closeEvent(QCloseEvent* e)
-{
-    if (save())
-        e->accept();
-    else
-        e->ignore();
-}
-
-void TFsorszamok_beallitasa::reject()
-{
-    if (save())
-        QDialog::reject();
 }

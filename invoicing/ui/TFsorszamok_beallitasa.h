@@ -5,6 +5,8 @@
 namespace Ui { class TFsorszamok_beallitasa; }
 
 // Starting serials of both sequences, asked right after the documents were deleted.
+// "Kilépés" saves them; Escape and the close box leave without saving (the sequences then
+// start at 00001), so a serial not yet valid never keeps the user in the dialog.
 class TFsorszamok_beallitasa : public QDialog {
     Q_OBJECT
 public:
@@ -14,10 +16,6 @@ public:
     void FormCreate();
     void button1Click();
     Ui::TFsorszamok_beallitasa* form() const { return ui.get(); }
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
 
 private:
     // Saves the serials; false (a message shown, nothing written) when one is not acceptable.

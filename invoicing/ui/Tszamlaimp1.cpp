@@ -289,7 +289,9 @@ void Tszamlaimp1::ed_arfolyamExit()
         return;
     ui->ed_arfolyam->setModified(false);
     platform::showErrors([this] {
-        entry_.setRateText(ui->ed_arfolyam->text());
+        if (entry_.setRateText(ui->ed_arfolyam->text()))
+            entry_.BBTmennyiClick();
+        model_->reload();
         showRate();
         showTotals();
     });

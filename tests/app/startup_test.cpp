@@ -9,6 +9,7 @@
 #include "core/db/Schema.h"
 #include "core/backup/DataBackup.h"
 #include "core/ui/Tfvisszatoltes.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
 #include "app/Startup.h"
 #include "app/Tfomenu.h"
@@ -346,7 +347,8 @@ TEST_F(StartTest, MenuCommandThatFailsEndsInTheErrorBoxAndTheProgramGoesOn)
     fill->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("ugyfelek"))) << dialogs.shown.first().toStdString();
-    // The window goes on taking commands.
+    // The window goes on taking commands: the user chooses it again.
+    platform::userActionStarted();
     fill->trigger();
     EXPECT_EQ(dialogs.shown.size(), 2);
     Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek_el RENAME TO ugyfelek"));

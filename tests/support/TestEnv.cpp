@@ -4,6 +4,7 @@
 #include "core/platform/WorkDir.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 
 void DbTest::SetUp()
@@ -27,6 +28,26 @@ void DbTest::TearDown()
 QString DbTest::path(const QString& relative) const
 {
     return QDir(dir->path()).filePath(relative);
+}
+
+void DbTest::damageTablePage(const QString& table, int leaf)
+{
+    auto& database = db::Database::instance();
+    const qint64 pageSize = database.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const qint64 page = database
+                            .scalar(QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
+                                                   "ORDER BY pageno LIMIT 1 OFFSET ?"),
+                                    {table, leaf})
+                            .toLongLong();
+    ASSERT_GT(page, 0) << table.toStdString();
+    const QString file = database.path();
+    database.close();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek((page - 1) * pageSize);
+    f.write(QByteArray(int(pageSize), '\xA5'));
+    f.close();
+    database.open(file);
 }
 
 QString DbTest::sharedDir()

@@ -29,6 +29,9 @@ protected:
     void TearDown() override;
 
     QString path(const QString& relative) const;
+    // Overwrites the `leaf`-th leaf page of `table` in the working database, as a damaged disk
+    // would; the database is closed for it and opened again.
+    void damageTablePage(const QString& table, int leaf);
     // The authority's published files beside the project; empty when absent.
     static QString sharedDir();
 

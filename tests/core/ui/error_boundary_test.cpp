@@ -2,10 +2,13 @@
 #include "core/db/DbError.h"
 #include "core/ui/Application.h"
 #include "core/ui/Commands.h"
+#include "core/platform/ShowErrors.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QWidget>
 #include <functional>
 #include <stdexcept>
 
@@ -86,10 +89,29 @@ TEST_F(ErrorBoundaryTest, ErrorEscapingAnEventHandlerIsLoggedAndShownByTheApplic
         // Sent directly and posted through the event loop.
         QEvent sent(QEvent::User);
         EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &sent));
+        platform::userActionStarted();   // each as the answer to an action of its own
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs.shown, (QStringList{c.shown, c.shown}));
     }
+}
+
+// One action, one box: the same error raised again before the user does anything else
+// (a grid's repaint reading the row a click could not read) is not shown again; the
+// user's next click or key shows it again, as does a different error.
+TEST_F(ErrorBoundaryTest, MendedFault_OneActionShowsAnErrorOnce)
+{
+    const auto fail = [](const char* text) { platform::showErrors([text] { throw db::DbError(QString::fromUtf8(text)); }); };
+    QWidget window;
+    window.show();
+    QTest::mouseClick(&window, Qt::LeftButton);
+    fail("Az adatbázisfájl sérült");
+    fail("Az adatbázisfájl sérült");
+    fail("Megtelt a lemez");
+    EXPECT_EQ(dialogs.shown, (QStringList{"Az adatbázisfájl sérült", "Megtelt a lemez"}));
+    QTest::keyClick(&window, Qt::Key_Return);
+    fail("Az adatbázisfájl sérült");
+    EXPECT_EQ(dialogs.shown.size(), 3);
 }
 
 } // namespace

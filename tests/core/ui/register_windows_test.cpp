@@ -177,6 +177,47 @@ TEST_F(RegisterWindowTest, RowsAreReadAheadOnlyForAGridOnScreen)
     Database::instance().setStatementObserver({});
 }
 
+TEST_F(RegisterWindowTest, MendedFault_ADamagedPageGivesOneBoxNamingTheCauseForOneClick)
+{
+    auto& database = Database::instance();
+    database.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO ugyfelek (KOD, NEV1, CIM) SELECT printf('U%04d', i), 'Ügyfél ' || i || ' hosszú nevű cég', "
+        "'Fő utca ' || i FROM n"));
+    delete adat;
+    adat = nullptr;
+    registers::destroyLongLived();
+    damageTablePage(QStringLiteral("ugyfelek"), 40);
+    // A customer whose row lies on the damaged page.
+    qint64 damaged = -1;
+    for (qint64 id = 1; id <= 3003 && damaged < 0; ++id) {
+        try {
+            database.scalar(QStringLiteral("SELECT NEV1 FROM ugyfelek WHERE id = ?"), {id});
+        } catch (const db::DbError&) {
+            damaged = id;
+        }
+    }
+    ASSERT_GT(damaged, 0);
+    adat = new Tadat;
+    registers::createLongLived(nullptr);
+    whenShown([&](QWidget* m) {
+        auto* r = static_cast<RegisterWindow*>(m);
+        const auto close = qScopeGuard([r] { r->Kilepes(); });
+        QTableView* grid = r->grid();
+        // Codes and ids run in the same order: the row is found without reading the damaged page.
+        const int row = int(damaged) - 1;
+        grid->scrollTo(grid->model()->index(row, 0));
+        QApplication::processEvents();
+        dialogs.shown.clear();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 1)).center());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("Az adatbázisfájl sérült"))) << dialogs.shown[0].toStdString();
+    });
+    registers::showCustomers();
+}
+
 TEST_F(RegisterWindowTest, NewProductIsSavedAndSurvivesARestart)
 {
     auto* w = static_cast<Tfforaktar*>(registers::productsWindow());

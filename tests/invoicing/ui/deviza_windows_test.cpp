@@ -184,6 +184,57 @@ TEST_F(DevizaWindowsTest, MendedFault_ProductPickedByMouseOffersKivalasztasAndMe
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(DevizaWindowsTest, MendedFault_ProductPricesFollowTheRateAndHufBringsBackTheForintPrice)
+{
+    int shown = 0;
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        ++shown;
+        d.show();
+        auto* rate = child<QLineEdit>(&d, "ed_arfolyam");
+        rate->setFocus();
+        rate->selectAll();
+        QTest::keyClicks(rate, QStringLiteral("350"));
+        d.ed_arfolyamExit();
+        d.entry().chooseBuyer(customer(QStringLiteral("V0002")));
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));   // 2000 Ft at 5 %
+        ASSERT_EQ(d.entry().applyProduct(0, *adat->tcikktorzs), QString());
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0001")));   // 999 Ft at 27 %
+        ASSERT_EQ(d.entry().applyProduct(1, *adat->tcikktorzs), QString());
+        d.model()->reload();
+        EXPECT_EQ(d.entry().rows[0].EGYSEGAR, 5.7143);
+        // The second line's price is typed over the product's: it is the user's and stays.
+        ASSERT_TRUE(d.model()->setData(d.model()->index(1, WorkItemsModel::Ar), QStringLiteral("4")));
+
+        // A changed rate takes the product's price at the new rate.
+        rate->setFocus();
+        rate->selectAll();
+        QTest::keyClicks(rate, QStringLiteral("400"));
+        d.ed_arfolyamExit();
+        EXPECT_EQ(d.entry().rows[0].EGYSEGAR, 5);
+        EXPECT_EQ(d.entry().rows[1].EGYSEGAR, 4);
+        EXPECT_EQ(d.model()->data(d.model()->index(0, WorkItemsModel::Ar)).toString(), QStringLiteral("5,00"));
+
+        // Forints: "Kész" sets the rate to 1 and the product's line is back at its forint price.
+        child<QComboBox>(&d, "ed_devizakod")->setCurrentText(QStringLiteral("HUF"));
+        child<QPushButton>(&d, "BitBtn1")->click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(dialogs.shown.contains(QStringLiteral("Forint alapon készül a számla. \rEbben az esetben az árfolyam "
+                                                      "csak 1 (Ft,HUF) lehet.")))
+        << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    auto& database = db::Database::instance();
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT ARFOLYAM FROM mszkifej_deviza WHERE KOD = '2026-00002'")).toDouble(), 1);
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT EGYSEGAR FROM mktet_deviza WHERE KOD = '2026-00002' AND CIKKSZAM = 'C0002'"))
+                  .toDouble(),
+              2000);
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT EGYSEGAR FROM mktet_deviza WHERE KOD = '2026-00002' AND CIKKSZAM = 'C0001'"))
+                  .toDouble(),
+              4);
+    EXPECT_DOUBLE_EQ(database.scalar(QStringLiteral("SELECT SZAMLFT FROM mszkifej_deviza WHERE KOD = '2026-00002'")).toDouble(),
+                     2004);
+}
+
 TEST_F(DevizaWindowsTest, StornoDialogShowsEurosAndForints)
 {
     int shown = 0;

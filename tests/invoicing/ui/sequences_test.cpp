@@ -7,6 +7,7 @@
 #include "invoicing/ui/TFsorszamok_beallitasa.h"
 #include "ui_TFsorszamok_beallitasa.h"
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -215,7 +216,7 @@ TEST_F(SequencesTest, DeleteDocumentsCommandAsksOnceBacksUpThenTakesTheStartingS
         seen = dialogs.shown;
         EXPECT_TRUE(dlg->isVisible());
         dlg->form()->Ed_dev->setText(QStringLiteral("2026-00040"));
-        dlg->close();
+        dlg->form()->button1->click();
     });
     poll.start();
     dialogs.answers = {true};
@@ -226,6 +227,33 @@ TEST_F(SequencesTest, DeleteDocumentsCommandAsksOnceBacksUpThenTakesTheStartingS
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza WHERE KOD = '2026-00040'")), 1);
     EXPECT_EQ(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("backup-*.tar.xz")}).size(), 1);
+}
+
+// A serial not yet valid must not keep the user in the dialog: Escape and the close box
+// leave without saving; "Kilépés" says once what is wrong and writes nothing invalid.
+TEST_F(SequencesTest, MendedFault_StartingSerialsDialogCanAlwaysBeLeftWithoutSaving)
+{
+    for (const char* way : {"Escape", "close box"}) {
+        SCOPED_TRACE(way);
+        dialogs.shown.clear();
+        TFsorszamok_beallitasa dlg;
+        dlg.show();
+        dlg.form()->Ed_dev->setFocus();
+        dlg.form()->Ed_dev->setText(QStringLiteral("2026-12"));
+        dlg.form()->button1->click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("devizás számla kezdő sorszáma")));
+        EXPECT_TRUE(dlg.isVisible()) << "Kilépés with a bad serial keeps the dialog";
+        if (QByteArray(way) == "Escape")
+            QTest::keyClick(dlg.form()->Ed_dev, Qt::Key_Escape);
+        else
+            dlg.close();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dialogs.shown.size(), 1) << "leaving brings no second message";
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")) + count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 0)
+        << "nothing is written";
 }
 
 } // namespace
