@@ -1,6 +1,5 @@
 #include "core/platform/InstanceLock.h"
 #include "core/db/Schema.h"
-#include "core/routines/Routines.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -71,7 +70,7 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString& workDir, QStr
                                   "munkakönyvtár onnan lett átmásolva), törölje a zárolófájlt (%4), majd indítsa "
                                   "újra a programot.")
                        .arg(QDir::toNativeSeparators(workDir), host,
-                            printedTime(QFileInfo(path).lastModified()), QDir::toNativeSeparators(path));
+                            QFileInfo(path).lastModified().toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm")), QDir::toNativeSeparators(path));
         } else {
             text = runningMessage(workDir);
         }
