@@ -67,3 +67,14 @@ void initTestEnvironment()
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
 }
+
+// In every test program (this file is in each): Qt values print as text in failure messages.
+TEST(TestPrinters, MendedFault_QtValuesPrintAsTextInEveryTestProgram)
+{
+    EXPECT_EQ(::testing::PrintToString(QStringLiteral("Ősz és tűz")), "\"Ősz és tűz\"");
+    EXPECT_EQ(::testing::PrintToString(QVector<QString>{QStringLiteral("a"), QStringLiteral("ű")}), "[a,ű]");
+    EXPECT_EQ(::testing::PrintToString(QList<QVariant>{QVariant(QStringLiteral("ő")), QVariant()}),
+              "{ QVariant(QString, \"ő\"), QVariant(invalid, null) }");
+    EXPECT_EQ(::testing::PrintToString(QDate(2026, 3, 10)), "2026-03-10");
+    EXPECT_EQ(::testing::PrintToString(QByteArray("\x01\xff", 2)), "0x01ff");
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include "QtPrinters.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include <QString>
@@ -8,9 +9,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QLatin1Char(',')).toStdString() << ']'; }
 
 // The authority's published files (../shared/authority-2.0, or the folder VARNOLT_SHARED_DIR
 // names, whose authority-2.0 is used); empty when absent.

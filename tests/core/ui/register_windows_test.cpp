@@ -163,6 +163,10 @@ TEST_F(RegisterWindowTest, RowsAreReadAheadOnlyForAGridOnScreen)
         typeText(r->grid(), QStringLiteral("02"));
         EXPECT_EQ(kod(ds), QStringLiteral("02000"));
         EXPECT_LE(rowsRead, 128) << "on screen";
+        // The rows in sight were read through the statement counted here: a count of nothing
+        // would only mean that the statement is worded otherwise now.
+        const int inSight = r->grid()->viewport()->height() / r->grid()->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(rowsRead, inSight) << "on screen";
         // A window made so small that no row of its grid shows.
         r->grid()->setFixedHeight(r->grid()->horizontalHeader()->height());
         QApplication::processEvents();

@@ -1,6 +1,5 @@
 #include "core/db/Schema.h"
 #include "core/platform/InstanceLock.h"
-#include "core/routines/Routines.h"
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
@@ -80,7 +79,8 @@ TEST(InstanceLock, MendedFault_LockOfAnotherMachineNamesItTheTimeAndTheWayOn)
     QString message;
     EXPECT_EQ(InstanceLock::acquire(dir.path(), &message), nullptr);
     EXPECT_TRUE(message.contains(QStringLiteral("„irodai-gep” nevű gépen"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(printedTime(QFileInfo(path).lastModified()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QFileInfo(path).lastModified().toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm"))))
+        << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("törölje a zárolófájlt (%1)").arg(QDir::toNativeSeparators(path))))
         << message.toStdString();
     EXPECT_TRUE(QFile::exists(path)) << "the other machine's lock is left alone";

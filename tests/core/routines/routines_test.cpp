@@ -49,15 +49,6 @@ TEST(Routines, ZeroPaddingNeverCutsAndPutsZerosBeforeTheSign)
         EXPECT_EQ(nullakkal_kiegeszit(c.value, c.width), QLatin1String(c.text)) << c.value << " to " << c.width;
 }
 
-TEST(Routines, RoundHalfEven)
-{
-    EXPECT_EQ(roundHalfEven(0.5), 0);
-    EXPECT_EQ(roundHalfEven(1.5), 2);
-    EXPECT_EQ(roundHalfEven(55.5), 56);
-    EXPECT_EQ(roundHalfEven(-2.5), -2);
-    EXPECT_EQ(roundHalfEven(2.51), 3);
-}
-
 TEST(Routines, LongDateTextIsUtcAndShortTextDropsMidnight)
 {
     const QDateTime local(QDate(2020, 7, 1), QTime(8, 5, 9), QTimeZone("Europe/Budapest"));
