@@ -5,6 +5,7 @@
 #include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include <QSqlError>
+#include <utility>
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "invoicing/InvoiceDateCheck.h"
@@ -132,6 +133,7 @@ void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const
 
 bool InvoiceRegister::beginNew()
 {
+    saved_ = false;
     szerkesztesi_mod = QStringLiteral("INS");
     copiedBuyer_.reset();
     if (!Table1->isOpen())
@@ -161,6 +163,7 @@ bool InvoiceRegister::beginNew()
 
 bool InvoiceRegister::beginCopy()
 {
+    saved_ = false;
     szerkesztesi_mod = QStringLiteral("INS");
     copiedBuyer_.reset();
     if (!Table1->isOpen())
@@ -215,6 +218,7 @@ void InvoiceRegister::appendHeader(const QString& kod)
 
 bool InvoiceRegister::beginModify()
 {
+    saved_ = false;
     if (!Table1->isOpen())
         open();
     if (Table1->recordCount() == 0)
@@ -245,14 +249,10 @@ bool InvoiceRegister::beginModify()
     return true;
 }
 
-bool InvoiceRegister::finishEdit()
+std::optional<QString> InvoiceRegister::store()
 {
     const bool modify = szerkesztesi_mod == QLatin1String("MOD");
-    if (szerkesztesi_mod == QLatin1String("xxx")) {
-        Table1->cancel();
-        refresh();
-        return false;
-    }
+    db::Dataset::PendingEdit typed;
     try {
         db::Transaction tx;
         if (Table1->text(QStringLiteral("FIZMOD")).startsWith(QLatin1Char('K'))) {
@@ -267,24 +267,60 @@ bool InvoiceRegister::finishEdit()
         applyDerived(*Table1);
         const QString avkod = Table1->text(QStringLiteral("AVKOD"));
         const QDate datum = Table1->date(QStringLiteral("DATUM"));
+        typed = Table1->pendingEdit();
         Table1->post();
         tetelki(kind_, kod, avkod, datum);
         tx.commit();
     } catch (const std::exception& e) {
-        if (Table1->isEditing())
-            Table1->cancel();
-        Table1->refresh();
-        if (modify)
-            Table1->moveToId(editedId_);
-        itemsKod_.clear();
-        followHeader();
-        platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
-                                                 "állapotban maradtak.\r%1").arg(errorText(e)));
-        return false;
+        // Rolled back: the rows are read again and the header takes up its edit as typed.
+        if (!Table1->isEditing()) {
+            Table1->refresh();
+            Table1->resumeEdit(typed);
+        }
+        return errorText(e);
     }
+    saved_ = true;
     itemsKod_.clear();
     followHeader();
-    return true;
+    return std::nullopt;
+}
+
+bool InvoiceRegister::save()
+{
+    const std::optional<QString> failed = store();
+    if (!failed)
+        return true;
+    platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
+                                             "állapotban maradtak.\r%1\rA beírt számla megmaradt: a hiba elhárítása "
+                                             "után a „Kész” gombbal újra menthető.")
+                                  .arg(*failed));
+    return false;
+}
+
+bool InvoiceRegister::finishEdit()
+{
+    if (szerkesztesi_mod == QLatin1String("xxx")) {
+        saved_ = false;
+        Table1->cancel();
+        refresh();
+        return false;
+    }
+    if (std::exchange(saved_, false))
+        return true;
+    const std::optional<QString> failed = store();
+    saved_ = false;
+    if (!failed)
+        return true;
+    // Nothing is left to save it again from: the edit goes.
+    Table1->cancel();
+    Table1->refresh();
+    if (szerkesztesi_mod == QLatin1String("MOD"))
+        Table1->moveToId(editedId_);
+    itemsKod_.clear();
+    followHeader();
+    platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
+                                             "állapotban maradtak.\r%1").arg(*failed));
+    return false;
 }
 
 QString InvoiceRegister::cteljesitve(const db::FieldReader& r)

@@ -30,8 +30,13 @@ public:
     bool beginCopy();
     // Modify ("MOD"): refuses a closed invoice; puts the header into edit state and loads its items.
     bool beginModify();
-    // After the item dialog: "xxx" drops the edit; anything else saves header and items
-    // together. False when nothing was saved.
+    // "Kész" of the item dialog: header and items saved together. When the save fails the
+    // database stays as it was and the header stays in its edit with everything typed, so
+    // the dialog stays open and can save again; the message says why. False then.
+    bool save();
+    // After the item dialog: "xxx" drops the edit; an invoice the dialog saved is kept; an
+    // edit still pending is saved (header and items together) and dropped if that fails.
+    // False when nothing was saved.
     bool finishEdit();
     bool isStorno() const;
 
@@ -56,5 +61,9 @@ private:
     const InvoiceKind& kind_;
     QString itemsKod_;
     qint64 editedId_ = -1;
+    bool saved_ = false;   // the dialog saved the invoice being edited
+    // Saves header and items in one transaction; the error when it failed (the database is
+    // then as before and the header in its edit as typed).
+    std::optional<QString> store();
     std::optional<db::Record> copiedBuyer_;
 };

@@ -54,11 +54,16 @@ ItemEntry::ForintTotals ItemEntry::forintEquivalents() const
 
 void ItemEntry::load() { rows = ItemWorkFile::read(); }
 
-void ItemEntry::close()
+void ItemEntry::writeRows()
 {
     dropZeroRows();
+    ItemWorkFile::write(rows);
+}
+
+void ItemEntry::close()
+{
     try {
-        ItemWorkFile::write(rows);
+        writeRows();
     } catch (...) {
         // The register would read the old lines back: an unwritten work file saves nothing.
         cancel();

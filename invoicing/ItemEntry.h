@@ -22,6 +22,9 @@ public:
     // Every close: lines of quantity 0 go, the rest is written back to the work file.
     // When the file cannot be written the edit becomes a cancel ("xxx") and the error goes on.
     void close();
+    // The lines without those of quantity 0 into the work file; a failure throws and changes
+    // nothing else (the dialog keeps its lines).
+    void writeRows();
 
     // Dialog activation: finds the buyer of an existing invoice (or takes the copied one);
     // returns the search text for the customer picker: the buyer's code, or an empty text

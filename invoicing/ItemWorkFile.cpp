@@ -65,7 +65,7 @@ void ItemWorkFile::writeFile(const QString& name, const QVector<db::DbfField>& f
                 t.setText(r, QStringLiteral("KOD"), blankKod);
             }
         }
-        t.close();
+        t.finish();
     }
     QFile::remove(target);
     if (!QFile::rename(temp, target))

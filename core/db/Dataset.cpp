@@ -427,6 +427,21 @@ void Dataset::followPost(qint64 id, bool wasInsert)
     }
 }
 
+void Dataset::resumeEdit(const PendingEdit& edit)
+{
+    // A post that failed left its edit pending as it was.
+    if ((edit.state != State::Edit && edit.state != State::Insert) || isEditing())
+        return;
+    requireBrowse("edit");
+    // An edited row is current again, as it was when its edit began.
+    if (edit.state == State::Edit)
+        moveToId(edit.buffer.record.id());
+    buffer_.restore(edit.buffer);
+    state_ = edit.state;
+    emit stateChanged();
+    emit currentChanged();
+}
+
 void Dataset::cancel()
 {
     if (!isEditing())

@@ -108,6 +108,15 @@ public:
     void remove();
     // Posts a pending edit that holds written values, drops one that holds none.
     void postPending();
+    // A pending edit as it stands, taken before an operation posts it; when the operation's
+    // transaction is rolled back, resumeEdit() takes it up again with every value written,
+    // on the rows as they are after a refresh().
+    struct PendingEdit {
+        State state = State::Browse;
+        EditBuffer::Snapshot buffer;
+    };
+    PendingEdit pendingEdit() const { return {state_, buffer_.snapshot()}; }
+    void resumeEdit(const PendingEdit& edit);
     // A stored record by its id, also one the filter hides.
     std::optional<Record> recordById(qint64 id) const;
 

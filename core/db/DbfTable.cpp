@@ -2,6 +2,7 @@
 #include "core/db/DbError.h"
 #include "core/db/Record.h"
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <shapefil.h>
 
@@ -17,6 +18,23 @@ void DbfTable::close()
         DBFClose(h(handle_));
         handle_ = nullptr;
     }
+}
+
+void DbfTable::finish()
+{
+    if (!handle_)
+        return;
+    // dBase III: a 32-byte header, 32 bytes per field and a terminator, then the records of
+    // a deletion flag and the fields' widths.
+    const int fields = fieldCount();
+    qint64 recordLength = 1;
+    for (int i = 0; i < fields; ++i)
+        recordLength += field(i).width;
+    const qint64 expected = 32 + 32 * qint64(fields) + 1 + qint64(recordCount()) * recordLength;
+    close();
+    if (QFileInfo(path_).size() < expected)
+        throw DbError(QStringLiteral("A(z) %1 munkafájl írása nem sikerült: a lemez megtelt, vagy a fájl nem írható.")
+                          .arg(path_));
 }
 
 void DbfTable::create(const QString& path, const QVector<DbfField>& fields)
@@ -72,7 +90,8 @@ int DbfTable::requireField(const QString& name) const
 void DbfTable::check(int ok, const QString& what) const
 {
     if (!ok)
-        throw DbError(QStringLiteral("A(z) %1 munkafájl írása nem sikerült (%2).").arg(path_, what));
+        throw DbError(QStringLiteral("A(z) %1 munkafájl írása nem sikerült (%2): a lemez megtelt, vagy a fájl nem "
+                                     "írható.").arg(path_, what));
 }
 
 int DbfTable::appendRecord()

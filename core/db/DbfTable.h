@@ -26,6 +26,9 @@ public:
     void create(const QString& path, const QVector<DbfField>& fields);
     void open(const QString& path, bool writable);
     void close();
+    // Closes a table written here and checks that all of it reached the disk (a full disk
+    // leaves the file short without a word from the library); throws DbError when not.
+    void finish();
     bool isOpen() const { return handle_ != nullptr; }
 
     int recordCount() const;

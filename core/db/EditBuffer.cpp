@@ -21,6 +21,12 @@ void EditBuffer::clear()
     modified_.clear();
 }
 
+void EditBuffer::restore(const Snapshot& s)
+{
+    record_ = s.record;
+    modified_ = s.modified;
+}
+
 void EditBuffer::set(const QString& field, const QVariant& v)
 {
     followColumns();

@@ -17,6 +17,14 @@ public:
     void start(Record record);
     void clear();
 
+    // The edit as it stands, to be taken up again when what stored it was rolled back.
+    struct Snapshot {
+        Record record;
+        QVector<bool> modified;
+    };
+    Snapshot snapshot() const { return {record_, modified_}; }
+    void restore(const Snapshot& s);
+
     const Record& record() const { return record_; }
     qint64 id() const { return record_.id(); }
     // A field was written since start.

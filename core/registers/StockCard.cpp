@@ -87,7 +87,7 @@ void writeScratch(const QString& path, const QVector<Line>& lines)
         t.setNumberIfFits(r, QStringLiteral("KIEGYSEGAR"), l.kiEgysegar);
         t.setNumberIfFits(r, QStringLiteral("EGYENLEGME"), l.egyenlegMe);
     }
-    t.close();
+    t.finish();
 }
 
 namespace {

@@ -297,6 +297,9 @@ void Teladasok::runItemDialog()
             itemDialogRunner(*dlg);
         else
             dlg->exec();
+        // The dialog saves with "Kész"; left any other way, what it kept open is dropped.
+        if (!dlg->saved())
+            reg_->szerkesztesi_mod = QStringLiteral("xxx");
     } catch (...) {
         reg_->szerkesztesi_mod = QStringLiteral("xxx");
         reg_->finishEdit();

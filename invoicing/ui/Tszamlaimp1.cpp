@@ -455,8 +455,28 @@ void Tszamlaimp1::BitBtn1Click()
             return;
         }
         showTotals();
+        // Saved before the dialog closes: a save that fails (a full disk, a read-only file)
+        // keeps everything typed here, and "Kész" saves it again.
+        model_->reload();
+        if (!save())
+            return;
         accept();
     });
+}
+
+bool Tszamlaimp1::save()
+{
+    try {
+        entry_.writeRows();
+    } catch (const std::exception& e) {
+        platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
+                                                 "állapotban maradtak.\r%1\rA beírt számla megmaradt: a hiba "
+                                                 "elhárítása után a „Kész” gombbal újra menthető.")
+                                      .arg(platform::errorText(e)));
+        return false;
+    }
+    saved_ = reg_->save();
+    return saved_;
 }
 
 void Tszamlaimp1::BitBtn2Click()
@@ -468,14 +488,14 @@ void Tszamlaimp1::BitBtn2Click()
 void Tszamlaimp1::reject()
 {
     // The close box and Escape cancel: nothing is saved without "Kész".
-    if (!entry_.finished())
+    if (!saved_)
         entry_.cancel();
     QDialog::reject();
 }
 
 void Tszamlaimp1::closeEvent(QCloseEvent* e)
 {
-    if (!entry_.finished())
+    if (!saved_)
         entry_.cancel();
     FormClose();
     QDialog::closeEvent(e);
@@ -486,6 +506,11 @@ void Tszamlaimp1::FormClose()
     if (closed_)
         return;
     closed_ = true;
+    // A saved invoice's lines are in the database already.
+    if (saved_) {
+        model_->reload();
+        return;
+    }
     try {
         entry_.close();
     } catch (const std::exception& e) {

@@ -46,6 +46,9 @@ public:
     void reject() override;
     void done(int r) override;
 
+    // "Kész" saved the invoice.
+    bool saved() const { return saved_; }
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -75,4 +78,8 @@ private:
     QHash<QObject*, QWidget*> enterNext_;
     bool activated_ = false;
     bool closed_ = false;
+    bool saved_ = false;   // "Kész" saved the invoice
+    // The lines into the work file, then header and items into the database; false (the
+    // message shown, everything typed kept) when either fails.
+    bool save();
 };

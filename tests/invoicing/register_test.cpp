@@ -5,6 +5,8 @@
 #include "invoicing/ItemWorkFile.h"
 #include "invoicing/ReportingRules.h"
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
 
 // Drives the register and the item dialog's rules the way the windows do.
 class RegisterTest : public InvoiceTest {
@@ -16,6 +18,21 @@ protected:
         reg->open();
     }
     std::unique_ptr<ItemEntry> entry() { return openEntry(*reg); }
+    // A saved invoice, items that can no longer be written, and a modify of it begun with the
+    // first line's quantity and a note typed and "Kész"'s finishing step run.
+    std::unique_ptr<ItemEntry> modifyThatCannotSaveItsItems(QString* kod, double quantity)
+    {
+        *kod = saveNewInvoice();
+        db::Database::instance().exec(
+            QStringLiteral("CREATE TRIGGER no_items BEFORE INSERT ON mktet BEGIN SELECT RAISE(ABORT, 'lemez megtelt'); END"));
+        reg->Table1->last();
+        EXPECT_TRUE(reg->beginModify());
+        auto e = entry();
+        e->rows[0].KESZLET = quantity;
+        reg->Table1->setValue(QStringLiteral("MEGJEGYZES"), QStringLiteral("új megjegyzés"));
+        EXPECT_TRUE(e->finish());
+        return e;
+    }
     void pick(ItemEntry& e, int row, const QString& product, double qty)
     {
         ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), product));
@@ -196,17 +213,10 @@ TEST_F(RegisterTest, ModifyRemovingAnItemRewritesTheItems)
 
 TEST_F(RegisterTest, MendedFault_SaveIsOneTransactionAndAFailureKeepsThePreviousState)
 {
-    const QString kod = saveNewInvoice();
-    auto& database = db::Database::instance();
-    database.exec(QStringLiteral("CREATE TRIGGER no_items BEFORE INSERT ON mktet BEGIN SELECT RAISE(ABORT, 'lemez megtelt'); END"));
-
     // Modify: the header change and the item delete are both undone.
-    reg->Table1->last();
-    ASSERT_TRUE(reg->beginModify());
-    auto e = entry();
-    e->rows[0].KESZLET = 5;
-    reg->Table1->setValue(QStringLiteral("MEGJEGYZES"), QStringLiteral("új megjegyzés"));
-    ASSERT_TRUE(e->finish());
+    QString kod;
+    auto e = modifyThatCannotSaveItsItems(&kod, 5);
+    auto& database = db::Database::instance();
     e->close();
     EXPECT_FALSE(reg->finishEdit());
     ASSERT_EQ(dialogs.shown.size(), 1);
@@ -230,6 +240,31 @@ TEST_F(RegisterTest, MendedFault_SaveIsOneTransactionAndAFailureKeepsThePrevious
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
     EXPECT_EQ(reg->Table1->recordCount(), 1);
     EXPECT_EQ(database.transactionDepth(), 0);
+}
+
+// The item dialog's save: a failure after the header was written keeps the header in its
+// edit with what was typed, and the same edit saves once the cause is gone.
+TEST_F(RegisterTest, MendedFault_FailedSaveKeepsTheTypedHeaderToSaveAgain)
+{
+    QString kod;
+    auto e = modifyThatCannotSaveItsItems(&kod, 7);
+    auto& database = db::Database::instance();
+    e->writeRows();
+    EXPECT_FALSE(reg->save());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("lemez megtelt")));
+    EXPECT_TRUE(reg->Table1->isEditing());
+    EXPECT_EQ(reg->Table1->text(QStringLiteral("MEGJEGYZES")), QStringLiteral("új megjegyzés"));
+    EXPECT_EQ(reg->Table1->text(QStringLiteral("KOD")), kod);
+    EXPECT_TRUE(database.scalar(QStringLiteral("SELECT MEGJEGYZES FROM mszkifej")).toString().isEmpty());
+    EXPECT_EQ(database.transactionDepth(), 0);
+
+    database.exec(QStringLiteral("DROP TRIGGER no_items"));
+    EXPECT_TRUE(reg->save());
+    EXPECT_TRUE(reg->finishEdit()) << "saved by the dialog, kept";
+    EXPECT_EQ(database.scalar(QStringLiteral("SELECT MEGJEGYZES FROM mszkifej")).toString(), QStringLiteral("új megjegyzés"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = ? AND KESZLET = 7"), {kod}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
 }
 
 TEST_F(RegisterTest, MendedFault_ItemDeleteBindsTheNumber)
@@ -411,6 +446,44 @@ TEST_F(RegisterTest, WorkFileIsADbaseFileWithTheItemFields)
     t.close();
     const auto back = ItemWorkFile::read();
     EXPECT_DOUBLE_EQ(back[0].KESZLET, 2.5);
+}
+
+// A disk that fills up while the work file is written leaves it short without a word from
+// the dBase library: the write says so and the last good work file stays.
+TEST_F(RegisterTest, MendedFault_WorkFileCutShortByAFullDiskIsAFailureNotAFile)
+{
+    WorkItem w;
+    w.KOD = QStringLiteral("2026-00001");
+    w.CIKKSZAM = QStringLiteral("C0001");
+    w.NEV = QStringLiteral("Csavar");
+    w.KESZLET = 3;
+    ItemWorkFile::write({w}, w.KOD, true);
+    const QByteArray good = [] {
+        QFile f(ItemWorkFile::path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(good.isEmpty());
+    // No file of this process may grow to the work file's size now, as on a disk that fills
+    // up as the file's last bytes are written.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(good.size() - 16);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    w.KESZLET = 4;
+    QString error;
+    try {
+        ItemWorkFile::write({w}, w.KOD, true);
+    } catch (const db::DbError& e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_TRUE(error.contains(QStringLiteral("a lemez megtelt"))) << error.toStdString();
+    QFile f(ItemWorkFile::path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), good) << "the last good work file stays";
 }
 
 TEST_F(RegisterTest, MendedFault_ItemWriteBackSkipsTheBlankPaddingRows)

@@ -795,22 +795,69 @@ TEST_F(WindowsTest, MendedFault_NavCategoryIsReadOnlyButStaysInTheEnterChain)
     child<QPushButton>(w.get(), "BitBtn4")->click();
 }
 
-TEST_F(WindowsTest, MendedFault_UnwritableWorkFileSavesNothing)
+// A save that fails keeps the item dialog open with everything typed; nothing is written,
+// and "Kész" saves it once the cause is gone.
+TEST_F(WindowsTest, MendedFault_UnwritableWorkFileKeepsTheDialogOpenUntilItSaves)
 {
-    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+    const QString blocker = platform::workPath(QStringLiteral("mktetwork.tmp.dbf"));
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.show();
         d.FormActivate();
         d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("5"));
         // The work file is written beside the old one first; a folder in the way makes it fail.
-        ASSERT_TRUE(QDir().mkpath(platform::workPath(QStringLiteral("mktetwork.tmp.dbf"))));
+        ASSERT_TRUE(QDir().mkpath(blocker));
         child<QPushButton>(&d, "BitBtn1")->click();
-        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla mentése nem sikerült"))) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("„Kész” gombbal újra menthető")));
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        EXPECT_EQ(d.entry().mode(), QStringLiteral("MOD"));
+        EXPECT_EQ(d.entry().rows[0].KESZLET, 5) << "what was typed is kept";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 0) << "the header is not posted";
+
+        ASSERT_TRUE(QDir(blocker).removeRecursively());
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_FALSE(d.isVisible());
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla nem került mentésre."))) << dialogs.shown[0].toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet")), 2) << "no blank rows, no old lines written again";
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 0) << "the header is not posted";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00001'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 1);
+}
+
+TEST_F(WindowsTest, MendedFault_FullDiskKeepsTheNewInvoiceOpenUntilItSaves)
+{
+    auto& database = db::Database::instance();
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.show();
+        d.FormActivate();
+        d.entry().chooseBuyer(customer(QStringLiteral("V0002")));
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));
+        ASSERT_EQ(d.entry().applyProduct(0, *adat->tcikktorzs), QString());
+        d.model()->reload();
+        d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("3"));
+        // A long note needs pages of its own; the database file may not grow: the disk is full.
+        w->Table1()->setValue(QStringLiteral("MEGJEGYZES"), QStringLiteral("Szállítás a raktárból.\n").repeated(800));
+        database.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("Megtelt a lemez"))) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(w->Table1()->isEditing()) << "the new header keeps its edit";
+        EXPECT_EQ(w->Table1()->text(QStringLiteral("AVKOD")), QStringLiteral("V0002"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
+
+        // Room again.
+        database.exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(dialogs.shown.size(), 1);
+        EXPECT_FALSE(d.isVisible());
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE KOD = '2026-00002' AND AVKOD = 'V0002'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00002' AND KESZLET = 3")), 1);
 }
 
 TEST_F(WindowsTest, MendedFault_UnreadableDatabaseStopsTheRegisterWithAMessage)
