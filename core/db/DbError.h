@@ -13,6 +13,13 @@ public:
     QString message() const { return message_; }
     QString sql() const { return sql_; }
     int code() const { return code_; }
+    // The database itself cannot take a write, whatever is written: a full disk (SQLITE_FULL),
+    // a read-only (SQLITE_READONLY), damaged (SQLITE_CORRUPT, SQLITE_NOTADB) or unreachable
+    // (SQLITE_IOERR, SQLITE_CANTOPEN) file.
+    bool isStorageFault() const
+    {
+        return code_ == 13 || code_ == 8 || code_ == 11 || code_ == 26 || code_ == 10 || code_ == 14;
+    }
 
 private:
     QString message_;

@@ -203,7 +203,25 @@ bool RegisterWindow::leaving()
 {
     // A row left in edit mode is kept when something was typed into it; an "Új" row left
     // empty is dropped rather than stored as an empty record.
-    return platform::showErrors([this] { dataset()->postPending(); });
+    try {
+        dataset()->postPending();
+        return true;
+    } catch (const db::DbError& e) {
+        // A database that takes no write at all (a full disk, a read-only file) would keep the
+        // user in the window for good: the user decides whether to leave without the row.
+        if (!e.isStorageFault()) {
+            platform::showError(e);
+            return false;
+        }
+        if (!platform::dialogs().question(platform::errorText(e)
+                                          + QStringLiteral("\r\rA beírt adatok nem menthetők. Kilép mentés nélkül?")))
+            return false;
+        dataset()->cancel();
+        return true;
+    } catch (...) {
+        platform::showCurrentError();
+        return false;
+    }
 }
 
 void RegisterWindow::Kilepes()

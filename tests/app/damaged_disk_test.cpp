@@ -34,18 +34,21 @@ TEST(ReadOnlyChild, StartAndSave)
     platform::RecordingDialogs dialogs;
     platform::setDialogs(&dialogs);
     platform::setWorkDir(dir);
-    Tfomenu window;
-    window.FormCreate();
-    Tadat data;
-    data.tugyfelek->open();
-    data.tugyfelek->append();
-    data.tugyfelek->setValue(QStringLiteral("KOD"), QStringLiteral("00042"));
     QString error;
-    try {
-        data.tugyfelek->post();
-    } catch (const db::DbError& e) {
-        error = e.message();
+    {
+        Tfomenu window;
+        window.FormCreate();
+        Tadat data;
+        data.tugyfelek->open();
+        data.tugyfelek->append();
+        data.tugyfelek->setValue(QStringLiteral("KOD"), QStringLiteral("00042"));
+        try {
+            data.tugyfelek->post();
+        } catch (const db::DbError& e) {
+            error = e.message();
+        }
     }
+    db::Database::instance().close();
     for (const QString& box : dialogs.shown)
         std::printf("BOX:%s\n", box.simplified().toUtf8().constData());
     std::printf("ERROR:%s\n", error.simplified().toUtf8().constData());
@@ -63,8 +66,9 @@ TEST(DamagedDisk, MendedFault_ReadOnlyDatabaseIsSaidAtStartAndKeepsItsPermission
     db::Database::instance().close();
     // The user protects the file; the folder stays open to the program. Run by root, the
     // file is given to the user the child runs as.
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
 

@@ -222,6 +222,39 @@ TEST_F(RegisterWindowTest, MendedFault_ADamagedPageGivesOneBoxNamingTheCauseForO
     registers::showCustomers();
 }
 
+// A database that takes no write (read-only here; a full disk alike) must not keep the user
+// in a register whose row cannot be stored: leaving asks, and "Igen" leaves without it.
+TEST_F(RegisterWindowTest, MendedFault_RegisterCanBeLeftWhenTheDatabaseTakesNoWrite)
+{
+    db::Dataset* ds = adat->tugyfelek;
+    ds->first();
+    ds->edit();
+    ds->setValue(QStringLiteral("CIM"), QStringLiteral("Új utca 5."));
+    Database::instance().exec(QStringLiteral("PRAGMA query_only = 1"));
+    bool stayed = false;
+    whenShown([&](QWidget* m) {
+        auto* r = static_cast<RegisterWindow*>(m);
+        dialogs.answers = {false};
+        r->Kilepes();
+        stayed = r->isVisible() && ds->isEditing();
+        dialogs.answers = {true};
+        r->Kilepes();
+        if (r->isVisible())
+            r->done(QDialog::Rejected);   // the test does not hang on a failure
+    });
+    registers::showCustomers();
+    Database::instance().exec(QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_TRUE(stayed) << "No keeps the window and what was typed";
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_TRUE(dialogs.asked[0].startsWith(QStringLiteral("Adatbázis hiba: Az adatbázis csak olvasható")))
+        << dialogs.asked[0].toStdString();
+    EXPECT_TRUE(dialogs.asked[0].endsWith(QStringLiteral("A beírt adatok nem menthetők. Kilép mentés nélkül?")));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(ds->isEditing());
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT CIM FROM ugyfelek WHERE KOD = '00001'")).toString(),
+              QStringLiteral("Fő u. 1"));
+}
+
 TEST_F(RegisterWindowTest, NewProductIsSavedAndSurvivesARestart)
 {
     auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
