@@ -92,6 +92,11 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
         emit refused(QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(text));
         return false;
     }
+    // The line goes through the item work file, whose fields hold 13 places before the point.
+    if ((index.column() == Mennyiseg || index.column() == Ar) && !ItemWorkFile::holds(n)) {
+        emit refused(QStringLiteral("A(z) \"%1\" túl nagy szám egy tételhez; a cella értéke nem változott.").arg(text));
+        return false;
+    }
     switch (index.column()) {
     case Nev: w.NEV = text; break;
     case Teaor: w.ITJ = text; break;

@@ -138,18 +138,25 @@ void DbfTable::setText(int row, const QString& field, const QString& value)
     check(DBFWriteStringAttribute(h(handle_), row, i, bytes.constData()), field);
 }
 
+bool DbfTable::fits(const DbfField& f, double value)
+{
+    // Written as "%*.*f": a number whose text is wider would be cut to a different number.
+    return std::isfinite(value) && QByteArray::number(value, 'f', f.decimals).size() <= f.width;
+}
+
 void DbfTable::setNumber(int row, const QString& field, double value)
 {
-    check(DBFWriteDoubleAttribute(h(handle_), row, requireField(field), value), field);
+    const int i = requireField(field);
+    if (!fits(this->field(i), value))
+        throw DbError(QStringLiteral("A(z) %1 szám túl nagy a(z) %2 munkafájl %3 mezőjéhez.")
+                          .arg(QString::number(value, 'g', 17), path_, field));
+    check(DBFWriteDoubleAttribute(h(handle_), row, i, value), field);
 }
 
 bool DbfTable::setNumberIfFits(int row, const QString& field, double value)
 {
     const int i = requireField(field);
-    int width = 0, decimals = 0;
-    DBFGetFieldInfo(h(handle_), i, nullptr, &width, &decimals);
-    // Written as "%*.*f": a number whose text is wider would be cut to a different number.
-    if (!std::isfinite(value) || QByteArray::number(value, 'f', decimals).size() > width) {
+    if (!fits(this->field(i), value)) {
         check(DBFWriteNULLAttribute(h(handle_), row, i), field);
         return false;
     }

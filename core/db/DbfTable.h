@@ -47,6 +47,8 @@ public:
     void setNumber(int row, const QString& field, double value);
     // As setNumber, but a number too wide for the field leaves it empty and returns false.
     bool setNumberIfFits(int row, const QString& field, double value);
+    // A number field of this shape holds the value without cutting it.
+    static bool fits(const DbfField& f, double value);
     bool isNull(int row, const QString& field) const;
     void setLogical(int row, const QString& field, bool value);
     void setDate(int row, const QString& field, const QDate& value);

@@ -84,6 +84,16 @@ TEST_F(DbfTableTest, NumberTooWideForItsFieldIsLeftEmpty)
         EXPECT_EQ(t.isNull(row, QStringLiteral("AR")), !c.fits) << c.value;
         if (c.fits)
             EXPECT_DOUBLE_EQ(t.number(row, QStringLiteral("AR")), c.value);
+        // Written as it must be, the number is refused with the field named, not blamed on the disk.
+        if (!c.fits) {
+            try {
+                t.setNumber(row, QStringLiteral("AR"), c.value);
+                ADD_FAILURE() << c.value;
+            } catch (const db::DbError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("túl nagy a(z)"))) << e.message().toStdString();
+                EXPECT_TRUE(e.message().endsWith(QStringLiteral("AR mezőjéhez."))) << e.message().toStdString();
+            }
+        }
     }
 }
 

@@ -827,6 +827,30 @@ TEST_F(WindowsTest, MendedFault_UnwritableWorkFileKeepsTheDialogOpenUntilItSaves
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 1);
 }
 
+// A line's amount goes through the item work file: one it cannot hold is refused where it is
+// typed, never found out at "Kész"; a large one it holds (the stock card's case) is kept.
+TEST_F(WindowsTest, MendedFault_AnAmountTooLargeForALineIsRefusedWhereItIsTyped)
+{
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.show();
+        d.FormActivate();
+        const QModelIndex price = d.model()->index(0, WorkItemsModel::Ar);
+        const QModelIndex quantity = d.model()->index(0, WorkItemsModel::Mennyiseg);
+        EXPECT_FALSE(d.model()->setData(price, QStringLiteral("99 999 999 999 999")));
+        EXPECT_FALSE(d.model()->setData(quantity, QStringLiteral("-1e13")));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        EXPECT_EQ(dialogs.shown[0], QStringLiteral("A(z) \"99 999 999 999 999\" túl nagy szám egy tételhez; a cella "
+                                                   "értéke nem változott."));
+        EXPECT_EQ(d.entry().rows[0].EGYSEGAR, 999);
+        EXPECT_TRUE(d.model()->setData(price, QStringLiteral("1 500 000 000")));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(dialogs.shown.size(), 2);
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE EGYSEGAR = 1500000000")), 1);
+}
+
 TEST_F(WindowsTest, MendedFault_FullDiskKeepsTheNewInvoiceOpenUntilItSaves)
 {
     auto& database = db::Database::instance();
