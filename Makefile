@@ -2,15 +2,18 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize monkey bench clean
+.PHONY: all deps configure build run test sanitize monkey bench tidy clean
 
 all: build
 
 deps:
 	bash tools/install-deps.sh
 
+# CI builds the program's own libraries with warnings as errors.
+WERROR ?= $(if $(CI),ON,OFF)
+
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOLT_WERROR=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,6 +45,10 @@ SEED ?= 20261214
 SECONDS ?= 300
 monkey: build
 	QT_QPA_PLATFORM=offscreen VARNOLT_MONKEY_SEED=$(SEED) VARNOLT_MONKEY_SECONDS=$(SECONDS) $(BUILD)/tests/monkey
+
+# clang-tidy over the program's own sources with the checks of .clang-tidy (Debian: clang-tidy).
+tidy: build
+	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) '$(CURDIR)/(app|core|invoicing|reporting)/'
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done

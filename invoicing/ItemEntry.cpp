@@ -186,7 +186,7 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
     // must be usable before the line is touched.
     double price = p.number(QStringLiteral("ELADAR"));
     if (kind_.foreignCurrency) {
-        const QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
+        QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
         if (!err.isEmpty())
             return err;
         price = currencyPrice(price, kind_.rate(*header_));

@@ -98,12 +98,12 @@ QString copyCommitted(const QString& from, const QString& to)
             sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
             rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
         }
-        const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
+        QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
         sqlite3_finalize(st);
         sqlite3_close(h);
         return error;
     }
-    const QString error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
+    QString error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
     sqlite3_close(h);
     return error;
 }

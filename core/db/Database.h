@@ -16,7 +16,7 @@ namespace db {
 
 struct ColumnInfo {
     QString name;      // as declared
-    QString type;      // declared type, upper case ("VARCHAR(10)", "FLOAT", ...)
+    QString type{};    // declared type, upper case ("VARCHAR(10)", "FLOAT", ...)
     int length = 0;    // N of VARCHAR(N), 0 when unbounded
     // A column that holds numbers: typed texts are read as numbers, numbers shown as such.
     bool isNumber() const

@@ -54,7 +54,7 @@ void EditBuffer::followColumns()
 // refuses the post.
 QVariant EditBuffer::storedValue(int i) const
 {
-    const QVariant v = record_.at(i);
+    QVariant v = record_.at(i);
     if (v.typeId() != QMetaType::QString)
         return v;
     if (!record_.columns()->at(i).isNumber())

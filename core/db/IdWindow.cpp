@@ -220,7 +220,7 @@ std::optional<int> IdWindow::rowByCount(qint64 id)
                                                      QVariantList{id} + whereParams);
     if (found.isEmpty())
         return -1;
-    const QVariant key = found.first();
+    const QVariant& key = found.first();
     // Rows before it in the order: those of a smaller key (nulls first), then those of the
     // same key with a smaller id.
     qint64 before = 0;

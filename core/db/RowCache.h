@@ -28,7 +28,7 @@ public:
     void offer(qint64 id, Record row)
     {
         if (rows_.size() < kLimit)
-            rows_.insert(id, std::move(row));
+            rows_.emplace(id, std::move(row));
     }
     void remove(qint64 id) { rows_.remove(id); }
     void clear() { rows_.clear(); }

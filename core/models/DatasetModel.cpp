@@ -86,7 +86,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         }
         return {};
     }
-    const QVariant v = c.compute ? c.compute(*r) : fieldValue(index.column(), *r);
+    QVariant v = c.compute ? c.compute(*r) : fieldValue(index.column(), *r);
     if (role == Qt::EditRole)
         return v;
     return shown(c, v);

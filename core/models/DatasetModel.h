@@ -11,8 +11,8 @@ struct GridColumn {
     QString field;                                  // source field (also the sort key)
     QString title;                                  // header text
     int width = 0;                                  // characters; 0 = view decides
-    std::function<QVariant(const Record&)> compute; // optional: derived value
-    std::function<QString(const QVariant&)> format; // optional: display text
+    std::function<QVariant(const Record&)> compute{}; // optional: derived value
+    std::function<QString(const QVariant&)> format{}; // optional: display text
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 

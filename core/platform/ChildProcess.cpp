@@ -192,7 +192,8 @@ void reapInBackground(pid_t pid)
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    const int rc = pthread_create(&thread, &attr, body, reinterpret_cast<void*>(intptr_t(pid)));
+    // The pid rides in the thread's one pointer argument.
+    const int rc = pthread_create(&thread, &attr, body, reinterpret_cast<void*>(intptr_t(pid)));   // NOLINT(performance-no-int-to-ptr)
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
     if (rc != 0) {

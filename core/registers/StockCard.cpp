@@ -18,7 +18,7 @@ constexpr Kind kKinds[] = {{"mktet", "mszkifej", "Belföldi számla", false},
 
 QString dateText(const QVariant& v, bool asText)
 {
-    const QString s = v.toString();
+    QString s = v.toString();
     if (asText)
         return s;
     const QDate d = QDate::fromString(s.left(10), Qt::ISODate);

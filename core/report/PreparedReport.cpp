@@ -21,7 +21,7 @@ char16_t* TextStore::room(qsizetype size)
 
 QString TextStore::text(qsizetype used)
 {
-    const QString out = QString::fromRawData(reinterpret_cast<const QChar*>(next_), used);
+    QString out = QString::fromRawData(reinterpret_cast<const QChar*>(next_), used);
     next_ += used;
     left_ -= used;
     return out;

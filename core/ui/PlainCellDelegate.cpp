@@ -60,7 +60,7 @@ const PlainCellDelegate::Laid* PlainCellDelegate::laidOut(const QStyleOptionView
         laid->fits = oneLine && line.naturalTextWidth() <= width;
     }
     laid->size = layout.boundingRect().size().toSize();
-    laid_.insert(std::move(key), laid);
+    laid_.insert(key, laid);
     return laid;
 }
 

@@ -93,7 +93,7 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
 
     // The pop-up menu; its keys work in the whole window.
     PopupMenu1 = new QMenu(this);
-    auto add = [this](const char* text, QList<QKeySequence> keys, void (Teladasok::*slot)()) {
+    auto add = [this](const char* text, const QList<QKeySequence>& keys, void (Teladasok::*slot)()) {
         QAction* a = PopupMenu1->addAction(QString::fromUtf8(text));
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);

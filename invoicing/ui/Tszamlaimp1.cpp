@@ -198,7 +198,7 @@ void Tszamlaimp1::chainEnter(bool foreign)
 // The window's shortcuts, also offered in its context menu.
 void Tszamlaimp1::addShortcuts(bool foreign)
 {
-    auto add = [this](const char* text, QList<QKeySequence> keys, void (Tszamlaimp1::*slot)()) {
+    auto add = [this](const char* text, const QList<QKeySequence>& keys, void (Tszamlaimp1::*slot)()) {
         auto* a = new QAction(QString::fromUtf8(text), this);
         a->setShortcuts(keys);
         a->setShortcutContext(Qt::WindowShortcut);

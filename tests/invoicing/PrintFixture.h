@@ -7,8 +7,9 @@
 #include <memory>
 
 // An issuer, invoices added with their lines and totals, and the register standing on one;
-// printing goes into PDF files whose text the tests read.
-namespace {
+// printing goes into PDF files whose text the tests read. (A named namespace: the fixture
+// class holds these types and is seen by more than one source.)
+namespace printfixture {
 
 struct Line {
     QString nev;
@@ -31,7 +32,10 @@ struct Invoice {
     QList<Line> lines;
 };
 
-} // namespace
+} // namespace printfixture
+
+using printfixture::Invoice;
+using printfixture::Line;
 
 class PrintTest : public InvoiceTest {
 protected:

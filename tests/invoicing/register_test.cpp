@@ -187,8 +187,9 @@ TEST_F(RegisterTest, ModifyLoadsItemsPaddedTo80Rows)
         EXPECT_EQ(rows.size(), qMax(80, n));
         EXPECT_EQ(rows[n - 1].CIKKSZAM, QStringLiteral("C%1").arg(n - 1));
         EXPECT_EQ(rows[n - 1].DATUM, QDate(2026, 3, 1));
-        if (n < 80)
+        if (n < 80) {
             EXPECT_TRUE(rows[n].isBlank() && rows[n].KOD == kod);
+        }
         reg->szerkesztesi_mod = QStringLiteral("xxx");
         reg->finishEdit();
     }

@@ -222,8 +222,9 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     for (const auto& r : service.requests) {
         operations << r.operation;
         EXPECT_EQ(r.schemaErrors, "") << r.operation.toStdString();
-        if (r.operation == "manageInvoice")
+        if (r.operation == "manageInvoice") {
             EXPECT_TRUE(r.body.contains("<invoiceOperation>STORNO</invoiceOperation>"));
+        }
     }
     EXPECT_EQ(operations, QStringList({"tokenExchange", "manageInvoice", "queryTransactionStatus"}));
     const QDomDocument doc = lastDocument();

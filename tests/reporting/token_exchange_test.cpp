@@ -148,8 +148,9 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
         // The cause of a failed connection in Hungarian words, not Qt's English texts.
         static const QRegularExpression english(QStringLiteral("connection|refused|not found|host |closed|handshake|certificate"),
                                                 QRegularExpression::CaseInsensitiveOption);
-        if (k.mode == M::Refuse || k.mode == M::UntrustedCert)
+        if (k.mode == M::Refuse || k.mode == M::UntrustedCert) {
             EXPECT_FALSE(dialogs.shown[0].contains(english)) << dialogs.shown[0].toStdString();
+        }
     }
 }
 

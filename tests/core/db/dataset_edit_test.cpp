@@ -138,13 +138,15 @@ TEST_F(DbTest, PendingEditIsPostedOrDroppedBeforeEveryMoveReadOrderFilterAndAppe
         } else {
             op();
             EXPECT_EQ(ds.state(), c.op == Op::Append ? Dataset::State::Insert : Dataset::State::Browse);
-            if (c.op == Op::Move)
+            if (c.op == Op::Move) {
                 EXPECT_EQ(ds.currentId(), szeged);
+            }
         }
         EXPECT_EQ(storedTowns(), c.stored);
         EXPECT_EQ(ds.recordCount(), c.rows);
-        if (!c.current.isEmpty())
+        if (!c.current.isEmpty()) {
             EXPECT_EQ(ds.text(QStringLiteral("NEV")), c.current);
+        }
     }
 }
 

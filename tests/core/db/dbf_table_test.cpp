@@ -82,8 +82,9 @@ TEST_F(DbfTableTest, NumberTooWideForItsFieldIsLeftEmpty)
         const int row = t.appendRecord();
         EXPECT_EQ(t.setNumberIfFits(row, QStringLiteral("AR"), c.value), c.fits) << c.value;
         EXPECT_EQ(t.isNull(row, QStringLiteral("AR")), !c.fits) << c.value;
-        if (c.fits)
+        if (c.fits) {
             EXPECT_DOUBLE_EQ(t.number(row, QStringLiteral("AR")), c.value);
+        }
         // Written as it must be, the number is refused with the field named, not blamed on the disk.
         if (!c.fits) {
             try {

@@ -220,8 +220,9 @@ TEST_F(RegisterRulesTest, TypedNumbersRefuseTextsThatAreNoNumberNanAndInfInclude
     for (const Case& c : cases) {
         const auto v = fieldtext::number(QString::fromLatin1(c.typed));
         ASSERT_EQ(v.has_value(), c.ok) << c.typed;
-        if (v)
+        if (v) {
             EXPECT_EQ(*v, c.value) << c.typed;
+        }
     }
 }
 
@@ -327,8 +328,9 @@ TEST_F(NavCheckTest, ThreeOutcomesAndOnlyFormallyValidNumbersAsked)
         EXPECT_EQ(q.value(0).toInt(), c.ervenyes);
         EXPECT_EQ(q.value(1).toString(), c.info);
         EXPECT_EQ(!q.value(2).isNull() && !q.value(2).toString().isEmpty(), c.dated);
-        if (c.says)
+        if (c.says) {
             EXPECT_EQ(customers.currentId(), idOf(c.kod)) << "the checked customer stays current";
+        }
     }
     EXPECT_EQ(asked, (QStringList{"12345676", "10000001", "11111111"})) << "only eight digits go to the authority";
     EXPECT_EQ(Database::instance().transactionDepth(), 0);

@@ -109,8 +109,9 @@ TEST_F(RegisterSearchTest, PrefixThroughTheIndexFindsWhatAScanOfEveryTextFinds)
                 ds.setTextFilter(QStringLiteral("KOD"), [](const QString&) { return true; });
             const Dataset::Found f = ds.firstWithPrefix(QStringLiteral("NEV1"), prefix);
             EXPECT_EQ(f.id, expected ? expected->id : -1) << (p ? p : "(null)") << " way " << way;
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(f.text, expected->text) << (p ? p : "(null)") << " way " << way;
+            }
         }
     }
 }

@@ -119,8 +119,9 @@ TEST_F(ReportEngineTest, LongListRepeatsHeadersNumbersPagesAndTotals)
     const auto prepared = r.prepare();
     for (const auto& page : prepared->pages)
         for (const auto& item : page.items)
-            if (prepared->layout.bands[size_t(item.band)].type == report::Band::Type::Data)
+            if (prepared->layout.bands[size_t(item.band)].type == report::Band::Type::Data) {
                 EXPECT_LE(item.origin.y() + 10, 297 - 10 - 10 + 1e-6);
+            }
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Darab: 70")));
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Összesen: 2 486 242,50 Ft")));
 }

@@ -186,8 +186,9 @@ TEST_F(DateFieldTest, CalendarOpensAtTheFieldsDateOrTodayAndSpeaksHungarian)
         EXPECT_EQ(openedAt, c.opensAt);
         EXPECT_TRUE(hungarian);
         EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Mégse")}));
-        if (!c.typed || c.choose)
+        if (!c.typed || c.choose) {
             EXPECT_EQ(date->date(), c.result);
+        }
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
     }
     EXPECT_EQ(date->text(), QStringLiteral("2021.02.20"));

@@ -124,7 +124,7 @@ TEST_F(PrintTest, Screenshots)
     many.datum = inv.datum;
     many.avkod = inv.avkod;
     for (int i = 1; i <= 60; ++i)
-        many.lines << Line{QStringLiteral("Alkatrész %1").arg(i, 2, 10, QLatin1Char('0')), double(i), 100 + i, i % 7 ? 27.0 : 5.0};
+        many.lines << Line{QStringLiteral("Alkatrész %1").arg(i, 2, 10, QLatin1Char('0')), double(i), 100.0 + i, i % 7 ? 27.0 : 5.0};
     add(many);
     for (const QString& kod : {inv.kod, many.kod}) {
         openOn(kod);
