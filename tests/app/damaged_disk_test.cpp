@@ -76,6 +76,11 @@ TEST(DamagedDisk, MendedFault_ReadOnlyDatabaseIsSaidAtStartAndKeepsItsPermission
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kReadOnlyDir), dir.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The child gives up root for another user; what the SQLite driver keeps of the refused
+    // write is Qt's, and the sanitizer's leak check at its end would only report that. Memory
+    // errors still end it.
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ReadOnlyChild.StartAndSave")});
     ASSERT_TRUE(child.waitForFinished(60000));
