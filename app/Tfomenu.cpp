@@ -637,8 +637,6 @@ void Tfomenu::BitBtninternet_bekiClick()
     internetnet_check();
 }
 
-void Tfomenu::nav_eredmenyClick() {}
-
 void Tfomenu::Btn_nyomtatokivClick()
 {
     QPrinter printer;

@@ -11,7 +11,7 @@ public:
     explicit Tabout_kv(QWidget* parent = nullptr);
     ~Tabout_kv() override;
 
-    void Button1Click();
+    void Button1Click();   // "Bezárás"
 
 private:
     std::unique_ptr<Ui::Tabout_kv> ui;

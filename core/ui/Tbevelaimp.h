@@ -17,8 +17,8 @@ public:
     void btirszamClick();                   // ">": town by postal code
     void BitBtn_cimegybenClick();           // joins the address parts
     void BitBtn1Click();                    // ">>>": EU tax number
-    void BitBtn_adoszam_ell_formaiClick();
-    void BitBtn_adoszam_ell_navClick();
+    void BitBtn_adoszam_ell_formaiClick();  // "Adószám ellenőrzés": its form
+    void BitBtn_adoszam_ell_navClick();     // "Adószám ellenőrzése ( NAV adatbázisban )"
     void Button1Click();                    // "Rendben"
     void btmegseClick();                    // "Mégsem"
     void reject() override;                 // Escape and the close box cancel as "Mégsem"

@@ -37,10 +37,10 @@ public:
     void evExit();
     void honapokChange();
     void negyedevChange();
-    void BitBtn_avkodClick();
-    void BitBtn_cikknevClick();
-    void BitBtn3Click();
-    void BitBtn2Click();
+    void BitBtn_avkodClick();    // "Ügyfél sorszáma és megnevezése ->"
+    void BitBtn_cikknevClick();  // "Termék sorszáma és megnevezése ->"
+    void BitBtn3Click();         // "OK"
+    void BitBtn2Click();         // "Mégse"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

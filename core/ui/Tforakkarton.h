@@ -14,7 +14,7 @@ public:
     ~Tforakkarton() override;
 
     void FormActivate();
-    void Button1Click();
+    void Button1Click();   // "Kilépés"
 
     Ui::Tforakkarton* form() const { return ui.get(); }
     const QVector<stockcard::Line>& lines() const { return lines_; }

@@ -38,8 +38,8 @@ public:
     void BitBtn3Click();              // "Számlázás"
     void BitBtn6Click();              // "Elönézet"
     void BitBtn9Click();              // "Bizonylat lezárása"
-    void BitBtn_onkentClick();
-    void Btn_status_ellClick();
+    void BitBtn_onkentClick();        // "Számla online feladása adóhatóság felé saját döntés alapján."
+    void Btn_status_ellClick();       // "Számla NAV státuszának lekérdezése"
     void BitBtn_stronozas_ujClick();   // "Stornózás"
     void storno_datum_jav();           // "Javítja" on an open storno invoice
     void BitBtn5Click() {}            // "Sztornó,javító számla" of the pop-up menu: nothing

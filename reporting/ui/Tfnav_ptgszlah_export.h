@@ -17,7 +17,7 @@ public:
 
     // Handlers
     void honapokChange();
-    void Btn_datumClick();
+    void Btn_datumClick();   // "Adatfeladás elkészítése"
     void button1Click();
 
     Ui::Tfnav_ptgszlah_export* form() const { return ui.get(); }

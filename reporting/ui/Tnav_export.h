@@ -19,8 +19,8 @@ public:
     void DirectoryEdit1Click();
     void DirectoryEdit1KeyPress();
     void honapokChange();
-    void Btn_datumClick();
-    void Btn_sorszamClick();
+    void Btn_datumClick();     // "Adatfeladás elkészitése" for a range of dates
+    void Btn_sorszamClick();   // "Adatfeladás elkészitése" for a range of invoice numbers
     void btn_vegeClick();
 
     // The folder chooser of DirectoryEdit1Click (a file dialog; tests answer it).

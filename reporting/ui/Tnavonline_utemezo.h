@@ -16,8 +16,8 @@ public:
     ~Tnavonline_utemezo() override;
 
     void FormCreate();
-    void BitBtn8Click();
-    void Button1Click();
+    void BitBtn8Click();   // "Kilépés"
+    void Button1Click();   // "Timer strart": the scheduler's timer on
 
     SendScheduler& scheduler() { return *scheduler_; }
     db::DatasetModel* model() const { return model_; }
