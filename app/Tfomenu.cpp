@@ -22,7 +22,6 @@
 #include "core/ui/MaintenanceCommands.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/Tabout_kv.h"
-#include "core/ui/Tdolgozom.h"
 #include "core/ui/Tfnaplo.h"
 #include "reporting/ui/TFnavonline_indy_window.h"
 #include "reporting/ui/Tfnavonline_indy_user_test.h"
@@ -42,8 +41,6 @@
 #include <QPrinterInfo>
 #include <QStyle>
 #include <QTimer>
-
-Tfomenu* fomenu = nullptr;
 
 namespace {
 constexpr int kLogoPanelHeight = 111;
@@ -67,7 +64,6 @@ void showDefaultLogo(QLabel* logo)
 
 Tfomenu::Tfomenu(QWidget* parent)
     : QMainWindow(parent),
-      dbsound(new db::Dataset(QStringLiteral("hang"), this)),
       tptabla(new db::Dataset(QStringLiteral("ptabla"), this)),
       tszinek(new db::Dataset(QStringLiteral("szinek"), this)),
       tonline_szamlak(new db::Dataset(QStringLiteral("nav_online_szamlak"), this)),
@@ -75,7 +71,6 @@ Tfomenu::Tfomenu(QWidget* parent)
       table1_(new db::Dataset(QStringLiteral("system"), this))
 {
     ui->setupUi(this);
-    fomenu = this;
     // Palettes rather than style sheets: a style sheet costs the start a noticeable time.
     backgrounds::diagonalGradient(ui->Image12, QColor(0xdf, 0xe9, 0xf3), QColor(0x9f, 0xb8, 0xd3));
     QPalette panel = ui->Panel_adatok->palette();
@@ -103,8 +98,6 @@ Tfomenu::Tfomenu(QWidget* parent)
 Tfomenu::~Tfomenu()
 {
     startup::setInternetIndicator({});
-    if (fomenu == this)
-        fomenu = nullptr;
 }
 
 QLabel* Tfomenu::labtulajdonos() const { return ui->labtulajdonos; }
@@ -273,7 +266,7 @@ void Tfomenu::FormCreate()
     }
 
     if (s.kellsound)
-        hang(QStringLiteral("udv"));
+        ::hang(QStringLiteral("udv"));
     ui->labtulajdonos->setText(startup::issuerLine());
     setWindowTitle(startup::windowTitle());
 
@@ -408,16 +401,6 @@ void Tfomenu::post_plus()
     }
 }
 
-void Tfomenu::hang(const QString& code)
-{
-    ::hang(code);
-}
-
-QString Tfomenu::datetostr_hosszu(const QDateTime& moment) const
-{
-    return ::datetostr_hosszu(moment);
-}
-
 void Tfomenu::utemezo_stop()
 {
     settings().nav_szemafor = true;
@@ -452,29 +435,9 @@ bool Tfomenu::van_dolga_az_utemezonek()
     return true;
 }
 
-bool Tfomenu::tonline_szamlakFilterRecord(const db::Record& r)
-{
-    return NavSend::tonline_szamlakFilterRecord(r);
-}
-
 bool Tfomenu::internetnet_check() { return startup::internetnet_check(); }
 
 QPixmap Tfomenu::nav_eredmenyPicture() const { return ui->nav_eredmeny->pixmap(); }
-
-bool Tfomenu::kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa)
-{
-    return ReportingRules::kotelezo_bekuldeni(vevokod, adoszam, datum, afa);
-}
-
-QString Tfomenu::nav_online_bekuldes(const QString& kod, const QString& kind)
-{
-    return NavSend::nav_online_bekuldes(kod, kind, [](const QString& text) {
-        if (dolgozom)
-            dolgozom->showText(text);
-    });
-}
-
-QString Tfomenu::Nav_szamla_status(const QString& key) { return NavSend::Nav_szamla_status(key); }
 
 void Tfomenu::nav_cim_ell()
 {
@@ -482,8 +445,6 @@ void Tfomenu::nav_cim_ell()
     if (customers && customers->isOpen() && !customers->isEmpty())
         ReportingRules::nav_cim_ell(*customers);
 }
-
-QString Tfomenu::NowStringbe() { return NavSend::NowStringbe(); }
 
 bool Tfomenu::nav_kornyezet_eles() const
 {
@@ -665,7 +626,7 @@ void Tfomenu::Image12DblClick()
 void Tfomenu::MenuItem23Click()
 {
     if (settings().kellsound)
-        hang(QStringLiteral("vege"));
+        ::hang(QStringLiteral("vege"));
     {
         Tabout_kv about(this);
         about.exec();

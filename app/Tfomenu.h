@@ -28,23 +28,17 @@ public:
     void FormActivate();
     void FormClose();
 
-    // Shared routines other windows call through the main window.
+    // Commits what an operation left open (at the close).
     void post_plus();
-    void hang(const QString& code);
-    QString datetostr_hosszu(const QDateTime& moment) const;
+    // The scheduler paused while a window works, resumed after it (with the pending-report
+    // warning).
     void utemezo_start();
     void utemezo_stop();
     bool van_dolga_az_utemezonek();   // true when the warning was shown
     bool internetnet_check();
     bool nav_kornyezet_eles() const;
-    // The reporting helpers the invoice windows call through the main window.
-    bool kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa);
-    QString nav_online_bekuldes(const QString& kod, const QString& kind);
-    QString Nav_szamla_status(const QString& key);
     // The buyer-address warning on the customer register's current row.
     void nav_cim_ell();
-    static QString NowStringbe();
-    static bool tonline_szamlakFilterRecord(const db::Record& r);
     // The picture the internet indicator shows now.
     QPixmap nav_eredmenyPicture() const;
     QList<QPixmap> ImageList1;   // 0: internet access on, 1: off
@@ -106,9 +100,8 @@ public:
     QLabel* Image12() const;
     db::Dataset* Table1() const { return table1_; }
 
-    // The main window's own tables: sounds, the print table, the colour names, and the
-    // send records (in `id` order) that the pending-report warning reads.
-    db::Dataset* dbsound;
+    // The main window's own tables: the print table, the colour names, and the send
+    // records (in `id` order) that the pending-report warning reads.
     db::Dataset* tptabla;
     db::Dataset* tszinek;
     db::Dataset* tonline_szamlak;
@@ -137,6 +130,3 @@ private:
     bool skipActivation_ = false;  // the next activation only ends that warning
     QElapsedTimer resumeWarned_;   // the warning shown on return from an invoice window
 };
-
-// The program's main window; set while one exists.
-extern Tfomenu* fomenu;

@@ -93,6 +93,6 @@ private:
     QList<QAction*> shortcuts_;
 };
 
-// The registers while they are open (the reporting code writes into their current header).
+// The registers while they are open; cleared when they close.
 extern Teladasok* eladasok;
 extern Teladasok* eladasok_deviza;
