@@ -2,7 +2,6 @@
 #include "invoicing/ReportState.h"
 #include "core/routines/Rounding.h"
 #include "core/settings/Settings.h"
-#include "core/db/Tadat.h"
 #include "core/db/Database.h"
 #include <QSqlError>
 #include <utility>
@@ -161,7 +160,7 @@ bool InvoiceRegister::beginNew()
     return true;
 }
 
-bool InvoiceRegister::beginCopy()
+bool InvoiceRegister::beginCopy(db::Dataset& customers)
 {
     saved_ = false;
     szerkesztesi_mod = QStringLiteral("INS");
@@ -193,13 +192,10 @@ bool InvoiceRegister::beginCopy()
         Table1->setValue(f, src.value(f));
     Table1->setValue(QStringLiteral("STORNO"), QString());
     // The customer register stands on the buyer, so the item dialog finds it.
-    if (adat) {
-        db::Dataset* c = adat->tugyfelek;
-        if (!c->isOpen())
-            c->open();
-        if (c->locate(QStringLiteral("kod"), src.text(QStringLiteral("AVKOD")), settings().kereses_opciok))
-            copiedBuyer_ = c->currentRecord();
-    }
+    if (!customers.isOpen())
+        customers.open();
+    if (customers.locate(QStringLiteral("kod"), src.text(QStringLiteral("AVKOD")), settings().kereses_opciok))
+        copiedBuyer_ = customers.currentRecord();
     return true;
 }
 

@@ -26,8 +26,9 @@ public:
 
     // New ("INS"): appends a header with the next number and fills the work file with blank rows.
     bool beginNew();
-    // Copy ("INS"): as new, with the current invoice's buyer, payment method and items.
-    bool beginCopy();
+    // Copy ("INS"): as new, with the current invoice's buyer (found in `customers`, left
+    // standing on it), payment method and items.
+    bool beginCopy(db::Dataset& customers);
     // Modify ("MOD"): refuses a closed invoice; puts the header into edit state and loads its items.
     bool beginModify();
     // "Kész" of the item dialog: header and items saved together. When the save fails the

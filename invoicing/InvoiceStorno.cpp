@@ -30,8 +30,8 @@ QString StornoView::nettoFt() const { return amount(netto * arfolyam); }
 QString StornoView::afaFt() const { return amount(afa * arfolyam); }
 QString StornoView::bruttoFt() const { return amount((netto + afa) * arfolyam) + QStringLiteral(" [HUF]"); }
 
-InvoiceStorno::InvoiceStorno(db::Dataset& headers, QString& mode)
-    : headers_(headers), mode_(mode), kind_(InvoiceKind::of(headers))
+InvoiceStorno::InvoiceStorno(db::Dataset& headers, QString& mode, db::Dataset& customers)
+    : headers_(headers), mode_(mode), customers_(customers), kind_(InvoiceKind::of(headers))
 {
 }
 
@@ -175,7 +175,7 @@ bool InvoiceStorno::confirmStorno(const QDate& datum)
         // customer register (found by the header's buyer code), the reporting mark.
         ItemEntry entry(&headers_, &mode_);
         entry.load();
-        entry.activate();
+        entry.activate(customers_);
         if (!entry.finish()) {
             // The step said why it refused; nothing is saved, as on a cancel.
             abandon(sourceId_);

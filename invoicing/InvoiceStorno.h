@@ -42,7 +42,8 @@ public:
     // carriage return and the authority's message), read fresh when asked.
     using ReportStatus = std::function<QString(const QString& key)>;
 
-    InvoiceStorno(db::Dataset& headers, QString& mode);
+    // `customers`: the customer register the storno's buyer is found in (left standing on it).
+    InvoiceStorno(db::Dataset& headers, QString& mode, db::Dataset& customers);
     // A storno header or date change still pending is dropped.
     ~InvoiceStorno();
     InvoiceStorno(const InvoiceStorno&) = delete;
@@ -88,6 +89,7 @@ private:
 
     db::Dataset& headers_;
     QString& mode_;
+    db::Dataset& customers_;
     const InvoiceKind& kind_;
     StornoView view_;
     Pending pending_ = Pending::None;

@@ -1,7 +1,6 @@
 #include "invoicing/ItemEntry.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
-#include "core/db/Tadat.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/routines/Rounding.h"
@@ -76,18 +75,15 @@ void ItemEntry::dropZeroRows()
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const WorkItem& w) { return w.KESZLET == 0; }), rows.end());
 }
 
-QString ItemEntry::activate(const std::optional<db::Record>& copiedBuyer)
+QString ItemEntry::activate(db::Dataset& customers, const std::optional<db::Record>& copiedBuyer)
 {
     const QString avkod = header_->text(QStringLiteral("AVKOD"));
     if (*mode_ != QLatin1String("INS")) {
-        if (adat) {
-            db::Dataset* c = adat->tugyfelek;
-            if (!c->isOpen())
-                c->open();
-            // A buyer missing from the register leaves the header's buyer as it is.
-            if (!avkod.isEmpty() && c->locate(QStringLiteral("kod"), avkod, settings().kereses_opciok))
-                buyer_ = c->currentRecord();
-        }
+        if (!customers.isOpen())
+            customers.open();
+        // A buyer missing from the register leaves the header's buyer as it is.
+        if (!avkod.isEmpty() && customers.locate(QStringLiteral("kod"), avkod, settings().kereses_opciok))
+            buyer_ = customers.currentRecord();
     } else if (copiedBuyer) {
         buyer_ = copiedBuyer;
     }

@@ -26,10 +26,10 @@ public:
     // nothing else (the dialog keeps its lines).
     void writeRows();
 
-    // Dialog activation: finds the buyer of an existing invoice (or takes the copied one);
-    // returns the search text for the customer picker: the buyer's code, or an empty text
-    // that empties the picker's search.
-    QString activate(const std::optional<db::Record>& copiedBuyer = std::nullopt);
+    // Dialog activation: finds the buyer of an existing invoice in `customers`, which is left
+    // standing on it (or takes the copied one); returns the search text for the customer
+    // picker: the buyer's code, or an empty text that empties the picker's search.
+    QString activate(db::Dataset& customers, const std::optional<db::Record>& copiedBuyer = std::nullopt);
     // The search text for the next customer pick: the one of the activation once, then a
     // null text that leaves the picker's own search as its last use left it.
     QString takeCustomerKey() { return std::exchange(customerKey_, QString()); }

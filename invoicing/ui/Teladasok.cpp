@@ -3,6 +3,7 @@
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
+#include "core/db/Tadat.h"
 #include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/GridRows.h"
@@ -322,7 +323,7 @@ void Teladasok::BitBtn2Click()
 void Teladasok::BitBtn_uj_masolvaClick()
 {
     platform::showErrors([this] {
-        if (Table1()->isEditing() || !reg_->beginCopy())
+        if (Table1()->isEditing() || !reg_->beginCopy(*adat->tugyfelek))
             return;
         runItemDialog();
     });
@@ -388,7 +389,7 @@ void Teladasok::BitBtn6Click()
 }
 void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
 {
-    InvoiceStorno storno(*Table1(), reg_->szerkesztesi_mod);
+    InvoiceStorno storno(*Table1(), reg_->szerkesztesi_mod, *adat->tugyfelek);
     if (begin(storno)) {
         Tfstornoimp fstornoimp(this);
         fstornoimp.fill(storno.view());

@@ -241,7 +241,7 @@ void Tszamlaimp1::showEvent(QShowEvent* e)
 void Tszamlaimp1::FormActivate()
 {
     activated_ = true;
-    entry_.activate(reg_->copiedBuyer());
+    entry_.activate(*adat->tugyfelek, reg_->copiedBuyer());
     model_->reload();
     if (settings().logika2)
         ui->ed_vonalkod->setFocus();

@@ -69,7 +69,7 @@ protected:
     {
         auto e = std::make_unique<ItemEntry>(reg.Table1, &reg.szerkesztesi_mod);
         e->load();
-        e->activate(reg.copiedBuyer());
+        e->activate(*adat->tugyfelek, reg.copiedBuyer());
         return e;
     }
     static db::Record customer(const QString& kod)

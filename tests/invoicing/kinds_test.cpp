@@ -145,7 +145,7 @@ TEST_P(KindsTest, CopyKeepsTheKindsColumnsAndIsNumberedByTheCheckedRule)
                                           : QVariantMap{{"bank", "HU99"}, {"STORNO", "x"}});
     reg->refresh();
     reg->Table1->last();
-    ASSERT_TRUE(reg->beginCopy());
+    ASSERT_TRUE(reg->beginCopy(*adat->tugyfelek));
     EXPECT_EQ(reg->Table1->text("KOD"), "2026-00002");
     EXPECT_EQ(reg->Table1->text("AVKOD"), "V0001");
     EXPECT_EQ(reg->Table1->text("STORNO"), "");
@@ -162,7 +162,7 @@ TEST_P(KindsTest, CopyKeepsTheKindsColumnsAndIsNumberedByTheCheckedRule)
     addKindHeader("2026-0000x");
     reg->refresh();
     reg->Table1->first();
-    EXPECT_FALSE(reg->beginCopy());
+    EXPECT_FALSE(reg->beginCopy(*adat->tugyfelek));
     EXPECT_TRUE(dialogs.shown.last().contains("nem olvasható")) << dialogs.shown.join("|").toStdString();
     EXPECT_FALSE(reg->Table1->isEditing());
 }
@@ -280,7 +280,7 @@ TEST_P(KindsTest, StornoIsRefusedWhileTheCancelledInvoicesReportIsUnsettled)
     reg->refresh();
     ASSERT_TRUE(reg->Table1->locate("KOD", "2026-00001"));
     QString asked;
-    InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     const QString refusal = storno.refusals([&](const QString& key) {
         asked = key;
         return QStringLiteral("Elutasítva\rHibás adószám");

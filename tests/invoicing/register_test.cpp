@@ -145,7 +145,7 @@ TEST_F(RegisterTest, CopyTakesBuyerAndItemsUnderANewNumber)
 {
     const QString src = saveNewInvoice();
     adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002"));
-    ASSERT_TRUE(reg->beginCopy());
+    ASSERT_TRUE(reg->beginCopy(*adat->tugyfelek));
     const auto work = ItemWorkFile::read();
     ASSERT_EQ(work.size(), 80);
     EXPECT_EQ(work[0].CIKKSZAM, QStringLiteral("C0001"));

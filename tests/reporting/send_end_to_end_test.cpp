@@ -61,7 +61,7 @@ protected:
         EXPECT_TRUE(reg->beginNew());
         ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
         e.load();
-        e.activate();
+        e.activate(*adat->tugyfelek);
         EXPECT_TRUE(adat->tugyfelek->locate("kod", "V0001"));
         e.chooseBuyer(adat->tugyfelek->currentRecord());
         for (int i = 0; i < lines.size(); ++i) {
@@ -199,7 +199,7 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     ASSERT_TRUE(reg->Table1->locate("KOD", orig));
     QString kod;
     {
-        InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod);
+        InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
         ASSERT_TRUE(storno.begin(&NavSend::Nav_szamla_status)) << dialogs.shown.join("|").toStdString();
         EXPECT_EQ(storno.view().brutto(), "-10 840,00 [HUF]");
         kod = reg->Table1->text("KOD");
@@ -306,7 +306,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     ASSERT_TRUE(reg->beginNew());
     ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
     e.load();
-    e.activate();
+    e.activate(*adat->tugyfelek);
     ASSERT_TRUE(e.setRateText(QStringLiteral("356,72")));
     ASSERT_TRUE(adat->tugyfelek->locate("kod", "V0001"));
     e.chooseBuyer(adat->tugyfelek->currentRecord());
@@ -379,7 +379,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     EXPECT_TRUE(preview[0].contains("1. példány."));
 
     // Storno through the same storno rules: the dialog shows euros and forints.
-    InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno storno(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(storno.begin(&NavSend::Nav_szamla_status)) << dialogs.shown.join("|").toStdString();
     EXPECT_TRUE(storno.view().brutto().endsWith(" [EUR]"));
     EXPECT_TRUE(storno.view().showForint());
@@ -411,7 +411,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
 
     // A second storno of the same invoice is refused with the first storno's number.
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    InvoiceStorno again(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno again(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     dialogs.shown.clear();
     EXPECT_FALSE(again.begin(&NavSend::Nav_szamla_status));
     EXPECT_TRUE(dialogs.shown.join("|").contains("Ez a számla már sztornózott a 2026-00002 bizonylattal."));

@@ -43,7 +43,7 @@ protected:
         EXPECT_TRUE(reg->beginNew());
         ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
         e.load();
-        e.activate();
+        e.activate(*adat->tugyfelek);
         EXPECT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), buyer));
         e.chooseBuyer(adat->tugyfelek->currentRecord());
         reg->Table1->setValue(QStringLiteral("FIZMOD"), fizmod);
@@ -82,7 +82,7 @@ protected:
     // The storno of the register's current invoice, confirmed with `datum` (or cancelled).
     QString storno(const QDate& datum, bool confirm = true, const InvoiceStorno::ReportStatus& status = nostatus())
     {
-        InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod);
+        InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
         if (!s.begin(status))
             return {};
         view = s.view();
@@ -189,7 +189,7 @@ TEST_F(StornoTest, StornoTakesTheNextNumberTheBuyerAndTheNegatedLines)
 TEST_F(StornoTest, DialogWorkFileHoldsTheNegatedLinesWithTheNarrowUnitField)
 {
     standardInvoice();
-    InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s.begin(nostatus()));
     EXPECT_EQ(reg->szerkesztesi_mod, QStringLiteral("INSST"));
     EXPECT_EQ(reg->Table1->state(), db::Dataset::State::Insert);
@@ -350,7 +350,7 @@ TEST_F(StornoTest, MendedFault_CancelledDialogOrFailedSaveLeavesNothing)
     // The storno object going away with its header pending (an error on the way) drops it too.
     ASSERT_TRUE(onInvoice(kod));
     {
-        InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod);
+        InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
         ASSERT_TRUE(s.begin(nostatus()));
     }
     EXPECT_FALSE(reg->Table1->isEditing());
@@ -430,7 +430,7 @@ TEST_F(StornoTest, DateChangeTouchesOnlyTheDates)
     const auto linesBefore = items(kod);
     ASSERT_TRUE(onInvoice(kod));
 
-    InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s.beginDateChange());
     EXPECT_EQ(reg->szerkesztesi_mod, QStringLiteral("MOD"));
     EXPECT_EQ(s.view().kod_hosszu, QStringLiteral("2026-00002/BSZ")) << "its own number";
@@ -444,7 +444,7 @@ TEST_F(StornoTest, DateChangeTouchesOnlyTheDates)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << "the previous invoice's date is allowed: " << dialogs.shown.join("|").toStdString();
 
     ASSERT_TRUE(onInvoice(kod));
-    InvoiceStorno s2(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno s2(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s2.beginDateChange());
     ASSERT_TRUE(s2.confirm(QDate(2026, 3, 12)));
     QVariantMap after = row(QStringLiteral("mszkifej"), kod);
@@ -464,7 +464,7 @@ TEST_F(StornoTest, DateChangeTouchesOnlyTheDates)
 
     // Cancelled: nothing changes.
     ASSERT_TRUE(onInvoice(kod));
-    InvoiceStorno s3(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno s3(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s3.beginDateChange());
     s3.cancel();
     EXPECT_FALSE(reg->Table1->isEditing());
@@ -481,7 +481,7 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
     db::Database::instance().exec(QStringLiteral("DELETE FROM mszkifej WHERE KOD = '2026-00001'"));
     ASSERT_TRUE(onInvoice(kod));
     dialogs.shown.clear();
-    InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s.beginDateChange());
     ASSERT_TRUE(s.confirm(QDate(2026, 3, 6)));
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral(
@@ -491,7 +491,7 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
     db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L' WHERE KOD = ?"), {kod});
     ASSERT_TRUE(onInvoice(kod));
     dialogs.shown.clear();
-    InvoiceStorno s2(*reg->Table1, reg->szerkesztesi_mod);
+    InvoiceStorno s2(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     EXPECT_FALSE(s2.beginDateChange());
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
     EXPECT_FALSE(reg->Table1->isEditing());

@@ -37,7 +37,7 @@ TEST_F(InvoiceTest, Screenshots)
         EXPECT_TRUE(reg.beginNew());
         ItemEntry e(reg.Table1, &reg.szerkesztesi_mod);
         e.load();
-        e.activate();
+        e.activate(*adat->tugyfelek);
         adat->tugyfelek->locate(QStringLiteral("kod"), buyer);
         e.chooseBuyer(adat->tugyfelek->currentRecord());
         reg.Table1->setValue(QStringLiteral("FIZMOD"), fizmod);
