@@ -78,12 +78,10 @@ void showSoundSettings(QWidget* parent)
 void showStockCard(QWidget* parent)
 {
     // A cancelled choice opens no card.
-    if (!pickers::product({}, QStringLiteral("Kiválasztás"), QStringLiteral("Kilépés")))
+    const auto product = pickers::product({}, QStringLiteral("Kiválasztás"), QStringLiteral("Kilépés"));
+    if (!product)
         return;
-    db::Dataset* products = adat ? adat->tcikktorzs : nullptr;
-    if (!products || !products->isOpen() || products->isEmpty())
-        return;
-    Tforakkarton card(products->text(QStringLiteral("KOD")), products->text(QStringLiteral("NEV")), parent);
+    Tforakkarton card(product->text(QStringLiteral("KOD")), product->text(QStringLiteral("NEV")), parent);
     card.exec();
 }
 

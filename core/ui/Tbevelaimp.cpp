@@ -91,10 +91,10 @@ static void setField(db::Dataset* ds, const QString& field, const QVariant& v)
 
 void Tbevelaimp::btirszamClick()
 {
-    if (pickers::town()) {
+    if (const auto town = pickers::town()) {
         db::Dataset* ds = fugyfelek_->dataset();
-        setField(ds, QStringLiteral("IRSZAM"), adat->tvarosok->text(QStringLiteral("KOD")));
-        setField(ds, QStringLiteral("VAROS"), adat->tvarosok->text(QStringLiteral("NEV")));
+        setField(ds, QStringLiteral("IRSZAM"), town->text(QStringLiteral("KOD")));
+        setField(ds, QStringLiteral("VAROS"), town->text(QStringLiteral("NEV")));
     }
     ui->DBEirszam->setFocus();
 }

@@ -173,18 +173,14 @@ void Tdatumtolig::negyedevChange()
 
 void Tdatumtolig::BitBtn_avkodClick()
 {
-    if (!pickers::customer() || !adat)
-        return;
-    const db::Dataset& c = *adat->tugyfelek;
-    ui->Ed_avkod->setText(c.text(QStringLiteral("KOD")) + u' ' + c.text(QStringLiteral("NEV1")));
+    if (const auto c = pickers::customer())
+        ui->Ed_avkod->setText(c->text(QStringLiteral("KOD")) + u' ' + c->text(QStringLiteral("NEV1")));
 }
 
 void Tdatumtolig::BitBtn_cikknevClick()
 {
-    if (!pickers::product() || !adat)
-        return;
-    const db::Dataset& p = *adat->tcikktorzs;
-    ui->Ed_cikkszamnev->setText(p.text(QStringLiteral("KOD")) + u' ' + p.text(QStringLiteral("NEV")));
+    if (const auto p = pickers::product())
+        ui->Ed_cikkszamnev->setText(p->text(QStringLiteral("KOD")) + u' ' + p->text(QStringLiteral("NEV")));
 }
 
 void Tdatumtolig::BitBtn3Click()

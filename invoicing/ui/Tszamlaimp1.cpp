@@ -315,8 +315,9 @@ void Tszamlaimp1::showBuyer()
 void Tszamlaimp1::BitBtn3Click()
 {
     platform::showErrors([&] {
-        if (pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"), QStringLiteral("Bezárás")) && adat) {
-            entry_.chooseBuyer(adat->tugyfelek->currentRecord());
+        if (const auto customer = pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"),
+                                                    QStringLiteral("Bezárás"))) {
+            entry_.chooseBuyer(*customer);
             showBuyer();
         }
         ui->Dbe_rendmod->setFocus();
@@ -363,11 +364,11 @@ void Tszamlaimp1::chooseProduct(int row, bool byClick)
         // A foreign-currency line picked by mouse gets the register as a picker: "Kiválasztás"
         // takes the product, "Mégse" leaves the line as it was.
         const QString& key = entry_.rows[row].CIKKSZAM;
-        const bool chosen = byClick && entry_.kind().foreignCurrency
+        const std::optional<db::Record> chosen = byClick && entry_.kind().foreignCurrency
             ? pickers::product(key, QStringLiteral("Kiválasztás"), QStringLiteral("Bezárás"))
             : pickers::product(key);
-        if (chosen && adat) {
-            const QString err = entry_.applyProduct(row, *adat->tcikktorzs);
+        if (chosen) {
+            const QString err = entry_.applyProduct(row, *chosen);
             if (!err.isEmpty())
                 platform::dialogs().error(err);
             model_->rowChanged(row);
@@ -421,8 +422,10 @@ void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
 void Tszamlaimp1::chooseClassification(int row)
 {
     platform::showErrors([&] {
-        if (row >= 0 && row < entry_.rows.size() && pickers::classificationCode(entry_.rows[row].ITJ) && adat) {
-            entry_.setClassification(row, adat->titjsztj->text(QStringLiteral("KOD")));
+        if (row < 0 || row >= entry_.rows.size())
+            return;
+        if (const auto code = pickers::classificationCode(entry_.rows[row].ITJ)) {
+            entry_.setClassification(row, code->text(QStringLiteral("KOD")));
             model_->rowChanged(row);
         }
     });

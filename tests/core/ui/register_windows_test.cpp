@@ -76,7 +76,9 @@ TEST_F(RegisterWindowTest, PickerDecidesByTheResultAfterACancelAndAfterAPick)
     RegisterWindow* w = registers::customersWindow();
     // a pick: Enter on the preset row
     whenShown([](QWidget* m) { key(static_cast<RegisterWindow*>(m)->grid(), Qt::Key_Return); });
-    EXPECT_TRUE(pickers::customer(QStringLiteral("00041")));
+    const std::optional<db::Record> chosen = pickers::customer(QStringLiteral("00041"));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text(QStringLiteral("KOD")), QStringLiteral("00041")) << "the chosen row is given back";
     EXPECT_EQ(kod(adat->tugyfelek), QStringLiteral("00041"));
     // a cancel after a pick
     whenShown([](QWidget* m) { key(static_cast<RegisterWindow*>(m)->grid(), Qt::Key_Escape); });
