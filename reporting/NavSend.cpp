@@ -231,7 +231,6 @@ private:
         if (sub.unknown)
             return outcome(Kind::Unknown, sub.error + QStringLiteral("\r\r") + kUnknownText);
         // Refused as a request, or never reached the service: the authority does not hold it.
-        ReportState::setClosed(key_);
         return failedBeforeSending(sub.error);
     }
 
@@ -338,11 +337,6 @@ private:
 QString NavSend::NowStringbe() { return TFnavonline_indy::NowStringbe(); }
 
 bool NavSend::isDone(const QString& state) { return state.left(7) == QLatin1String("Rendben"); }
-
-bool NavSend::isFailed(const QString& state)
-{
-    return state == QStringLiteral("Elutasítva") || state == QLatin1String("Hiba!");
-}
 
 ReportOutcome NavSend::report(const QString& kod, const QString& kindCode, ReportTrigger trigger, const Busy& busy)
 {

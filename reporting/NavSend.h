@@ -30,8 +30,6 @@ public:
 
     // "Rendben" and "Rendben (mfr)".
     static bool isDone(const QString& state);
-    // "Elutasítva" and "Hiba!": the transaction ended without the invoice being accepted.
-    static bool isFailed(const QString& state);
 
     // Filter of the pending-report warning: records of closed invoices whose report is not finished.
     static bool tonline_szamlakFilterRecord(const db::Record& r);

@@ -22,7 +22,6 @@ public:
     bool locate(const QString& key);
     // Works on the record that is current in `records` (the diagnostics window's selection).
     bool useCurrentRow();
-    bool hasRecord() const { return id_ >= 0; }
     QString key() const;
     QString text(const QString& column) const;
 

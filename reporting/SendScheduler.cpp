@@ -95,16 +95,6 @@ bool SendScheduler::Table1FilterRecord(const db::Record& r)
     return r.text(QStringLiteral("result_kod")).left(7) != kRendben;
 }
 
-QString SendScheduler::headerTableOf(const QString& key)
-{
-    QString table;
-    if (key.contains(QLatin1String("DEV")))
-        table = InvoiceKind::foreign().headerTable;
-    if (key.contains(QLatin1String("BSZ")))
-        table = InvoiceKind::forint().headerTable;
-    return table;
-}
-
 void SendScheduler::FormCreate()
 {
     Timer1.setInterval(kInterval);

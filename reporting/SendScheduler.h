@@ -51,8 +51,6 @@ public:
     void Timer1Timer();       // one tick
     static bool Table1FilterRecord(const db::Record& r);
     static bool isRejected(const QString& state);
-    // "mszkifej_deviza" for a "DEV" key, "mszkifej" for a "BSZ" key, empty for neither.
-    static QString headerTableOf(const QString& key);
 
 signals:
     void changed();           // labels, log line or rows changed

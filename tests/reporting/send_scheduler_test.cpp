@@ -150,13 +150,6 @@ TEST_F(SchedulerTest, OneRecordPerTickInRoundRobinUntilEveryOneIsDoneOrRejected)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(" | ").toStdString();
 }
 
-TEST_F(SchedulerTest, HeaderTableFollowsTheKindInTheKey)
-{
-    EXPECT_EQ(SendScheduler::headerTableOf("2026-00001/BSZ"), "mszkifej");
-    EXPECT_EQ(SendScheduler::headerTableOf("2026-00001/DEV"), "mszkifej_deviza");
-    EXPECT_EQ(SendScheduler::headerTableOf("2026-00001/XYZ"), "");
-}
-
 struct FaultCase {
     const char* name;
     std::function<void()> fault;
