@@ -38,7 +38,7 @@ ReportOutcome carryOn(db::Dataset& h, const InvoiceClosing::Reporting& r, Report
 {
     const InvoiceKind& kind = InvoiceKind::of(h);
     const qint64 id = h.currentId();
-    const ReportOutcome o = r.report(h.text(QStringLiteral("KOD")), kind.code, trigger);
+    ReportOutcome o = r.report(h.text(QStringLiteral("KOD")), kind.code, trigger);
     h.refresh();
     h.moveToId(id);
     return o;

@@ -46,7 +46,7 @@ void header(const QString& key, const QString& assignments, QVariantList params)
 
 // The record's state and the header's mark change together or not at all.
 void change(const QString& key, State s, const QString& headerAssignments, const QVariantList& headerParams,
-            const QString& recordAssignments = {}, QVariantList recordParams = {})
+            const QString& recordAssignments = {}, const QVariantList& recordParams = {})
 {
     db::Transaction tx;
     QString assignments = QStringLiteral("allapot = ?");

@@ -68,7 +68,7 @@ QString SendRecordStore::newRequestId(const QString& prefix, const QString& shor
     const qint64 row = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     // 8 + 14 + up to 8 characters: within the 30 the interface allows. The row number makes
     // the id unique in this database; the timestamp keeps it so after a restored backup.
-    const QString id = prefix + shortTimestamp + QString::number(row % 100000000);
+    QString id = prefix + shortTimestamp + QString::number(row % 100000000);
     db.exec(QStringLiteral("UPDATE nav_keresek SET requestid = ? WHERE id = ?"), {id, row});
     tx.commit();
     return id;

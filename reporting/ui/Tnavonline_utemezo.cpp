@@ -34,7 +34,7 @@ public:
 
 QString resultText(const db::Record& r)
 {
-    const QString state = r.text(QStringLiteral("result_kod"));
+    QString state = r.text(QStringLiteral("result_kod"));
     if (SendScheduler::isRejected(state))
         return QStringLiteral("ELUTASÍTVA - javítandó: ") + r.text(QStringLiteral("result_message"));
     return state;
