@@ -110,7 +110,7 @@ Issuer readIssuer()
         QStringLiteral("SELECT ADOSZAM, euadoszam, TULAJDONOS, TULAJDON1, IRSZAM, VAROS, r_kerulet, r_cimnev, r_jelleg,"
                        " r_hazszam, r_epulet, r_lepcsohaz, r_szint, r_ajto FROM \"system\" ORDER BY id LIMIT 1"));
     Issuer i;
-    if (!q.next())
+    if (!db::nextRow(q))
         return i;
     i.party.adoszam = text(q, 0);
     i.euadoszam = text(q, 1);
@@ -155,9 +155,9 @@ public:
         }
         QSqlQuery* found = &exact_;
         exportqueries::run(exact_, {avkod});
-        if (!exact_.next()) {
+        if (!db::nextRow(exact_)) {
             exportqueries::run(prefix_, {avkod.size(), avkod});
-            found = prefix_.next() ? &prefix_ : nullptr;
+            found = db::nextRow(prefix_) ? &prefix_ : nullptr;
         }
         if (found) {
             p.adoszam = text(*found, 0);
@@ -255,10 +255,10 @@ void writeFileHead(XmlFileWriter& w, const Options& o, int total, const QString&
     auto& d = db::Database::instance();
     QSqlQuery first = d.exec(QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id LIMIT 1"),
                              params);
-    first.next();
+    db::nextRow(first);
     QSqlQuery last = d.exec(
         QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id DESC LIMIT 1"), params);
-    last.next();
+    db::nextRow(last);
     w.line(QLatin1StringView("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"));
     w.line(QLatin1StringView("<szamlak xmlns=\"http://schemas.nav.gov.hu/2013/szamla\""
                              " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"));
@@ -385,7 +385,7 @@ Outcome run(const Options& o, const Progress& progress)
     Buyers buyers;
     const bool fordAdo = o.kindCode == QLatin1String("FAD");
     int done = 0;
-    while (heads.next()) {
+    while (db::nextRow(heads)) {
         const double stored = heads.value(hARFOLYAM).toDouble();
         const double rate = stored == 0 || stored == 1 ? 1.0 : stored;
         const QString storno = text(heads, hSTORNO).trimmed();
@@ -395,7 +395,7 @@ Outcome run(const Options& o, const Progress& progress)
         writeBuyer(w, buyers.of(heads));
         Sums sums;
         exportqueries::run(items, {heads.value(hKOD)});
-        while (items.next())
+        while (db::nextRow(items))
             writeItem(w, items, rate, sums);
         items.finish();
         writeClausesAndPayment(w, heads, storno, fordAdo);

@@ -15,7 +15,7 @@ void DeclarantRows::load()
     modified_ = false;
     const db::Columns& cols = db::Database::instance().columns(table_);
     QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT rowid, * FROM \"%1\" ORDER BY rowid").arg(table_));
-    while (q.next()) {
+    while (db::nextRow(q)) {
         Row r;
         r.rowid = q.value(0).toLongLong();
         r.values.resize(cols.count());

@@ -17,7 +17,7 @@ NavCredentials NavCredentials::load()
     QSqlQuery q = db::Database::instance().exec(
         QStringLiteral("SELECT techn_user_name, techn_user_password, techn_user_changekey, techn_user_signkey "
                        "FROM nav_tech_user ORDER BY id DESC LIMIT 1"));
-    if (q.next()) {
+    if (db::nextRow(q)) {
         c.login = q.value(0).toString();
         const QString stored = q.value(1).toString();
         // The password is kept as its hash; a row from an older program may still hold it in clear.

@@ -375,7 +375,7 @@ QString NavSend::Nav_szamla_status(const QString& key)
         QStringLiteral("SELECT allapot, result_kod, result_message FROM nav_online_szamlak WHERE szamlaszam = ? "
                        "ORDER BY id LIMIT 1"),
         {key});
-    if (!row.next())
+    if (!db::nextRow(row))
         return QStringLiteral("Nincs");
     const State state = ReportState::parse(row.value(0).toString());
     if (state == State::Done || isDone(row.value(1).toString()))

@@ -197,7 +197,7 @@ int fill(const QString& filter, const QString& from, const QString& to, const Pr
                                             " kod_hosszu, STORNO, SZAMLFT, AFA_ERTEK, devizakod, arfolyam, FIZMOD"
                                             " FROM \"%1\" WHERE %2 ORDER BY KOD, id")
                                  .arg(table, InvoiceKind::notSeed()));
-        while (h.next()) {
+        while (db::nextRow(h)) {
             const QString kod = text(h, 0);
             const QDate datum = db::parseDate(h.value(1));
             const QString t = datum.isValid() ? dateText(datum) : QString();
@@ -234,7 +234,7 @@ int pageCount()
 {
     QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT datum FROM bizfej_work ORDER BY datumkod, id"));
     Pager pager;
-    while (q.next())
+    while (db::nextRow(q))
         pager.next(shownDate(q.value(0)));
     return pager.started() ? pager.page() + 1 : 1;
 }
@@ -248,9 +248,9 @@ Outcome writeTo(XmlFileWriter& w, const QString& from, const QString& to, const 
 
     QSqlQuery q = db::Database::instance().exec(kRows);
     Pager pager;
-    bool haveRow = q.next();
+    bool haveRow = db::nextRow(q);
     pageHeader(w, 1, haveRow ? shownDate(q.value(0)) : QString(), declarants);
-    for (; haveRow; haveRow = q.next()) {
+    for (; haveRow; haveRow = db::nextRow(q)) {
         const QString date = shownDate(q.value(0));
         if (pager.next(date))
             pageHeader(w, pager.page(), date, declarants);

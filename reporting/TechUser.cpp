@@ -26,7 +26,7 @@ Stored load()
     QSqlQuery q = db::Database::instance().exec(
         QStringLiteral("SELECT techn_user_name, techn_user_password, techn_user_changekey, techn_user_signkey "
                        "FROM nav_tech_user ORDER BY id DESC LIMIT 1"));
-    if (!q.next())
+    if (!db::nextRow(q))
         return s;
     s.present = true;
     s.login = q.value(0).toString();

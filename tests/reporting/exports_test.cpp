@@ -437,6 +437,41 @@ TEST_F(PtgszlahTest, DeclarantRowsWithoutKeyAreEditedAppendedAndRemoved)
     EXPECT_EQ(penzatv.value(QStringLiteral("tulajdonos")).toString(), QStringLiteral("Bolt & Pénztár"));
 }
 
+TEST_F(PtgszlahTest, MendedFault_ADamagedHeaderTableStopsBothExportsNamingTheDamage)
+{
+    {
+        db::Transaction tx;
+        addInvoices(400, QDate(2026, 3, 12), 1000);
+        tx.commit();
+    }
+    damageTablePage(QStringLiteral("mszkifej"), 5);
+    const QString damaged = QStringLiteral("Az adatbázisfájl sérült");
+
+    auditexport::Options audit;
+    audit.kindCode = QStringLiteral("BSZ");
+    audit.tables = *auditexport::tablesOfKind(audit.kindCode);
+    audit.from = QStringLiteral("2026.03.01");
+    audit.to = QStringLiteral("2026.03.31");
+    audit.exportDate = QStringLiteral("2026.03.31");
+    audit.path = path(auditexport::fileNameOf(audit.kindCode));
+    try {
+        auditexport::run(audit);
+        ADD_FAILURE() << "the audit file was written without the invoices past the damage";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(damaged)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(audit.path));
+
+    try {
+        ptgszlah::run(path(QStringLiteral("ptgszlah202603.xml")), QStringLiteral("Készpénz"), QStringLiteral("2026.03.01"),
+                      QStringLiteral("2026.03.31"), declarants());
+        ADD_FAILURE() << "the form was written without the invoices past the damage";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().startsWith(damaged)) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("ptgszlah202603.xml"))));
+}
+
 TEST_F(PtgszlahTest, FileThatCannotBeCreatedStopsTheRunBeforeTheWorkTableIsTouched)
 {
     int rows = 0;
