@@ -150,7 +150,7 @@ void Tfugyfelek::BitBtn5Click()
     if (::dolgozom)
         ::dolgozom->begin(dataset()->recordCount());
     int n = 0;
-    platform::showErrors([&] {
+    const bool checked = platform::showErrors([&] {
         customerrules::checkAll(*dataset(), [&](const QString& mitcsinalok) {
             if (::dolgozom)
                 ::dolgozom->step(++n, mitcsinalok);
@@ -158,7 +158,9 @@ void Tfugyfelek::BitBtn5Click()
     });
     if (::dolgozom)
         ::dolgozom->finish();
-    platform::dialogs().message(QStringLiteral("Az ellenőrzés befejeződött"));
+    // A check an error stopped is not announced as finished.
+    if (checked)
+        platform::dialogs().message(QStringLiteral("Az ellenőrzés befejeződött"));
 }
 
 void Tfugyfelek::BitBtn_adoszam_navellClick()

@@ -482,6 +482,18 @@ TEST_F(RegisterWindowTest, MendedFault_CheckAllIsTheFormalCheckAndAsksTheAuthori
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM ugyfelek WHERE informacio_nav <> ''")).toInt(), 0);
 }
 
+TEST_F(RegisterWindowTest, MendedFault_CheckAllStoppedByAnErrorIsNotAnnouncedAsFinished)
+{
+    Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET ADOSZAM='12345676-2-41'"));
+    Database::instance().exec(QStringLiteral(
+        "CREATE TRIGGER tele BEFORE UPDATE ON ugyfelek BEGIN SELECT RAISE(ABORT, 'a lemez megtelt'); END"));
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    w->dataset()->refresh();
+    child<QPushButton>(w, "BitBtn5")->click();
+    ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("a lemez megtelt"))) << dialogs.shown.first().toStdString();
+}
+
 TEST_F(RegisterWindowTest, NamedDaysShowTheWeekdayOfTheChosenYearAndRefuseANonYear)
 {
     Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
