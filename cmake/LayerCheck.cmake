@@ -3,7 +3,7 @@
 #     headers (ui/, ui_*.h), nothing of app/;
 #   core/ (logic and windows): nothing of invoicing/ or reporting/;
 #   core/'s logic folders stand in this order, each using only the ones below it:
-#     db; platform; report, settings; routines; models; registers, backup, maintenance;
+#     base; db; platform; report, settings; routines; models; registers, backup, maintenance;
 #   invoicing/ logic: nothing of reporting/ (reporting may use invoicing, not the other way round);
 #   windows of a subsystem: no other subsystem's windows except core/ui, nothing of app/;
 #   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows.
@@ -26,15 +26,16 @@ foreach(dir ${WIDGET_HEADER_DIRS})
 endforeach()
 
 # The rank of each logic folder of core/ (a folder uses only lower ranks, and itself).
-set(core_rank_db 0)
-set(core_rank_platform 1)
-set(core_rank_report 2)
-set(core_rank_settings 2)
-set(core_rank_routines 3)
-set(core_rank_models 4)
-set(core_rank_registers 5)
-set(core_rank_backup 5)
-set(core_rank_maintenance 5)
+set(core_rank_base 0)
+set(core_rank_db 1)
+set(core_rank_platform 2)
+set(core_rank_report 3)
+set(core_rank_settings 3)
+set(core_rank_routines 4)
+set(core_rank_models 5)
+set(core_rank_registers 6)
+set(core_rank_backup 6)
+set(core_rank_maintenance 6)
 
 set(errors "")
 foreach(rel ${files})

@@ -212,9 +212,7 @@ template <class F> bool shown(F&& f)
     try {
         f();
         return true;
-    } catch (const report::LayoutError& e) {
-        platform::dialogs().error(e.message());
-    } catch (const db::DbError& e) {
+    } catch (const AppError& e) {   // the layout's or the database's
         platform::dialogs().error(e.message());
     }
     return false;

@@ -7,18 +7,9 @@
 #include <utility>
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceNumbering.h"
-
-namespace {
-
-QString errorText(const std::exception& e)
-{
-    if (auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->message();
-    return QString::fromLocal8Bit(e.what());
-}
-} // namespace
 
 InvoiceRegister::InvoiceRegister(QObject* parent) : InvoiceRegister(InvoiceKind::forint(), parent) {}
 
@@ -154,7 +145,7 @@ bool InvoiceRegister::beginNew()
         ItemWorkFile::write({}, num.kod, true);
     } catch (const std::exception& e) {
         Table1->cancel();
-        platform::dialogs().error(errorText(e));
+        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Never));
         return false;
     }
     return true;
@@ -184,7 +175,7 @@ bool InvoiceRegister::beginCopy(db::Dataset& customers)
     try {
         ItemWorkFile::write(rows, src.text(QStringLiteral("KOD")), true);
     } catch (const std::exception& e) {
-        platform::dialogs().error(errorText(e));
+        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Never));
         return false;
     }
     appendHeader(num.kod);
@@ -238,7 +229,7 @@ bool InvoiceRegister::beginModify()
     try {
         tetelbeolv();
     } catch (const std::exception& e) {
-        platform::dialogs().error(errorText(e));
+        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Never));
         return false;
     }
     Table1->edit();
@@ -273,7 +264,7 @@ std::optional<QString> InvoiceRegister::store()
             Table1->refresh();
             Table1->resumeEdit(typed);
         }
-        return errorText(e);
+        return platform::errorText(e, platform::DbPrefix::Never);
     }
     saved_ = true;
     itemsKod_.clear();

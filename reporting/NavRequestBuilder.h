@@ -1,16 +1,15 @@
 #pragma once
+#include "core/base/AppError.h"
 #include <QDateTime>
 #include <QDomDocument>
 #include <QString>
 #include <functional>
-#include <stdexcept>
 
 // An error of the client that ends one operation: a template that cannot be read, a
 // request or reply file that cannot be written.
-class NavError : public std::runtime_error {
+class NavError : public AppError {
 public:
-    explicit NavError(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
-    QString text;
+    using AppError::AppError;
 };
 
 // The technical user and the software identity every request carries. The password is held

@@ -2,6 +2,7 @@
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/Clock.h"
 #include "core/settings/AppStartup.h"
 #include "core/settings/Settings.h"
@@ -347,9 +348,9 @@ ReportOutcome NavSend::report(const QString& kod, const QString& kindCode, Repor
         d = std::make_unique<Driver>(kod, InvoiceKind::ofCode(kindCode), trigger, b);
         return d->run();
     } catch (const NavError& e) {
-        return d ? d->afterError(e.text) : ReportOutcome{Kind::NotReported, {}, e.text};
+        return d ? d->afterError(e.message()) : ReportOutcome{Kind::NotReported, {}, e.message()};
     } catch (const db::DbError& e) {
-        const QString text = QStringLiteral("Adatbázis hiba: %1").arg(e.message());
+        const QString text = platform::errorText(e, platform::DbPrefix::Always);
         try {
             return d ? d->afterError(text) : ReportOutcome{Kind::NotReported, {}, text};
         } catch (const db::DbError&) {

@@ -1,6 +1,5 @@
 #include "reporting/SendScheduler.h"
 #include "core/db/Database.h"
-#include "core/db/DbError.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
@@ -154,9 +153,7 @@ void SendScheduler::Timer1Timer()
                 fail(key, (boxes.shown + boxes.asked).join(QLatin1Char(' ')));
         }
     } catch (const std::exception& e) {
-        const auto* nav = dynamic_cast<const NavError*>(&e);
-        const auto* dbe = dynamic_cast<const db::DbError*>(&e);
-        fail(key, nav ? nav->text : dbe ? QStringLiteral("Adatbázis hiba: %1").arg(dbe->message()) : QString::fromStdString(e.what()));
+        fail(key, platform::errorText(e, platform::DbPrefix::Always));
     } catch (...) {
         fail(key, platform::unknownErrorText());
     }

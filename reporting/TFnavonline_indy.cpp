@@ -2,7 +2,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
-#include "core/db/DbError.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "reporting/NavCrypto.h"
@@ -33,10 +33,8 @@ bool guarded(const F& f, const std::function<void(const QString&)>& tell)
 {
     try {
         return f();
-    } catch (const NavError& e) {
-        tell(e.text);
-    } catch (const db::DbError& e) {
-        tell(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+    } catch (const AppError& e) {
+        tell(platform::errorText(e, platform::DbPrefix::Always));
     }
     return false;
 }

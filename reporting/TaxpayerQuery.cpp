@@ -1,5 +1,5 @@
 #include "reporting/TaxpayerQuery.h"
-#include "core/db/DbError.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
 #include "reporting/TFnavonline_indy.h"
 #include "reporting/TechUser.h"
@@ -100,10 +100,8 @@ TaxpayerAnswer vevoadoszam_ell(const QString& digits)
         reply.setContent(a.body.toUtf8());
         writeFile(base + QStringLiteral("_reply.xml"), QByteArray("\xEF\xBB\xBF") + reply.toByteArray(2));
         return readReply(a.body);
-    } catch (const NavError& e) {
-        return notAsked(e.text);
-    } catch (const db::DbError& e) {
-        return notAsked(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+    } catch (const AppError& e) {
+        return notAsked(platform::errorText(e, platform::DbPrefix::Always));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "reporting/TechUser.h"
 #include "reporting/NavClient.h"
 #include "core/db/Database.h"
-#include "core/db/DbError.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
 #include "core/settings/Settings.h"
 #include "reporting/HttpTransport.h"
@@ -203,10 +203,8 @@ TestResult testConnection(const Entered& e, const Stored& stored)
             return t;
         }
         t.ok = true;
-    } catch (const NavError& err) {
-        t.message = err.text;
-    } catch (const db::DbError& err) {
-        t.message = QStringLiteral("Adatbázis hiba: %1").arg(err.message());
+    } catch (const AppError& err) {
+        t.message = platform::errorText(err, platform::DbPrefix::Always);
     }
     return t;
 }

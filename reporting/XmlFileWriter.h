@@ -1,17 +1,13 @@
 #pragma once
+#include "core/base/AppError.h"
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
-#include <stdexcept>
 
 // A file that cannot be created or written, with the Hungarian text for the user.
-class ExportError : public std::runtime_error {
+class ExportError : public AppError {
 public:
-    explicit ExportError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    using AppError::AppError;
 };
 
 // Writes an XML file line by line, streamed: the text goes to a temporary file beside the

@@ -1,16 +1,14 @@
 #pragma once
-#include <QString>
-#include <stdexcept>
+#include "core/base/AppError.h"
 
 namespace db {
 
 // A failed statement: carries the message to show, the statement text and, when the
 // database refused it, SQLite's primary result code (0 otherwise).
-class DbError : public std::runtime_error {
+class DbError : public AppError {
 public:
     DbError(const QString& message, const QString& sql = {}, int code = 0)
-        : std::runtime_error(message.toStdString()), message_(message), sql_(sql), code_(code) {}
-    QString message() const { return message_; }
+        : AppError(message), sql_(sql), code_(code) {}
     QString sql() const { return sql_; }
     int code() const { return code_; }
     // The database itself cannot take a write, whatever is written: a full disk (SQLITE_FULL),
@@ -22,7 +20,6 @@ public:
     }
 
 private:
-    QString message_;
     QString sql_;
     int code_ = 0;
 };

@@ -2,12 +2,15 @@
 
 namespace platform {
 
-QString errorText(const std::exception& e)
+QString errorText(const std::exception& e, DbPrefix prefix)
 {
-    // A statement the database refused says so before its cause.
-    if (const auto* d = dynamic_cast<const db::DbError*>(&e))
-        return d->sql().isEmpty() ? d->message() : QStringLiteral("Adatbázis hiba: %1").arg(d->message());
-    const QString text = QString::fromLocal8Bit(e.what());
+    if (const auto* d = dynamic_cast<const db::DbError*>(&e)) {
+        if (prefix == DbPrefix::Always || (prefix == DbPrefix::WithStatement && !d->sql().isEmpty()))
+            return QStringLiteral("Adatbázis hiba: %1").arg(d->message());
+        return d->message();
+    }
+    const auto* own = dynamic_cast<const AppError*>(&e);
+    const QString text = own ? own->message() : QString::fromUtf8(e.what());
     return text.isEmpty() ? unknownErrorText() : text;
 }
 

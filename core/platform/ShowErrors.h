@@ -5,9 +5,14 @@
 
 namespace platform {
 
-// The text of an error for the user: the message of a database error ("Adatbázis hiba: ..."
-// before the database's own words when a statement failed), or the error's text.
-QString errorText(const std::exception& e);
+// Where "Adatbázis hiba: " stands before a database error's message: before none, before
+// one that names the statement the database refused (the others are the program's own
+// sentences), or before every one.
+enum class DbPrefix { Never, WithStatement, Always };
+
+// The text of an error for the user: the message of the program's own errors (AppError),
+// with a database error prefixed as asked, or what() of any other error read as UTF-8.
+QString errorText(const std::exception& e, DbPrefix prefix = DbPrefix::WithStatement);
 // The text for an error that carries none of its own.
 QString unknownErrorText();
 

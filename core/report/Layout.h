@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/AppError.h"
 #include <QColor>
 #include <QImage>
 #include <QPageLayout>
@@ -6,7 +7,6 @@
 #include <QRectF>
 #include <QString>
 #include <QVector>
-#include <stdexcept>
 #include <vector>
 
 // Layout files are XML of our own:
@@ -40,13 +40,9 @@ namespace report {
 
 // A layout that cannot be used: the message is the Hungarian text shown to the user,
 // naming the layout file.
-class LayoutError : public std::runtime_error {
+class LayoutError : public AppError {
 public:
-    explicit LayoutError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    using AppError::AppError;
 };
 
 // A piece of an object's text: literal text, a field of a row source, or a value

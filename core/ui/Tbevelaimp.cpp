@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/db/DbError.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/Pickers.h"
@@ -125,7 +126,7 @@ void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
             id_ = posted;
     } catch (const db::DbError& e) {
         // Not stored: what was typed stays in the dialog.
-        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Always));
         return;
     }
     if (id_ < 0)
@@ -134,7 +135,7 @@ void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
     try {
         ds->editRecord(id_);
     } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("Adatbázis hiba: %1").arg(e.message()));
+        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Always));
     }
 }
 
