@@ -362,6 +362,26 @@ TEST_F(RegisterWindowTest, CustomerDialogCancelAndConfirmAreEachTheirOwn)
     EXPECT_EQ(w->dataset()->text(QStringLiteral("euadoszam")), QStringLiteral("HU12345676"));
 }
 
+// The dialog's check stores the customer first; a store the database refuses is said in the
+// error box and the dialog keeps what was typed.
+TEST_F(RegisterWindowTest, CustomerDialogCheckThatCannotStoreSaysSoAndKeepsWhatWasTyped)
+{
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    whenShown([](QWidget* d) {
+        typeText(child<QLineEdit>(d, "DBEnev"), QStringLiteral("Árvíztűrő Kft."));
+        Database::instance().exec(QStringLiteral("PRAGMA query_only = 1"));
+        child<QPushButton>(d, "BitBtn_adoszam_ell_formai")->click();
+        Database::instance().exec(QStringLiteral("PRAGMA query_only = 0"));
+        EXPECT_EQ(child<QLineEdit>(d, "DBEnev")->text(), QStringLiteral("Árvíztűrő Kft."));
+        child<QPushButton>(d, "btmegse")->click();
+    });
+    w->BitBtn1Click();
+    ASSERT_FALSE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("Adatbázis hiba: Az adatbázis csak olvasható")))
+        << dialogs.shown.first().toStdString();
+    EXPECT_EQ(w->dataset()->recordCount(), 3);
+}
+
 class NoFormats : public QMimeData {
 public:
     QStringList formats() const override { return {}; }
