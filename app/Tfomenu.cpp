@@ -1,5 +1,4 @@
 #include "app/Tfomenu.h"
-#include "core/platform/ShowErrors.h"
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/SequenceCommands.h"
 #include "invoicing/ui/InvoiceListWindows.h"
@@ -324,7 +323,7 @@ void Tfomenu::runAfterPaint()
     const auto work = std::move(afterPaint_);
     afterPaint_.clear();
     for (const auto& f : work)
-        platform::showErrors(f);
+        runCommand(f);   // queued work, not a command; one that fails leaves the rest to run
 }
 
 bool Tfomenu::event(QEvent* e)

@@ -1,4 +1,5 @@
 #include "core/ui/DateField.h"
+#include "core/ui/Commands.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
 #include "core/routines/PeriodRules.h"
@@ -49,7 +50,7 @@ DateField::DateField(QWidget* parent) : QLineEdit(parent)
     setToolTip(QStringLiteral("Dátum éééé.hh.nn alakban (például 2026.03.14); naptár: Alt+Le vagy F4"));
     calendar_ = addAction(calendarIcon(palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
     calendar_->setToolTip(QStringLiteral("Naptár"));
-    connect(calendar_, &QAction::triggered, this, [this] { pickFromCalendar(); });
+    connectCommand(calendar_, &QAction::triggered, this, [this] { pickFromCalendar(); });
 }
 
 QSize DateField::minimumSizeHint() const

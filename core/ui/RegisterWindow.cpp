@@ -60,12 +60,12 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     grid_->installEventFilter(this);
     grid_->viewport()->installEventFilter(this);
 
-    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+    connectCommand(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
         if (!syncing_ && cur.isValid() && cur.row() != dataset()->pos())
             moveToRow(cur.row());
     });
     // During "Új" no row is highlighted; a click on the current row leaves the new row too.
-    connect(grid_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
+    connectCommand(grid_, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) {
         if (i.isValid() && dataset()->state() == db::Dataset::State::Insert)
             moveToRow(i.row());
     });
@@ -74,12 +74,12 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
 
     if (c.betuk) {
         c.betuk->installEventFilter(this);
-        connect(c.betuk, &QLineEdit::textEdited, this, [this](const QString& t) { search_.setBetuk(t); });
+        connectCommand(c.betuk, &QLineEdit::textEdited, this, [this](const QString& t) { search_.setBetuk(t); });
     }
     if (c.exit)
-        connect(c.exit, &QAbstractButton::clicked, this, &RegisterWindow::Kilepes);
+        connectCommand(c.exit, &QAbstractButton::clicked, this, &RegisterWindow::Kilepes);
     if (c.cancel)
-        connect(c.cancel, &QAbstractButton::clicked, this, &RegisterWindow::Megse);
+        connectCommand(c.cancel, &QAbstractButton::clicked, this, &RegisterWindow::Megse);
     if (c.sorszam && c.vevonev) {
         connectCommand(c.sorszam, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(1); });   // sorszamClick
         connectCommand(c.vevonev, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(2); });   // vevonevClick
@@ -125,7 +125,7 @@ void RegisterWindow::addStandardPopup(std::function<void()> add, std::function<v
         auto* a = new QAction(it.text, grid_);
         a->setShortcut(it.key);
         a->setShortcutContext(Qt::WidgetShortcut);
-        connect(a, &QAction::triggered, this, it.f);
+        connectCommand(a, &QAction::triggered, this, it.f);
         grid_->addAction(a);
     }
     grid_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -160,7 +160,8 @@ void RegisterWindow::showCurrent()
     if (grid_->isVisible()) {
         const int top = grid_->rowAt(0), bottom = grid_->rowAt(grid_->viewport()->height() - 1);
         const int first = top < 0 ? row : top;
-        platform::showErrors([&] { dataset()->prefetch(first, bottom < 0 ? first + rowsInSight() : bottom); });
+        // Reading ahead follows the cursor, whatever moved it; what fails here is shown once.
+        runCommand([&] { dataset()->prefetch(first, bottom < 0 ? first + rowsInSight() : bottom); });
     }
     syncing_ = false;
 }
@@ -173,8 +174,9 @@ int RegisterWindow::rowsInSight() const
 void RegisterWindow::moveToRow(int row)
 {
     // A refused post keeps the edited row. The post may re-read the rows under the click,
-    // so the grid shows the dataset's row once the click has been handled.
-    platform::showErrors([&] { dataset()->moveTo(row); });
+    // so the grid shows the dataset's row once the click has been handled, also when the move
+    // was refused.
+    runCommand([&] { dataset()->moveTo(row); });
     QTimer::singleShot(0, this, &RegisterWindow::showCurrent);
 }
 
@@ -247,7 +249,8 @@ void RegisterWindow::reject()
 void RegisterWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    platform::showErrors([this] {
+    // Shown, not a command: the grid takes the focus even when the rows cannot be read.
+    runCommand([this] {
         search_.activate();
         syncBetuk();
         activated();
@@ -262,11 +265,12 @@ void RegisterWindow::betukEnter()
     switch (search_.desc().betukEnter) {
     case RegisterDescription::BetukEnter::SearchText:
         grid_->setFocus();
-        platform::showErrors([this] { search_.search(); });
+        // A key the event filter takes; the letters show what was searched for even when it failed.
+        runCommand([this] { search_.search(); });
         syncBetuk();
         break;
     case RegisterDescription::BetukEnter::LocateCodeExactCase:
-        platform::showErrors([this] { search_.locateCodeExactCase(); });
+        runCommand([this] { search_.locateCodeExactCase(); });   // a key the event filter takes
         break;
     case RegisterDescription::BetukEnter::Nothing:
         break;
@@ -275,7 +279,8 @@ void RegisterWindow::betukEnter()
 
 void RegisterWindow::applyWordFilter()
 {
-    platform::showErrors([this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
+    // The grid takes the focus also when the filter could not be applied.
+    runCommand([this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
     grid_->setFocus();
 }
 
@@ -298,7 +303,7 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* e)
         }
         const QString t = k->text();
         if (t.size() == 1 && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            platform::showErrors([&] { search_.typed(t.at(0)); });
+            runCommand([&] { search_.typed(t.at(0)); });   // a key the event filter takes
             syncBetuk();
             return true;
         }

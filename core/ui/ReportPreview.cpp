@@ -1,4 +1,5 @@
 #include "core/ui/ReportPreview.h"
+#include "core/ui/Commands.h"
 #include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
 #include "core/settings/Settings.h"
@@ -95,7 +96,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> repor
         QAction* a = bar_->addAction(text);
         a->setObjectName(QLatin1String(name));
         a->setToolTip(tip);
-        connect(a, &QAction::triggered, this, slot);
+        connectCommand(a, &QAction::triggered, this, slot);
         return a;
     };
     action("nyomtatas", QStringLiteral("Nyomtatás"), QStringLiteral("Nyomtatás a kiválasztott nyomtatóra"),

@@ -16,10 +16,10 @@ void RowEditRegister::setUpRows(const RowControls& r)
     binder->bind(r.DBMemo1, QStringLiteral("INFORMACIO"));
     addRowEditors({r.DBE_kod, r.DBE_nev, r.DBMemo1});
     connectCommand(r.post, &QToolButton::clicked, this, [this] { dataset()->post(); });
-    connect(r.cancel, &QToolButton::clicked, this, [this] { dataset()->cancel(); });
-    connect(r.BitBtn1, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn1Click);
-    connect(r.BitBtn3, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn3Click);
-    connect(r.BitBtn4, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn4Click);
+    connectCommand(r.cancel, &QToolButton::clicked, this, [this] { dataset()->cancel(); });
+    connectCommand(r.BitBtn1, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn1Click);
+    connectCommand(r.BitBtn3, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn3Click);
+    connectCommand(r.BitBtn4, &QAbstractButton::clicked, this, &RowEditRegister::BitBtn4Click);
     auto states = [this] {
         r_.post->setEnabled(dataset()->isEditing());
         r_.cancel->setEnabled(dataset()->isEditing());
@@ -36,7 +36,8 @@ void RowEditRegister::activated()
 
 void RowEditRegister::BitBtn1Click()
 {
-    platform::showErrors([this] { dataset()->append(); });
+    // The code field takes the focus also when the row was refused (the edited row stays).
+    runCommand([this] { dataset()->append(); });
     r_.DBE_kod->setFocus();
 }
 
@@ -44,7 +45,8 @@ void RowEditRegister::BitBtn3Click()
 {
     if (dataset()->isEmpty())
         return;
-    platform::showErrors([this] { dataset()->edit(); });
+    // The code field takes the focus also when the row could not be opened for editing.
+    runCommand([this] { dataset()->edit(); });
     r_.DBE_kod->setFocus();
 }
 
@@ -53,5 +55,5 @@ void RowEditRegister::BitBtn4Click()
     if (dataset()->isEmpty() && !dataset()->isEditing())
         return;
     if (platform::dialogs().question(QStringLiteral(" Valóban akarja törölni az adatsort ?")))
-        platform::showErrors([this] { dataset()->remove(); });
+        dataset()->remove();
 }

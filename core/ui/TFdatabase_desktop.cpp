@@ -7,7 +7,6 @@
 #include "core/maintenance/TableBrowser.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/Commands.h"
-#include "core/platform/ShowErrors.h"
 #include <QCompleter>
 #include <QHeaderView>
 #include <QMenu>
@@ -45,7 +44,9 @@ public:
             return false;
         const QString field = gridColumns().at(index.column()).field;
         bool done = false;
-        platform::showErrors([&] {
+        // The grid's editor stores through the model, not a command: a refused value is shown
+        // here and the cell keeps what is stored.
+        runCommand([&] {
             db::Dataset* d = dataset();
             d->moveTo(index.row());
             if (d->value(field).toString() == value.toString())
@@ -278,7 +279,7 @@ void TFdatabase_desktop::chooseColumns()
         QAction* a = menu.addAction(shown->headerData(i, Qt::Horizontal).toString());
         a->setCheckable(true);
         a->setChecked(!ui->DBGrid2->isColumnHidden(i));
-        connect(a, &QAction::toggled, this, [this, i](bool on) { ui->DBGrid2->setColumnHidden(i, !on); });
+        connectCommand(a, &QAction::toggled, this, [this, i](bool on) { ui->DBGrid2->setColumnHidden(i, !on); });
     }
     menu.exec(ui->DBGrid2->mapToGlobal(QPoint(0, 0)));
 }

@@ -1,4 +1,5 @@
 #include "core/ui/Tabout_kv.h"
+#include "core/ui/Commands.h"
 #include "ui_Tabout_kv.h"
 #include "core/settings/Settings.h"
 #include <QStyle>
@@ -12,7 +13,7 @@ Tabout_kv::Tabout_kv(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->ProgramIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(48, 48));
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
-    connect(ui->Button1, &QPushButton::clicked, this, &Tabout_kv::Button1Click);
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &Tabout_kv::Button1Click);
 }
 
 Tabout_kv::~Tabout_kv() = default;

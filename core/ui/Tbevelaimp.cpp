@@ -1,4 +1,5 @@
 #include "core/ui/Tbevelaimp.h"
+#include "core/ui/Commands.h"
 #include "core/registers/CustomerRules.h"
 #include "core/registers/FieldText.h"
 #include "core/registers/RegisterSearch.h"
@@ -41,13 +42,13 @@ Tbevelaimp::Tbevelaimp(Tfugyfelek* fugyfelek)
     showCheckDate();
     connect(ds, &db::Dataset::currentChanged, this, &Tbevelaimp::showCheckDate);
 
-    connect(ui->btirszam, &QPushButton::clicked, this, &Tbevelaimp::btirszamClick);
-    connect(ui->BitBtn_cimegyben, &QPushButton::clicked, this, &Tbevelaimp::BitBtn_cimegybenClick);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tbevelaimp::BitBtn1Click);
-    connect(ui->BitBtn_adoszam_ell_formai, &QPushButton::clicked, this, &Tbevelaimp::BitBtn_adoszam_ell_formaiClick);
-    connect(ui->BitBtn_adoszam_ell_nav, &QPushButton::clicked, this, &Tbevelaimp::BitBtn_adoszam_ell_navClick);
-    connect(ui->btrendben, &QPushButton::clicked, this, &Tbevelaimp::Button1Click);
-    connect(ui->btmegse, &QPushButton::clicked, this, &Tbevelaimp::btmegseClick);
+    connectCommand(ui->btirszam, &QPushButton::clicked, this, &Tbevelaimp::btirszamClick);
+    connectCommand(ui->BitBtn_cimegyben, &QPushButton::clicked, this, &Tbevelaimp::BitBtn_cimegybenClick);
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Tbevelaimp::BitBtn1Click);
+    connectCommand(ui->BitBtn_adoszam_ell_formai, &QPushButton::clicked, this, &Tbevelaimp::BitBtn_adoszam_ell_formaiClick);
+    connectCommand(ui->BitBtn_adoszam_ell_nav, &QPushButton::clicked, this, &Tbevelaimp::BitBtn_adoszam_ell_navClick);
+    connectCommand(ui->btrendben, &QPushButton::clicked, this, &Tbevelaimp::Button1Click);
+    connectCommand(ui->btmegse, &QPushButton::clicked, this, &Tbevelaimp::btmegseClick);
     // The dialog sees the keys first: Enter moves to the next control.
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
@@ -131,7 +132,7 @@ void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
     }
     if (id_ < 0)
         return;
-    check(id_);
+    runCommand([&] { check(id_); });   // the customer stays open for editing after a failed check
     try {
         ds->editRecord(id_);
     } catch (const db::DbError& e) {

@@ -5,7 +5,7 @@
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/ui/DateField.h"
 #include "core/ui/Pickers.h"
 #include <QFocusEvent>
@@ -62,25 +62,24 @@ Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique
     ui->ev->setEditText(QString::number(thisYear));
     setRange(period::yearRange(thisYear));
 
-    connect(ui->ev, &QComboBox::activated, this, [this] { evChange(); });
-    connect(ui->ev->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    connectCommand(ui->ev, &QComboBox::activated, this, [this] { evChange(); });
+    connectCommand(ui->ev->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (year(false))
             evChange();
     });
-    connect(ui->ev->lineEdit(), &QLineEdit::editingFinished, this, &Tdatumtolig::evExit);
+    connectCommand(ui->ev->lineEdit(), &QLineEdit::editingFinished, this, &Tdatumtolig::evExit);
     ui->ev->lineEdit()->installEventFilter(this);
     ui->ev->installEventFilter(this);
-    connect(ui->honapok, &QComboBox::activated, this, [this] { honapokChange(); });
+    connectCommand(ui->honapok, &QComboBox::activated, this, [this] { honapokChange(); });
     ui->honapok->lineEdit()->installEventFilter(this);
     ui->honapok->installEventFilter(this);
-    connect(ui->negyedev, &QComboBox::activated, this, [this] { negyedevChange(); });
+    connectCommand(ui->negyedev, &QComboBox::activated, this, [this] { negyedevChange(); });
     ui->negyedev->lineEdit()->installEventFilter(this);
     ui->negyedev->installEventFilter(this);
-    connect(ui->BitBtn_avkod, &QPushButton::clicked, this, [this] { platform::showErrors([this] { BitBtn_avkodClick(); }); });
-    connect(ui->BitBtn_cikknev, &QPushButton::clicked, this,
-            [this] { platform::showErrors([this] { BitBtn_cikknevClick(); }); });
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tdatumtolig::BitBtn3Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tdatumtolig::BitBtn2Click);
+    connectCommand(ui->BitBtn_avkod, &QPushButton::clicked, this, &Tdatumtolig::BitBtn_avkodClick);
+    connectCommand(ui->BitBtn_cikknev, &QPushButton::clicked, this, &Tdatumtolig::BitBtn_cikknevClick);
+    connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tdatumtolig::BitBtn3Click);
+    connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &Tdatumtolig::BitBtn2Click);
 }
 
 Tdatumtolig::~Tdatumtolig() = default;

@@ -1,4 +1,5 @@
 #include "core/ui/Tfcikkimp.h"
+#include "core/ui/Commands.h"
 #include "core/registers/FieldText.h"
 #include "core/registers/ProductRules.h"
 #include "core/registers/RegisterSearch.h"
@@ -44,9 +45,9 @@ Tfcikkimp::Tfcikkimp(Tfforaktar* fforaktar)
     ui->edmegyseg1->setFocusPolicy(Qt::ClickFocus);
     binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
 
-    connect(ui->btenter, &QPushButton::clicked, this, &Tfcikkimp::btenterClick);
-    connect(ui->btmegszakitas, &QPushButton::clicked, this, &Tfcikkimp::btmegszakitasClick);
-    connect(ui->Bbtitj, &QPushButton::clicked, this, &Tfcikkimp::BbtitjClick);
+    connectCommand(ui->btenter, &QPushButton::clicked, this, &Tfcikkimp::btenterClick);
+    connectCommand(ui->btmegszakitas, &QPushButton::clicked, this, &Tfcikkimp::btmegszakitasClick);
+    connectCommand(ui->Bbtitj, &QPushButton::clicked, this, &Tfcikkimp::BbtitjClick);
     connect(qApp, &QApplication::focusChanged, this, &Tfcikkimp::leftControl);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);

@@ -39,17 +39,17 @@ Tfforaktar::Tfforaktar(QWidget* parent)
     : RegisterWindow(RegisterDescription::products(), adat->tcikktorzs, parent), ui(std::make_unique<Ui::Tfforaktar>())
 {
     ui->setupUi(this);
-    platform::showErrors([this] { search().open(); });
+    runCommand([this] { search().open(); });   // the window opens also when its rows cannot be read
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button3, nullptr, nullptr, ui->mszuro, ui->msturomezonev},
                   productColumns());
     ui->button3->hide();
     auto* binder = new db::FieldBinder(dataset(), this);
     binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
     addRowEditors({ui->DBMemo1});
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tfforaktar::BitBtn1Click);
-    connect(ui->button2, &QPushButton::clicked, this, &Tfforaktar::BitBtn2Click);
-    connect(ui->BitBtn4, &QPushButton::clicked, this, &Tfforaktar::BitBtn4Click);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tfforaktar::BitBtn3Click);
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Tfforaktar::BitBtn1Click);
+    connectCommand(ui->button2, &QPushButton::clicked, this, &Tfforaktar::BitBtn2Click);
+    connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tfforaktar::BitBtn4Click);
+    connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tfforaktar::BitBtn3Click);
     addStandardPopup([this] { BitBtn1Click(); }, [this] { BitBtn2Click(); }, [this] { BitBtn4Click(); },
                      [this] { BitBtn3Click(); });
 }
@@ -62,7 +62,8 @@ void Tfforaktar::BitBtn1Click()
     grid()->setUpdatesEnabled(false);
     registercodes::ProductCode code;
     try {
-        platform::showErrors([this] { search().setWordFilter(QString(), QString()); });
+        // A filter that cannot be lifted still leaves the new code to be found.
+        runCommand([this] { search().setWordFilter(QString(), QString()); });
         code = registercodes::newProductCode(*dataset());
     } catch (const db::DbError& e) {
         grid()->setUpdatesEnabled(true);
@@ -79,7 +80,8 @@ void Tfforaktar::BitBtn1Click()
         reject();
         return;
     }
-    platform::showErrors([&] {
+    // The grid takes the focus whether or not the row was stored.
+    runCommand([&] {
         productrules::fillNewProduct(*dataset(), code.code);
         Tfcikkimp dlg(this);
         editRowIn(dlg, szerkesztesi_mod);
@@ -92,7 +94,8 @@ void Tfforaktar::BitBtn2Click()
     if (dataset()->isEmpty())
         return;
     szerkesztesi_mod = QStringLiteral("MOD");
-    platform::showErrors([this] {
+    // The grid takes the focus whether or not the row was stored.
+    runCommand([this] {
         Tfcikkimp dlg(this);
         dataset()->edit();
         editRowIn(dlg, szerkesztesi_mod);
@@ -105,7 +108,7 @@ void Tfforaktar::BitBtn4Click()
     if (dataset()->isEmpty())
         return;
     if (platform::dialogs().question(QStringLiteral(" Valoban akarja törölni az adatsort ?")))
-        platform::showErrors([this] { dataset()->remove(); });
+        dataset()->remove();
 }
 
 void Tfforaktar::BitBtn3Click()

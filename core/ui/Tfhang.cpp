@@ -6,7 +6,7 @@
 #include "core/db/Dataset.h"
 #include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include <QHeaderView>
 
 Tfhang::Tfhang(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfhang>())
@@ -15,11 +15,10 @@ Tfhang::Tfhang(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfhan
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    auto cmd = [this](auto fn) { return [this, fn] { platform::showErrors([this, fn] { (this->*fn)(); }); }; };
-    connect(ui->BitBtn_hangproba, &QPushButton::clicked, this, cmd(&Tfhang::BitBtn_hangprobaClick));
-    connect(ui->DBNavigator1, &QToolButton::clicked, this, cmd(&Tfhang::DBNavigator1Click));
-    connect(ui->button1, &QPushButton::clicked, this, cmd(&Tfhang::button1Click));
-    connect(ui->DBEdit3, &QLineEdit::editingFinished, this, [this] { platform::showErrors([this] { storeFile(); }); });
+    connectCommand(ui->BitBtn_hangproba, &QPushButton::clicked, this, &Tfhang::BitBtn_hangprobaClick);
+    connectCommand(ui->DBNavigator1, &QToolButton::clicked, this, &Tfhang::DBNavigator1Click);
+    connectCommand(ui->button1, &QPushButton::clicked, this, &Tfhang::button1Click);
+    connectCommand(ui->DBEdit3, &QLineEdit::editingFinished, this, [this] { storeFile(); });
     FormCreate();
 }
 
@@ -43,14 +42,12 @@ void Tfhang::FormCreate()
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
     for (int i = 0; i < 3; ++i)
         ui->DBGrid1->setColumnWidth(i, ui->DBGrid1->fontMetrics().averageCharWidth() * (i == 0 ? 10 : 32));
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                platform::showErrors([&] {
-                    if (cur.isValid() && cur.row() != hang_->pos())
-                        hang_->moveTo(cur.row());
-                    showRow();
-                });
-            });
+    connectCommand(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this](const QModelIndex& cur) {
+                       if (cur.isValid() && cur.row() != hang_->pos())
+                           hang_->moveTo(cur.row());
+                       showRow();
+                   });
     if (!hang_->isEmpty())
         ui->DBGrid1->setCurrentIndex(model_->index(0, 0));
     showRow();

@@ -4,7 +4,7 @@
 #include "core/backup/DataBackup.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/BackupCommands.h"
 #include <QDir>
@@ -15,8 +15,8 @@ Tfmentes::Tfmentes(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    connect(ui->Button2, &QPushButton::clicked, this, [this] { platform::showErrors([this] { Button2Click(); }); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectCommand(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &Tfmentes::Button1Click);
     FormCreate();
 }
 

@@ -1,4 +1,5 @@
 #include "core/ui/Tfnaplo.h"
+#include "core/ui/Commands.h"
 #include "ui_Tfnaplo.h"
 #include "core/settings/Settings.h"
 #include <QGuiApplication>
@@ -12,7 +13,7 @@ Tfnaplo::Tfnaplo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfn
     setFont(f);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    connect(ui->button1, &QPushButton::clicked, this, &Tfnaplo::button1Click);
+    connectCommand(ui->button1, &QPushButton::clicked, this, &Tfnaplo::button1Click);
 }
 
 Tfnaplo::~Tfnaplo() = default;

@@ -3,7 +3,7 @@
 #include "core/routines/NumberText.h"
 #include "ui_Tforakkarton.h"
 #include "core/settings/Settings.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/platform/WorkDir.h"
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -28,7 +28,7 @@ Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton
     // The buyer's name takes what room is left; the balance is never pushed out of sight.
     sizeColumns(ui->DBGrid1, {12, 12, 16, 8, 20, 12, 14, 12}, 4);
     keepEveryColumnInSight(ui->DBGrid1);
-    connect(ui->button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectCommand(ui->button1, &QPushButton::clicked, this, &Tforakkarton::Button1Click);
 }
 
 Tforakkarton::~Tforakkarton() = default;
@@ -36,7 +36,7 @@ Tforakkarton::~Tforakkarton() = default;
 void Tforakkarton::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    platform::showErrors([this] { FormActivate(); });
+    runCommand([this] { FormActivate(); });   // shown, not a command: the window stays open empty
 }
 
 void Tforakkarton::FormActivate()

@@ -47,8 +47,8 @@ Tfugyfelek::Tfugyfelek(QWidget* parent)
     : RegisterWindow(RegisterDescription::customers(), adat->tugyfelek, parent), ui(std::make_unique<Ui::Tfugyfelek>())
 {
     ui->setupUi(this);
-    // FormCreate
-    platform::showErrors([this] { search().open(); });
+    // FormCreate; the window opens also when its rows cannot be read.
+    runCommand([this] { search().open(); });
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button2, ui->button3, ui->sorszam, ui->vevonev, ui->mszuro, ui->msturomezonev},
                   customerColumns());
     ui->sorszam->setChecked(true);
@@ -60,13 +60,13 @@ Tfugyfelek::Tfugyfelek(QWidget* parent)
     binder_->bind(ui->DBM_nav_info, QStringLiteral("informacio_nav"));
     addRowEditors({ui->DBMemo1, ui->DBM_nav_info});
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tfugyfelek::BitBtn1Click);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &Tfugyfelek::BitBtn3Click);
-    connect(ui->BitBtn4, &QPushButton::clicked, this, &Tfugyfelek::BitBtn4Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tfugyfelek::BitBtn2Click);
-    connect(ui->BitBtnadoszamell, &QPushButton::clicked, this, &Tfugyfelek::BitBtnadoszamellClick);
-    connect(ui->BitBtn5, &QPushButton::clicked, this, &Tfugyfelek::BitBtn5Click);
-    connect(ui->BitBtn_adoszam_navell, &QPushButton::clicked, this, &Tfugyfelek::BitBtn_adoszam_navellClick);
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Tfugyfelek::BitBtn1Click);
+    connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tfugyfelek::BitBtn3Click);
+    connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tfugyfelek::BitBtn4Click);
+    connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &Tfugyfelek::BitBtn2Click);
+    connectCommand(ui->BitBtnadoszamell, &QPushButton::clicked, this, &Tfugyfelek::BitBtnadoszamellClick);
+    connectCommand(ui->BitBtn5, &QPushButton::clicked, this, &Tfugyfelek::BitBtn5Click);
+    connectCommand(ui->BitBtn_adoszam_navell, &QPushButton::clicked, this, &Tfugyfelek::BitBtn_adoszam_navellClick);
     addStandardPopup([this] { BitBtn1Click(); }, [this] { BitBtn3Click(); }, [this] { BitBtn4Click(); },
                      [this] { BitBtn2Click(); });
 }
@@ -94,12 +94,13 @@ void Tfugyfelek::BitBtn1Click()
         platform::dialogs().error(e.message());
         return;
     }
-    platform::showErrors([&] {
+    // The rows are put in order again and the grid takes the focus whether or not the row was stored.
+    runCommand([&] {
         dataset()->append();
         dataset()->setValue(QStringLiteral("KOD"), code);
         editInDialog();
     });
-    platform::showErrors([this] { search().setRendezettseg(search().rendezettseg()); });
+    runCommand([this] { search().setRendezettseg(search().rendezettseg()); });
     grid()->setFocus();
 }
 
@@ -107,11 +108,12 @@ void Tfugyfelek::BitBtn3Click()
 {
     if (dataset()->isEmpty())
         return;
-    platform::showErrors([this] {
+    // The rows are put in order again and the grid takes the focus whether or not the row was stored.
+    runCommand([this] {
         dataset()->edit();
         editInDialog();
     });
-    platform::showErrors([this] { search().setRendezettseg(search().rendezettseg()); });
+    runCommand([this] { search().setRendezettseg(search().rendezettseg()); });
     grid()->setFocus();
 }
 
@@ -120,7 +122,7 @@ void Tfugyfelek::BitBtn4Click()
     if (dataset()->isEmpty())
         return;
     if (platform::dialogs().question(QStringLiteral(" Valóban akarja törölni az adatsort ?")))
-        platform::showErrors([this] { dataset()->remove(); });
+        dataset()->remove();
 }
 
 void Tfugyfelek::BitBtn2Click()
@@ -137,10 +139,8 @@ void Tfugyfelek::BitBtnadoszamellClick()
 
 void Tfugyfelek::checkTaxNumber(qint64 id)
 {
-    platform::showErrors([&] {
-        if (const auto error = customerrules::formalCheck(*dataset(), id))
-            platform::dialogs().error(*error);
-    });
+    if (const auto error = customerrules::formalCheck(*dataset(), id))
+        platform::dialogs().error(*error);
 }
 
 void Tfugyfelek::BitBtn5Click()
@@ -150,7 +150,8 @@ void Tfugyfelek::BitBtn5Click()
     if (::dolgozom)
         ::dolgozom->begin(dataset()->recordCount());
     int n = 0;
-    const bool checked = platform::showErrors([&] {
+    // The busy window closes also after a failed check.
+    const bool checked = runCommand([&] {
         customerrules::checkAll(*dataset(), [&](const QString& mitcsinalok) {
             if (::dolgozom)
                 ::dolgozom->step(++n, mitcsinalok);
@@ -175,7 +176,8 @@ void Tfugyfelek::checkTaxNumberAtAuthority(qint64 id)
     if (::dolgozom)
         ::dolgozom->showText(QStringLiteral("Vevő adószámának ellenőrzése ( első nyolc jegy ).."));
     std::optional<QString> said;
-    platform::showErrors([&] { said = customerrules::navCheck(*dataset(), id); });
+    // The busy window closes after a failed check too.
+    runCommand([&] { said = customerrules::navCheck(*dataset(), id); });
     if (::dolgozom)
         ::dolgozom->finish();
     if (said)

@@ -6,7 +6,7 @@
 #include "core/db/Schema.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/BackupCommands.h"
 #include <QCoreApplication>
@@ -36,9 +36,9 @@ Tfvisszatoltes::Tfvisszatoltes(QWidget* parent) : QDialog(parent), ui(std::make_
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { platform::showErrors([this] { BitBtn1Click(); }); });
-    connect(ui->bt_mentes, &QPushButton::clicked, this, [this] { platform::showErrors([this] { bt_mentesClick(); }); });
-    connect(ui->button1, &QPushButton::clicked, this, [this] { button1Click(); });
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Tfvisszatoltes::BitBtn1Click);
+    connectCommand(ui->bt_mentes, &QPushButton::clicked, this, &Tfvisszatoltes::bt_mentesClick);
+    connectCommand(ui->button1, &QPushButton::clicked, this, &Tfvisszatoltes::button1Click);
     FormCreate();
 }
 

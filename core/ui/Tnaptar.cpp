@@ -14,8 +14,8 @@ Tnaptar::Tnaptar(QWidget* parent)
       year_(platform::clock().today().year())
 {
     ui->setupUi(this);
-    // FormCreate
-    platform::showErrors([this] { search().open(); });
+    // FormCreate; the window opens also when its rows cannot be read.
+    runCommand([this] { search().open(); });
     db::GridColumn weekday = column(QStringLiteral("KOD"), QStringLiteral("Hét melyik napja"), 15);
     weekday.compute = [this](const db::Record& r) { return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_)); };
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2},
@@ -23,14 +23,15 @@ Tnaptar::Tnaptar(QWidget* parent)
                    weekday});
     ui->cmbaktev->setEditText(QString::number(year_));
     const QString key = search().betuk().isEmpty() ? nameddays::dayCode(platform::clock().today()) : search().betuk();
-    platform::showErrors([&] { dataset()->locate(QStringLiteral("KOD"), key, settings().kereses_opciok); });
+    // Today's row not found (or not readable) leaves the cursor on the first row.
+    runCommand([&] { dataset()->locate(QStringLiteral("KOD"), key, settings().kereses_opciok); });
 
     auto* binder = new db::FieldBinder(dataset(), this);
     binder->bind(ui->DBEdit2, QStringLiteral("KOD"));
     binder->bind(ui->DBEdit1, QStringLiteral("NEV"));
     binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
     addRowEditors({ui->DBEdit2, ui->DBEdit1, ui->DBMemo1});
-    connect(ui->cmbaktev->lineEdit(), &QLineEdit::editingFinished, this, &Tnaptar::cmbaktevChanged);
+    connectCommand(ui->cmbaktev->lineEdit(), &QLineEdit::editingFinished, this, &Tnaptar::cmbaktevChanged);
 }
 
 Tnaptar::~Tnaptar()

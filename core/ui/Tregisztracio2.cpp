@@ -1,4 +1,5 @@
 #include "core/ui/Tregisztracio2.h"
+#include "core/ui/Commands.h"
 #include "ui_Tregisztracio2.h"
 #include "core/settings/Settings.h"
 #include "core/db/Dataset.h"
@@ -41,8 +42,8 @@ Tregisztracio2::Tregisztracio2(QWidget* parent)
     binder_->bind(ui->DBMemo1, QStringLiteral("K_SZOVEG"));
     binder_->bind(ui->DBMemo2, QStringLiteral("SZ_SZOVEG"));
 
-    connect(ui->button2, &QPushButton::clicked, this, &Tregisztracio2::button2Click);
-    connect(ui->button1, &QPushButton::clicked, this, &Tregisztracio2::button1Click);
+    connectCommand(ui->button2, &QPushButton::clicked, this, &Tregisztracio2::button2Click);
+    connectCommand(ui->button1, &QPushButton::clicked, this, &Tregisztracio2::button1Click);
     FormCreate();
 }
 

@@ -1,6 +1,5 @@
 #include "invoicing/ui/InvoiceListWindows.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
 #include "core/report/Layout.h"
 #include "core/ui/ReportPreview.h"
 #include "core/ui/Tdatumtolig.h"
@@ -26,14 +25,12 @@ void run(QWidget* owner, const QString& title, const QString& objectName, Prepar
     if constexpr (requires { filter.customer; })
         filter.customer = dialog->customerText();
     std::shared_ptr<const report::PreparedReport> prepared;
-    const bool ok = platform::showErrors([&] {
-        try {
-            prepared = prepare(filter);
-        } catch (const report::LayoutError& e) {
-            platform::dialogs().error(e.message());
-        }
-    });
-    if (!ok || !prepared)
+    try {
+        prepared = prepare(filter);
+    } catch (const report::LayoutError& e) {
+        platform::dialogs().error(e.message());
+    }
+    if (!prepared)
         return;
     ReportPreview* preview = ReportPreview::open(owner, std::move(prepared), title);
     preview->setObjectName(objectName);

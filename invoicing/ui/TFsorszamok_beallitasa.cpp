@@ -2,7 +2,7 @@
 #include "ui_TFsorszamok_beallitasa.h"
 #include "core/settings/Settings.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "invoicing/NumberSequences.h"
 #include <QRegularExpressionValidator>
 
@@ -13,7 +13,7 @@ TFsorszamok_beallitasa::TFsorszamok_beallitasa(QWidget* parent)
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    connect(ui->button1, &QPushButton::clicked, this, &TFsorszamok_beallitasa::button1Click);
+    connectCommand(ui->button1, &QPushButton::clicked, this, &TFsorszamok_beallitasa::button1Click);
     FormCreate();
 }
 
@@ -34,17 +34,13 @@ bool TFsorszamok_beallitasa::save()
 {
     if (saved_)
         return true;
-    bool ok = false;
-    platform::showErrors([&] {
-        const auto out = sequences::writeStartingSerials(ui->Ed_bsz->text(), ui->Ed_dev->text(), settings().aktev);
-        if (!out.ok()) {
-            platform::dialogs().warning(out.error);
-            return;
-        }
-        ok = true;
-    });
-    saved_ = ok;
-    return ok;
+    const auto out = sequences::writeStartingSerials(ui->Ed_bsz->text(), ui->Ed_dev->text(), settings().aktev);
+    if (!out.ok()) {
+        platform::dialogs().warning(out.error);
+        return false;
+    }
+    saved_ = true;
+    return true;
 }
 
 void TFsorszamok_beallitasa::button1Click()

@@ -1,6 +1,5 @@
 #include "invoicing/ui/Teladasok.h"
 #include "core/routines/NumberText.h"
-#include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
@@ -109,8 +108,8 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
     add("Számla nyomtatása", {QKeySequence(Qt::CTRL | Qt::Key_P)}, &Teladasok::BitBtn3Click);
     add("Kilépés", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &Teladasok::BitBtn1Click);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connectCommand(this, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 }
 
 Teladasok::~Teladasok()
@@ -191,7 +190,7 @@ void Teladasok::FormCreate()
     attachGrid(ui->DBGrid1, itemModel_, 1);
     // The grids of the other pages get their rows when their page is first shown: each grid
     // keeps a section per row, which costs time at 300 000 invoices.
-    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &Teladasok::attachPageGrid);
+    connectCommand(ui->PageControl1, &QTabWidget::currentChanged, this, &Teladasok::attachPageGrid);
     connect(Table1(), &db::Dataset::currentChanged, this, &Teladasok::showCurrent);
     connect(Table1(), &db::Dataset::reset, this, &Teladasok::showCurrent);
     // An invoice not yet paid has no payment date; emptying the field takes it back.
@@ -276,8 +275,9 @@ void Teladasok::FormActivate()
     if (Table1()->isEditing())
         return;
     // Coming back from another window that changed nothing shows the same rows: the
-    // register of 300 000 invoices is not read again.
-    platform::showErrors([this] {
+    // register of 300 000 invoices is not read again. Activation is no command: the grid
+    // takes the focus also when the rows cannot be read.
+    runCommand([this] {
         if (Table1()->unchangedSinceRead() && Table2()->unchangedSinceRead())
             return;
         reg_->refresh();
@@ -312,34 +312,28 @@ void Teladasok::runItemDialog()
 
 void Teladasok::BitBtn2Click()
 {
-    platform::showErrors([this] {
-        if (Table1()->isEditing() || !reg_->beginNew())
-            return;
-        runItemDialog();
-        reg_->refresh();
-    });
+    if (Table1()->isEditing() || !reg_->beginNew())
+        return;
+    runItemDialog();
+    reg_->refresh();
 }
 
 void Teladasok::BitBtn_uj_masolvaClick()
 {
-    platform::showErrors([this] {
-        if (Table1()->isEditing() || !reg_->beginCopy(*adat->tugyfelek))
-            return;
-        runItemDialog();
-    });
+    if (Table1()->isEditing() || !reg_->beginCopy(*adat->tugyfelek))
+        return;
+    runItemDialog();
 }
 
 void Teladasok::BitBtn4Click()
 {
-    platform::showErrors([this] {
-        if (Table1()->isEditing() || Table1()->isEmpty())
-            return;
-        // An open storno invoice changes only its date; a closed one is refused by modify.
-        if (reg_->isStorno() && Table1()->text(QStringLiteral("LEZARVA")) != QLatin1String("L"))
-            storno_datum_jav();
-        else
-            modositas();
-    });
+    if (Table1()->isEditing() || Table1()->isEmpty())
+        return;
+    // An open storno invoice changes only its date; a closed one is refused by modify.
+    if (reg_->isStorno() && Table1()->text(QStringLiteral("LEZARVA")) != QLatin1String("L"))
+        storno_datum_jav();
+    else
+        modositas();
 }
 
 void Teladasok::modositas()
@@ -363,29 +357,25 @@ void Teladasok::fodatumok_get(const QString& mode) { InvoiceDateCheck::fodatumok
 
 void Teladasok::BitBtn3Click()
 {
-    platform::showErrors([this] {
-        if (Table1()->isEditing() || Table1()->recordCount() == 0)
-            return;
-        const QString doc = QStringLiteral("Számla ") + Table1()->text(QStringLiteral("KOD"));
-        InvoicePrint::print(*Table1(), *Table2(), [this, doc](const report::PreparedReport& r) {
-            return printRunner ? printRunner(r) : ReportPrinter::print(r, doc);
-        });
+    if (Table1()->isEditing() || Table1()->recordCount() == 0)
+        return;
+    const QString doc = QStringLiteral("Számla ") + Table1()->text(QStringLiteral("KOD"));
+    InvoicePrint::print(*Table1(), *Table2(), [this, doc](const report::PreparedReport& r) {
+        return printRunner ? printRunner(r) : ReportPrinter::print(r, doc);
     });
 }
 
 void Teladasok::BitBtn6Click()
 {
-    platform::showErrors([this] {
-        if (Table1()->isEditing() || Table1()->recordCount() == 0)
-            return;
-        auto rep = InvoicePrint::preview(*Table1(), *Table2());
-        if (!rep)
-            return;
-        if (previewRunner)
-            previewRunner(rep);
-        else
-            ReportPreview::open(this, rep, QStringLiteral("Nyomtatási kép"));
-    });
+    if (Table1()->isEditing() || Table1()->recordCount() == 0)
+        return;
+    auto rep = InvoicePrint::preview(*Table1(), *Table2());
+    if (!rep)
+        return;
+    if (previewRunner)
+        previewRunner(rep);
+    else
+        ReportPreview::open(this, rep, QStringLiteral("Nyomtatási kép"));
 }
 void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
 {
@@ -409,10 +399,8 @@ void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
 
 void Teladasok::BitBtn_stronozas_ujClick()
 {
-    platform::showErrors([this] {
-        if (!Table1()->isEditing() && !Table1()->isEmpty())
-            runStorno([](InvoiceStorno& s) { return s.begin(InvoiceClosing::installedStatusText()); });
-    });
+    if (!Table1()->isEditing() && !Table1()->isEmpty())
+        runStorno([](InvoiceStorno& s) { return s.begin(InvoiceClosing::installedStatusText()); });
 }
 
 void Teladasok::storno_datum_jav()
@@ -456,7 +444,7 @@ void Teladasok::closingAction(const std::function<void()>& action)
 {
     if (Table1()->isEditing())
         return;
-    platform::showErrors(action);
+    runCommand(action);   // the row is shown again whether or not the action went through
     if (Table1()->isEditing())
         Table1()->cancel();
     showCurrent();

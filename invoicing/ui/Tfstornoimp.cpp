@@ -1,4 +1,5 @@
 #include "invoicing/ui/Tfstornoimp.h"
+#include "core/ui/Commands.h"
 #include "core/ui/GridRows.h"
 #include "core/settings/Settings.h"
 #include "core/ui/DateField.h"
@@ -41,8 +42,8 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     ui->DBeszamlakelte_st->installEventFilter(this);
     ui->DBeszamlakelte_st->setCaption(QStringLiteral("stornó számla kelte"));
 
-    connect(ui->BitBtn_ok, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_okClick);
-    connect(ui->BitBtn_megse, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_megseClick);
+    connectCommand(ui->BitBtn_ok, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_okClick);
+    connectCommand(ui->BitBtn_megse, &QPushButton::clicked, this, &Tfstornoimp::BitBtn_megseClick);
     ui->DBeszamlakelte_st->setFocus();
 }
 

@@ -288,13 +288,11 @@ void Tszamlaimp1::ed_arfolyamExit()
     if (!ui->ed_arfolyam->isModified())
         return;
     ui->ed_arfolyam->setModified(false);
-    platform::showErrors([this] {
-        if (entry_.setRateText(ui->ed_arfolyam->text()))
-            entry_.BBTmennyiClick();
-        model_->reload();
-        showRate();
-        showTotals();
-    });
+    if (entry_.setRateText(ui->ed_arfolyam->text()))
+        entry_.BBTmennyiClick();
+    model_->reload();
+    showRate();
+    showTotals();
 }
 
 void Tszamlaimp1::showBuyer()
@@ -314,19 +312,17 @@ void Tszamlaimp1::showBuyer()
 
 void Tszamlaimp1::BitBtn3Click()
 {
-    platform::showErrors([&] {
-        if (const auto customer = pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"),
-                                                    QStringLiteral("Bezárás"))) {
-            entry_.chooseBuyer(*customer);
-            showBuyer();
-        }
-        ui->Dbe_rendmod->setFocus();
-    });
+    if (const auto customer = pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"),
+                                                QStringLiteral("Bezárás"))) {
+        entry_.chooseBuyer(*customer);
+        showBuyer();
+    }
+    ui->Dbe_rendmod->setFocus();
 }
 
 void Tszamlaimp1::DBcfizmodExit()
 {
-    platform::showErrors([this] { entry_.paymentMethodLeft(); });
+    runCommand([this] { entry_.paymentMethodLeft(); });   // the focus leaving, seen by the event filter
 }
 
 void Tszamlaimp1::pickDate(DateField* edit, QWidget* next)
@@ -342,44 +338,41 @@ void Tszamlaimp1::BitBtn6Click() { pickDate(ui->dbe_fizhat, ui->DBGrid1); }
 
 void Tszamlaimp1::ed_vonalkodKeyPress()
 {
-    platform::showErrors([&] {
-        QString text = ui->ed_vonalkod->text();
-        int row = -1;
-        const auto r = entry_.scan(text, &row);
-        ui->ed_vonalkod->setText(text);
-        if (r == ItemEntry::Scan::Filled) {
-            model_->rowChanged(row);
-            setColumn(row, WorkItemsModel::Mennyiseg);
-            ui->DBGrid1->setFocus();
-        }
-    });
+    QString text = ui->ed_vonalkod->text();
+    int row = -1;
+    const auto r = entry_.scan(text, &row);
+    ui->ed_vonalkod->setText(text);
+    if (r == ItemEntry::Scan::Filled) {
+        model_->rowChanged(row);
+        setColumn(row, WorkItemsModel::Mennyiseg);
+        ui->DBGrid1->setFocus();
+    }
 }
 
 void Tszamlaimp1::chooseProduct(int row, bool byClick)
 {
-    platform::showErrors([&] {
-        setColumn(row, WorkItemsModel::Nev);
-        if (row < 0 || row >= entry_.rows.size())
-            return;
-        // A foreign-currency line picked by mouse gets the register as a picker: "Kiválasztás"
-        // takes the product, "Mégse" leaves the line as it was.
-        const QString& key = entry_.rows[row].CIKKSZAM;
-        const std::optional<db::Record> chosen = byClick && entry_.kind().foreignCurrency
-            ? pickers::product(key, QStringLiteral("Kiválasztás"), QStringLiteral("Bezárás"))
-            : pickers::product(key);
-        if (chosen) {
-            const QString err = entry_.applyProduct(row, *chosen);
-            if (!err.isEmpty())
-                platform::dialogs().error(err);
-            model_->rowChanged(row);
-        }
-        setColumn(row, WorkItemsModel::Mennyiseg);
-    });
+    setColumn(row, WorkItemsModel::Nev);
+    if (row < 0 || row >= entry_.rows.size())
+        return;
+    // A foreign-currency line picked by mouse gets the register as a picker: "Kiválasztás"
+    // takes the product, "Mégse" leaves the line as it was.
+    const QString& key = entry_.rows[row].CIKKSZAM;
+    const std::optional<db::Record> chosen = byClick && entry_.kind().foreignCurrency
+        ? pickers::product(key, QStringLiteral("Kiválasztás"), QStringLiteral("Bezárás"))
+        : pickers::product(key);
+    if (chosen) {
+        const QString err = entry_.applyProduct(row, *chosen);
+        if (!err.isEmpty())
+            platform::dialogs().error(err);
+        model_->rowChanged(row);
+    }
+    setColumn(row, WorkItemsModel::Mennyiseg);
 }
 
 void Tszamlaimp1::DBGrid1KeyDown(int key)
 {
-    platform::showErrors([&] {
+    // A key the grid's event filter or cell editor takes, no connected command.
+    runCommand([&] {
         if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Tab)
             return;
         int row = qMax(0, ui->DBGrid1->currentIndex().row());
@@ -402,7 +395,7 @@ void Tszamlaimp1::DBGrid1KeyDown(int key)
             chooseClassification(row);
         }
         if (column == WorkItemsModel::Cikk) {
-            chooseProduct(row);
+            runCommand([&] { chooseProduct(row); });   // a failed choice still moves on to the next cell
             column = ui->DBGrid1->currentIndex().column();
         }
         if (column == WorkItemsModel::Ssz)
@@ -421,14 +414,12 @@ void Tszamlaimp1::DBGrid1CellClick(const QModelIndex& index)
 
 void Tszamlaimp1::chooseClassification(int row)
 {
-    platform::showErrors([&] {
-        if (row < 0 || row >= entry_.rows.size())
-            return;
-        if (const auto code = pickers::classificationCode(entry_.rows[row].ITJ)) {
-            entry_.setClassification(row, code->text(QStringLiteral("KOD")));
-            model_->rowChanged(row);
-        }
-    });
+    if (row < 0 || row >= entry_.rows.size())
+        return;
+    if (const auto code = pickers::classificationCode(entry_.rows[row].ITJ)) {
+        entry_.setClassification(row, code->text(QStringLiteral("KOD")));
+        model_->rowChanged(row);
+    }
 }
 
 void Tszamlaimp1::DBGrid1ColExit(int column)
@@ -439,10 +430,8 @@ void Tszamlaimp1::DBGrid1ColExit(int column)
 
 void Tszamlaimp1::BBTmennyiClick()
 {
-    platform::showErrors([&] {
-        entry_.BBTmennyiClick();
-        showTotals();
-    });
+    entry_.BBTmennyiClick();
+    showTotals();
 }
 
 void Tszamlaimp1::BitBtn1Click()
@@ -451,20 +440,18 @@ void Tszamlaimp1::BitBtn1Click()
     if (!ui->dbe_teljdat->commit() || !ui->dbe_szamlakelte->commit() || !ui->dbe_fizhat->commit())
         return;
     if (entry_.kind().foreignCurrency)
-        ed_arfolyamExit();
-    platform::showErrors([&] {
-        if (!entry_.finish()) {
-            ui->BitBtn3->setFocus();
-            return;
-        }
-        showTotals();
-        // Saved before the dialog closes: a save that fails (a full disk, a read-only file)
-        // keeps everything typed here, and "Kész" saves it again.
-        model_->reload();
-        if (!save())
-            return;
-        accept();
-    });
+        runCommand([this] { ed_arfolyamExit(); });   // a rate that fails to be taken leaves the save to go on
+    if (!entry_.finish()) {
+        ui->BitBtn3->setFocus();
+        return;
+    }
+    showTotals();
+    // Saved before the dialog closes: a save that fails (a full disk, a read-only file)
+    // keeps everything typed here, and "Kész" saves it again.
+    model_->reload();
+    if (!save())
+        return;
+    accept();
 }
 
 bool Tszamlaimp1::save()

@@ -2,7 +2,7 @@
 #include "reporting/DeclarantRows.h"
 #include "core/db/Database.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ DeclarantPanel::DeclarantPanel(QGroupBox* box, DeclarantRows* rows, const QList<
             t->setObjectName(QString::fromLatin1(b.name));
             t->setText(QString::fromUtf8(b.text));
             t->setToolTip(QString::fromUtf8(b.tip));
-            connect(t, &QToolButton::clicked, this, [this, act = b.act] { platform::showErrors([&] { (this->*act)(); }); });
+            connectCommand(t, &QToolButton::clicked, this, b.act);
             bar->addWidget(t);
         }
         bar->addStretch();
@@ -67,13 +67,11 @@ DeclarantPanel::DeclarantPanel(QGroupBox* box, DeclarantRows* rows, const QList<
         list_ = new QListWidget(box);
         list_->setObjectName(box->objectName() + QStringLiteral("_lista"));
         outer->addWidget(list_);
-        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        connectCommand(list_, &QListWidget::currentRowChanged, this, [this](int row) {
             if (loading_ || row < 0 || row == rows_->pos())
                 return;
-            platform::showErrors([&] {
-                rows_->moveTo(row);
-                load();
-            });
+            rows_->moveTo(row);
+            load();
         });
     }
     outer->addStretch();

@@ -1,5 +1,6 @@
 #include "reporting/ui/MonthChoice.h"
 #include "core/platform/Dialogs.h"
+#include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,9 +29,9 @@ void onMonthChosen(QComboBox* box, std::function<void()> handler)
         *pending = true;
         QTimer::singleShot(0, box, [pending, handler] {
             *pending = false;
-            handler();
+            runCommand(handler);   // run after the choice's signal, outside its connection
         });
     };
-    QObject::connect(box, &QComboBox::activated, box, fire);
-    QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, box, fire);
+    connectCommand(box, &QComboBox::activated, box, fire);
+    connectCommand(box->lineEdit(), &QLineEdit::returnPressed, box, fire);
 }

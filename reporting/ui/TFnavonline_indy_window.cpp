@@ -5,7 +5,7 @@
 #include "core/db/Dataset.h"
 #include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "reporting/TFnavonline_indy.h"
 #include "reporting/TaxpayerQuery.h"
@@ -18,15 +18,14 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    auto cmd = [this](auto fn) { return [this, fn] { platform::showErrors([this, fn] { (this->*fn)(); }); }; };
-    connect(ui->PngBitBtn_tokenexchange, &QPushButton::clicked, this,
-            cmd(&TFnavonline_indy_window::PngBitBtn_tokenexchangeClick));
-    connect(ui->BitBtn_manageInvoice, &QPushButton::clicked, this, cmd(&TFnavonline_indy_window::BitBtn_manageInvoiceClick));
-    connect(ui->BitBtn_QueryInvoiceStatus, &QPushButton::clicked, this,
-            cmd(&TFnavonline_indy_window::BitBtn_QueryInvoiceStatusClick));
-    connect(ui->BitBtn_vevoadoszam_ell, &QPushButton::clicked, this,
-            cmd(&TFnavonline_indy_window::BitBtn_vevoadoszam_ellClick));
-    connect(ui->btn_vege, &QPushButton::clicked, this, cmd(&TFnavonline_indy_window::btn_vegeClick));
+    connectCommand(ui->PngBitBtn_tokenexchange, &QPushButton::clicked, this,
+                   &TFnavonline_indy_window::PngBitBtn_tokenexchangeClick);
+    connectCommand(ui->BitBtn_manageInvoice, &QPushButton::clicked, this, &TFnavonline_indy_window::BitBtn_manageInvoiceClick);
+    connectCommand(ui->BitBtn_QueryInvoiceStatus, &QPushButton::clicked, this,
+                   &TFnavonline_indy_window::BitBtn_QueryInvoiceStatusClick);
+    connectCommand(ui->BitBtn_vevoadoszam_ell, &QPushButton::clicked, this,
+                   &TFnavonline_indy_window::BitBtn_vevoadoszam_ellClick);
+    connectCommand(ui->btn_vege, &QPushButton::clicked, this, &TFnavonline_indy_window::btn_vegeClick);
 
     db::Dataset* t = client_->Table1;
     auto col = [](const char* field, const char* title, int width) {
@@ -50,14 +49,12 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     // The send records are the proof of what was reported: read here, written by the operations only.
     ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid2->verticalHeader()->setDefaultSectionSize(ui->DBGrid2->fontMetrics().height() + 6);
-    connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                platform::showErrors([&] {
-                    if (cur.isValid() && cur.row() != client_->Table1->pos())
-                        client_->Table1->moveTo(cur.row());
-                    showRecord();
-                });
-            });
+    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this](const QModelIndex& cur) {
+                       if (cur.isValid() && cur.row() != client_->Table1->pos())
+                           client_->Table1->moveTo(cur.row());
+                       showRecord();
+                   });
     // The send record page is shown first, on the newest record.
     ui->PageControl1->setCurrentIndex(ui->PageControl1->count() - 1);
     client_->FormActivate();

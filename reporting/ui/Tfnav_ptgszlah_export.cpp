@@ -7,7 +7,7 @@
 #include "reporting/ui/ExportProgress.h"
 #include "reporting/ui/MonthChoice.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/platform/WorkDir.h"
 #include "core/routines/PeriodRules.h"
 #include "core/settings/Settings.h"
@@ -75,8 +75,8 @@ Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
         p->load();
 
     onMonthChosen(ui->honapok, [this] { honapokChange(); });
-    connect(ui->Btn_datum, &QPushButton::clicked, this, &Tfnav_ptgszlah_export::Btn_datumClick);
-    connect(ui->button1, &QPushButton::clicked, this, &Tfnav_ptgszlah_export::button1Click);
+    connectCommand(ui->Btn_datum, &QPushButton::clicked, this, &Tfnav_ptgszlah_export::Btn_datumClick);
+    connectCommand(ui->button1, &QPushButton::clicked, this, &Tfnav_ptgszlah_export::button1Click);
     for (QPushButton* b : {ui->Btn_datum, ui->button1})
         b->setAutoDefault(false);
 }
@@ -131,7 +131,8 @@ void Tfnav_ptgszlah_export::Btn_datumClick()
     ui->Btn_datum->setEnabled(false);
     ui->button1->setEnabled(false);
     bool written = false;
-    platform::showErrors([&] {
+    // The buttons come back also after a failed run.
+    runCommand([&] {
         try {
             storeEdits();
             ExportProgress progress;
@@ -154,7 +155,8 @@ void Tfnav_ptgszlah_export::button1Click() { close(); }
 void Tfnav_ptgszlah_export::closeEvent(QCloseEvent* event)
 {
     // What was typed into the declarant fields is kept.
-    if (!platform::showErrors([this] { storeEdits(); })) {
+    // Closing is no command: the window stays open when the fields cannot be stored.
+    if (!runCommand([this] { storeEdits(); })) {
         event->ignore();
         return;
     }

@@ -2,7 +2,7 @@
 #include "ui_Tfnavonline_indy_user_test.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/ui/Tdolgozom.h"
 #include "reporting/TechUser.h"
@@ -38,13 +38,12 @@ Tfnavonline_indy_user_test::Tfnavonline_indy_user_test(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::Tfnavonline_indy_user_test>())
 {
     ui->setupUi(this);
-    auto cmd = [this](auto fn) { return [this, fn] { platform::showErrors([this, fn] { (this->*fn)(); }); }; };
-    connect(ui->BitBtn1, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn1Click));
-    connect(ui->BitBtn2, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn2Click));
-    connect(ui->BitBtn3, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn3Click));
-    connect(ui->BitBtn4, &QPushButton::clicked, this, cmd(&Tfnavonline_indy_user_test::BitBtn4Click));
-    connect(ui->Ed_tecnikai_felh, &QLineEdit::textEdited, this, [this] { platform::showErrors([this] { showPasswordHint(); }); });
-    connect(ui->Cb_kulcsok_mutatasa, &QCheckBox::toggled, this, [this](bool on) {
+    connectCommand(ui->BitBtn1, &QPushButton::clicked, this, &Tfnavonline_indy_user_test::BitBtn1Click);
+    connectCommand(ui->BitBtn2, &QPushButton::clicked, this, &Tfnavonline_indy_user_test::BitBtn2Click);
+    connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tfnavonline_indy_user_test::BitBtn3Click);
+    connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tfnavonline_indy_user_test::BitBtn4Click);
+    connectCommand(ui->Ed_tecnikai_felh, &QLineEdit::textEdited, this, [this] { showPasswordHint(); });
+    connectCommand(ui->Cb_kulcsok_mutatasa, &QCheckBox::toggled, this, [this](bool on) {
         const auto mode = on ? QLineEdit::Normal : QLineEdit::Password;
         ui->Ed_xml_cserekulcs->setEchoMode(mode);
         ui->Ed_xml_alairo_kulcs->setEchoMode(mode);

@@ -5,7 +5,7 @@
 #include "reporting/XmlFileWriter.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Dialogs.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/platform/WorkDir.h"
 #include "core/routines/PeriodRules.h"
 #include "core/settings/Settings.h"
@@ -42,14 +42,14 @@ Tnav_export::Tnav_export(QWidget* parent) : QDialog(parent), ui(std::make_unique
         return QFileDialog::getExistingDirectory(this, QStringLiteral("Az export mappája"), start);
     };
 
-    connect(ui->c_szamlatipus, &QComboBox::activated, this, [this] { c_szamlatipusExit(); });
-    connect(ui->c_szamlatipus->lineEdit(), &QLineEdit::editingFinished, this, &Tnav_export::c_szamlatipusExit);
+    connectCommand(ui->c_szamlatipus, &QComboBox::activated, this, [this] { c_szamlatipusExit(); });
+    connectCommand(ui->c_szamlatipus->lineEdit(), &QLineEdit::editingFinished, this, &Tnav_export::c_szamlatipusExit);
     onMonthChosen(ui->honapok, [this] { honapokChange(); });
-    connect(ui->DirectoryEdit1Button, &QToolButton::clicked, this, &Tnav_export::DirectoryEdit1Click);
-    connect(ui->DirectoryEdit1, &QLineEdit::returnPressed, this, &Tnav_export::DirectoryEdit1KeyPress);
-    connect(ui->Btn_datum, &QPushButton::clicked, this, &Tnav_export::Btn_datumClick);
-    connect(ui->Btn_sorszam, &QPushButton::clicked, this, &Tnav_export::Btn_sorszamClick);
-    connect(ui->btn_vege, &QPushButton::clicked, this, &Tnav_export::btn_vegeClick);
+    connectCommand(ui->DirectoryEdit1Button, &QToolButton::clicked, this, &Tnav_export::DirectoryEdit1Click);
+    connectCommand(ui->DirectoryEdit1, &QLineEdit::returnPressed, this, &Tnav_export::DirectoryEdit1KeyPress);
+    connectCommand(ui->Btn_datum, &QPushButton::clicked, this, &Tnav_export::Btn_datumClick);
+    connectCommand(ui->Btn_sorszam, &QPushButton::clicked, this, &Tnav_export::Btn_sorszamClick);
+    connectCommand(ui->btn_vege, &QPushButton::clicked, this, &Tnav_export::btn_vegeClick);
     // Enter in a field is not the default button: only the two buttons start a run.
     for (QPushButton* b : {ui->Btn_datum, ui->Btn_sorszam, ui->btn_vege})
         b->setAutoDefault(false);
@@ -140,7 +140,8 @@ void Tnav_export::runExport(auditexport::Range range)
     setBusy(true);
     ui->ProgressBar1->setValue(0);
     auditexport::Outcome out;
-    const bool ok = platform::showErrors([&] {
+    // The window leaves its busy state also after a failed run.
+    const bool ok = runCommand([&] {
         try {
             ExportProgress progress(ui->ProgressBar1);
             out = auditexport::run(o, [&](int done, int count) {

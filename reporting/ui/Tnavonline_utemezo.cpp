@@ -4,7 +4,7 @@
 #include "core/db/Database.h"
 #include "core/models/DatasetModel.h"
 #include "core/platform/Clock.h"
-#include "core/platform/ShowErrors.h"
+#include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/ui/GridRows.h"
 #include <QHeaderView>
@@ -56,12 +56,12 @@ Tnavonline_utemezo::Tnavonline_utemezo(QWidget* parent, std::unique_ptr<Schedule
     for (QPushButton* b : {ui->Button1, ui->BitBtn8})
         b->setAutoDefault(false);
     ui->L_naplo->setWordWrap(true);
-    connect(ui->BitBtn8, &QPushButton::clicked, this, &Tnavonline_utemezo::BitBtn8Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &Tnavonline_utemezo::Button1Click);
-    connect(ui->DBEdit_result_kod, &QLineEdit::editingFinished, this,
-            [this] { storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text()); });
-    connect(ui->DBEdit_result_message, &QLineEdit::editingFinished, this,
-            [this] { storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text()); });
+    connectCommand(ui->BitBtn8, &QPushButton::clicked, this, &Tnavonline_utemezo::BitBtn8Click);
+    connectCommand(ui->Button1, &QPushButton::clicked, this, &Tnavonline_utemezo::Button1Click);
+    connectCommand(ui->DBEdit_result_kod, &QLineEdit::editingFinished, this,
+                   [this] { storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text()); });
+    connectCommand(ui->DBEdit_result_message, &QLineEdit::editingFinished, this,
+                   [this] { storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text()); });
     connect(scheduler_.get(), &SendScheduler::changed, this, &Tnavonline_utemezo::showState);
     connect(&clock_, &QTimer::timeout, this,
             [this] { ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss"))); });
@@ -78,7 +78,7 @@ void Tnavonline_utemezo::FormCreate()
 {
     move(10, 10);
     SendScheduler& s = *scheduler_;
-    platform::showErrors([&] { s.FormCreate(); });
+    runCommand([&] { s.FormCreate(); });   // the window opens also when the sends cannot be read
     const auto col = [](const char* field, const char* title, int width) {
         return db::GridColumn{QString::fromUtf8(field), QString::fromUtf8(title), width, {}, {}};
     };
@@ -105,14 +105,12 @@ void Tnavonline_utemezo::FormCreate()
     // The result takes the room left; its whole text is in the fields under the grid.
     sizeColumns(ui->DBGrid2, int(columns.size()) - 1);
     keepEveryColumnInSight(ui->DBGrid2);
-    connect(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                platform::showErrors([&] {
-                    if (cur.isValid() && cur.row() != scheduler_->Table1.pos())
-                        scheduler_->Table1.moveTo(cur.row());
-                    showRow();
-                });
-            });
+    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this](const QModelIndex& cur) {
+                       if (cur.isValid() && cur.row() != scheduler_->Table1.pos())
+                           scheduler_->Table1.moveTo(cur.row());
+                       showRow();
+                   });
     ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss")));
     clock_.start(1000);
     showState();
@@ -164,7 +162,9 @@ void Tnavonline_utemezo::storeEdit(const QString& field, const QString& text)
         return;
     edit->setModified(false);
     const qint64 id = shownId_;
-    platform::showErrors([&] {
+    // Also stored when the cursor moves (a click, a tick): a refused field leaves the other
+    // field stored and the row shown.
+    runCommand([&] {
         db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET \"%1\" = ? WHERE id = ?").arg(field),
                                       {text, id});
         // A tick re-reads the rows when it ends; otherwise they are re-read here.

@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -63,6 +65,19 @@ TEST_F(ErrorBoundaryTest, MemberCommandsGetTheSignalsArgumentsOrNone)
     connectCommand(&button, &QPushButton::clicked, &window, &Window::checked);
     button.click();
     EXPECT_EQ(window.calls, (QStringList{QStringLiteral("plain"), QStringLiteral("on")}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(ErrorBoundaryTest, CommandsTakeTheSignalsFirstArgumentsAsAPlainConnectionDoes)
+{
+    QStandardItemModel model(3, 2);
+    QItemSelectionModel selection(&model);
+    QObject receiver;
+    int row = -1;
+    connectCommand(&selection, &QItemSelectionModel::currentRowChanged, &receiver,
+                   [&](const QModelIndex& current) { row = current.row(); });
+    selection.setCurrentIndex(model.index(2, 1), QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(row, 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/registers/CustomerRules.h"
+#include "core/platform/ShowErrors.h"
 #include "core/settings/Settings.h"
 #include "core/ui/MemoEdit.h"
 #include "core/ui/Pickers.h"
@@ -713,6 +714,63 @@ TEST_F(RegisterWindowTest, MendedFault_TypingIntoAnEmptyNamedDaysRegisterSaysNot
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT INFORMACIO FROM naptar1 WHERE KOD = '03.10'")).toString(),
               QStringLiteral("Köszöntő"));
+}
+
+} // namespace
+
+namespace {
+
+// A command that fails ends in one box at its own connection, clicked or triggered as a
+// user does: an error that a connection let through would reach this test. The register
+// stays open with its rows, and its next command runs.
+TEST_F(RegisterWindowTest, RefusedDeletionEndsInOneBoxAndTheRegisterGoesOn)
+{
+    struct Case {
+        const char* window;
+        RegisterWindow* (*open)();
+        const char* table;
+        bool byKey;   // the Delete key of the grid's pop-up rather than the button
+    } cases[] = {
+        {"Tvarosok", &registers::townsWindow, "varosok", false},
+        {"Tfugyfelek", &registers::customersWindow, "ugyfelek", false},
+        {"Tfforaktar", &registers::productsWindow, "cikktorzs", true},
+    };
+    auto& d = Database::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString table = QString::fromLatin1(c.table);
+        d.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'zárolva'); END").arg(table));
+        RegisterWindow* w = c.open();
+        w->show();
+        const int rows = w->dataset()->recordCount();
+        ASSERT_GT(rows, 0);
+        dialogs.shown.clear();
+        dialogs.answers = {true};
+        platform::userActionStarted();
+        if (c.byKey) {
+            QAction* remove = nullptr;
+            for (QAction* a : w->findChild<QTableView*>(QStringLiteral("DBGrid1"))->actions())
+                if (a->shortcut() == QKeySequence(Qt::Key_Delete))
+                    remove = a;
+            ASSERT_NE(remove, nullptr);
+            remove->trigger();
+        } else {
+            child<QPushButton>(w, "BitBtn4")->click();
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join('|').toStdString();
+        EXPECT_TRUE(dialogs.shown.at(0).contains(QStringLiteral("zárolva"))) << dialogs.shown.at(0).toStdString();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->dataset()->recordCount(), rows);
+        EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), rows);
+
+        d.exec(QStringLiteral("DROP TRIGGER refuse"));
+        dialogs.answers = {true};
+        platform::userActionStarted();
+        child<QPushButton>(w, "BitBtn4")->click();
+        EXPECT_EQ(dialogs.shown.size(), 1) << "the next command runs without a box";
+        EXPECT_EQ(d.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), rows - 1);
+        w->hide();
+    }
 }
 
 } // namespace
