@@ -6,19 +6,18 @@
 QDate InvoiceDateCheck::datum_also_hatar = QDate(2000, 1, 1);
 QDate InvoiceDateCheck::datum_felso_hatar = QDate(2100, 1, 1);
 
-void InvoiceDateCheck::fodatumok_get(const db::Dataset& headers, const QString& mode)
+void InvoiceDateCheck::fodatumok_get(const db::Dataset& headers, InvoiceEditMode mode)
 {
     datum_also_hatar = defaultLower();
     datum_felso_hatar = defaultUpper();
-    const QString m = mode.left(3);
     const auto dateAt = [&headers](int row) {
         const db::Record* r = headers.recordAt(row);
         return r ? r->date(QStringLiteral("DATUM")) : QDate();
     };
-    if (m == QLatin1String("INS")) {
+    if (isNewInvoice(mode)) {
         if (headers.recordCount() > 0)
             datum_also_hatar = dateAt(headers.recordCount() - 1);
-    } else if (m == QLatin1String("MOD")) {
+    } else if (mode == InvoiceEditMode::Modify) {
         const int pos = headers.pos();
         if (pos > 0)
             datum_also_hatar = dateAt(pos - 1);
@@ -27,24 +26,23 @@ void InvoiceDateCheck::fodatumok_get(const db::Dataset& headers, const QString& 
     }
 }
 
-QString InvoiceDateCheck::warningFor(const QDate& date, const QString& mode, const QDate& today)
+QString InvoiceDateCheck::warningFor(const QDate& date, InvoiceEditMode mode, const QDate& today)
 {
     const QString head = QStringLiteral("Számlával keltével kapcsolatos észrevétel: \r");
-    const QString m = mode.left(3);
     QString text;
-    if (m == QLatin1String("MOD") && (date < datum_also_hatar || date > datum_felso_hatar))
+    if (mode == InvoiceEditMode::Modify && (date < datum_also_hatar || date > datum_felso_hatar))
         text = head + QStringLiteral("Számla kelte adat nem az előző és következő számla dátum tartományában van.\r\r")
             + dateText(date) + QStringLiteral(" -> ( ") + dateText(datum_also_hatar) + QStringLiteral(" - ")
             + dateText(datum_felso_hatar) + QStringLiteral(" )");
-    if (m == QLatin1String("INS") && dateText(date) != dateText(today))
+    if (isNewInvoice(mode) && dateText(date) != dateText(today))
         text = head + QStringLiteral(" Számla kelte nem a mai nap a gép naptára alapján.\r\r\r") + dateText(date)
             + QStringLiteral(" -> ( ") + dateText(today) + QStringLiteral(" )");
-    if (m == QLatin1String("INS") && date < datum_also_hatar)
+    if (isNewInvoice(mode) && date < datum_also_hatar)
         text = head + QStringLiteral(" Számla kelte az utolsó számla készítési dátumától korábbi.");
     return text;
 }
 
-void InvoiceDateCheck::szamla_kelte_ell(const QDate& date, const QString& mode)
+void InvoiceDateCheck::szamla_kelte_ell(const QDate& date, InvoiceEditMode mode)
 {
     const QString text = warningFor(date, mode, platform::clock().today());
     if (!text.isEmpty())

@@ -1,4 +1,5 @@
 #pragma once
+#include "invoicing/InvoiceEditMode.h"
 #include <QDate>
 #include <QString>
 
@@ -14,12 +15,12 @@ public:
     static QDate defaultLower() { return QDate(2000, 1, 1); }
     static QDate defaultUpper() { return QDate(2100, 1, 1); }
 
-    // Bounds around the header data set's current row ("MOD") or after its last row ("INS").
+    // Bounds around the header data set's current row (modify) or after its last row (new or storno).
     // The data set is not moved.
-    static void fodatumok_get(const db::Dataset& headers, const QString& mode);
+    static void fodatumok_get(const db::Dataset& headers, InvoiceEditMode mode);
     // The warning text for this date, empty when there is none.
-    static QString warningFor(const QDate& date, const QString& mode, const QDate& today);
+    static QString warningFor(const QDate& date, InvoiceEditMode mode, const QDate& today);
     // Shows the warning, if any.
-    static void szamla_kelte_ell(const QDate& date, const QString& mode);
+    static void szamla_kelte_ell(const QDate& date, InvoiceEditMode mode);
     static QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy.MM.dd")); }
 };

@@ -124,7 +124,7 @@ void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const
 bool InvoiceRegister::beginNew()
 {
     saved_ = false;
-    szerkesztesi_mod = QStringLiteral("INS");
+    szerkesztesi_mod = InvoiceEditMode::New;
     copiedBuyer_.reset();
     if (!Table1->isOpen())
         open();
@@ -154,7 +154,7 @@ bool InvoiceRegister::beginNew()
 bool InvoiceRegister::beginCopy(db::Dataset& customers)
 {
     saved_ = false;
-    szerkesztesi_mod = QStringLiteral("INS");
+    szerkesztesi_mod = InvoiceEditMode::New;
     copiedBuyer_.reset();
     if (!Table1->isOpen())
         open();
@@ -219,7 +219,7 @@ bool InvoiceRegister::beginModify()
         platform::dialogs().message(refusal);
         return false;
     }
-    szerkesztesi_mod = QStringLiteral("MOD");
+    szerkesztesi_mod = InvoiceEditMode::Modify;
     copiedBuyer_.reset();
     InvoiceDateCheck::fodatumok_get(*Table1, szerkesztesi_mod);
     // A storno invoice changes only its date, through the storno dialog.
@@ -238,7 +238,7 @@ bool InvoiceRegister::beginModify()
 
 std::optional<QString> InvoiceRegister::store()
 {
-    const bool modify = szerkesztesi_mod == QLatin1String("MOD");
+    const bool modify = szerkesztesi_mod == InvoiceEditMode::Modify;
     db::Dataset::PendingEdit typed;
     try {
         db::Transaction tx;
@@ -286,7 +286,7 @@ bool InvoiceRegister::save()
 
 bool InvoiceRegister::finishEdit()
 {
-    if (szerkesztesi_mod == QLatin1String("xxx")) {
+    if (szerkesztesi_mod == InvoiceEditMode::Cancelled) {
         saved_ = false;
         Table1->cancel();
         refresh();
@@ -301,7 +301,7 @@ bool InvoiceRegister::finishEdit()
     // Nothing is left to save it again from: the edit goes.
     Table1->cancel();
     Table1->refresh();
-    if (szerkesztesi_mod == QLatin1String("MOD"))
+    if (szerkesztesi_mod == InvoiceEditMode::Modify)
         Table1->moveToId(editedId_);
     itemsKod_.clear();
     followHeader();

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceEditMode.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/ItemWorkFile.h"
 #include <QObject>
@@ -19,23 +20,23 @@ public:
     const InvoiceKind& kind() const { return kind_; }
     db::Dataset* Table1;   // headers, in the order of insertion (forint) or by KOD
     db::Dataset* Table2;   // item rows of Table1's current KOD
-    QString szerkesztesi_mod;
+    InvoiceEditMode szerkesztesi_mod = InvoiceEditMode::Idle;
 
     void open();
     void refresh();
 
-    // New ("INS"): appends a header with the next number and fills the work file with blank rows.
+    // New: appends a header with the next number and fills the work file with blank rows.
     bool beginNew();
-    // Copy ("INS"): as new, with the current invoice's buyer (found in `customers`, left
+    // Copy (a new invoice): as new, with the current invoice's buyer (found in `customers`, left
     // standing on it), payment method and items.
     bool beginCopy(db::Dataset& customers);
-    // Modify ("MOD"): refuses a closed invoice; puts the header into edit state and loads its items.
+    // Modify: refuses a closed invoice; puts the header into edit state and loads its items.
     bool beginModify();
     // "Kész" of the item dialog: header and items saved together. When the save fails the
     // database stays as it was and the header stays in its edit with everything typed, so
     // the dialog stays open and can save again; the message says why. False then.
     bool save();
-    // After the item dialog: "xxx" drops the edit; an invoice the dialog saved is kept; an
+    // After the item dialog: a cancelled edit is dropped; an invoice the dialog saved is kept; an
     // edit still pending is saved (header and items together) and dropped if that fails.
     // False when nothing was saved.
     bool finishEdit();

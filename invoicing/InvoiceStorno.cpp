@@ -14,11 +14,6 @@
 #include "invoicing/ItemEntry.h"
 #include "invoicing/ItemWorkFile.h"
 
-namespace {
-const QString kInsst = QStringLiteral("INSST");
-const QString kMod = QStringLiteral("MOD");
-} // namespace
-
 QString StornoView::amount(double v) { return numbertext::amount(v).rightJustified(9); }
 
 QString StornoView::brutto() const
@@ -30,7 +25,7 @@ QString StornoView::nettoFt() const { return amount(netto * arfolyam); }
 QString StornoView::afaFt() const { return amount(afa * arfolyam); }
 QString StornoView::bruttoFt() const { return amount((netto + afa) * arfolyam) + QStringLiteral(" [HUF]"); }
 
-InvoiceStorno::InvoiceStorno(db::Dataset& headers, QString& mode, db::Dataset& customers)
+InvoiceStorno::InvoiceStorno(db::Dataset& headers, InvoiceEditMode& mode, db::Dataset& customers)
     : headers_(headers), mode_(mode), customers_(customers), kind_(InvoiceKind::of(headers))
 {
 }
@@ -109,7 +104,7 @@ bool InvoiceStorno::begin(const ReportStatus& status)
 {
     if (headers_.isEditing() || headers_.isEmpty())
         return false;
-    mode_ = kInsst;
+    mode_ = InvoiceEditMode::NewStorno;
     InvoiceDateCheck::fodatumok_get(headers_, mode_);
     const QString refused = refusals(status);
     if (!refused.isEmpty()) {
@@ -173,7 +168,7 @@ bool InvoiceStorno::confirmStorno(const QDate& datum)
     try {
         // The item dialog's finishing step, without the dialog: totals, the buyer from the
         // customer register (found by the header's buyer code), the reporting mark.
-        ItemEntry entry(&headers_, &mode_);
+        ItemEntry entry(&headers_, mode_);
         entry.load();
         entry.activate(customers_);
         if (!entry.finish()) {
@@ -195,7 +190,7 @@ bool InvoiceStorno::confirmStorno(const QDate& datum)
         failed(e, sourceId_);
         return false;
     }
-    InvoiceDateCheck::szamla_kelte_ell(datum, kInsst);
+    InvoiceDateCheck::szamla_kelte_ell(datum, InvoiceEditMode::NewStorno);
     return true;
 }
 
@@ -227,7 +222,7 @@ bool InvoiceStorno::beginDateChange()
         platform::dialogs().message(refusal);
         return false;
     }
-    mode_ = kMod;
+    mode_ = InvoiceEditMode::Modify;
     InvoiceDateCheck::fodatumok_get(headers_, mode_);
     sourceId_ = headers_.currentId();
     fillView(true);
@@ -251,7 +246,7 @@ bool InvoiceStorno::confirmDateChange(const QDate& datum)
         failed(e, sourceId_);
         return false;
     }
-    InvoiceDateCheck::szamla_kelte_ell(datum, kMod);
+    InvoiceDateCheck::szamla_kelte_ell(datum, InvoiceEditMode::Modify);
     return true;
 }
 

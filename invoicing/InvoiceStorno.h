@@ -1,4 +1,5 @@
 #pragma once
+#include "invoicing/InvoiceEditMode.h"
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -43,7 +44,7 @@ public:
     using ReportStatus = std::function<QString(const QString& key)>;
 
     // `customers`: the customer register the storno's buyer is found in (left standing on it).
-    InvoiceStorno(db::Dataset& headers, QString& mode, db::Dataset& customers);
+    InvoiceStorno(db::Dataset& headers, InvoiceEditMode& mode, db::Dataset& customers);
     // A storno header or date change still pending is dropped.
     ~InvoiceStorno();
     InvoiceStorno(const InvoiceStorno&) = delete;
@@ -88,7 +89,7 @@ private:
     void failed(const std::exception& e, qint64 returnTo);
 
     db::Dataset& headers_;
-    QString& mode_;
+    InvoiceEditMode& mode_;
     db::Dataset& customers_;
     const InvoiceKind& kind_;
     StornoView view_;

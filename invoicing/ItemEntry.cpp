@@ -28,7 +28,7 @@ void copyBuyer(db::Dataset& header, const db::Record& c)
 }
 }
 
-ItemEntry::ItemEntry(db::Dataset* header, QString* mode, QObject* parent)
+ItemEntry::ItemEntry(db::Dataset* header, InvoiceEditMode& mode, QObject* parent)
     : QObject(parent), header_(header), mode_(mode), kind_(InvoiceKind::of(*header))
 {
 }
@@ -78,7 +78,7 @@ void ItemEntry::dropZeroRows()
 QString ItemEntry::activate(db::Dataset& customers, const std::optional<db::Record>& copiedBuyer)
 {
     const QString avkod = header_->text(QStringLiteral("AVKOD"));
-    if (*mode_ != QLatin1String("INS")) {
+    if (mode_ != InvoiceEditMode::New) {
         if (!customers.isOpen())
             customers.open();
         // A buyer missing from the register leaves the header's buyer as it is.
@@ -87,7 +87,7 @@ QString ItemEntry::activate(db::Dataset& customers, const std::optional<db::Reco
     } else if (copiedBuyer) {
         buyer_ = copiedBuyer;
     }
-    const bool keepKey = *mode_ == QLatin1String("MOD") || header_->number(QStringLiteral("SZAMLFT")) < 0;
+    const bool keepKey = mode_ == InvoiceEditMode::Modify || header_->number(QStringLiteral("SZAMLFT")) < 0;
     BBTmennyiClick();
     customerKey_ = keepKey ? avkod : QStringLiteral("");
     return customerKey_;
@@ -133,7 +133,7 @@ void ItemEntry::paymentMethodLeft()
 {
     const QString fizmod = header_->text(QStringLiteral("FIZMOD"));
     // Passing through the field on a modify keeps the invoice's dates.
-    if (!mode_->startsWith(QLatin1String("INS")) && fizmod == fizmodOnEnter_)
+    if (!isNewInvoice(mode_) && fizmod == fizmodOnEnter_)
         return;
     fizmodOnEnter_ = fizmod;
     setDatesToday();
@@ -151,7 +151,7 @@ double ItemEntry::currencyPrice(double forintPrice, double rate)
 void ItemEntry::followRate(double oldRate, double newRate)
 {
     // A storno repeats the cancelled invoice's lines as they were.
-    if (!kind_.foreignCurrency || *mode_ == QLatin1String("INSST") || oldRate == newRate || !(oldRate > 0)
+    if (!kind_.foreignCurrency || mode_ == InvoiceEditMode::NewStorno || oldRate == newRate || !(oldRate > 0)
         || !(newRate > 0))
         return;
     auto& database = db::Database::instance();
@@ -300,7 +300,7 @@ bool ItemEntry::finish()
 {
     if (!checkCurrency())
         return false;
-    if (*mode_ == QLatin1String("INS") && !buyer_) {
+    if (mode_ == InvoiceEditMode::New && !buyer_) {
         platform::dialogs().message(noBuyerMessage());
         return false;
     }
@@ -330,5 +330,5 @@ bool ItemEntry::finish()
 
 void ItemEntry::cancel()
 {
-    *mode_ = QStringLiteral("xxx");
+    mode_ = InvoiceEditMode::Cancelled;
 }

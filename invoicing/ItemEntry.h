@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceEditMode.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceTotals.h"
 #include "invoicing/ItemWorkFile.h"
@@ -14,13 +15,14 @@
 class ItemEntry : public QObject {
     Q_OBJECT
 public:
-    ItemEntry(db::Dataset* header, QString* mode, QObject* parent = nullptr);
+    // `mode` is the register's edit mode: read by the rules, set to cancelled by cancel().
+    ItemEntry(db::Dataset* header, InvoiceEditMode& mode, QObject* parent = nullptr);
 
     QVector<WorkItem> rows;
 
     void load();          // rows from the work file
     // Every close: lines of quantity 0 go, the rest is written back to the work file.
-    // When the file cannot be written the edit becomes a cancel ("xxx") and the error goes on.
+    // When the file cannot be written the edit becomes a cancel and the error goes on.
     void close();
     // The lines without those of quantity 0 into the work file; a failure throws and changes
     // nothing else (the dialog keeps its lines).
@@ -59,7 +61,7 @@ public:
     static QString noBuyerMessage();
 
     bool finished() const { return finished_; }
-    QString mode() const { return *mode_; }
+    InvoiceEditMode mode() const { return mode_; }
     const InvoiceKind& kind() const { return kind_; }
 
     // The rate typed into its field: a usable rate is stored, anything else is refused with
@@ -86,7 +88,7 @@ private:
     void setDatesToday();
     void setDeadlineFromBuyer();
     db::Dataset* header_;
-    QString* mode_;
+    InvoiceEditMode& mode_;
     const InvoiceKind& kind_;
     std::optional<db::Record> buyer_;
     QString fizmodOnEnter_;

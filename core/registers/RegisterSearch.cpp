@@ -2,6 +2,7 @@
 #include "core/settings/Settings.h"
 #include "core/routines/Sound.h"
 #include "core/db/Dataset.h"
+#include <utility>
 
 using db::Dataset;
 
@@ -10,6 +11,7 @@ RegisterSearch::RegisterSearch(const RegisterDescription& desc, Dataset* dataset
 void RegisterSearch::open()
 {
     betuk_.clear();
+    cancelled_ = false;
     rendezettseg_ = 1;
     // A register that opens in the stored order gets it back although an earlier window
     // on the same dataset left it ordered by a search.
@@ -35,6 +37,7 @@ bool RegisterSearch::typed(QChar c)
 {
     ds_->postPending();
     betuk_ += c;
+    cancelled_ = false;
     return search();
 }
 
@@ -98,7 +101,7 @@ bool RegisterSearch::locateCodeExactCase()
 
 void RegisterSearch::activate()
 {
-    if (cancelled())
+    if (std::exchange(cancelled_, false))
         betuk_.clear();
     if (desc_.positionsOnActivation && !betuk_.isEmpty() && ds_->isOpen())
         ds_->locate(desc_.codeField, betuk_, settings().kereses_opciok);

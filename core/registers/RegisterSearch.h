@@ -9,8 +9,6 @@ namespace db { class Dataset; }
 // The windows only pass keys and texts in.
 class RegisterSearch {
 public:
-    static inline const QString kCancelled = QStringLiteral("xxx");
-
     RegisterSearch(const RegisterDescription& desc, db::Dataset* dataset);
 
     const RegisterDescription& desc() const { return desc_; }
@@ -21,7 +19,11 @@ public:
     void open();
 
     QString betuk() const { return betuk_; }
-    void setBetuk(const QString& text) { betuk_ = text; }
+    void setBetuk(const QString& text)
+    {
+        betuk_ = text;
+        cancelled_ = false;
+    }
     int rendezettseg() const { return rendezettseg_; }
 
     // A character typed in the grid: appended to the search text, then searched.
@@ -40,9 +42,14 @@ public:
     // Before the register is shown: a cancel mark left from an earlier pick is dropped, and
     // the registers that position on a preset code do so.
     void activate();
-    // "Mégse", Escape, the close box: the caller reads the cancel mark.
-    void cancel() { betuk_ = kCancelled; }
-    bool cancelled() const { return betuk_ == kCancelled; }
+    // "Mégse", Escape, the close box: the search text goes and the search is marked
+    // cancelled until a new text or the next showing.
+    void cancel()
+    {
+        betuk_.clear();
+        cancelled_ = true;
+    }
+    bool cancelled() const { return cancelled_; }
 
     // The word filter: `mszuro` and the column chosen in `msturomezonev`. An empty text
     // switches the filter off; otherwise the first remaining row becomes current.
@@ -60,6 +67,7 @@ private:
     const RegisterDescription& desc_;
     db::Dataset* ds_;
     QString betuk_;
+    bool cancelled_ = false;
     int rendezettseg_ = 1;
     bool filterOn_ = false;
 };

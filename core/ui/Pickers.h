@@ -8,8 +8,7 @@ class QWidget;
 // The long-lived registers used as pickers. Each shows its register modally with the
 // search text preset to `key` (a null key keeps the register's search text) and gives the
 // row the user chose, or nothing. The register's dataset stays on the chosen row. A cancel
-// leaves "xxx" in the register's search text; a choice leaves the search text empty for the
-// next use.
+// empties the register's search text; a choice leaves the search text empty for the next use.
 namespace pickers {
 std::optional<db::Record> product(const QString& key = {});
 std::optional<db::Record> customer(const QString& key = {});

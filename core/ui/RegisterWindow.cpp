@@ -34,10 +34,10 @@ db::GridColumn RegisterWindow::column(const QString& field, const QString& title
     return c;
 }
 
-void RegisterWindow::editRowIn(QDialog& dialog, const QString& mode)
+void RegisterWindow::editRowIn(QDialog& dialog, const RowEditMode& mode)
 {
     dialog.exec();
-    if (mode == RegisterSearch::kCancelled)
+    if (mode == RowEditMode::Cancelled)
         dataset()->cancel();
     else
         dataset()->post();

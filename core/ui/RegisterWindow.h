@@ -11,6 +11,10 @@ class QLineEdit;
 class QRadioButton;
 class QTableView;
 
+// What a register's row dialog is doing (the product and customer registers): the
+// register posts the row after the dialog unless the dialog's "Mégsem" left it cancelled.
+enum class RowEditMode { Idle, Insert, Modify, Cancelled };
+
 // What the five register windows share: the grid of whole rows on the register's dataset,
 // the search edit, the order buttons, the word filter, the leaving keys and buttons, and
 // the picker convention. The windows differ in their forms and their RegisterDescription.
@@ -27,7 +31,7 @@ public:
     // Shown as a register (main menu).
     void browse();
     // Shown as a picker with the search text preset (a null key keeps it); true when a row
-    // was chosen (the dataset stands on it). A cancel leaves "xxx" in the search text.
+    // was chosen (the dataset stands on it). A cancel marks the search (see RegisterSearch).
     bool pick(const QString& key);
     // The callers that re-caption the exit button and show "Mégse" while they pick.
     void setPickerButtons(const QString& exitCaption, bool cancelVisible);
@@ -58,9 +62,8 @@ protected:
     // The pop-up menu of the customer and product registers.
     void addStandardPopup(std::function<void()> add, std::function<void()> modify,
                           std::function<void()> remove, std::function<void()> print);
-    // Shows the row's edit dialog; the row is posted unless the dialog left the cancel
-    // mark in `mode`.
-    void editRowIn(QDialog& dialog, const QString& mode);
+    // Shows the row's edit dialog; the row is posted unless the dialog left `mode` cancelled.
+    void editRowIn(QDialog& dialog, const RowEditMode& mode);
     // Refreshes the search edit from the search text.
     void syncBetuk();
     // The grid shows the dataset's current row.

@@ -2,7 +2,6 @@
 #include "core/ui/Commands.h"
 #include "core/registers/CustomerRules.h"
 #include "core/registers/FieldText.h"
-#include "core/registers/RegisterSearch.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/db/DbError.h"
@@ -184,6 +183,6 @@ void Tbevelaimp::btmegseClick()
 
 void Tbevelaimp::reject()
 {
-    fugyfelek_->szerkesztesi_mod = RegisterSearch::kCancelled;
+    fugyfelek_->szerkesztesi_mod = RowEditMode::Cancelled;
     QDialog::reject();
 }

@@ -2,7 +2,6 @@
 #include "core/ui/Commands.h"
 #include "core/registers/FieldText.h"
 #include "core/registers/ProductRules.h"
-#include "core/registers/RegisterSearch.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/platform/Dialogs.h"
@@ -172,6 +171,6 @@ void Tfcikkimp::btmegszakitasClick()
 
 void Tfcikkimp::reject()
 {
-    fforaktar_->szerkesztesi_mod = RegisterSearch::kCancelled;
+    fforaktar_->szerkesztesi_mod = RowEditMode::Cancelled;
     QDialog::reject();
 }

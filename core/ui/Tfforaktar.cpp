@@ -58,7 +58,7 @@ Tfforaktar::~Tfforaktar() = default;
 
 void Tfforaktar::BitBtn1Click()
 {
-    szerkesztesi_mod = QStringLiteral("INS");
+    szerkesztesi_mod = RowEditMode::Insert;
     grid()->setUpdatesEnabled(false);
     registercodes::ProductCode code;
     try {
@@ -93,7 +93,7 @@ void Tfforaktar::BitBtn2Click()
 {
     if (dataset()->isEmpty())
         return;
-    szerkesztesi_mod = QStringLiteral("MOD");
+    szerkesztesi_mod = RowEditMode::Modify;
     // The grid takes the focus whether or not the row was stored.
     runCommand([this] {
         Tfcikkimp dlg(this);

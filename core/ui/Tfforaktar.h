@@ -12,8 +12,8 @@ public:
     explicit Tfforaktar(QWidget* parent = nullptr);
     ~Tfforaktar() override;
 
-    // "INS" or "MOD" while the product dialog is open; "xxx" after its "Mégsem".
-    QString szerkesztesi_mod;
+    // Insert or modify while the product dialog is open; cancelled after its "Mégsem".
+    RowEditMode szerkesztesi_mod = RowEditMode::Idle;
 
     void BitBtn1Click();   // "Új"
     void BitBtn2Click();   // "Javít"

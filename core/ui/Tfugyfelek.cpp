@@ -81,7 +81,7 @@ void Tfugyfelek::activated()
 void Tfugyfelek::editInDialog()
 {
     Tbevelaimp dlg(this);
-    szerkesztesi_mod.clear();
+    szerkesztesi_mod = RowEditMode::Idle;
     editRowIn(dlg, szerkesztesi_mod);
 }
 

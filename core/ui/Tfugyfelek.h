@@ -13,8 +13,8 @@ public:
     explicit Tfugyfelek(QWidget* parent = nullptr);
     ~Tfugyfelek() override;
 
-    // The customer dialog's result: "xxx" after its "Mégsem".
-    QString szerkesztesi_mod;
+    // The customer dialog's result: cancelled after its "Mégsem".
+    RowEditMode szerkesztesi_mod = RowEditMode::Idle;
 
     void BitBtn1Click();                 // "Új"
     void BitBtn3Click();                 // "Javítja"

@@ -10,7 +10,6 @@
 #include "core/ui/ReportPrinter.h"
 #include "core/ui/Tdolgozom.h"
 #include "core/ui/DateField.h"
-#include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoicePrint.h"
 #include "invoicing/InvoiceStorno.h"
@@ -300,9 +299,9 @@ void Teladasok::runItemDialog()
             dlg->exec();
         // The dialog saves with "Kész"; left any other way, what it kept open is dropped.
         if (!dlg->saved())
-            reg_->szerkesztesi_mod = QStringLiteral("xxx");
+            reg_->szerkesztesi_mod = InvoiceEditMode::Cancelled;
     } catch (...) {
-        reg_->szerkesztesi_mod = QStringLiteral("xxx");
+        reg_->szerkesztesi_mod = InvoiceEditMode::Cancelled;
         reg_->finishEdit();
         throw;
     }
@@ -353,7 +352,6 @@ void Teladasok::tetelki()
     tx.commit();
 }
 
-void Teladasok::fodatumok_get(const QString& mode) { InvoiceDateCheck::fodatumok_get(*Table1(), mode); }
 
 void Teladasok::BitBtn3Click()
 {

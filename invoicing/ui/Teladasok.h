@@ -49,7 +49,6 @@ public:
     void modositas();
     void tetelbeolv();
     void tetelki();
-    void fodatumok_get(const QString& mode);
 
     // Shows the item dialog; tests and the screenshot driver put their own hand here.
     std::function<void(Tszamlaimp1&)> itemDialogRunner;

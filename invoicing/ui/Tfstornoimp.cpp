@@ -11,10 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace {
-const QString kCancelled = QStringLiteral("xxx");
-}
-
 Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstornoimp)
 {
     ui->setupUi(this);
@@ -85,7 +81,7 @@ void Tfstornoimp::fill(const StornoView& v)
     ui->DBeszamlakelte_st->setFocus();
 }
 
-bool Tfstornoimp::cancelled() const { return ui->Edalap->text() == kCancelled; }
+bool Tfstornoimp::cancelled() const { return cancelled_; }
 
 QDate Tfstornoimp::stornoKelte() const { return ui->DBeszamlakelte_st->date(); }
 
@@ -100,7 +96,7 @@ void Tfstornoimp::BitBtn_megseClick() { reject(); }
 
 void Tfstornoimp::reject()
 {
-    ui->Edalap->setText(kCancelled);
+    cancelled_ = true;
     QDialog::reject();
 }
 

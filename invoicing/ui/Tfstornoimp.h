@@ -9,7 +9,7 @@ class QTableView;
 
 // "Bizonylat sztornózása": shows the invoice being cancelled (or the storno whose date
 // changes) with its amounts and lines, and takes the storno's issue date. The register
-// fills it and reads the answer: "xxx" in Edalap means cancelled.
+// fills it and reads the answer: confirmed with a date, or cancelled.
 class Tfstornoimp : public QDialog {
     Q_OBJECT
 public:
@@ -34,4 +34,5 @@ private:
     Ui::Tfstornoimp* ui;
     QVector<WorkItem> rows_;
     WorkItemsModel* model_;
+    bool cancelled_ = false;
 };

@@ -78,7 +78,7 @@ public:
 } // namespace
 
 Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
-    : QDialog(parent), ui(new Ui::Tszamlaimp1), reg_(reg), entry_(reg->Table1, &reg->szerkesztesi_mod)
+    : QDialog(parent), ui(new Ui::Tszamlaimp1), reg_(reg), entry_(reg->Table1, reg->szerkesztesi_mod)
 {
     ui->setupUi(this);
     try {

@@ -67,7 +67,7 @@ protected:
     // The item dialog's rules on the register's current header, opened as the dialog opens.
     static std::unique_ptr<ItemEntry> openEntry(InvoiceRegister& reg)
     {
-        auto e = std::make_unique<ItemEntry>(reg.Table1, &reg.szerkesztesi_mod);
+        auto e = std::make_unique<ItemEntry>(reg.Table1, reg.szerkesztesi_mod);
         e->load();
         e->activate(*adat->tugyfelek, reg.copiedBuyer());
         return e;

@@ -28,7 +28,7 @@ protected:
         addHeader(QStringLiteral("2026-00003"), QDate(2026, 3, 8));
         headers.open();
     }
-    QString check(const QDate& d, const QString& mode)
+    QString check(const QDate& d, InvoiceEditMode mode)
     {
         InvoiceDateCheck::fodatumok_get(headers, mode);
         dialogs.shown.clear();
@@ -40,33 +40,35 @@ protected:
 
 TEST_F(DateCheckTest, NewInvoiceWarnings)
 {
-    EXPECT_EQ(check(QDate(2026, 3, 10), QStringLiteral("INSST")), QString());
-    EXPECT_EQ(check(QDate(2026, 3, 9), QStringLiteral("INSST")), notToday(QStringLiteral("2026.03.09"), QStringLiteral("2026.03.10")));
-    EXPECT_EQ(check(QDate(2026, 3, 7), QStringLiteral("INS")), early);
-    EXPECT_EQ(check(QDate(2026, 3, 8), QStringLiteral("INS")), notToday(QStringLiteral("2026.03.08"), QStringLiteral("2026.03.10")));
+    EXPECT_EQ(check(QDate(2026, 3, 10), InvoiceEditMode::NewStorno), QString());
+    EXPECT_EQ(check(QDate(2026, 3, 9), InvoiceEditMode::NewStorno), notToday(QStringLiteral("2026.03.09"), QStringLiteral("2026.03.10")));
+    EXPECT_EQ(check(QDate(2026, 3, 7), InvoiceEditMode::New), early);
+    EXPECT_EQ(check(QDate(2026, 3, 8), InvoiceEditMode::New), notToday(QStringLiteral("2026.03.08"), QStringLiteral("2026.03.10")));
 }
 
 TEST_F(DateCheckTest, ModifyBoundsFromTheNeighbours)
 {
     headers.moveTo(1);
-    EXPECT_EQ(check(QDate(2026, 3, 2), QStringLiteral("MOD")), QString()) << "the bound itself is allowed";
-    EXPECT_EQ(check(QDate(2026, 3, 8), QStringLiteral("MOD")), QString());
-    EXPECT_EQ(check(QDate(2026, 3, 9), QStringLiteral("MOD")),
+    EXPECT_EQ(check(QDate(2026, 3, 2), InvoiceEditMode::Modify), QString()) << "the bound itself is allowed";
+    EXPECT_EQ(check(QDate(2026, 3, 8), InvoiceEditMode::Modify), QString());
+    EXPECT_EQ(check(QDate(2026, 3, 9), InvoiceEditMode::Modify),
               outOfRange(QStringLiteral("2026.03.09"), QStringLiteral("2026.03.02"), QStringLiteral("2026.03.08")));
     EXPECT_EQ(headers.pos(), 1) << "the data set stays on its row";
 
     headers.first();
-    EXPECT_EQ(check(QDate(2026, 3, 6), QStringLiteral("MOD")),
+    EXPECT_EQ(check(QDate(2026, 3, 6), InvoiceEditMode::Modify),
               outOfRange(QStringLiteral("2026.03.06"), QStringLiteral("2000.01.01"), QStringLiteral("2026.03.05")));
     headers.last();
-    EXPECT_EQ(check(QDate(2099, 1, 1), QStringLiteral("MOD")), QString()) << "no next row: upper bound 2100.01.01";
-    EXPECT_EQ(check(QDate(2026, 3, 4), QStringLiteral("MOD")),
+    EXPECT_EQ(check(QDate(2099, 1, 1), InvoiceEditMode::Modify), QString()) << "no next row: upper bound 2100.01.01";
+    EXPECT_EQ(check(QDate(2026, 3, 4), InvoiceEditMode::Modify),
               outOfRange(QStringLiteral("2026.03.04"), QStringLiteral("2026.03.05"), QStringLiteral("2100.01.01")));
 }
 
 TEST_F(DateCheckTest, OtherModesLeaveTheDefaults)
 {
-    InvoiceDateCheck::fodatumok_get(headers, QStringLiteral("xxx"));
-    EXPECT_EQ(InvoiceDateCheck::datum_also_hatar, QDate(2000, 1, 1));
-    EXPECT_EQ(InvoiceDateCheck::datum_felso_hatar, QDate(2100, 1, 1));
+    for (const InvoiceEditMode mode : {InvoiceEditMode::Idle, InvoiceEditMode::Cancelled}) {
+        InvoiceDateCheck::fodatumok_get(headers, mode);
+        EXPECT_EQ(InvoiceDateCheck::datum_also_hatar, QDate(2000, 1, 1));
+        EXPECT_EQ(InvoiceDateCheck::datum_felso_hatar, QDate(2100, 1, 1));
+    }
 }

@@ -120,7 +120,7 @@ TEST_F(RegisterTest, CancelledNewInvoiceLeavesNoTrace)
     pick(*e, 0, QStringLiteral("C0001"), 3);
     e->cancel();
     e->close();
-    EXPECT_EQ(reg->szerkesztesi_mod, QStringLiteral("xxx"));
+    EXPECT_EQ(reg->szerkesztesi_mod, InvoiceEditMode::Cancelled);
     EXPECT_FALSE(reg->finishEdit());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet")), 0);
@@ -190,7 +190,7 @@ TEST_F(RegisterTest, ModifyLoadsItemsPaddedTo80Rows)
         if (n < 80) {
             EXPECT_TRUE(rows[n].isBlank() && rows[n].KOD == kod);
         }
-        reg->szerkesztesi_mod = QStringLiteral("xxx");
+        reg->szerkesztesi_mod = InvoiceEditMode::Cancelled;
         reg->finishEdit();
     }
 }
@@ -340,7 +340,7 @@ TEST_F(RegisterTest, BuyerChoiceTakesPaymentMethodAndDeadline)
     e->paymentMethodEntered();
     e->paymentMethodLeft();
     EXPECT_EQ(reg->Table1->date(QStringLiteral("DATUM")), QDate(2026, 3, 10));
-    reg->szerkesztesi_mod = QStringLiteral("xxx");
+    reg->szerkesztesi_mod = InvoiceEditMode::Cancelled;
     e->close();
     reg->finishEdit();
 }
@@ -374,7 +374,7 @@ TEST_F(RegisterTest, BarCodeEntry)
     EXPECT_EQ(text, QStringLiteral("590123"));
 
     EXPECT_EQ(ItemEntry::cleanBarcode(QStringLiteral("ööö1")), QStringLiteral("0001"));
-    reg->szerkesztesi_mod = QStringLiteral("xxx");
+    reg->szerkesztesi_mod = InvoiceEditMode::Cancelled;
     e->close();
     reg->finishEdit();
 }
@@ -388,7 +388,7 @@ TEST_F(RegisterTest, ProductWithANonNumericRateIsRefused)
     ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0009")));
     EXPECT_EQ(e->applyProduct(0, *adat->tcikktorzs), QStringLiteral("A(z) \"AM\" ÁFA kulcs nem érvényes egész szám."));
     EXPECT_TRUE(e->rows[0].isBlank());
-    reg->szerkesztesi_mod = QStringLiteral("xxx");
+    reg->szerkesztesi_mod = InvoiceEditMode::Cancelled;
     reg->finishEdit();
 }
 
@@ -521,7 +521,7 @@ TEST_F(RegisterTest, MendedFault_CustomerPickerSearchIsEmptiedAndTheBuyerKeyUsed
         EXPECT_EQ(first, c.first) << c.modify;
         EXPECT_FALSE(first.isNull()) << "a null text would keep the picker's old search";
         EXPECT_TRUE(e->takeCustomerKey().isNull()) << "later picks leave the picker's search alone";
-        reg->szerkesztesi_mod = QStringLiteral("xxx");
+        reg->szerkesztesi_mod = InvoiceEditMode::Cancelled;
         reg->finishEdit();
     }
 }

@@ -125,8 +125,8 @@ TEST_F(KeyLookupPlans, RegisterItemsNumberingBuyerProductAndSendRecordByIndex)
     }, "buyer's tax number");
     expectIndexed(QStringLiteral("cikktorzs"), [] {
         db::Dataset header(QStringLiteral("mszkifej"));
-        QString mode;
-        ItemEntry entry(&header, &mode);
+        InvoiceEditMode mode = InvoiceEditMode::Idle;
+        ItemEntry entry(&header, mode);
         entry.rows.resize(3);
         QString code = QStringLiteral("5991234567890");
         entry.scan(code);

@@ -59,7 +59,7 @@ protected:
     QString saveNewInvoice(const QList<QPair<const char*, double>>& lines)
     {
         EXPECT_TRUE(reg->beginNew());
-        ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
+        ItemEntry e(reg->Table1, reg->szerkesztesi_mod);
         e.load();
         e.activate(*adat->tugyfelek);
         EXPECT_TRUE(adat->tugyfelek->locate("kod", "V0001"));
@@ -304,7 +304,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     // New invoice: rate typed with a decimal comma, three lines picked from the register
     // (forint prices divided by the rate), one price retyped in euros.
     ASSERT_TRUE(reg->beginNew());
-    ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
+    ItemEntry e(reg->Table1, reg->szerkesztesi_mod);
     e.load();
     e.activate(*adat->tugyfelek);
     ASSERT_TRUE(e.setRateText(QStringLiteral("356,72")));

@@ -41,7 +41,7 @@ protected:
                         const QString& buyer = QStringLiteral("V0001"))
     {
         EXPECT_TRUE(reg->beginNew());
-        ItemEntry e(reg->Table1, &reg->szerkesztesi_mod);
+        ItemEntry e(reg->Table1, reg->szerkesztesi_mod);
         e.load();
         e.activate(*adat->tugyfelek);
         EXPECT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), buyer));
@@ -191,7 +191,7 @@ TEST_F(StornoTest, DialogWorkFileHoldsTheNegatedLinesWithTheNarrowUnitField)
     standardInvoice();
     InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s.begin(nostatus()));
-    EXPECT_EQ(reg->szerkesztesi_mod, QStringLiteral("INSST"));
+    EXPECT_EQ(reg->szerkesztesi_mod, InvoiceEditMode::NewStorno);
     EXPECT_EQ(reg->Table1->state(), db::Dataset::State::Insert);
     const auto rows = ItemWorkFile::readStorno();
     ASSERT_EQ(rows.size(), 3) << "only the lines, no padding";
@@ -432,7 +432,7 @@ TEST_F(StornoTest, DateChangeTouchesOnlyTheDates)
 
     InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s.beginDateChange());
-    EXPECT_EQ(reg->szerkesztesi_mod, QStringLiteral("MOD"));
+    EXPECT_EQ(reg->szerkesztesi_mod, InvoiceEditMode::Modify);
     EXPECT_EQ(s.view().kod_hosszu, QStringLiteral("2026-00002/BSZ")) << "its own number";
     EXPECT_EQ(s.view().netto, 1000) << "its amounts with the sign reversed";
     EXPECT_EQ(s.view().afa, 172);

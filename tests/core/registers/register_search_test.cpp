@@ -288,7 +288,7 @@ TEST_F(RegisterSearchTest, PickerCancelMarkIsDroppedOnTheNextShowing)
     EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00041")) << "positions on the preset code";
     s.cancel();
     EXPECT_TRUE(s.cancelled());
-    EXPECT_EQ(s.betuk(), QStringLiteral("xxx"));
+    EXPECT_EQ(s.betuk(), QString());
     s.activate();
     EXPECT_FALSE(s.cancelled()) << "a leftover cancel mark must not read as the next pick's cancel";
     EXPECT_EQ(s.betuk(), QString());
@@ -303,6 +303,25 @@ TEST_F(RegisterSearchTest, PickerCancelMarkIsDroppedOnTheNextShowing)
     EXPECT_EQ(towns.text(QStringLiteral("KOD")), QStringLiteral("1011")) << "towns do not position on a preset";
     EXPECT_TRUE(t.typed(QLatin1Char('2')));
     EXPECT_EQ(towns.text(QStringLiteral("KOD")), QStringLiteral("6720")) << "the preset begins the next search";
+}
+
+// The cancel mark was once the search text "xxx": a user's search for "xxx" read as a cancel
+// and was thrown away on the next showing.
+TEST_F(RegisterSearchTest, MendedFault_ASearchForXxxIsNotReadAsACancel)
+{
+    addCustomers();
+    Dataset ds(QStringLiteral("ugyfelek"));
+    RegisterSearch s(RegisterDescription::customers(), &ds);
+    s.open();
+    s.setBetuk(QStringLiteral("xxx"));
+    EXPECT_FALSE(s.cancelled());
+    s.activate();
+    EXPECT_EQ(s.betuk(), QStringLiteral("xxx"));
+    s.cancel();
+    s.setBetuk(QStringLiteral("00041"));
+    EXPECT_FALSE(s.cancelled()) << "a preset key replaces the cancel mark";
+    s.activate();
+    EXPECT_EQ(s.betuk(), QStringLiteral("00041"));
 }
 
 } // namespace

@@ -94,9 +94,9 @@ TEST_F(RegisterKeysTest, SearchEditsAndRowEditsAnswerTheirKeys)
     auto* p = static_cast<Tfforaktar*>(registers::productsWindow());
     whenShown([p](QWidget* m) {
         whenShown([](QWidget* d) { child<QPushButton>(d, "btmegszakitas")->click(); });
-        p->szerkesztesi_mod.clear();
+        p->szerkesztesi_mod = RowEditMode::Idle;
         QTest::keyClick(p->grid(), Qt::Key_M, Qt::AltModifier);
-        EXPECT_EQ(p->szerkesztesi_mod, QStringLiteral("xxx"));
+        EXPECT_EQ(p->szerkesztesi_mod, RowEditMode::Cancelled);
         static_cast<RegisterWindow*>(m)->Kilepes();
     });
     EXPECT_TRUE(pickers::product());

@@ -84,14 +84,14 @@ TEST_F(RegisterWindowTest, PickerDecidesByTheResultAfterACancelAndAfterAPick)
     // a cancel after a pick
     whenShown([](QWidget* m) { key(static_cast<RegisterWindow*>(m)->grid(), Qt::Key_Escape); });
     EXPECT_FALSE(pickers::customer());
-    EXPECT_EQ(w->search().betuk(), QStringLiteral("xxx"));
+    EXPECT_TRUE(w->search().cancelled());
     // a pick after a cancel: the leftover mark is not read as a cancel
     whenShown([](QWidget* m) { child<QPushButton>(m, "button2")->click(); });
     EXPECT_TRUE(pickers::customer());
     // the close box cancels as "Mégse"
     whenShown([](QWidget* m) { m->close(); });
     EXPECT_FALSE(pickers::customer());
-    EXPECT_EQ(w->search().betuk(), QStringLiteral("xxx"));
+    EXPECT_TRUE(w->search().cancelled());
     // "Mégse" shown for a picking caller
     whenShown([](QWidget* m) {
         EXPECT_TRUE(child<QPushButton>(m, "button3")->isVisible());
@@ -301,7 +301,7 @@ TEST_F(RegisterWindowTest, ProductWithoutNameOrRateIsNotSavedAndCancelLeavesNoth
     });
     w->BitBtn1Click();
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 2);
-    EXPECT_EQ(w->szerkesztesi_mod, QStringLiteral("xxx"));
+    EXPECT_EQ(w->szerkesztesi_mod, RowEditMode::Cancelled);
 }
 
 TEST_F(RegisterWindowTest, BarCodeCleanupActsOnTheFieldWhereEnterWasPressed)

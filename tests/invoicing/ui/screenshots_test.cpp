@@ -35,7 +35,7 @@ TEST_F(InvoiceTest, Screenshots)
         InvoiceRegister reg;
         reg.open();
         EXPECT_TRUE(reg.beginNew());
-        ItemEntry e(reg.Table1, &reg.szerkesztesi_mod);
+        ItemEntry e(reg.Table1, reg.szerkesztesi_mod);
         e.load();
         e.activate(*adat->tugyfelek);
         adat->tugyfelek->locate(QStringLiteral("kod"), buyer);

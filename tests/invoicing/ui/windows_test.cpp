@@ -332,7 +332,7 @@ TEST_F(WindowsTest, MendedFault_ItemDialogCloseBoxIsMegsemAndACopyNeverTouchesIt
         d.entry().rows[2].KESZLET = 1;
         d.show();
         d.close();
-        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+        EXPECT_EQ(d.entry().mode(), InvoiceEditMode::Cancelled);
     };
     child<QPushButton>(w.get(), "BitBtn_uj_masolva")->click();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
@@ -425,11 +425,11 @@ TEST_F(WindowsTest, EnterMovesAlongTheHeaderFieldsToTheGrid)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), d.grid());
         EXPECT_EQ(d.grid()->currentIndex().column(), WorkItemsModel::Cikk);
-        EXPECT_EQ(d.entry().mode(), QStringLiteral("MOD"));
+        EXPECT_EQ(d.entry().mode(), InvoiceEditMode::Modify);
         EXPECT_EQ(w->Table1()->date(QStringLiteral("DATUM")), QDate(2026, 3, 2))
             << "passing through the payment method keeps the date of a modified invoice";
         QTest::keyClick(d.grid(), Qt::Key_Escape);
-        EXPECT_EQ(d.entry().mode(), QStringLiteral("xxx"));
+        EXPECT_EQ(d.entry().mode(), InvoiceEditMode::Cancelled);
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
 }
@@ -811,7 +811,7 @@ TEST_F(WindowsTest, MendedFault_UnwritableWorkFileKeepsTheDialogOpenUntilItSaves
         EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla mentése nem sikerült"))) << dialogs.shown[0].toStdString();
         EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("„Kész” gombbal újra menthető")));
         EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
-        EXPECT_EQ(d.entry().mode(), QStringLiteral("MOD"));
+        EXPECT_EQ(d.entry().mode(), InvoiceEditMode::Modify);
         EXPECT_EQ(d.entry().rows[0].KESZLET, 5) << "what was typed is kept";
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 0) << "the header is not posted";
