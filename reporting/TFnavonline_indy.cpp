@@ -39,40 +39,34 @@ bool guarded(const F& f, const std::function<void(const QString&)>& tell)
     return false;
 }
 
+// A step's message as the diagnostics give it: none in unattended mode.
+QString unlessUnattended(const QString& text) { return settings().automata_mod ? QString() : text; }
+
 } // namespace
 
 TFnavonline_indy::TFnavonline_indy(QObject* parent)
-    : QObject(parent), Table1(new db::Dataset(QStringLiteral("nav_online_szamlak"), this))
+    : QObject(parent), records_(new db::Dataset(QStringLiteral("nav_online_szamlak"), this))
 {
-    FormCreate();
+    records_->setOrder({QStringLiteral("id")});
+    records_->open();
+    session_ = std::make_unique<NavSession>(*records_);
 }
 
 TFnavonline_indy::~TFnavonline_indy() = default;
 
-void TFnavonline_indy::FormCreate()
-{
-    Table1->setOrder({QStringLiteral("id")});
-    Table1->open();
-    session_ = std::make_unique<NavSession>(*Table1);
-    const NavCredentials& c = session_->builder.credentials;
-    ed_softwareid = c.softwareId;
-    Ed_tecnikai_felh = c.login;
-    Ed_tech_felh_jelszo = c.passwordHash;
-    Ed_xml_cserekulcs = c.exchangeKey;
-    Ed_xml_alairo_kulcs = c.signKey;
-}
+NavCredentials& TFnavonline_indy::credentials() { return session_->builder.credentials; }
+const NavCredentials& TFnavonline_indy::credentials() const { return session_->builder.credentials; }
 
-void TFnavonline_indy::FormActivate() { munkamappa_beallit(QStringLiteral("2018-00001/BSZ")); }
+void TFnavonline_indy::useSampleFolder() { setWorkFolder(QStringLiteral("2018-00001/BSZ")); }
 
 void TFnavonline_indy::locateOrAppendRecord(const QString& key)
 {
     session_->store.locateOrAppend(key);
-    Table1->refresh();
-    Table1->locate(QStringLiteral("szamlaszam"), key);
+    records_->refresh();
+    records_->locate(QStringLiteral("szamlaszam"), key);
 }
 
 QString TFnavonline_indy::nav_HashSHA512_b(const QString& s) { return NavCrypto::sha512Hex(s.toUtf8()); }
-QString TFnavonline_indy::nav_HashSHA3_512_c(const QString& s) { return NavCrypto::sha3_512Hex(s.toUtf8()); }
 
 QString TFnavonline_indy::NowStringbe()
 {
@@ -89,39 +83,23 @@ QByteArray TFnavonline_indy::szovegfajl_beolvas(const QString& path)
     return f.readAll();
 }
 
-void TFnavonline_indy::show(const QString& text)
-{
-    if (!settings().automata_mod)
-        platform::dialogs().message(text);
-}
-
-void TFnavonline_indy::munkamappa_beallit(const QString& key)
+void TFnavonline_indy::setWorkFolder(const QString& key)
 {
     session_->setFolder(key);
-    szamla_kod = session_->kod;
-    szamla_tipus = session_->kind;
-    szamla_munkamappa = session_->folder;
-}
-
-void TFnavonline_indy::syncCredentials()
-{
-    // The window's fields are the values a request is signed with; the user may have typed them.
-    session_->builder.credentials =
-        NavCredentials{Ed_tecnikai_felh, Ed_tech_felh_jelszo, Ed_xml_cserekulcs, Ed_xml_alairo_kulcs, ed_softwareid};
+    last_.workFolder = session_->folder;
 }
 
 void TFnavonline_indy::takeRequest(const NavRequest& r)
 {
-    Ed_requestid = r.requestId;
-    idopont_hosszu = r.longTimestamp;
-    idopont_rovid = r.shortTimestamp;
-    M_futasido << r.signatureInput << r.signature;
+    last_.requestId = r.requestId;
+    last_.longTimestamp = r.longTimestamp;
+    last_.shortTimestamp = r.shortTimestamp;
+    memos_.runLog << r.signatureInput << r.signature;
 }
 
 QDomDocument TFnavonline_indy::buildRequest(const QString& templateName, const QString& prefixLetters,
                                             const QString& extraSignature)
 {
-    syncCredentials();
     const NavRequest r = session_->builder.build(templateName, prefixLetters, extraSignature);
     takeRequest(r);
     return r.doc;
@@ -133,130 +111,126 @@ void TFnavonline_indy::writeRequest(const QDomDocument& doc, const QString& path
     const QByteArray data = doc.toByteArray(2);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
         throw NavError(QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, f.errorString()));
-    keres_fajl = path;
+    last_.requestFile = path;
 }
 
 HttpTransport::Reply TFnavonline_indy::postRequest(const QString& operation)
 {
     return HttpTransport::post(HttpTransport::operationUrl(settings().teszt_uzemmod, operation),
-                               szovegfajl_beolvas(keres_fajl));
+                               szovegfajl_beolvas(last_.requestFile));
 }
 
 // ---- token exchange ----
 
-bool TFnavonline_indy::PngBitBtn_tokenexchangeClick()
+TFnavonline_indy::Result TFnavonline_indy::exchangeToken()
 {
+    Result result;
     if (!session_->store.useCurrentRow()) {
-        show(QStringLiteral("Nincs kiválasztott beküldési rekord."));
-        return false;
+        result.message = unlessUnattended(QStringLiteral("Nincs kiválasztott beküldési rekord."));
+        return result;
     }
-    return guarded(
-        [this] {
-            m_tokenexchange.clear();
-            syncCredentials();
+    result.ok = guarded(
+        [this, &result] {
+            memos_.tokenExchange.clear();
             const NavSession::TokenStep t = session_->exchangeToken();
-            munkamappa_beallit(session_->store.key());
+            setWorkFolder(session_->store.key());
             takeRequest(t.request);
-            keres_fajl = session_->filePath(QStringLiteral("tokenexchange.xml"));
-            Png_tokenexchange_to_memo();
-            valasz_szoveg = t.reply.body;
+            last_.requestFile = session_->filePath(QStringLiteral("tokenexchange.xml"));
+            readTokenExchangeMemo();
+            last_.replyText = t.reply.body;
             if (t.ok) {
-                ed_nav_cserekulcs = csere_token = t.encoded;
-                mhandshake = QStringList{t.reply.funcCode, t.encoded, t.from, t.to};
+                last_.encodedToken = last_.token = t.encoded;
+                memos_.handshake = QStringList{t.reply.funcCode, t.encoded, t.from, t.to};
                 return true;
             }
             if (t.reply.kind == NavReply::Kind::Refused) {
-                csere_token.clear();
-                mhandshake = QStringList{t.reply.funcCode};
+                last_.token.clear();
+                memos_.handshake = QStringList{t.reply.funcCode};
             }
-            show(t.error);
+            result.message = unlessUnattended(t.error);
             return false;
         },
-        [this](const QString& text) { show(text); });
+        [&result](const QString& text) { result.message = unlessUnattended(text); });
+    return result;
 }
 
-void TFnavonline_indy::Png_tokenexchange_to_memo()
+void TFnavonline_indy::readTokenExchangeMemo()
 {
-    m_tokenexchange = fileLines(session_->filePath(QStringLiteral("tokenexchange.xml")), {QStringLiteral("Hibás a forrás xml")});
+    memos_.tokenExchange =
+        fileLines(session_->filePath(QStringLiteral("tokenexchange.xml")), {QStringLiteral("Hibás a forrás xml")});
 }
 
-bool TFnavonline_indy::BitBtn_aes128ecb_SyaAesClick()
+TFnavonline_indy::Result TFnavonline_indy::decryptToken()
 {
-    const NavSession::Decrypted d = NavSession::decryptToken(ed_nav_cserekulcs, Ed_xml_cserekulcs);
-    Ed_dekodolt_kulcs = d.token;
-    csere_token = d.token;
-    if (!d.ok) {
-        show(d.error);
-        return false;
-    }
+    const NavSession::Decrypted d = NavSession::decryptToken(last_.encodedToken, credentials().exchangeKey);
+    last_.decryptedToken = d.token;
+    last_.token = d.token;
+    if (!d.ok)
+        return {false, unlessUnattended(d.error)};
     // The decrypted token is a credential: the run log shows it masked.
-    M_futasido << ed_nav_cserekulcs << NavRequestBuilder::mask(Ed_dekodolt_kulcs);
-    return true;
+    memos_.runLog << last_.encodedToken << NavRequestBuilder::mask(last_.decryptedToken);
+    return {true, {}};
 }
 
 // ---- invoice data document ----
 
-void TFnavonline_indy::szamla_osszerakasa_xmlbe_eles_txt()
+TFnavonline_indy::Result TFnavonline_indy::buildInvoiceDocument()
 {
     const NavSession::DocumentStep d = session_->buildDocument();
-    munkamappa_beallit(session_->store.key());
-    ellenorzes_eredmeny = d.check;
-    szamla_storno = d.storno;
-    szamla_nav_szam = d.invoiceNumber;
-    base64_szoveg = d.base64;
-    crc_szoveg = d.crc;
-    if (!d.error.isEmpty())
-        show(d.error);
+    setWorkFolder(session_->store.key());
+    last_.checkResult = d.check;
+    last_.storno = d.storno;
+    last_.invoiceNumber = d.invoiceNumber;
+    last_.base64 = d.base64;
+    last_.crc = d.crc;
+    return {d.error.isEmpty(), unlessUnattended(d.error)};
 }
 
 // ---- submission and transaction status ----
 
-void TFnavonline_indy::Png_ManageInvoice_to_memoClick()
+void TFnavonline_indy::readManageInvoiceMemo()
 {
-    Mmanage_invoice_reply = fileLines(session_->filePath(QStringLiteral("manageinvoice_reply.xml")));
+    memos_.manageInvoiceReply = fileLines(session_->filePath(QStringLiteral("manageinvoice_reply.xml")));
 }
 
-bool TFnavonline_indy::BitBtn_manageInvoiceClick()
+TFnavonline_indy::Result TFnavonline_indy::submitCurrentRecord()
 {
-    if (!session_->store.useCurrentRow()) {
-        show(QStringLiteral("Nincs kiválasztott beküldési rekord."));
-        return false;
-    }
+    if (!session_->store.useCurrentRow())
+        return {false, unlessUnattended(QStringLiteral("Nincs kiválasztott beküldési rekord."))};
     // The reporting's one path: only a closed invoice not yet sent goes, from its fixed document.
     const QString key = session_->store.key();
     const ReportOutcome o = NavSend::report(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1),
                                             ReportTrigger::Diagnostics);
-    munkamappa_beallit(key);
-    Png_ManageInvoice_to_memoClick();
-    Ed_TrasActionId = session_->store.text(QStringLiteral("tranzakction_id"));
-    if (!o.message.isEmpty())
-        platform::dialogs().message(o.message);
-    return o.kind == ReportOutcome::Kind::Accepted || o.kind == ReportOutcome::Kind::Done;
+    setWorkFolder(key);
+    readManageInvoiceMemo();
+    last_.transactionId = session_->store.text(QStringLiteral("tranzakction_id"));
+    return {o.kind == ReportOutcome::Kind::Accepted || o.kind == ReportOutcome::Kind::Done, o.message};
 }
 
-bool TFnavonline_indy::BitBtn_QueryInvoiceStatusClick()
+TFnavonline_indy::Result TFnavonline_indy::queryCurrentStatus()
 {
+    Result result;
     if (!session_->store.useCurrentRow())
-        return false;
-    // Errors of the status query are shown in unattended mode too.
-    auto tell = [](const QString& text) { platform::dialogs().message(text); };
-    return guarded(
+        return result;
+    // Errors of the status query are told in unattended mode too.
+    auto tell = [&result](const QString& text) { result.message = text; };
+    result.ok = guarded(
         [this, &tell] {
-            syncCredentials();
             const NavSession::StatusStep s = session_->queryStatus();
-            munkamappa_beallit(session_->store.key());
+            setWorkFolder(session_->store.key());
             if (!s.queried)
                 return false;
             takeRequest(s.request);
-            keres_fajl = session_->filePath(QStringLiteral("querytransactionstatus.xml"));
-            valasz_szoveg = s.reply.body;
+            last_.requestFile = session_->filePath(QStringLiteral("querytransactionstatus.xml"));
+            last_.replyText = s.reply.body;
             if (!s.ok) {
                 tell(s.error);
                 return false;
             }
-            M_transaction_result = fileLines(session_->filePath(QStringLiteral("querytransactionstatus_reply.xml")));
-            Png_ManageInvoice_to_memoClick();
+            memos_.transactionResult = fileLines(session_->filePath(QStringLiteral("querytransactionstatus_reply.xml")));
+            readManageInvoiceMemo();
             return true;
         },
         tell);
+    return result;
 }

@@ -11,69 +11,68 @@
 
 namespace db { class Dataset; }
 
-// The online client window's face: its fields and text boxes and the handlers of its
-// buttons. The work is done by NavSession (operations on one send record), which uses
-// NavRequestBuilder (request documents), NavClient (transport, replies) and
-// SendRecordStore (the send records). Callers create it, call its operations on the
-// current send record of Table1 and free it.
+// The online client of the diagnostics: runs the reporting's operations by hand on the
+// current send record of records() and keeps what the last ones left, for the diagnostics
+// window to show. The work is done by NavSession (operations on one send record), which
+// uses NavRequestBuilder (request documents), NavClient (transport, replies) and
+// SendRecordStore (the send records). Nothing is shown here: each operation returns its one
+// message for the caller to show. Callers create it, call its operations and free it.
 class TFnavonline_indy : public QObject {
     Q_OBJECT
 public:
+    // Opens the send records (ascending id) and takes the stored technical user (the row
+    // with the highest id).
     explicit TFnavonline_indy(QObject* parent = nullptr);
     ~TFnavonline_indy() override;
 
-    // Loads the technical user (the row with the highest id).
-    void FormCreate();
-    // Points the client at the folder of invoice 2018-00001/BSZ.
-    void FormActivate();
+    // The technical user and identity the requests are signed with; a caller may put other
+    // values in. The password is held only as its SHA-512 hash.
+    NavCredentials& credentials();
+    const NavCredentials& credentials() const;
 
-    // Technical user and identity. The password is held only as its SHA-512 hash.
-    QString Ed_tecnikai_felh;
-    QString Ed_tech_felh_jelszo;
-    QString Ed_xml_cserekulcs;
-    QString Ed_xml_alairo_kulcs;
-    QString ed_softwareid;
+    // What the last operations left.
+    struct LastResult {
+        QString requestId;
+        QString longTimestamp;
+        QString shortTimestamp;
+        QString requestFile;      // the request last written
+        QString replyText;        // the authority's last reply
+        QString encodedToken;     // the exchange token as the authority sent it
+        QString token;            // the token a request would carry: as sent, then decrypted
+        QString decryptedToken;
+        QString transactionId;    // the send record's after the last submission
+        QString checkResult;      // the last built document's schema check
+        bool storno = false;      // the last built document cancels another invoice
+        QString invoiceNumber;    // the invoice number the last built document carries
+        QString base64;           // the last built document, encoded
+        QString crc;              // and its check sum
+        QString workFolder;       // the invoice's exchange folder, with a closing "/"
+    };
+    const LastResult& last() const { return last_; }
 
-    // What the last operation left, as the window shows it.
-    QString Ed_requestid;
-    QString ed_nav_cserekulcs;
-    QString Ed_dekodolt_kulcs;
-    QString Ed_TrasActionId;
-    QString idopont_hosszu;
-    QString idopont_rovid;
-    QString keres_fajl;
-    QString valasz_szoveg;
-    QString csere_token;
-    QString base64_szoveg;
-    QString crc_szoveg;
-    QString szamla_kod;
-    QString szamla_tipus;
-    QString szamla_munkamappa;
-    QString ellenorzes_eredmeny;
-    bool szamla_storno = false;   // the last built document cancels another invoice
-    QString szamla_nav_szam;      // the invoice number the last built document carries
+    // The diagnostic text boxes.
+    struct Memos {
+        QStringList tokenExchange;        // the token exchange request
+        QStringList handshake;            // the exchange's answer: code, token, validity
+        QStringList runLog;               // signature inputs and signatures, the masked token
+        QStringList manageInvoiceReply;
+        QStringList transactionResult;
+    };
+    const Memos& memos() const { return memos_; }
 
-    // Contents of the diagnostic text boxes.
-    QStringList m_tokenexchange;
-    QStringList mhandshake;
-    QStringList M_futasido;
-    QStringList Mmanage_invoice_reply;
-    QStringList M_transaction_result;
-
-    // The send records (ascending id); its current row is the record every operation uses.
-    db::Dataset* Table1;
-    NavSession& session() { return *session_; }
-
+    // The send records; the current row is the record every operation uses.
+    db::Dataset& records() const { return *records_; }
     void locateOrAppendRecord(const QString& key);
+    // The exchange folder of invoice `key` (number/kind).
+    void setWorkFolder(const QString& key);
+    // The folder of the sample invoice 2018-00001/BSZ, where the diagnostics start.
+    void useSampleFolder();
 
     static QString datetostr_hosszu(const QDateTime& local) { return NavRequestBuilder::longTimestamp(local); }
     static QString datetostr_rovid(const QDateTime& local) { return NavRequestBuilder::shortTimestamp(local); }
     static QString nav_HashSHA512_b(const QString& s);
-    static QString nav_HashSHA3_512_c(const QString& s);
     static QString NowStringbe();
     static QByteArray szovegfajl_beolvas(const QString& path);
-
-    void munkamappa_beallit(const QString& key);
 
     // A request of the template with the common part filled, as the diagnostics build it.
     QDomDocument buildRequest(const QString& templateName, const QString& prefixLetters,
@@ -81,27 +80,35 @@ public:
     void writeRequest(const QDomDocument& doc, const QString& path);
     HttpTransport::Reply postRequest(const QString& operation);
 
-    // Token exchange: true when the authority issued a token.
-    bool PngBitBtn_tokenexchangeClick();
-    void Png_tokenexchange_to_memo();
-    bool BitBtn_aes128ecb_SyaAesClick();
-
-    // Invoice data document, its check and its encoding.
-    void szamla_osszerakasa_xmlbe_eles_txt();
-
-    // Submission of the current send record: true when the authority accepted it and its
+    // What an operation came to and its one message for the user (empty when there is none;
+    // the token and document steps say nothing in unattended mode).
+    struct Result {
+        bool ok = false;
+        QString message;
+    };
+    // Token exchange on the current record: ok when the authority issued a token.
+    Result exchangeToken();
+    // The exchanged token decrypted with the exchange key.
+    Result decryptToken();
+    // The invoice data document of the current record, its check and its encoding: ok when
+    // it was built without a message.
+    Result buildInvoiceDocument();
+    // Submission of the current send record: ok when the authority accepted it and its
     // transaction id is recorded (and committed).
-    bool BitBtn_manageInvoiceClick();
-    // Status query of the current send record's transaction. True when a reply was read.
-    bool BitBtn_QueryInvoiceStatusClick();
-    void Png_ManageInvoice_to_memoClick();
+    Result submitCurrentRecord();
+    // Status query of the current send record's transaction: ok when a reply was read.
+    Result queryCurrentStatus();
 
     // Kept under the window's names for its callers.
     static NavClient::StatusReading readStatusReply(const QString& reply) { return NavClient::readStatusReply(reply); }
 
 private:
-    void show(const QString& text);
     void takeRequest(const NavRequest& r);
-    void syncCredentials();
+    void readTokenExchangeMemo();
+    void readManageInvoiceMemo();
+
+    db::Dataset* records_;
     std::unique_ptr<NavSession> session_;
+    LastResult last_;
+    Memos memos_;
 };

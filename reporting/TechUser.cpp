@@ -166,14 +166,15 @@ TestResult testConnection(const Entered& e, const Stored& stored)
     try {
         // A client of its own stands on no send record: the test is logged under no invoice.
         TFnavonline_indy client;
-        client.Ed_tecnikai_felh = e.login.trimmed();
-        client.Ed_tech_felh_jelszo = passwordHash(e, stored);
-        client.Ed_xml_cserekulcs = e.exchangeKey.trimmed();
-        client.Ed_xml_alairo_kulcs = e.signKey.trimmed();
+        NavCredentials& user = client.credentials();
+        user.login = e.login.trimmed();
+        user.passwordHash = passwordHash(e, stored);
+        user.exchangeKey = e.exchangeKey.trimmed();
+        user.signKey = e.signKey.trimmed();
         const QString most = platform::workPath(QStringLiteral("xml_most"));
         QDir().mkpath(most);
         const QDomDocument request = client.buildRequest(QStringLiteral("tokenexchange.xml"), QStringLiteral("RD"));
-        t.requestId = client.Ed_requestid;
+        t.requestId = client.last().requestId;
         client.writeRequest(request, most + QStringLiteral("/tokenexchange_test.xml"));
         const Answer a = exchange(client, QStringLiteral("tokenExchange"), QStringLiteral("TokenExchangeResponse"));
         if (!a.body.isEmpty()) {
@@ -192,7 +193,7 @@ TestResult testConnection(const Entered& e, const Stored& stored)
                                                          QByteArray::AbortOnBase64DecodingErrors);
         std::optional<QByteArray> token;
         if (data)
-            token = NavCrypto::decryptToken(*data, client.Ed_xml_cserekulcs.toUtf8());
+            token = NavCrypto::decryptToken(*data, client.credentials().exchangeKey.toUtf8());
         bool printable = token && !token->isEmpty();
         if (token)
             for (const char c : *token)

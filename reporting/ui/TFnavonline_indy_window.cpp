@@ -27,7 +27,7 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
                    &TFnavonline_indy_window::BitBtn_vevoadoszam_ellClick);
     connectCommand(ui->btn_vege, &QPushButton::clicked, this, &TFnavonline_indy_window::btn_vegeClick);
 
-    db::Dataset* t = client_->Table1;
+    db::Dataset* t = &client_->records();
     auto col = [](const char* field, const char* title, int width) {
         return db::GridColumn{QString::fromLatin1(field), QString::fromUtf8(title), width, {}, {}};
     };
@@ -51,13 +51,13 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     ui->DBGrid2->verticalHeader()->setDefaultSectionSize(ui->DBGrid2->fontMetrics().height() + 6);
     connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                    [this](const QModelIndex& cur) {
-                       if (cur.isValid() && cur.row() != client_->Table1->pos())
-                           client_->Table1->moveTo(cur.row());
+                       if (cur.isValid() && cur.row() != client_->records().pos())
+                           client_->records().moveTo(cur.row());
                        showRecord();
                    });
     // The send record page is shown first, on the newest record.
     ui->PageControl1->setCurrentIndex(ui->PageControl1->count() - 1);
-    client_->FormActivate();
+    client_->useSampleFolder();
     if (!t->isEmpty())
         t->last();
     selectCurrent();
@@ -69,7 +69,7 @@ TFnavonline_indy_window::~TFnavonline_indy_window() = default;
 
 void TFnavonline_indy_window::selectCurrent()
 {
-    const db::Dataset* t = client_->Table1;
+    const db::Dataset* t = &client_->records();
     if (!t->isEmpty() && t->pos() >= 0)
         ui->DBGrid2->setCurrentIndex(model_->index(t->pos(), 0));
 }
@@ -77,16 +77,17 @@ void TFnavonline_indy_window::selectCurrent()
 void TFnavonline_indy_window::showTexts()
 {
     const auto set = [](QPlainTextEdit* e, const QStringList& lines) { e->setPlainText(lines.join(QLatin1Char('\n'))); };
-    set(ui->m_tokenexchange, client_->m_tokenexchange);
-    set(ui->mhandshake, client_->mhandshake);
-    set(ui->Mmanage_invoice_reply, client_->Mmanage_invoice_reply);
-    set(ui->M_futasido, client_->M_futasido);
-    set(ui->M_transaction_result, client_->M_transaction_result);
+    const TFnavonline_indy::Memos& m = client_->memos();
+    set(ui->m_tokenexchange, m.tokenExchange);
+    set(ui->mhandshake, m.handshake);
+    set(ui->Mmanage_invoice_reply, m.manageInvoiceReply);
+    set(ui->M_futasido, m.runLog);
+    set(ui->M_transaction_result, m.transactionResult);
 }
 
 void TFnavonline_indy_window::showRecord()
 {
-    const db::Dataset* t = client_->Table1;
+    const db::Dataset* t = &client_->records();
     const bool any = !t->isEmpty() && t->pos() >= 0;
     const auto text = [&](const char* c) { return any ? t->text(QString::fromLatin1(c)) : QString(); };
     ui->DBEdit_requestid->setText(text("requestid"));
@@ -101,9 +102,15 @@ void TFnavonline_indy_window::showRecord()
         b->setEnabled(any);
 }
 
+void TFnavonline_indy_window::tell(const TFnavonline_indy::Result& r)
+{
+    if (!r.message.isEmpty())
+        platform::dialogs().message(r.message);
+}
+
 template <class F> void TFnavonline_indy_window::onSelected(F&& operation)
 {
-    db::Dataset* t = client_->Table1;
+    db::Dataset* t = &client_->records();
     if (t->isEmpty() || t->pos() < 0) {
         platform::dialogs().message(QStringLiteral("Nincs kiválasztott beküldési rekord."));
         return;
@@ -119,17 +126,17 @@ template <class F> void TFnavonline_indy_window::onSelected(F&& operation)
 
 void TFnavonline_indy_window::PngBitBtn_tokenexchangeClick()
 {
-    onSelected([this] { client_->PngBitBtn_tokenexchangeClick(); });
+    onSelected([this] { tell(client_->exchangeToken()); });
 }
 
 void TFnavonline_indy_window::BitBtn_manageInvoiceClick()
 {
-    onSelected([this] { client_->BitBtn_manageInvoiceClick(); });
+    onSelected([this] { tell(client_->submitCurrentRecord()); });
 }
 
 void TFnavonline_indy_window::BitBtn_QueryInvoiceStatusClick()
 {
-    onSelected([this] { client_->BitBtn_QueryInvoiceStatusClick(); });
+    onSelected([this] { tell(client_->queryCurrentStatus()); });
 }
 
 void TFnavonline_indy_window::BitBtn_vevoadoszam_ellClick()

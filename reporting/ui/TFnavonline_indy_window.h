@@ -1,10 +1,10 @@
 #pragma once
+#include "reporting/TFnavonline_indy.h"
 #include <QDialog>
 #include <memory>
 
 namespace Ui { class TFnavonline_indy; }
 namespace db { class DatasetModel; }
-class TFnavonline_indy;
 
 // "Online diagnosztika": the online client shown. The send records in a grid, each
 // operation run by hand on the selected record, the requests and replies in text pages.
@@ -26,6 +26,8 @@ public:
 private:
     // Runs an operation on the selected record, then shows what it left.
     template <class F> void onSelected(F&& operation);
+    // An operation's message, if it has one, in a box.
+    void tell(const TFnavonline_indy::Result& r);
     void showTexts();
     void showRecord();
     void selectCurrent();

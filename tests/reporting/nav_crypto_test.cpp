@@ -110,10 +110,10 @@ TEST_F(NavClientValues, MendedFault_RequestIdsNeverRepeatWithinASecondOrAcrossDa
         for (const char* prefix : {"RA", "RA", "SQ", "SQ", "ID", "IC"}) {
             TFnavonline_indy c;
             c.buildRequest(prefix == QString("SQ") ? "querytransactionstatus.xml" : "tokenexchange.xml", prefix);
-            EXPECT_TRUE(c.Ed_requestid.startsWith(QString(prefix) + "100000")) << c.Ed_requestid.toStdString();
-            EXPECT_TRUE(pattern.match(c.Ed_requestid).hasMatch()) << c.Ed_requestid.toStdString();
-            EXPECT_FALSE(seen.contains(c.Ed_requestid)) << c.Ed_requestid.toStdString();
-            seen.insert(c.Ed_requestid);
+            EXPECT_TRUE(c.last().requestId.startsWith(QString(prefix) + "100000")) << c.last().requestId.toStdString();
+            EXPECT_TRUE(pattern.match(c.last().requestId).hasMatch()) << c.last().requestId.toStdString();
+            EXPECT_FALSE(seen.contains(c.last().requestId)) << c.last().requestId.toStdString();
+            seen.insert(c.last().requestId);
         }
     }
     // The log holds every id once, for the issuer's tax number.
@@ -133,36 +133,38 @@ TEST_F(NavClientValues, TechnicalUserIsTheNewestRowAndItsPasswordOnlyAHash)
                                   "techn_user_signkey, techn_user_changekey) VALUES ('ujabbfelhasznal', "
                                   "'regi-jelszo', 'kulcs', '0123456789ABCDEF')");
     TFnavonline_indy c;
-    EXPECT_EQ(c.Ed_tecnikai_felh, "ujabbfelhasznal");
+    EXPECT_EQ(c.credentials().login, "ujabbfelhasznal");
     // An old row holding the password in clear is used through its hash only.
-    EXPECT_EQ(c.Ed_tech_felh_jelszo, NavCrypto::sha512Hex("regi-jelszo"));
-    EXPECT_EQ(c.Ed_xml_cserekulcs, "0123456789ABCDEF");
+    EXPECT_EQ(c.credentials().passwordHash, NavCrypto::sha512Hex("regi-jelszo"));
+    EXPECT_EQ(c.credentials().exchangeKey, "0123456789ABCDEF");
 }
 
 TEST_F(NavClientValues, FilledRequestValidatesAndKeepsTheSignKeyOutOfTheRunLog)
 {
     TFnavonline_indy c;
-    c.munkamappa_beallit("2020-00001/DEV");
-    EXPECT_TRUE(c.szamla_munkamappa.endsWith("/xml_most/2020-00001DEV/"));
+    c.setWorkFolder("2020-00001/DEV");
+    EXPECT_TRUE(c.last().workFolder.endsWith("/xml_most/2020-00001DEV/"));
     QDomDocument doc = c.buildRequest("tokenexchange.xml", "RA");
-    c.writeRequest(doc, c.szamla_munkamappa + "tokenexchange.xml");
+    c.writeRequest(doc, c.last().workFolder + "tokenexchange.xml");
     const QString text = readText("xml_most/2020-00001DEV/tokenexchange.xml");
     EXPECT_TRUE(text.contains("<passwordHash>" + NavCrypto::sha512Hex(kPassword) + "</passwordHash>"));
     EXPECT_TRUE(text.contains("<taxNumber>11111111</taxNumber>"));
     EXPECT_TRUE(text.contains("<softwareId>HU10000001VARN5000</softwareId>"));
     EXPECT_FALSE(text.contains(kSignKey));
-    for (const QString& l : c.M_futasido)
+    for (const QString& l : c.memos().runLog)
         EXPECT_FALSE(l.contains(kSignKey)) << l.toStdString();
     if (sharedDir().isEmpty())
         GTEST_SKIP() << kNoAuthorityFiles;
-    EXPECT_EQ(lint(authoritySchema("invoiceApi.xsd"), c.keres_fajl), "");
+    EXPECT_EQ(lint(authoritySchema("invoiceApi.xsd"), c.last().requestFile), "");
 }
 
 TEST_F(NavClientValues, TokenExchangeWithoutASendRecordSaysSo)
 {
     TFnavonline_indy c;
-    EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
-    EXPECT_EQ(dialogs.shown, QStringList{"Nincs kiválasztott beküldési rekord."});
+    const TFnavonline_indy::Result r = c.exchangeToken();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Nincs kiválasztott beküldési rekord.");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the window shows it";
 }
 
 TEST_F(NavClientValues, MissingTemplateEndsTheOperationWithAMessage)
@@ -170,7 +172,7 @@ TEST_F(NavClientValues, MissingTemplateEndsTheOperationWithAMessage)
     QFile::remove(path("xml_minta/tokenexchange.xml"));
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00001/BSZ");
-    EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith("A kérés mintája nem olvasható"));
+    const TFnavonline_indy::Result r = c.exchangeToken();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("A kérés mintája nem olvasható")) << r.message.toStdString();
 }

@@ -378,8 +378,9 @@ TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
         // A send that ends right after the submission (as after a crash).
         TFnavonline_indy c;
         c.locateOrAppendRecord("2020-00008/BSZ");
-        ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
-        ASSERT_TRUE(c.BitBtn_manageInvoiceClick()) << dialogs.shown.join("|").toStdString();
+        ASSERT_TRUE(c.exchangeToken().ok);
+        const TFnavonline_indy::Result r = c.submitCurrentRecord();
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
     }
     {
         // Seen from another connection: the transaction id is on disk already.
@@ -440,13 +441,13 @@ TEST_F(SendTest, SubmissionReplyThatIsNotXmlRecordsNothing)
     closeOffline("2020-00013");
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00013/BSZ");
-    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
+    ASSERT_TRUE(c.exchangeToken().ok);
     service.setMode(LocalNavService::Mode::Garbage);
-    EXPECT_FALSE(c.BitBtn_manageInvoiceClick());
+    const TFnavonline_indy::Result r = c.submitCurrentRecord();
+    EXPECT_FALSE(r.ok);
     EXPECT_EQ(record("2020-00013")["tranzakction_id"].toString(), "");
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith("Hibauzenet:A NAV válasza nem értelmezhető (nem XML)"))
-        << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(r.message.startsWith("Hibauzenet:A NAV válasza nem értelmezhető (nem XML)")) << r.message.toStdString();
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the window shows it";
 }
 
 TEST_F(SendTest, StatusQueryWithoutTransactionSendsNothing)

@@ -141,10 +141,10 @@ protected:
     {
         TFnavonline_indy c;
         c.locateOrAppendRecord(key);
-        c.szamla_osszerakasa_xmlbe_eles_txt();
-        client_valid = c.Table1->text("szamla_valid");
-        crc = c.crc_szoveg;
-        return c.szamla_munkamappa + "szamla.xml";
+        message = c.buildInvoiceDocument().message;
+        client_valid = c.records().text("szamla_valid");
+        crc = c.last().crc;
+        return c.last().workFolder + "szamla.xml";
     }
 
     void expectGolden(const QString& docPath, const QString& golden)
@@ -168,6 +168,7 @@ protected:
     }
 
     QString client_valid, crc;
+    QString message;   // the build's message for the window
 };
 
 TEST_F(SzamlaDocument, ForintInvoiceWithEscapedNames)
@@ -242,19 +243,18 @@ TEST_F(SzamlaDocument, MendedFault_RejectedDocumentIsMarkedHibasAndNamesTheWrong
     addInvoice("2020-00005", {{"Csavar", 1, "", 10, 27}});   // empty own unit: not allowed
     send("2020-00005/BSZ");
     EXPECT_EQ(client_valid, "Hibás!");
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0], "A számla adatai nem felelnek meg a NAV előírásainak:\r"
-                                "- A(z) 1. tétel, mennyiségi egység (unitOfMeasureOwn): üres, pedig ki kell tölteni");
+    EXPECT_EQ(message, "A számla adatai nem felelnek meg a NAV előírásainak:\r"
+                       "- A(z) 1. tétel, mennyiségi egység (unitOfMeasureOwn): üres, pedig ki kell tölteni");
     // The validator's own report, with its paths, is kept in the send record only.
     const QString raw = db::Database::instance().scalar("SELECT szamla_value_hibanev FROM nav_online_szamlak").toString();
     EXPECT_TRUE(raw.contains("Schemas validity error")) << raw.toStdString();
     EXPECT_TRUE(raw.contains("szamla.xml"));
     // Unattended, the same verdict comes without a message.
-    dialogs.shown.clear();
     settings().automata_mod = true;
     send("2020-00005/BSZ");
     EXPECT_EQ(client_valid, "Hibás!");
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the client shows nothing itself";
 }
 
 // The validator's English, as xmllint writes it, in the words of the invoice; each case is
@@ -356,11 +356,9 @@ TEST_F(SzamlaDocument, MissingInvoiceIsNeverValid)
     // No such invoice, or a kind whose tables this database does not hold.
     for (const char* key : {"2020-09999/BSZ", "2020-00001/ESZ", "2020-00001/DEV", "/BSZ"}) {
         SCOPED_TRACE(key);
-        dialogs.shown.clear();
         send(key);
         EXPECT_EQ(client_valid, "Hibás!");
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_EQ(dialogs.shown[0], "A számla nem található: " + QString(key).left(10));
+        EXPECT_EQ(message, "A számla nem található: " + QString(key).left(10));
     }
 }
 

@@ -29,11 +29,11 @@ protected:
     void earlierToken(TFnavonline_indy& c)
     {
         c.locateOrAppendRecord("2020-00001/BSZ");
-        c.Table1->edit();
-        c.Table1->setValue("tokenexchange", "ELOZO");
-        c.Table1->setValue("live_connect_start", "tol");
-        c.Table1->setValue("live_connect_end", "ig");
-        c.Table1->post();
+        c.records().edit();
+        c.records().setValue("tokenexchange", "ELOZO");
+        c.records().setValue("live_connect_start", "tol");
+        c.records().setValue("live_connect_end", "ig");
+        c.records().post();
     }
 
     QSqlQuery record()
@@ -52,32 +52,33 @@ TEST_F(TokenExchange, SucceedsAndRecordsTheTokenAsTheAuthorityWroteIt)
 {
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00001/BSZ");
-    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick()) << dialogs.shown.join("|").toStdString();
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    const TFnavonline_indy::Result r = c.exchangeToken();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_TRUE(r.message.isEmpty());
     ASSERT_EQ(service.requests.size(), 1);
     EXPECT_EQ(service.requests[0].operation, "tokenExchange");
     EXPECT_EQ(service.requests[0].schemaErrors, "");
 
     QSqlQuery q = record();
-    EXPECT_EQ(q.value(0).toString(), c.idopont_hosszu);
-    EXPECT_EQ(q.value(1).toString(), c.Ed_requestid);
-    EXPECT_TRUE(c.Ed_requestid.startsWith("RA100000"));
+    EXPECT_EQ(q.value(0).toString(), c.last().longTimestamp);
+    EXPECT_EQ(q.value(1).toString(), c.last().requestId);
+    EXPECT_TRUE(c.last().requestId.startsWith("RA100000"));
     EXPECT_EQ(q.value(2).toString().size(), 88);
     EXPECT_EQ(q.value(2).toString(), service.issuedEncodedTokens.value(0));
     EXPECT_EQ(q.value(3).toString(), service.validityFrom);
     EXPECT_EQ(q.value(4).toString(), service.validityTo);
-    EXPECT_EQ(c.mhandshake, QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
-    EXPECT_TRUE(c.m_tokenexchange.join("\n").contains("<TokenExchangeRequest"));
+    EXPECT_EQ(c.memos().handshake, QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
+    EXPECT_TRUE(c.memos().tokenExchange.join("\n").contains("<TokenExchangeRequest"));
     // Requests, replies and tokens lie in a folder only the user can read.
     EXPECT_EQ(QFile::permissions(path("xml_most/2020-00001BSZ")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     // The stored reply is re-indented XML.
     EXPECT_TRUE(readText("xml_most/2020-00001BSZ/handshake.xml").contains("\n  <result>"));
 
-    ASSERT_TRUE(c.BitBtn_aes128ecb_SyaAesClick());
-    EXPECT_EQ(c.csere_token, service.issuedTokens.value(0));
-    EXPECT_EQ(c.Ed_dekodolt_kulcs.size(), 48);
-    for (const QString& l : c.M_futasido)
-        EXPECT_FALSE(l.contains(c.csere_token)) << "decrypted token shown in clear";
+    ASSERT_TRUE(c.decryptToken().ok);
+    EXPECT_EQ(c.last().token, service.issuedTokens.value(0));
+    EXPECT_EQ(c.last().decryptedToken.size(), 48);
+    for (const QString& l : c.memos().runLog)
+        EXPECT_FALSE(l.contains(c.last().token)) << "decrypted token shown in clear";
 }
 
 TEST_F(TokenExchange, RefusedExchangeClearsTheTokenColumnsAndKeepsIdAndTimestamp)
@@ -93,22 +94,21 @@ TEST_F(TokenExchange, RefusedExchangeClearsTheTokenColumnsAndKeepsIdAndTimestamp
         LocalNavService svc;
         ASSERT_TRUE(svc.start());
         k.spoil(svc);
-        dialogs.shown.clear();
         TFnavonline_indy c;
         earlierToken(c);
-        EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+        const TFnavonline_indy::Result r = c.exchangeToken();
+        EXPECT_FALSE(r.ok);
         QSqlQuery q = record();
-        EXPECT_EQ(q.value(0).toString(), c.idopont_hosszu);
-        EXPECT_EQ(q.value(1).toString(), c.Ed_requestid);
+        EXPECT_EQ(q.value(0).toString(), c.last().longTimestamp);
+        EXPECT_EQ(q.value(1).toString(), c.last().requestId);
         EXPECT_EQ(q.value(2).toString(), "");
         EXPECT_EQ(q.value(3).toString(), "");
         EXPECT_EQ(q.value(4).toString(), "");
-        EXPECT_EQ(c.mhandshake, QStringList{"ERROR"});
-        EXPECT_TRUE(c.csere_token.isEmpty());
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.shown[0].startsWith(QString("Hibauzenet:A NAV elutasította a kérést (%1).").arg(k.code)))
-            << dialogs.shown[0].toStdString();
-        EXPECT_FALSE(dialogs.shown[0].contains("<")) << "no XML on screen";
+        EXPECT_EQ(c.memos().handshake, QStringList{"ERROR"});
+        EXPECT_TRUE(c.last().token.isEmpty());
+        EXPECT_TRUE(r.message.startsWith(QString("Hibauzenet:A NAV elutasította a kérést (%1).").arg(k.code)))
+            << r.message.toStdString();
+        EXPECT_FALSE(r.message.contains("<")) << "no XML on screen";
     }
 }
 
@@ -131,25 +131,23 @@ TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotA
         LocalNavService svc;
         ASSERT_TRUE(svc.start());
         svc.setMode(k.mode);
-        dialogs.shown.clear();
         TFnavonline_indy c;
         earlierToken(c);
         QElapsedTimer t;
         t.start();
-        EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
+        const TFnavonline_indy::Result r = c.exchangeToken();
+        EXPECT_FALSE(r.ok);
         EXPECT_LT(t.elapsed(), 10000);
         QSqlQuery q = record();
-        EXPECT_EQ(q.value(1).toString(), c.Ed_requestid);
+        EXPECT_EQ(q.value(1).toString(), c.last().requestId);
         EXPECT_EQ(q.value(2).toString(), "ELOZO");
         EXPECT_EQ(q.value(3).toString(), "tol");
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_FALSE(dialogs.shown[0].isEmpty());
-        EXPECT_TRUE(dialogs.shown[0].startsWith(k.message)) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(r.message.startsWith(k.message)) << r.message.toStdString();
         // The cause of a failed connection in Hungarian words, not Qt's English texts.
         static const QRegularExpression english(QStringLiteral("connection|refused|not found|host |closed|handshake|certificate"),
                                                 QRegularExpression::CaseInsensitiveOption);
         if (k.mode == M::Refuse || k.mode == M::UntrustedCert) {
-            EXPECT_FALSE(dialogs.shown[0].contains(english)) << dialogs.shown[0].toStdString();
+            EXPECT_FALSE(r.message.contains(english)) << r.message.toStdString();
         }
     }
 }
@@ -159,12 +157,11 @@ TEST_F(TokenExchange, MissingSoftwareIdentitySaysSoAndSendsNothing)
     for (const char* id : {"", "hu10000001varn5000", "HU10000001VARN500"}) {
         SCOPED_TRACE(id);
         settings().nav_szoftver_azonosito = QString::fromLatin1(id);
-        dialogs.shown.clear();
         TFnavonline_indy c;
         c.locateOrAppendRecord("2020-00001/BSZ");
-        EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("szoftver.ini"))) << dialogs.shown[0].toStdString();
+        const TFnavonline_indy::Result r = c.exchangeToken();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("szoftver.ini"))) << r.message.toStdString();
     }
     EXPECT_TRUE(service.requests.isEmpty());
 }
@@ -175,8 +172,9 @@ TEST_F(TokenExchange, UnattendedModeShowsNothing)
     service.setMode(LocalNavService::Mode::Http500);
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00001/BSZ");
-    EXPECT_FALSE(c.PngBitBtn_tokenexchangeClick());
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    const TFnavonline_indy::Result r = c.exchangeToken();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.isEmpty());
 }
 
 TEST_F(TokenExchange, TokenShorterThanThreeBlocksIsRefusedWithAMessage)
@@ -184,12 +182,12 @@ TEST_F(TokenExchange, TokenShorterThanThreeBlocksIsRefusedWithAMessage)
     service.setMode(LocalNavService::Mode::ShortToken);
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00001/BSZ");
-    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
-    EXPECT_FALSE(c.BitBtn_aes128ecb_SyaAesClick());
-    EXPECT_TRUE(c.csere_token.isEmpty());
-    EXPECT_TRUE(c.Ed_dekodolt_kulcs.isEmpty());
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0], "A NAV csere tokenje hibás vagy túl rövid, nem fejthető vissza.");
+    ASSERT_TRUE(c.exchangeToken().ok);
+    const TFnavonline_indy::Result r = c.decryptToken();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(c.last().token.isEmpty());
+    EXPECT_TRUE(c.last().decryptedToken.isEmpty());
+    EXPECT_EQ(r.message, "A NAV csere tokenje hibás vagy túl rövid, nem fejthető vissza.");
 }
 
 // The service already takes submissions and status queries, so the later operations
@@ -202,12 +200,12 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
     service.statusScript = {"RECEIVED", "DONE"};
     TFnavonline_indy c;
     c.locateOrAppendRecord("2020-00001/BSZ");
-    c.szamla_osszerakasa_xmlbe_eles_txt();
-    ASSERT_EQ(c.Table1->text("szamla_valid"), "Valid");
-    ASSERT_TRUE(c.PngBitBtn_tokenexchangeClick());
-    ASSERT_TRUE(c.BitBtn_aes128ecb_SyaAesClick());
+    c.buildInvoiceDocument();
+    ASSERT_EQ(c.records().text("szamla_valid"), "Valid");
+    ASSERT_TRUE(c.exchangeToken().ok);
+    ASSERT_TRUE(c.decryptToken().ok);
 
-    const QString data = c.base64_szoveg.trimmed();
+    const QString data = c.last().base64.trimmed();
     QDomDocument doc = c.buildRequest("manageinvoice.xml", "ID", NavCrypto::invoiceHash("CREATE", data));
     const QDomElement root = doc.documentElement();
     auto setText = [&](QDomElement e, const QString& t) {
@@ -215,9 +213,9 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
             e.removeChild(e.firstChild());
         e.appendChild(doc.createTextNode(t));
     };
-    setText(root.firstChildElement("exchangeToken"), c.csere_token);
+    setText(root.firstChildElement("exchangeToken"), c.last().token);
     setText(root.firstChildElement("invoiceOperations").firstChildElement("invoiceOperation").firstChildElement("invoiceData"), data);
-    c.writeRequest(doc, c.szamla_munkamappa + "manageinvoice.xml");
+    c.writeRequest(doc, c.last().workFolder + "manageinvoice.xml");
     const auto r = c.postRequest("manageInvoice");
     ASSERT_EQ(int(r.outcome), int(HttpTransport::Outcome::Ok)) << r.body.toStdString();
     ASSERT_EQ(service.transactions.size(), 1);
@@ -227,7 +225,7 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
         // Each query is a new request with its own id.
         QDomDocument st = c.buildRequest("querytransactionstatus.xml", "SQ");
         setText(st.documentElement().firstChildElement("transactionId"), service.transactions[0]);
-        c.writeRequest(st, c.szamla_munkamappa + "querytransactionstatus.xml");
+        c.writeRequest(st, c.last().workFolder + "querytransactionstatus.xml");
         EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains(QString("<invoiceStatus>%1</invoiceStatus>").arg(status).toUtf8()));
     }
     // The same request twice: the authority refuses the repeated id.
