@@ -6,7 +6,7 @@
 #include <QSqlError>
 #include <utility>
 #include "core/platform/Clock.h"
-#include "core/platform/Dialogs.h"
+#include "core/platform/Outcome.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceNumbering.h"
@@ -121,7 +121,7 @@ void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const
     }
 }
 
-bool InvoiceRegister::beginNew()
+platform::Outcome InvoiceRegister::beginNew()
 {
     saved_ = false;
     szerkesztesi_mod = InvoiceEditMode::New;
@@ -129,10 +129,8 @@ bool InvoiceRegister::beginNew()
     if (!Table1->isOpen())
         open();
     const auto num = InvoiceNumbering::nextFor(*Table1, kind_.headerTable, settings().aktev);
-    if (!num.ok()) {
-        platform::dialogs().error(num.error);
-        return false;
-    }
+    if (!num.ok())
+        return platform::Outcome::failed(num.error);
     appendHeader(num.kod);
     Table1->setValue(QStringLiteral("FIZMOD"), QStringLiteral("Készpénz"));
     if (kind_.foreignCurrency) {
@@ -145,38 +143,32 @@ bool InvoiceRegister::beginNew()
         ItemWorkFile::write({}, num.kod, true);
     } catch (const std::exception& e) {
         Table1->cancel();
-        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Never));
-        return false;
+        return platform::Outcome::failed(platform::errorText(e, platform::DbPrefix::Never));
     }
-    return true;
+    return {};
 }
 
-bool InvoiceRegister::beginCopy(db::Dataset& customers)
+platform::Outcome InvoiceRegister::beginCopy(db::Dataset& customers)
 {
     saved_ = false;
     szerkesztesi_mod = InvoiceEditMode::New;
     copiedBuyer_.reset();
     if (!Table1->isOpen())
         open();
-    if (Table1->recordCount() == 0) {
-        platform::dialogs().message(QStringLiteral("Nincs másolható számla."));
-        return false;
-    }
+    if (Table1->recordCount() == 0)
+        return platform::Outcome::refused(QStringLiteral("Nincs másolható számla."));
     const db::Record src = Table1->currentRecord();
     const QVector<WorkItem> items = itemsOf(kind_, src.text(QStringLiteral("KOD")));
     const auto num = InvoiceNumbering::nextFor(*Table1, kind_.headerTable, settings().aktev);
-    if (!num.ok()) {
-        platform::dialogs().error(num.error);
-        return false;
-    }
+    if (!num.ok())
+        return platform::Outcome::failed(num.error);
     QVector<WorkItem> rows = items;
     for (WorkItem& w : rows)
         w.DATUM = src.date(QStringLiteral("DATUM"));
     try {
         ItemWorkFile::write(rows, src.text(QStringLiteral("KOD")), true);
     } catch (const std::exception& e) {
-        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Never));
-        return false;
+        return platform::Outcome::failed(platform::errorText(e, platform::DbPrefix::Never));
     }
     appendHeader(num.kod);
     for (const QString& f : kind_.copiedColumns)
@@ -187,7 +179,7 @@ bool InvoiceRegister::beginCopy(db::Dataset& customers)
         customers.open();
     if (customers.locate(QStringLiteral("kod"), src.text(QStringLiteral("AVKOD")), settings().kereses_opciok))
         copiedBuyer_ = customers.currentRecord();
-    return true;
+    return {};
 }
 
 // A header with the new number, marked as an individual buyer's, dated today.
@@ -203,37 +195,32 @@ void InvoiceRegister::appendHeader(const QString& kod)
     Table1->setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(kod, settings().telephelykod, kind_.code));
 }
 
-bool InvoiceRegister::beginModify()
+platform::Outcome InvoiceRegister::beginModify()
 {
     saved_ = false;
     if (!Table1->isOpen())
         open();
     if (Table1->recordCount() == 0)
-        return false;
-    if (Table1->text(QStringLiteral("LEZARVA")) == QLatin1String("L")) {
-        platform::dialogs().message(QStringLiteral("A számla lezárva, nem módosítható."));
-        return false;
-    }
+        return platform::Outcome::refused();
+    if (Table1->text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
+        return platform::Outcome::refused(QStringLiteral("A számla lezárva, nem módosítható."));
     // An invoice the authority may hold stays as it was sent, whatever its header says.
-    if (const QString refusal = ReportState::editRefusal(kind_, Table1->text(QStringLiteral("KOD"))); !refusal.isEmpty()) {
-        platform::dialogs().message(refusal);
-        return false;
-    }
+    if (const QString refusal = ReportState::editRefusal(kind_, Table1->text(QStringLiteral("KOD"))); !refusal.isEmpty())
+        return platform::Outcome::refused(refusal);
     szerkesztesi_mod = InvoiceEditMode::Modify;
     copiedBuyer_.reset();
     InvoiceDateCheck::fodatumok_get(*Table1, szerkesztesi_mod);
     // A storno invoice changes only its date, through the storno dialog.
     if (isStorno())
-        return false;
+        return platform::Outcome::refused();
     editedId_ = Table1->currentId();
     try {
         tetelbeolv();
     } catch (const std::exception& e) {
-        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Never));
-        return false;
+        return platform::Outcome::failed(platform::errorText(e, platform::DbPrefix::Never));
     }
     Table1->edit();
-    return true;
+    return {};
 }
 
 std::optional<QString> InvoiceRegister::store()
@@ -272,32 +259,31 @@ std::optional<QString> InvoiceRegister::store()
     return std::nullopt;
 }
 
-bool InvoiceRegister::save()
+platform::Outcome InvoiceRegister::save()
 {
     const std::optional<QString> failed = store();
     if (!failed)
-        return true;
-    platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
-                                             "állapotban maradtak.\r%1\rA beírt számla megmaradt: a hiba elhárítása "
-                                             "után a „Kész” gombbal újra menthető.")
-                                  .arg(*failed));
-    return false;
+        return {};
+    return platform::Outcome::failed(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
+                                                    "állapotban maradtak.\r%1\rA beírt számla megmaradt: a hiba "
+                                                    "elhárítása után a „Kész” gombbal újra menthető.")
+                                         .arg(*failed));
 }
 
-bool InvoiceRegister::finishEdit()
+platform::Outcome InvoiceRegister::finishEdit()
 {
     if (szerkesztesi_mod == InvoiceEditMode::Cancelled) {
         saved_ = false;
         Table1->cancel();
         refresh();
-        return false;
+        return platform::Outcome::refused();
     }
     if (std::exchange(saved_, false))
-        return true;
+        return {};
     const std::optional<QString> failed = store();
     saved_ = false;
     if (!failed)
-        return true;
+        return {};
     // Nothing is left to save it again from: the edit goes.
     Table1->cancel();
     Table1->refresh();
@@ -305,9 +291,8 @@ bool InvoiceRegister::finishEdit()
         Table1->moveToId(editedId_);
     itemsKod_.clear();
     followHeader();
-    platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
-                                             "állapotban maradtak.\r%1").arg(*failed));
-    return false;
+    return platform::Outcome::failed(
+        QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti állapotban maradtak.\r%1").arg(*failed));
 }
 
 QString InvoiceRegister::cteljesitve(const db::FieldReader& r)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "core/platform/Outcome.h"
 #include "invoicing/InvoiceEditMode.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/ItemWorkFile.h"
@@ -10,7 +11,7 @@
 // tables and the differences): its two data sets (headers and the items of the current
 // header), the numbering, new / copy / modify with the item work file, and the save of
 // header and items as one transaction. The window only shows the item dialog between a
-// begin... and finishEdit().
+// begin... and finishEdit(), and shows what their outcomes tell (they open no box).
 class InvoiceRegister : public QObject {
     Q_OBJECT
 public:
@@ -26,20 +27,20 @@ public:
     void refresh();
 
     // New: appends a header with the next number and fills the work file with blank rows.
-    bool beginNew();
+    platform::Outcome beginNew();
     // Copy (a new invoice): as new, with the current invoice's buyer (found in `customers`, left
     // standing on it), payment method and items.
-    bool beginCopy(db::Dataset& customers);
+    platform::Outcome beginCopy(db::Dataset& customers);
     // Modify: refuses a closed invoice; puts the header into edit state and loads its items.
-    bool beginModify();
+    platform::Outcome beginModify();
     // "Kész" of the item dialog: header and items saved together. When the save fails the
     // database stays as it was and the header stays in its edit with everything typed, so
-    // the dialog stays open and can save again; the message says why. False then.
-    bool save();
+    // the dialog stays open and can save again; the outcome says why.
+    platform::Outcome save();
     // After the item dialog: a cancelled edit is dropped; an invoice the dialog saved is kept; an
     // edit still pending is saved (header and items together) and dropped if that fails.
-    // False when nothing was saved.
-    bool finishEdit();
+    // Refused when nothing was saved.
+    platform::Outcome finishEdit();
     bool isStorno() const;
 
     // The customer the copy's buyer was found as (copy only).

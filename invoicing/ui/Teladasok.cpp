@@ -305,13 +305,13 @@ void Teladasok::runItemDialog()
         reg_->finishEdit();
         throw;
     }
-    reg_->finishEdit();
+    platform::show(reg_->finishEdit());
     ui->DBGrid2->setFocus();
 }
 
 void Teladasok::BitBtn2Click()
 {
-    if (Table1()->isEditing() || !reg_->beginNew())
+    if (Table1()->isEditing() || !platform::shown(reg_->beginNew()))
         return;
     runItemDialog();
     reg_->refresh();
@@ -319,7 +319,7 @@ void Teladasok::BitBtn2Click()
 
 void Teladasok::BitBtn_uj_masolvaClick()
 {
-    if (Table1()->isEditing() || !reg_->beginCopy(*adat->tugyfelek))
+    if (Table1()->isEditing() || !platform::shown(reg_->beginCopy(*adat->tugyfelek)))
         return;
     runItemDialog();
 }
@@ -337,7 +337,7 @@ void Teladasok::BitBtn4Click()
 
 void Teladasok::modositas()
 {
-    if (!reg_->beginModify())
+    if (!platform::shown(reg_->beginModify()))
         return;
     runItemDialog();
 }

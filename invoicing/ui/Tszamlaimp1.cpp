@@ -465,7 +465,7 @@ bool Tszamlaimp1::save()
                                       .arg(platform::errorText(e)));
         return false;
     }
-    saved_ = reg_->save();
+    saved_ = platform::shown(reg_->save());
     return saved_;
 }
 

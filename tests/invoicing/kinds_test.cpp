@@ -162,8 +162,9 @@ TEST_P(KindsTest, CopyKeepsTheKindsColumnsAndIsNumberedByTheCheckedRule)
     addKindHeader("2026-0000x");
     reg->refresh();
     reg->Table1->first();
-    EXPECT_FALSE(reg->beginCopy(*adat->tugyfelek));
-    EXPECT_TRUE(dialogs.shown.last().contains("nem olvasható")) << dialogs.shown.join("|").toStdString();
+    const platform::Outcome copy = reg->beginCopy(*adat->tugyfelek);
+    EXPECT_FALSE(copy);
+    EXPECT_TRUE(copy.texts().join("|").contains("nem olvasható")) << copy.texts().join("|").toStdString();
     EXPECT_FALSE(reg->Table1->isEditing());
 }
 

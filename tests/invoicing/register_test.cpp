@@ -168,8 +168,9 @@ TEST_F(RegisterTest, ModifyOfAClosedInvoiceIsRefused)
     addHeader(QStringLiteral("2026-00001"), QDate(2026, 3, 1), QStringLiteral("L"));
     reg->refresh();
     reg->Table1->last();
-    EXPECT_FALSE(reg->beginModify());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
+    const platform::Outcome o = reg->beginModify();
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.texts(), QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
     EXPECT_FALSE(reg->Table1->isEditing());
 }
 
@@ -219,10 +220,11 @@ TEST_F(RegisterTest, MendedFault_SaveIsOneTransactionAndAFailureKeepsThePrevious
     auto e = modifyThatCannotSaveItsItems(&kod, 5);
     auto& database = db::Database::instance();
     e->close();
-    EXPECT_FALSE(reg->finishEdit());
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla mentése nem sikerült")));
-    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("lemez megtelt")));
+    const platform::Outcome o = reg->finishEdit();
+    EXPECT_FALSE(o);
+    ASSERT_EQ(o.texts().size(), 1);
+    EXPECT_TRUE(o.texts()[0].startsWith(QStringLiteral("A számla mentése nem sikerült")));
+    EXPECT_TRUE(o.texts()[0].contains(QStringLiteral("lemez megtelt")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = ?"), {kod}), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KESZLET = 5")), 0);
     EXPECT_TRUE(database.scalar(QStringLiteral("SELECT MEGJEGYZES FROM mszkifej")).toString().isEmpty());
@@ -251,9 +253,10 @@ TEST_F(RegisterTest, MendedFault_FailedSaveKeepsTheTypedHeaderToSaveAgain)
     auto e = modifyThatCannotSaveItsItems(&kod, 7);
     auto& database = db::Database::instance();
     e->writeRows();
-    EXPECT_FALSE(reg->save());
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("lemez megtelt")));
+    const platform::Outcome o = reg->save();
+    EXPECT_FALSE(o);
+    ASSERT_EQ(o.texts().size(), 1);
+    EXPECT_TRUE(o.texts()[0].contains(QStringLiteral("lemez megtelt")));
     EXPECT_TRUE(reg->Table1->isEditing());
     EXPECT_EQ(reg->Table1->text(QStringLiteral("MEGJEGYZES")), QStringLiteral("új megjegyzés"));
     EXPECT_EQ(reg->Table1->text(QStringLiteral("KOD")), kod);

@@ -136,9 +136,9 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
             InvoiceRegister reg;
             reg.open();
             ASSERT_TRUE(reg.Table1->locate("KOD", kod));
-            dialogs.shown.clear();
-            EXPECT_FALSE(reg.beginModify());
-            EXPECT_EQ(dialogs.shown.size(), 1);
+            const platform::Outcome refused = reg.beginModify();
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(refused.texts().size(), 1);
             const QString fixed = record(kod, "dokumentum");
             ASSERT_FALSE(fixed.isEmpty());
 

@@ -109,8 +109,7 @@ TEST_F(ReportOnceTest, MendedFault_AcceptedThenStatusQueryFailsKeepsTheInvoiceCl
 
         // Closed while pending: it cannot be changed, and closing it again does nothing.
         current(kod);
-        EXPECT_FALSE(reg->beginModify());
-        EXPECT_EQ(dialogs.shown.last(), "A számla lezárva, nem módosítható.");
+        EXPECT_EQ(reg->beginModify().texts(), QStringList{"A számla lezárva, nem módosítható."});
         close(kod);
 
         // The status action settles it without a second submission.

@@ -362,6 +362,28 @@ TEST_F(WindowsTest, ModifyThroughTheDialogAndTheClosedRefusal)
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
 }
 
+// A new invoice or a copy the register refuses shows its one box and opens no item dialog.
+TEST_F(WindowsTest, RefusedNewAndCopyShowOneBoxAndOpenNoDialog)
+{
+    w->itemDialogRunner = [](Tszamlaimp1&) { ADD_FAILURE() << "no item dialog after a refusal"; };
+    // The last number cannot be read: no number follows it.
+    db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET KOD = '2026-0000x'"));
+    w->reg()->refresh();
+    for (const char* button : {"BitBtn2", "BitBtn_uj_masolva"}) {
+        dialogs.shown.clear();
+        child<QPushButton>(w.get(), button)->click();
+        ASSERT_EQ(dialogs.shown.size(), 1) << button;
+        EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("nem olvasható"))) << button;
+        EXPECT_FALSE(w->Table1()->isEditing()) << button;
+    }
+    db::Database::instance().exec(QStringLiteral("DELETE FROM mszkifej"));
+    w->reg()->refresh();
+    dialogs.shown.clear();
+    child<QPushButton>(w.get(), "BitBtn_uj_masolva")->click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Nincs másolható számla.")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 0);
+}
+
 TEST_F(WindowsTest, ItemGridEnterChain)
 {
     w->itemDialogRunner = [](Tszamlaimp1& d) {
