@@ -442,7 +442,7 @@ void Tfomenu::nav_cim_ell()
 {
     db::Dataset* customers = adat ? adat->tugyfelek : nullptr;
     if (customers && customers->isOpen() && !customers->isEmpty())
-        ReportingRules::nav_cim_ell(*customers);
+        platform::show(ReportingRules::nav_cim_ell(*customers));
 }
 
 bool Tfomenu::nav_kornyezet_eles() const

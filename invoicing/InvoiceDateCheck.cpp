@@ -1,7 +1,6 @@
 #include "invoicing/InvoiceDateCheck.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
-#include "core/platform/Dialogs.h"
 
 QDate InvoiceDateCheck::datum_also_hatar = QDate(2000, 1, 1);
 QDate InvoiceDateCheck::datum_felso_hatar = QDate(2100, 1, 1);
@@ -42,9 +41,11 @@ QString InvoiceDateCheck::warningFor(const QDate& date, InvoiceEditMode mode, co
     return text;
 }
 
-void InvoiceDateCheck::szamla_kelte_ell(const QDate& date, InvoiceEditMode mode)
+platform::Outcome InvoiceDateCheck::szamla_kelte_ell(const QDate& date, InvoiceEditMode mode)
 {
+    platform::Outcome o;
     const QString text = warningFor(date, mode, platform::clock().today());
     if (!text.isEmpty())
-        platform::dialogs().message(text);
+        o.message(text);
+    return o;
 }

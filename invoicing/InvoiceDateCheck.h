@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/Outcome.h"
 #include "invoicing/InvoiceEditMode.h"
 #include <QDate>
 #include <QString>
@@ -20,7 +21,7 @@ public:
     static void fodatumok_get(const db::Dataset& headers, InvoiceEditMode mode);
     // The warning text for this date, empty when there is none.
     static QString warningFor(const QDate& date, InvoiceEditMode mode, const QDate& today);
-    // Shows the warning, if any.
-    static void szamla_kelte_ell(const QDate& date, InvoiceEditMode mode);
+    // The warning as an outcome to show (against today's date); nothing when there is none.
+    static platform::Outcome szamla_kelte_ell(const QDate& date, InvoiceEditMode mode);
     static QString dateText(const QDate& d) { return d.toString(QStringLiteral("yyyy.MM.dd")); }
 };

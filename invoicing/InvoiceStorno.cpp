@@ -5,7 +5,6 @@
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/platform/Clock.h"
-#include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/InvoiceKind.h"
@@ -100,17 +99,15 @@ void InvoiceStorno::fillView(bool ownInvoice)
     view_.stornoKelte = ownInvoice ? view_.DATUM : platform::clock().today();
 }
 
-bool InvoiceStorno::begin(const ReportStatus& status)
+platform::Outcome InvoiceStorno::begin(const ReportStatus& status)
 {
     if (headers_.isEditing() || headers_.isEmpty())
-        return false;
+        return platform::Outcome::refused();
     mode_ = InvoiceEditMode::NewStorno;
     InvoiceDateCheck::fodatumok_get(headers_, mode_);
     const QString refused = refusals(status);
-    if (!refused.isEmpty()) {
-        platform::dialogs().message(refused);
-        return false;
-    }
+    if (!refused.isEmpty())
+        return platform::Outcome::refused(refused);
     sourceId_ = headers_.currentId();
     const db::Record src = headers_.currentRecord();
     const QString srcKod = src.text(QStringLiteral("KOD"));
@@ -126,10 +123,8 @@ bool InvoiceStorno::begin(const ReportStatus& status)
     ItemWorkFile::write(rows, srcKod, true);
 
     const auto num = InvoiceNumbering::nextFor(headers_, kind_.headerTable, settings().aktev);
-    if (!num.ok()) {
-        platform::dialogs().error(num.error);
-        return false;
-    }
+    if (!num.ok())
+        return platform::Outcome::failed(num.error);
     const QDate today = platform::clock().today();
     headers_.append();
     pending_ = Pending::Storno;
@@ -147,10 +142,10 @@ bool InvoiceStorno::begin(const ReportStatus& status)
     headers_.setValue(QStringLiteral("kod_hosszu"),
                       InvoiceNumbering::longNumber(num.kod, settings().telephelykod, kind_.code));
     tetelbeolv_storno(kind_, srcKod, today);
-    return true;
+    return {};
 }
 
-bool InvoiceStorno::confirm(const QDate& datum)
+platform::Outcome InvoiceStorno::confirm(const QDate& datum)
 {
     switch (pending_) {
     case Pending::Storno:
@@ -160,21 +155,23 @@ bool InvoiceStorno::confirm(const QDate& datum)
     case Pending::None:
         break;
     }
-    return false;
+    return platform::Outcome::refused();
 }
 
-bool InvoiceStorno::confirmStorno(const QDate& datum)
+platform::Outcome InvoiceStorno::confirmStorno(const QDate& datum)
 {
+    platform::Outcome o;
     try {
         // The item dialog's finishing step, without the dialog: totals, the buyer from the
         // customer register (found by the header's buyer code), the reporting mark.
         ItemEntry entry(&headers_, mode_);
         entry.load();
         entry.activate(customers_);
-        if (!entry.finish()) {
-            // The step said why it refused; nothing is saved, as on a cancel.
+        o = entry.finish();
+        if (!o) {
+            // The step says why it refused; nothing is saved, as on a cancel.
             abandon(sourceId_);
-            return false;
+            return o;
         }
         entry.close();
         headers_.setValue(QStringLiteral("DATUM"), datum);
@@ -187,11 +184,9 @@ bool InvoiceStorno::confirmStorno(const QDate& datum)
         InvoiceRegister::tetelki(kind_, kod, avkod, datum);
         tx.commit();
     } catch (const std::exception& e) {
-        failed(e, sourceId_);
-        return false;
+        return o += failed(e, sourceId_);
     }
-    InvoiceDateCheck::szamla_kelte_ell(datum, InvoiceEditMode::NewStorno);
-    return true;
+    return o += InvoiceDateCheck::szamla_kelte_ell(datum, InvoiceEditMode::NewStorno);
 }
 
 void InvoiceStorno::cancel() { dropPending(); }
@@ -203,25 +198,21 @@ void InvoiceStorno::abandon(qint64 returnTo)
     headers_.moveToId(returnTo);
 }
 
-void InvoiceStorno::failed(const std::exception& e, qint64 returnTo)
+platform::Outcome InvoiceStorno::failed(const std::exception& e, qint64 returnTo)
 {
     abandon(returnTo);
-    platform::dialogs().error(QStringLiteral("A sztornó számla mentése nem sikerült, az adatok a mentés előtti "
-                                             "állapotban maradtak.\r%1").arg(platform::errorText(e)));
+    return platform::Outcome::failed(QStringLiteral("A sztornó számla mentése nem sikerült, az adatok a mentés előtti "
+                                                    "állapotban maradtak.\r%1").arg(platform::errorText(e)));
 }
 
-bool InvoiceStorno::beginDateChange()
+platform::Outcome InvoiceStorno::beginDateChange()
 {
     if (headers_.isEditing() || headers_.isEmpty())
-        return false;
-    if (headers_.text(QStringLiteral("LEZARVA")) == QLatin1String("L")) {
-        platform::dialogs().message(QStringLiteral("A számla lezárva, nem módosítható."));
-        return false;
-    }
-    if (const QString refusal = ReportState::editRefusal(kind_, headers_.text(QStringLiteral("KOD"))); !refusal.isEmpty()) {
-        platform::dialogs().message(refusal);
-        return false;
-    }
+        return platform::Outcome::refused();
+    if (headers_.text(QStringLiteral("LEZARVA")) == QLatin1String("L"))
+        return platform::Outcome::refused(QStringLiteral("A számla lezárva, nem módosítható."));
+    if (const QString refusal = ReportState::editRefusal(kind_, headers_.text(QStringLiteral("KOD"))); !refusal.isEmpty())
+        return platform::Outcome::refused(refusal);
     mode_ = InvoiceEditMode::Modify;
     InvoiceDateCheck::fodatumok_get(headers_, mode_);
     sourceId_ = headers_.currentId();
@@ -229,10 +220,10 @@ bool InvoiceStorno::beginDateChange()
     tetelbeolv_storno(kind_, headers_.text(QStringLiteral("KOD")), view_.DATUM);
     headers_.edit();
     pending_ = Pending::DateChange;
-    return true;
+    return {};
 }
 
-bool InvoiceStorno::confirmDateChange(const QDate& datum)
+platform::Outcome InvoiceStorno::confirmDateChange(const QDate& datum)
 {
     try {
         const QString kod = headers_.text(QStringLiteral("KOD"));
@@ -243,11 +234,9 @@ bool InvoiceStorno::confirmDateChange(const QDate& datum)
         tetelki_storno_mod(kind_, kod, datum);
         tx.commit();
     } catch (const std::exception& e) {
-        failed(e, sourceId_);
-        return false;
+        return failed(e, sourceId_);
     }
-    InvoiceDateCheck::szamla_kelte_ell(datum, InvoiceEditMode::Modify);
-    return true;
+    return InvoiceDateCheck::szamla_kelte_ell(datum, InvoiceEditMode::Modify);
 }
 
 void InvoiceStorno::tetelbeolv_storno(const InvoiceKind& kind, const QString& kod, const QDate& datum)

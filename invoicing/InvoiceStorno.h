@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/Outcome.h"
 #include "invoicing/InvoiceEditMode.h"
 #include <QDate>
 #include <QString>
@@ -35,7 +36,8 @@ struct StornoView {
 // with negated quantities, whose STORNO holds the long number of the invoice it cancels;
 // and the date change of a storno invoice. Works on the register's header data set (its
 // current row is the invoice); between begin...() and confirm...() / cancel() the register
-// shows the storno dialog. Each confirmed operation is one transaction. The kind (tables,
+// shows the storno dialog, and shows what the outcomes tell. Each confirmed operation is one
+// transaction. The kind (tables,
 // long-number suffix, currency) is that of the header data set's table.
 class InvoiceStorno {
 public:
@@ -54,15 +56,15 @@ public:
     // it may be cancelled.
     QString refusals(const ReportStatus& status) const;
     // Up to the dialog: refusals (shown together), the work files, the storno header appended
-    // in insert state. False when there is nothing to show.
-    bool begin(const ReportStatus& status);
+    // in insert state. Refused when there is nothing to show.
+    platform::Outcome begin(const ReportStatus& status);
     // "Javítja" on an open storno invoice: only its issue date can change.
-    bool beginDateChange();
+    platform::Outcome beginDateChange();
 
     // The dialog was confirmed with this issue date. A new storno: the item dialog's finishing
     // step without the dialog, the date, then header and items saved together. A date change:
-    // the date of the header and its items. Then the date warning. False when nothing was saved.
-    bool confirm(const QDate& datum);
+    // the date of the header and its items. Then the date warning. Refused when nothing was saved.
+    platform::Outcome confirm(const QDate& datum);
     // The dialog was cancelled: the storno header or the date change is dropped.
     void cancel();
 
@@ -81,12 +83,12 @@ private:
     // The long number a storno refers to; an older invoice without one gets it from its number.
     QString longNumberOf(const db::FieldReader& header) const;
     void fillView(bool ownInvoice);
-    bool confirmStorno(const QDate& datum);
-    bool confirmDateChange(const QDate& datum);
+    platform::Outcome confirmStorno(const QDate& datum);
+    platform::Outcome confirmDateChange(const QDate& datum);
     void dropPending();
     // Drops what is pending and returns to the invoice the operation began on.
     void abandon(qint64 returnTo);
-    void failed(const std::exception& e, qint64 returnTo);
+    platform::Outcome failed(const std::exception& e, qint64 returnTo);
 
     db::Dataset& headers_;
     InvoiceEditMode& mode_;

@@ -2,7 +2,6 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/platform/Clock.h"
-#include "core/platform/Dialogs.h"
 #include "core/routines/Rounding.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceDateCheck.h"
@@ -112,10 +111,9 @@ void ItemEntry::setDeadlineFromBuyer()
     header_->setValue(QStringLiteral("FIZ_HAT"), datum.addDays(days));
 }
 
-void ItemEntry::chooseBuyer(const db::Record& c)
+platform::Outcome ItemEntry::chooseBuyer(const db::Record& c)
 {
     buyer_ = c;
-    ReportingRules::nav_cim_ell(c);
     copyBuyer(*header_, c);
     const QDate datum = header_->date(QStringLiteral("DATUM"));
     if (!datum.isValid() || datum.year() < 2000)
@@ -125,6 +123,7 @@ void ItemEntry::chooseBuyer(const db::Record& c)
         header_->setValue(QStringLiteral("FIZMOD"), fizmod);
     if (header_->text(QStringLiteral("FIZMOD")).contains(QStringLiteral("uta")))
         setDeadlineFromBuyer();
+    return ReportingRules::nav_cim_ell(c);
 }
 
 void ItemEntry::paymentMethodEntered() { fizmodOnEnter_ = header_->text(QStringLiteral("FIZMOD")); }
@@ -213,15 +212,17 @@ QString ItemEntry::cleanBarcode(QString text)
     return text;
 }
 
-ItemEntry::Scan ItemEntry::scan(QString& text, int* filledRow)
+ItemEntry::Scan ItemEntry::scan(QString& text, int* filledRow, platform::Outcome* told)
 {
+    platform::Outcome ignored;
+    platform::Outcome& tell = told ? *told : ignored;
     text = cleanBarcode(text);
     // Exact and case-sensitive, on a product's first bar code only.
     db::Dataset products(QStringLiteral("cikktorzs"));
     products.setCondition(QStringLiteral("VONALKOD = ?"), {text});
     products.open();
     if (products.isEmpty()) {
-        platform::dialogs().message(QStringLiteral("Ismeretlen vonalkód."));
+        tell = platform::Outcome::refused(QStringLiteral("Ismeretlen vonalkód."));
         text.clear();
         return Scan::Unknown;
     }
@@ -233,7 +234,7 @@ ItemEntry::Scan ItemEntry::scan(QString& text, int* filledRow)
         return Scan::NoFreeRow;
     const QString err = applyProduct(free, products);
     if (!err.isEmpty()) {
-        platform::dialogs().error(err);
+        tell = platform::Outcome::failed(err);
         return Scan::Failed;
     }
     text.clear();
@@ -259,60 +260,52 @@ QString ItemEntry::noBuyerMessage()
     return QStringLiteral("Az új számlának még nincs vevője.\rKérem, válassza ki a vevőt a \"Vásárló ->\" gombbal.");
 }
 
-bool ItemEntry::setRateText(const QString& text)
+platform::Outcome ItemEntry::setRateText(const QString& text)
 {
     const QString err = CurrencyRules::rateError(text);
-    if (!err.isEmpty()) {
-        platform::dialogs().message(err);
-        return false;
-    }
+    if (!err.isEmpty())
+        return platform::Outcome::refused(err);
     const double rate = CurrencyRules::parseRate(text);
     followRate(kind_.rate(*header_), rate);
     header_->setValue(QStringLiteral("ARFOLYAM"), rate);
-    return true;
+    return {};
 }
 
-bool ItemEntry::checkCurrency()
+platform::Outcome ItemEntry::checkCurrency()
 {
     if (!kind_.foreignCurrency)
-        return true;
+        return {};
     const QString err = CurrencyRules::rateError(header_->value(QStringLiteral("ARFOLYAM")));
-    if (!err.isEmpty()) {
-        platform::dialogs().message(err);
-        return false;
-    }
+    if (!err.isEmpty())
+        return platform::Outcome::refused(err);
     const QString codeError = CurrencyRules::codeError(header_->text(QStringLiteral("DEVIZAKOD")));
-    if (!codeError.isEmpty()) {
-        platform::dialogs().message(codeError);
-        return false;
-    }
+    if (!codeError.isEmpty())
+        return platform::Outcome::refused(codeError);
+    platform::Outcome o;
     const double oldRate = kind_.rate(*header_);
     double rate = oldRate;
     const QString text = CurrencyRules::check(header_->text(QStringLiteral("DEVIZAKOD")), &rate);
     if (!text.isEmpty())
-        platform::dialogs().message(text);
+        o.message(text);
     followRate(oldRate, rate);
     header_->setValue(QStringLiteral("ARFOLYAM"), rate);
-    return true;
+    return o;
 }
 
-bool ItemEntry::finish()
+platform::Outcome ItemEntry::finish()
 {
-    if (!checkCurrency())
-        return false;
-    if (mode_ == InvoiceEditMode::New && !buyer_) {
-        platform::dialogs().message(noBuyerMessage());
-        return false;
-    }
+    platform::Outcome o = checkCurrency();
+    if (!o)
+        return o;
+    if (mode_ == InvoiceEditMode::New && !buyer_)
+        return o += platform::Outcome::refused(noBuyerMessage());
     for (const WorkItem& w : rows) {
-        if (w.KESZLET != 0 && !InvoiceTotals::reportableRate(w.AFA)) {
-            platform::dialogs().message(InvoiceTotals::rateRefusal(w.AFA) + QLatin1Char('\r') + w.NEV);
-            return false;
-        }
+        if (w.KESZLET != 0 && !InvoiceTotals::reportableRate(w.AFA))
+            return o += platform::Outcome::refused(InvoiceTotals::rateRefusal(w.AFA) + QLatin1Char('\r') + w.NEV);
     }
     BBTmennyiClick();
     if (buyer_)
-        ReportingRules::nav_cim_ell(*buyer_);
+        o += ReportingRules::nav_cim_ell(*buyer_);
     dropZeroRows();
     if (buyer_) {
         const db::Record& c = *buyer_;
@@ -325,7 +318,7 @@ bool ItemEntry::finish()
                                                         kind_.forintVat(*header_));
     header_->setValue(QStringLiteral("online_bekuldendo"), bek ? QStringLiteral("Bek.") : QString());
     finished_ = true;
-    return true;
+    return o;
 }
 
 void ItemEntry::cancel()

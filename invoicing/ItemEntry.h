@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "core/platform/Outcome.h"
 #include "invoicing/InvoiceEditMode.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceTotals.h"
@@ -11,7 +12,8 @@
 // The rules of the item dialog of either kind (the kind is that of the header's table):
 // one invoice's lines (the work file's rows), the buyer and payment data of the
 // register's current header (in insert or edit state, never posted here), product and
-// bar-code entry, totals and the finishing step.
+// bar-code entry, totals and the finishing step. What the user is to be told comes back as
+// an outcome for the dialog to show; these rules open no box.
 class ItemEntry : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +37,8 @@ public:
     // The search text for the next customer pick: the one of the activation once, then a
     // null text that leaves the picker's own search as its last use left it.
     QString takeCustomerKey() { return std::exchange(customerKey_, QString()); }
-    // The user chose this customer as buyer.
-    void chooseBuyer(const db::Record& customer);
+    // The user chose this customer as buyer; the outcome warns of an incomplete address.
+    platform::Outcome chooseBuyer(const db::Record& customer);
     const std::optional<db::Record>& buyer() const { return buyer_; }
 
     void paymentMethodEntered();
@@ -47,14 +49,15 @@ public:
     void setClassification(int row, const QString& kod);
 
     enum class Scan { Unknown, NoFreeRow, Filled, Failed };
-    // Enter in the bar-code field: `text` is cleaned in place and emptied when done.
-    Scan scan(QString& text, int* filledRow = nullptr);
+    // Enter in the bar-code field: `text` is cleaned in place and emptied when done. What the
+    // user is told (an unknown code, a product that cannot be used) goes into `told`.
+    Scan scan(QString& text, int* filledRow = nullptr, platform::Outcome* told = nullptr);
     static QString cleanBarcode(QString text);
 
     // Totals into the header; the rows take the header's number.
     InvoiceTotals BBTmennyiClick();
-    // "Kész": false when the dialog has to stay open (a new invoice without a buyer).
-    bool finish();
+    // "Kész": refused when the dialog has to stay open (a new invoice without a buyer).
+    platform::Outcome finish();
     // "Mégsem" and the window's close box.
     void cancel();
     void dropZeroRows();
@@ -65,9 +68,9 @@ public:
     const InvoiceKind& kind() const { return kind_; }
 
     // The rate typed into its field: a usable rate is stored, anything else is refused with
-    // a message and the header keeps its rate. Lines priced from the product register follow
+    // its message and the header keeps its rate. Lines priced from the product register follow
     // a new rate (as they do when "Kész" forces a forint invoice's rate to 1).
-    bool setRateText(const QString& text);
+    platform::Outcome setRateText(const QString& text);
     // A product's forint price in the invoice's currency at `rate`, to the work file's four decimals.
     static double currencyPrice(double forintPrice, double rate);
     // The accounts the bank list offers.
@@ -79,9 +82,9 @@ public:
     ForintTotals forintEquivalents() const;
 
 private:
-    // The rate checks of "Kész" on a foreign-currency invoice; false when the rate
-    // cannot be used (the message was shown).
-    bool checkCurrency();
+    // The rate checks of "Kész" on a foreign-currency invoice; refused when the rate
+    // cannot be used.
+    platform::Outcome checkCurrency();
     // The rate goes from oldRate to newRate: a line whose unit price is still its product's
     // forint price at the old rate takes the price at the new one; other lines keep theirs.
     void followRate(double oldRate, double newRate);

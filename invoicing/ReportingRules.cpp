@@ -1,7 +1,6 @@
 #include "invoicing/ReportingRules.h"
 #include "core/settings/Settings.h"
 #include "core/db/Dataset.h"
-#include "core/platform/Dialogs.h"
 #include <cmath>
 
 bool ReportingRules::kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa)
@@ -28,9 +27,11 @@ QString ReportingRules::addressWarning()
                           "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.");
 }
 
-void ReportingRules::nav_cim_ell(const db::FieldReader& c)
+platform::Outcome ReportingRules::nav_cim_ell(const db::FieldReader& c)
 {
+    platform::Outcome o;
     if (c.text(QStringLiteral("IRSZAM")).isEmpty() || c.text(QStringLiteral("VAROS")).isEmpty()
         || c.text(QStringLiteral("CIM")).isEmpty() || c.text(QStringLiteral("r_cimnev")).isEmpty())
-        platform::dialogs().warning(addressWarning());
+        o.warning(addressWarning());
+    return o;
 }

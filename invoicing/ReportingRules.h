@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/Outcome.h"
 #include <QDate>
 #include <QString>
 
@@ -11,6 +12,6 @@ public:
     // looked up in the customer table by the buyer code.
     static bool kotelezo_bekuldeni(const QString& vevokod, const QString& adoszam, const QDate& datum, double afa);
     static QString addressWarning();
-    // Warns when the customer's address is incomplete; nothing else happens.
-    static void nav_cim_ell(const db::FieldReader& customer);
+    // A warning when the customer's address is incomplete; nothing else happens.
+    static platform::Outcome nav_cim_ell(const db::FieldReader& customer);
 };

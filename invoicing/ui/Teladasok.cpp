@@ -375,10 +375,10 @@ void Teladasok::BitBtn6Click()
     else
         ReportPreview::open(this, rep, QStringLiteral("Nyomtatási kép"));
 }
-void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
+void Teladasok::runStorno(const std::function<platform::Outcome(InvoiceStorno&)>& begin)
 {
     InvoiceStorno storno(*Table1(), reg_->szerkesztesi_mod, *adat->tugyfelek);
-    if (begin(storno)) {
+    if (platform::shown(begin(storno))) {
         Tfstornoimp fstornoimp(this);
         fstornoimp.fill(storno.view());
         if (stornoDialogRunner)
@@ -388,7 +388,7 @@ void Teladasok::runStorno(const std::function<bool(InvoiceStorno&)>& begin)
         if (fstornoimp.cancelled())
             storno.cancel();
         else
-            storno.confirm(fstornoimp.stornoKelte());
+            platform::show(storno.confirm(fstornoimp.stornoKelte()));
     }
     reg_->refresh();
     Table2()->refresh();

@@ -72,7 +72,7 @@ protected:
 private:
     void runItemDialog();
     // A storno or a storno's date change: begun, the storno dialog shown, confirmed or cancelled.
-    void runStorno(const std::function<bool(InvoiceStorno&)>& begin);
+    void runStorno(const std::function<platform::Outcome(InvoiceStorno&)>& begin);
     InvoiceClosing::Reporting reporting();
     void closingAction(const std::function<void()>& action);
     void attachGrid(QTableView* grid, db::DatasetModel* model, int stretch = -1);

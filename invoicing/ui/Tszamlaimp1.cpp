@@ -288,7 +288,7 @@ void Tszamlaimp1::ed_arfolyamExit()
     if (!ui->ed_arfolyam->isModified())
         return;
     ui->ed_arfolyam->setModified(false);
-    if (entry_.setRateText(ui->ed_arfolyam->text()))
+    if (platform::shown(entry_.setRateText(ui->ed_arfolyam->text())))
         entry_.BBTmennyiClick();
     model_->reload();
     showRate();
@@ -314,7 +314,7 @@ void Tszamlaimp1::BitBtn3Click()
 {
     if (const auto customer = pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"),
                                                 QStringLiteral("Bezárás"))) {
-        entry_.chooseBuyer(*customer);
+        platform::show(entry_.chooseBuyer(*customer));
         showBuyer();
     }
     ui->Dbe_rendmod->setFocus();
@@ -340,7 +340,9 @@ void Tszamlaimp1::ed_vonalkodKeyPress()
 {
     QString text = ui->ed_vonalkod->text();
     int row = -1;
-    const auto r = entry_.scan(text, &row);
+    platform::Outcome told;
+    const auto r = entry_.scan(text, &row, &told);
+    platform::show(told);
     ui->ed_vonalkod->setText(text);
     if (r == ItemEntry::Scan::Filled) {
         model_->rowChanged(row);
@@ -441,7 +443,7 @@ void Tszamlaimp1::BitBtn1Click()
         return;
     if (entry_.kind().foreignCurrency)
         runCommand([this] { ed_arfolyamExit(); });   // a rate that fails to be taken leaves the save to go on
-    if (!entry_.finish()) {
+    if (!platform::shown(entry_.finish())) {
         ui->BitBtn3->setFocus();
         return;
     }

@@ -31,9 +31,9 @@ protected:
     QString check(const QDate& d, InvoiceEditMode mode)
     {
         InvoiceDateCheck::fodatumok_get(headers, mode);
-        dialogs.shown.clear();
-        InvoiceDateCheck::szamla_kelte_ell(d, mode);
-        return dialogs.shown.isEmpty() ? QString() : dialogs.shown.join(QStringLiteral("|"));
+        const platform::Outcome o = InvoiceDateCheck::szamla_kelte_ell(d, mode);
+        EXPECT_TRUE(o) << "a warning stops nothing";
+        return o.texts().isEmpty() ? QString() : o.texts().join(QStringLiteral("|"));
     }
     db::Dataset headers{QStringLiteral("mszkifej")};
 };

@@ -68,7 +68,8 @@ protected:
             QStringLiteral("SELECT \"%1\" FROM %2 WHERE KOD = ?").arg(column, kind().headerTable), {kod});
     }
     // A new invoice for `buyer` with one line of `product`, `qty` pieces; the header values
-    // in `set` are written before "Kész". Returns the number, empty when not saved.
+    // in `set` are written before "Kész", whose outcome is shown as the dialog shows it.
+    // Returns the number, empty when not saved.
     QString saveNew(const QString& buyer, const QString& product, double qty, const QVariantMap& set = {})
     {
         if (!reg->beginNew())
@@ -79,7 +80,7 @@ protected:
             reg->Table1->setValue(it.key(), it.value());
         EXPECT_EQ(pick(*e, 0, product), QString());
         e->rows[0].KESZLET = qty;
-        if (!e->finish())
+        if (!platform::shown(e->finish()))
             return {};
         e->close();
         const QString kod = reg->Table1->text(QStringLiteral("KOD"));
@@ -240,8 +241,10 @@ TEST_P(KindsTest, RateThatIsNoReportableVatRateIsRefused)
     EXPECT_EQ(e->rows[0].AFA, 27);
     EXPECT_TRUE(m.setData(m.index(0, WorkItemsModel::Afa), "18"));
     e->rows[0].AFA = 25;   // as a product of the register may carry it
-    EXPECT_FALSE(e->finish());
-    EXPECT_TRUE(dialogs.shown.last().startsWith("A(z) 25 %-os ÁFA kulcs nem használható")) << dialogs.shown.last().toStdString();
+    const platform::Outcome o = e->finish();
+    EXPECT_FALSE(o);
+    ASSERT_FALSE(o.texts().isEmpty());
+    EXPECT_TRUE(o.texts().last().startsWith("A(z) 25 %-os ÁFA kulcs nem használható")) << o.texts().last().toStdString();
     reg->Table1->cancel();
 }
 
@@ -311,9 +314,9 @@ TEST_P(ForeignTest, RateThatCannotDivideIsRefusedBeforeAnyPriceIsDivided)
     // Typed into its field: refused with the message, the header keeps its rate.
     reg->Table1->setValue("ARFOLYAM", 356.72);
     for (const char* typed : {"0", "-1", "abc", "", "nan", "inf"}) {
-        dialogs.shown.clear();
-        EXPECT_FALSE(e->setRateText(typed)) << typed;
-        EXPECT_EQ(dialogs.shown.size(), 1);
+        const platform::Outcome o = e->setRateText(typed);
+        EXPECT_FALSE(o) << typed;
+        EXPECT_EQ(o.texts().size(), 1);
         EXPECT_EQ(reg->Table1->number("ARFOLYAM"), 356.72);
     }
     EXPECT_TRUE(e->setRateText(" 385,5 "));

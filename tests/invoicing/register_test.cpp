@@ -133,8 +133,9 @@ TEST_F(RegisterTest, MendedFault_NewInvoiceWithoutChosenBuyerAsksForOne)
     ASSERT_TRUE(reg->beginNew());
     auto e = entry();
     pick(*e, 0, QStringLiteral("C0001"), 1);
-    EXPECT_FALSE(e->finish());
-    EXPECT_EQ(dialogs.shown.value(0), ItemEntry::noBuyerMessage());
+    const platform::Outcome o = e->finish();
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.texts(), QStringList{ItemEntry::noBuyerMessage()});
     EXPECT_TRUE(reg->Table1->text(QStringLiteral("AVKOD")).isEmpty()) << "no buyer taken from the register's row";
     e->chooseBuyer(customer(QStringLiteral("V0002")));
     EXPECT_TRUE(e->finish());
@@ -332,12 +333,12 @@ TEST_F(RegisterTest, BuyerChoiceTakesPaymentMethodAndDeadline)
 {
     ASSERT_TRUE(reg->beginNew());
     auto e = entry();
-    e->chooseBuyer(customer(QStringLiteral("V0001")));
+    const platform::Outcome told = e->chooseBuyer(customer(QStringLiteral("V0001")));
     EXPECT_EQ(reg->Table1->text(QStringLiteral("AVNEV1")), QStringLiteral("Kovács és Társa Kft."));
     EXPECT_EQ(reg->Table1->text(QStringLiteral("AVADOSZAM")), QStringLiteral("12345678-2-41"));
     EXPECT_EQ(reg->Table1->text(QStringLiteral("FIZMOD")), QStringLiteral("Átutalás"));
     EXPECT_EQ(reg->Table1->date(QStringLiteral("FIZ_HAT")), QDate(2026, 3, 18));
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << "complete address: no warning";
+    EXPECT_TRUE(told.notices().isEmpty()) << "complete address: no warning";
     // A new invoice always redates when the method field is left.
     reg->Table1->setValue(QStringLiteral("DATUM"), QDate(2026, 3, 1));
     e->paymentMethodEntered();
@@ -366,8 +367,9 @@ TEST_F(RegisterTest, BarCodeEntry)
     EXPECT_EQ(e->rows[1].KOD, reg->Table1->text(QStringLiteral("KOD")));
 
     text = QStringLiteral("nincs ilyen");
-    EXPECT_EQ(e->scan(text), ItemEntry::Scan::Unknown);
-    EXPECT_EQ(dialogs.shown.value(0), QStringLiteral("Ismeretlen vonalkód."));
+    platform::Outcome told;
+    EXPECT_EQ(e->scan(text, nullptr, &told), ItemEntry::Scan::Unknown);
+    EXPECT_EQ(told.texts(), QStringList{QStringLiteral("Ismeretlen vonalkód.")});
     EXPECT_TRUE(text.isEmpty());
 
     for (WorkItem& w : e->rows)
@@ -417,8 +419,11 @@ TEST_F(RegisterTest, ReportingMarkAndAddressWarning)
     addCustomer(QStringLiteral("V0003"), QStringLiteral("Cím nélkül"), {}, {}, 0);
     db::Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET r_cimnev = '' WHERE KOD = 'V0003'"));
     adat->tugyfelek->refresh();
-    ReportingRules::nav_cim_ell(customer(QStringLiteral("V0003")));
-    EXPECT_EQ(dialogs.shown, QStringList{ReportingRules::addressWarning()});
+    const platform::Outcome o = ReportingRules::nav_cim_ell(customer(QStringLiteral("V0003")));
+    EXPECT_TRUE(o) << "a warning stops nothing";
+    ASSERT_EQ(o.texts(), QStringList{ReportingRules::addressWarning()});
+    EXPECT_EQ(o.notices()[0].box, platform::Outcome::Box::Warning);
+    EXPECT_TRUE(ReportingRules::nav_cim_ell(customer(QStringLiteral("V0001"))).notices().isEmpty());
 }
 
 TEST_F(RegisterTest, WorkFileIsADbaseFileWithTheItemFields)

@@ -412,9 +412,9 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     // A second storno of the same invoice is refused with the first storno's number.
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
     InvoiceStorno again(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
-    dialogs.shown.clear();
-    EXPECT_FALSE(again.begin(&NavSend::Nav_szamla_status));
-    EXPECT_TRUE(dialogs.shown.join("|").contains("Ez a számla már sztornózott a 2026-00002 bizonylattal."));
+    const platform::Outcome refused = again.begin(&NavSend::Nav_szamla_status);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.texts().join("|").contains("Ez a számla már sztornózott a 2026-00002 bizonylattal."));
 }
 
 } // namespace

@@ -79,11 +79,12 @@ protected:
         reg->refresh();
         return reg->Table1->locate(QStringLiteral("KOD"), kod);
     }
-    // The storno of the register's current invoice, confirmed with `datum` (or cancelled).
+    // The storno of the register's current invoice, confirmed with `datum` (or cancelled);
+    // what the steps tell is shown as the register window shows it.
     QString storno(const QDate& datum, bool confirm = true, const InvoiceStorno::ReportStatus& status = nostatus())
     {
         InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
-        if (!s.begin(status))
+        if (!platform::shown(s.begin(status)))
             return {};
         view = s.view();
         const QString kod = reg->Table1->text(QStringLiteral("KOD"));
@@ -91,7 +92,7 @@ protected:
             s.cancel();
             return {};
         }
-        return s.confirm(datum) ? kod : QString();
+        return platform::shown(s.confirm(datum)) ? kod : QString();
     }
     static InvoiceStorno::ReportStatus nostatus()
     {
@@ -440,13 +441,15 @@ TEST_F(StornoTest, DateChangeTouchesOnlyTheDates)
     const auto shown = ItemWorkFile::readStorno();
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0].KESZLET, 2) << "its lines with the sign reversed";
-    ASSERT_TRUE(s.confirm(QDate(2026, 3, 10)));
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the previous invoice's date is allowed: " << dialogs.shown.join("|").toStdString();
+    const platform::Outcome first = s.confirm(QDate(2026, 3, 10));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first.notices().isEmpty()) << "the previous invoice's date is allowed: " << first.texts().join("|").toStdString();
 
     ASSERT_TRUE(onInvoice(kod));
     InvoiceStorno s2(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s2.beginDateChange());
-    ASSERT_TRUE(s2.confirm(QDate(2026, 3, 12)));
+    const platform::Outcome second = s2.confirm(QDate(2026, 3, 12));
+    ASSERT_TRUE(second);
     QVariantMap after = row(QStringLiteral("mszkifej"), kod);
     EXPECT_EQ(after["DATUM"].toString(), QStringLiteral("2026-03-12"));
     after["DATUM"] = before["DATUM"];
@@ -460,7 +463,7 @@ TEST_F(StornoTest, DateChangeTouchesOnlyTheDates)
     EXPECT_EQ(linesAfter, linesBefore);
     // The last invoice changed its date to after today: out of the neighbours' range? It has no
     // next invoice, so only the previous one bounds it.
-    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    EXPECT_TRUE(second.notices().isEmpty()) << second.texts().join("|").toStdString();
 
     // Cancelled: nothing changes.
     ASSERT_TRUE(onInvoice(kod));
@@ -483,8 +486,9 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
     dialogs.shown.clear();
     InvoiceStorno s(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
     ASSERT_TRUE(s.beginDateChange());
-    ASSERT_TRUE(s.confirm(QDate(2026, 3, 6)));
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral(
+    const platform::Outcome changed = s.confirm(QDate(2026, 3, 6));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed.texts(), QStringList{QStringLiteral(
                                  "Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az előző és következő "
                                  "számla dátum tartományában van.\r\r2026.03.06 -> ( 2000.01.01 - 2026.03.05 )")});
 
@@ -492,8 +496,9 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
     ASSERT_TRUE(onInvoice(kod));
     dialogs.shown.clear();
     InvoiceStorno s2(*reg->Table1, reg->szerkesztesi_mod, *adat->tugyfelek);
-    EXPECT_FALSE(s2.beginDateChange());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
+    const platform::Outcome refused = s2.beginDateChange();
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.texts(), QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
     EXPECT_FALSE(reg->Table1->isEditing());
 }
 

@@ -235,6 +235,24 @@ TEST_F(DevizaWindowsTest, MendedFault_ProductPricesFollowTheRateAndHufBringsBack
                      2004);
 }
 
+// A currency code the authority cannot take is refused at "Kész" in one box; the dialog stays.
+TEST_F(DevizaWindowsTest, CurrencyCodeRefusedAtKeszInOneBox)
+{
+    w->itemDialogRunner = [&](Tszamlaimp1& d) {
+        d.show();
+        d.entry().chooseBuyer(customer(QStringLiteral("V0002")));
+        child<QComboBox>(&d, "ed_devizakod")->setCurrentText(QStringLiteral("EURO"));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A devizakód (\"EURO\") nem érvényes")))
+            << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(d.isVisible());
+        d.BitBtn2Click();
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 1);
+}
+
 TEST_F(DevizaWindowsTest, StornoDialogShowsEurosAndForints)
 {
     int shown = 0;

@@ -4,6 +4,7 @@
 #include "core/db/Schema.h"
 #include "invoicing/WorkItemsModel.h"
 #include "invoicing/InvoiceClosing.h"
+#include "invoicing/ReportingRules.h"
 #include "invoicing/ReportState.h"
 #include "invoicing/ui/InvoiceWindows.h"
 #include "invoicing/ui/Teladasok.h"
@@ -264,6 +265,25 @@ TEST_F(WindowsTest, StornoThroughTheDialogThenItsDateThroughJavitja)
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számla lezárva, nem módosítható.")});
 }
 
+// "Javítja" moving an open storno's date outside its neighbours' dates shows the one warning.
+TEST_F(WindowsTest, StornoDateOutsideItsNeighboursWarnsOnce)
+{
+    addHeader(QStringLiteral("2026-00002"), QDate(2026, 3, 4));
+    addHeader(QStringLiteral("2026-00003"), QDate(2026, 3, 6));
+    db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET STORNO = '2026-00001/BSZ' WHERE KOD = '2026-00002'"));
+    w->reg()->refresh();
+    ASSERT_TRUE(w->Table1()->locate(QStringLiteral("KOD"), QStringLiteral("2026-00002")));
+    w->stornoDialogRunner = [&](Tfstornoimp& d) {
+        child<DateField>(&d, "DBeszamlakelte_st")->setDate(QDate(2026, 3, 9));
+        d.BitBtn_okClick();
+    };
+    child<QPushButton>(w.get(), "BitBtn4")->click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az "
+                                                        "előző és következő számla dátum tartományában van.\r\r2026.03.09 "
+                                                        "-> ( 2026.03.02 - 2026.03.06 )")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE KOD = '2026-00002' AND DATUM = '2026-03-09'")), 1);
+}
+
 TEST_F(WindowsTest, ClosingButtonsActOnTheCurrentInvoice)
 {
     QStringList sent;
@@ -382,6 +402,40 @@ TEST_F(WindowsTest, RefusedNewAndCopyShowOneBoxAndOpenNoDialog)
     child<QPushButton>(w.get(), "BitBtn_uj_masolva")->click();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Nincs másolható számla.")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 0);
+}
+
+// What the item dialog's rules have to say reaches the user from the dialog, one box each:
+// an unknown bar code, "Kész" without a buyer, and the warning of a buyer's incomplete address.
+TEST_F(WindowsTest, ItemDialogShowsTheBoxesItsRulesGiveBack)
+{
+    addCustomer(QStringLiteral("V0003"), QStringLiteral("Cím nélkül"), {}, {}, 0);
+    db::Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET r_cimnev = '' WHERE KOD = 'V0003'"));
+    adat->tugyfelek->refresh();
+    w->itemDialogRunner = [this](Tszamlaimp1& d) {
+        d.show();
+        d.FormActivate();
+        auto* scan = child<QLineEdit>(&d, "ed_vonalkod");
+        scan->setText(QStringLiteral("nincs ilyen"));
+        d.ed_vonalkodKeyPress();
+        EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Ismeretlen vonalkód.")});
+        EXPECT_TRUE(scan->text().isEmpty());
+        scan->setText(QStringLiteral("5990000000017"));
+        d.ed_vonalkodKeyPress();
+        EXPECT_EQ(dialogs.shown.size(), 1);
+
+        dialogs.shown.clear();
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(dialogs.shown, QStringList{ItemEntry::noBuyerMessage()});
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open for the buyer";
+
+        dialogs.shown.clear();
+        d.entry().chooseBuyer(customer(QStringLiteral("V0003")));
+        child<QPushButton>(&d, "BitBtn1")->click();
+        EXPECT_EQ(dialogs.shown, QStringList{ReportingRules::addressWarning()});
+        EXPECT_FALSE(d.isVisible()) << "a warning stops nothing";
+    };
+    child<QPushButton>(w.get(), "BitBtn2")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE KOD = '2026-00002' AND AVKOD = 'V0003'")), 1);
 }
 
 TEST_F(WindowsTest, ItemGridEnterChain)
