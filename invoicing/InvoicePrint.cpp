@@ -3,7 +3,6 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
-#include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
 #include "core/report/Report.h"
 #include "invoicing/InvoiceKind.h"
@@ -207,48 +206,47 @@ void InvoicePrint::countPrint(db::Dataset& header)
 }
 
 namespace {
-template <class F> bool shown(F&& f)
+// The print row and the filled layout; a missing layout or a failed write says why.
+platform::Outcome prepared(const std::function<void()>& f)
 {
     try {
         f();
-        return true;
+        return {};
     } catch (const AppError& e) {   // the layout's or the database's
-        platform::dialogs().error(e.message());
+        return platform::Outcome::failed(e.message());
     }
-    return false;
 }
 } // namespace
 
-bool InvoicePrint::print(db::Dataset& header, const db::Dataset& items, const Printer& printer)
+platform::Outcome InvoicePrint::print(db::Dataset& header, const db::Dataset& items, const Printer& printer)
 {
     if (header.isEmpty())
-        return false;
-    if (mustCloseFirst(header)) {
-        platform::dialogs().message(mustCloseFirstText(header));
-        return false;
-    }
+        return platform::Outcome::refused();
+    if (mustCloseFirst(header))
+        return platform::Outcome::refused(mustCloseFirstText(header));
     std::shared_ptr<const report::PreparedReport> rep;
-    if (!shown([&] { rep = prepare(header, items, appendPrintRow(header, false)); }))
-        return false;
+    if (platform::Outcome o = prepared([&] { rep = prepare(header, items, appendPrintRow(header, false)); }); !o)
+        return o;
     if (!printer(*rep))
-        return false;
+        return platform::Outcome::refused();
     try {
         countPrint(header);
     } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("A számla kinyomtatva, de a nyomtatás rögzítése nem sikerült: "
-                                                 "a példányszám és a lezárás nem változott.\r%1")
-                                      .arg(e.message()));
-        return false;
+        return platform::Outcome::failed(QStringLiteral("A számla kinyomtatva, de a nyomtatás rögzítése nem sikerült: "
+                                                        "a példányszám és a lezárás nem változott.\r%1")
+                                             .arg(e.message()));
     }
-    return true;
+    return {};
 }
 
-std::shared_ptr<const report::PreparedReport> InvoicePrint::preview(const db::Dataset& header, const db::Dataset& items)
+std::shared_ptr<const report::PreparedReport> InvoicePrint::preview(const db::Dataset& header, const db::Dataset& items,
+                                                                    platform::Outcome* told)
 {
     if (header.isEmpty())
         return {};
     std::shared_ptr<const report::PreparedReport> rep;
-    if (!shown([&] { rep = prepare(header, items, appendPrintRow(header, true)); }))
-        return {};
-    return rep;
+    const platform::Outcome o = prepared([&] { rep = prepare(header, items, appendPrintRow(header, true)); });
+    if (told)
+        *told = o;
+    return o ? rep : nullptr;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/Outcome.h"
 #include "core/report/PreparedReport.h"
 #include <QString>
 #include <QVariantMap>
@@ -40,11 +41,12 @@ public:
     static void countPrint(db::Dataset& header);
 
     // "Számlázás": guard, print row, layout, the printer, the count. The printer callback
-    // answers whether the pages went out; only then is the print counted. Messages go
-    // through the dialogs. True when the invoice was printed and counted.
+    // answers whether the pages went out; only then is the print counted. The outcome goes on
+    // when the invoice was printed and counted, and says why not otherwise.
     using Printer = std::function<bool(const report::PreparedReport&)>;
-    static bool print(db::Dataset& header, const db::Dataset& items, const Printer& printer);
-    // "Elönézet": print row and layout; the header stays as it is. Null after an error
-    // (already shown).
-    static std::shared_ptr<const report::PreparedReport> preview(const db::Dataset& header, const db::Dataset& items);
+    static platform::Outcome print(db::Dataset& header, const db::Dataset& items, const Printer& printer);
+    // "Elönézet": print row and layout; the header stays as it is. Null after an error,
+    // which goes into `told`.
+    static std::shared_ptr<const report::PreparedReport> preview(const db::Dataset& header, const db::Dataset& items,
+                                                                 platform::Outcome* told = nullptr);
 };

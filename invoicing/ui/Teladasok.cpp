@@ -358,16 +358,18 @@ void Teladasok::BitBtn3Click()
     if (Table1()->isEditing() || Table1()->recordCount() == 0)
         return;
     const QString doc = QStringLiteral("Számla ") + Table1()->text(QStringLiteral("KOD"));
-    InvoicePrint::print(*Table1(), *Table2(), [this, doc](const report::PreparedReport& r) {
+    platform::show(InvoicePrint::print(*Table1(), *Table2(), [this, doc](const report::PreparedReport& r) {
         return printRunner ? printRunner(r) : ReportPrinter::print(r, doc);
-    });
+    }));
 }
 
 void Teladasok::BitBtn6Click()
 {
     if (Table1()->isEditing() || Table1()->recordCount() == 0)
         return;
-    auto rep = InvoicePrint::preview(*Table1(), *Table2());
+    platform::Outcome told;
+    auto rep = InvoicePrint::preview(*Table1(), *Table2(), &told);
+    platform::show(told);
     if (!rep)
         return;
     if (previewRunner)

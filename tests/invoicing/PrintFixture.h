@@ -92,21 +92,24 @@ protected:
     }
 
     // Prints the current invoice into a PDF and gives its pages; empty when nothing printed.
+    // What the print tells is shown as the register window shows it.
     QStringList print(bool* counted = nullptr)
     {
         const QString file = path(QStringLiteral("print%1.pdf").arg(++files));
         bool rendered = false;
-        const bool ok = InvoicePrint::print(*reg->Table1, *reg->Table2, [&](const report::PreparedReport& r) {
+        const bool ok = platform::shown(InvoicePrint::print(*reg->Table1, *reg->Table2, [&](const report::PreparedReport& r) {
             rendered = report::renderToPdf(r, file);
             return rendered;
-        });
+        }));
         if (counted)
             *counted = ok;
         return rendered ? pdfPages(file) : QStringList();
     }
     QStringList preview()
     {
-        const auto rep = InvoicePrint::preview(*reg->Table1, *reg->Table2);
+        platform::Outcome told;
+        const auto rep = InvoicePrint::preview(*reg->Table1, *reg->Table2, &told);
+        platform::show(told);
         if (!rep)
             return {};
         const QString file = path(QStringLiteral("preview%1.pdf").arg(++files));

@@ -406,11 +406,16 @@ TEST_P(ForeignTest, MissingBilingualLayoutIsNamedAndNothingIsPrinted)
     reg->refresh();
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
     int printed = 0;
-    EXPECT_FALSE(InvoicePrint::print(*reg->Table1, *reg->Table2, [&](const report::PreparedReport&) { return ++printed > 0; }));
+    const platform::Outcome o =
+        InvoicePrint::print(*reg->Table1, *reg->Table2, [&](const report::PreparedReport&) { return ++printed > 0; });
+    EXPECT_FALSE(o);
     EXPECT_EQ(printed, 0);
-    EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A nyomtatási sablon nem található: \"szamla_en.lrf\"."));
+    const QStringList missing{QStringLiteral("A nyomtatási sablon nem található: \"szamla_en.lrf\".")};
+    EXPECT_EQ(o.texts(), missing);
     EXPECT_EQ(header(kod, "POTL_FT").toDouble(), 0) << "nothing printed, nothing counted";
-    EXPECT_EQ(InvoicePrint::preview(*reg->Table1, *reg->Table2), nullptr);
+    platform::Outcome told;
+    EXPECT_EQ(InvoicePrint::preview(*reg->Table1, *reg->Table2, &told), nullptr);
+    EXPECT_EQ(told.texts(), missing);
 }
 
 TEST_P(ForeignTest, MendedFault_BilingualLayoutSpellsBuyerDescriptionAndQuantity)

@@ -47,6 +47,31 @@ TEST_F(PrintTest, RegisterButtonsAndKeysPrintAndPreview)
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
 }
 
+// A print the rules refuse and a preview that fails reach the user from the register, one box each.
+TEST_F(PrintTest, RegisterShowsOneBoxWhenThePrintIsRefusedOrThePreviewFails)
+{
+    Invoice inv;
+    inv.datum = QDate(2026, 3, 2);
+    inv.avkod = QStringLiteral("V0002");
+    inv.lines = eightLines;
+    add(inv);
+    Teladasok w;
+    int printed = 0;
+    w.printRunner = [&](const report::PreparedReport&) { return ++printed > 0; };
+    w.previewRunner = [](std::shared_ptr<const report::PreparedReport>) { ADD_FAILURE() << "no preview after an error"; };
+    w.BitBtn3Click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
+                                                        "Előbb le kell zárni és be kell küldeni.")});
+    EXPECT_EQ(printed, 0);
+
+    dialogs.shown.clear();
+    db::Database::instance().exec(
+        QStringLiteral("CREATE TRIGGER no_rows BEFORE INSERT ON ptabla BEGIN SELECT RAISE(ABORT, 'tele a lemez'); END"));
+    w.BitBtn6Click();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("tele a lemez"))) << dialogs.shown[0].toStdString();
+}
+
 TEST_F(PrintTest, MendedFault_PreviewOpenedTallerThanTheScreenNowFitsWithItsToolbarAndPage)
 {
     Invoice inv;
