@@ -13,23 +13,23 @@ namespace {
 
 const QString kBekuldveOk = QStringLiteral("Beküldve,OK");
 
-// Says once what is missing for any report, before anything is asked or written.
-bool refusedAsNotReady(const InvoiceClosing::Reporting& r)
+// What is missing for any report, said once before anything is asked or written; goes on
+// when nothing is.
+platform::Outcome notReady(const InvoiceClosing::Reporting& r)
 {
     const QString missing = r.notReady ? r.notReady() : QString();
-    if (missing.isEmpty())
-        return false;
-    platform::dialogs().warning(missing);
-    return true;
+    return missing.isEmpty() ? platform::Outcome() : platform::Outcome::refused(missing, platform::Outcome::Box::Warning);
 }
 
 // One box per action: the reporting's own text, or the action's success text.
-void tell(const ReportOutcome& o, const QString& success)
+platform::Outcome tell(const ReportOutcome& o, const QString& success)
 {
+    platform::Outcome told;
     if (!o.message.isEmpty())
-        platform::dialogs().message(o.message);
+        told.message(o.message);
     else if (o.kind == ReportOutcome::Kind::Done || o.kind == ReportOutcome::Kind::Accepted)
-        platform::dialogs().message(success);
+        told.message(success);
+    return told;
 }
 
 // Runs the report and puts the register back on the invoice, whose header the reporting
@@ -82,26 +82,32 @@ std::function<QString(const QString& key)> InvoiceClosing::installedStatusText()
 
 QString InvoiceClosing::nowText() { return dateTimeText(platform::clock().now()); }
 
-void InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& r)
+platform::Outcome InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
-        return;
+        return platform::Outcome::refused();
     const InvoiceKind& kind = InvoiceKind::of(h);
     const QString kod = h.text(QStringLiteral("KOD"));
+    const QString done = QStringLiteral("Az azonnali elektronikus beküldés befejeződött.");
     if (h.text(QStringLiteral("LEZARVA")) == QLatin1String("L")) {
         // Closed while its report is pending (an unknown outcome, a submission not yet made):
         // closing it again carries the report on, never sends it a second time.
-        if (pending(ReportState::of(kind, kod)) && !refusedAsNotReady(r))
-            tell(carryOn(h, r, ReportTrigger::Close), QStringLiteral("Az azonnali elektronikus beküldés befejeződött."));
-        return;
+        if (!pending(ReportState::of(kind, kod)))
+            return {};
+        if (platform::Outcome missing = notReady(r); !missing)
+            return missing;
+        return tell(carryOn(h, r, ReportTrigger::Close), done);
     }
     // The threshold is in forints, whatever the invoice's currency.
     const bool mustReport = ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
                                                                h.date(QStringLiteral("DATUM")), kind.forintVat(h));
-    if (mustReport && refusedAsNotReady(r))
-        return;
+    if (mustReport) {
+        if (platform::Outcome missing = notReady(r); !missing)
+            return missing;
+    }
+    // The answer decides how the flow goes on, so the question is asked here.
     if (!platform::dialogs().question(QStringLiteral("Biztos hogy a számla lezárható ?")))
-        return;
+        return platform::Outcome::refused();
     if (!mustReport) {
         const qint64 id = h.currentId();
         h.edit();
@@ -110,9 +116,9 @@ void InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& r)
         h.post();
         h.refresh();
         h.moveToId(id);
-        return;
+        return {};
     }
-    tell(carryOn(h, r, ReportTrigger::Close), QStringLiteral("Az azonnali elektronikus beküldés befejeződött."));
+    return tell(carryOn(h, r, ReportTrigger::Close), done);
 }
 
 QString InvoiceClosing::voluntaryRefusal(const db::Dataset& h)
@@ -126,60 +132,55 @@ QString InvoiceClosing::voluntaryRefusal(const db::Dataset& h)
     return text;
 }
 
-void InvoiceClosing::reportVoluntarily(db::Dataset& h, const Reporting& r)
+platform::Outcome InvoiceClosing::reportVoluntarily(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
-        return;
+        return platform::Outcome::refused();
     const QString refusal = voluntaryRefusal(h);
-    if (!refusal.isEmpty()) {
-        platform::dialogs().message(refusal);
-        return;
-    }
-    if (refusedAsNotReady(r))
-        return;
+    if (!refusal.isEmpty())
+        return platform::Outcome::refused(refusal);
+    if (platform::Outcome missing = notReady(r); !missing)
+        return missing;
     if (!platform::dialogs().question(QStringLiteral("\rValóban akarja továbbítani az adóhatóság felé ?")))
-        return;
+        return platform::Outcome::refused();
     settings().nav_szemafor = true;
     struct Release {
         ~Release() { settings().nav_szemafor = false; }
     } release;
-    tell(carryOn(h, r, ReportTrigger::Voluntary), QStringLiteral("Az elektronikus beküldés befejeződött."));
+    return tell(carryOn(h, r, ReportTrigger::Voluntary), QStringLiteral("Az elektronikus beküldés befejeződött."));
 }
 
-void InvoiceClosing::queryReportStatus(db::Dataset& h, const Reporting& r)
+platform::Outcome InvoiceClosing::queryReportStatus(db::Dataset& h, const Reporting& r)
 {
     if (h.isEmpty())
-        return;
+        return platform::Outcome::refused();
     const ReportOutcome o = carryOn(h, r, ReportTrigger::Status);
-    if (o.kind == ReportOutcome::Kind::NotReported && o.message.isEmpty()) {
-        platform::dialogs().message(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
-        return;
-    }
-    tell(o, o.kind == ReportOutcome::Kind::Done ? QStringLiteral("Az elektronikus beküldés rendben befejeződött.")
-                                                : o.state);
+    if (o.kind == ReportOutcome::Kind::NotReported && o.message.isEmpty())
+        return platform::Outcome::refused(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
+    return tell(o, o.kind == ReportOutcome::Kind::Done ? QStringLiteral("Az elektronikus beküldés rendben befejeződött.")
+                                                       : o.state);
 }
 
-void InvoiceClosing::markReportedByHand(db::Dataset& h)
+platform::Outcome InvoiceClosing::markReportedByHand(db::Dataset& h)
 {
     if (h.isEmpty())
-        return;
+        return platform::Outcome::refused();
     const InvoiceKind& kind = InvoiceKind::of(h);
     const QString status = h.text(QStringLiteral("nav_status"));
-    if (status.contains(QStringLiteral("ldve,OK"))) {
-        platform::dialogs().message(QStringLiteral("Ez a számla eletronikus beküldése már korábban rendben megtörtént."));
-        return;
-    }
+    if (status.contains(QStringLiteral("ldve,OK")))
+        return platform::Outcome::refused(QStringLiteral("Ez a számla eletronikus beküldése már korábban rendben megtörtént."));
     const QString key = kind.sendKey(h.text(QStringLiteral("KOD")));
     if (!db::Database::instance()
              .scalar(QStringLiteral("SELECT COUNT(*) FROM nav_online_szamlak WHERE szamlaszam = ?"), {key})
              .toInt())
-        return;
+        return platform::Outcome::refused();
     if (status.startsWith(QStringLiteral("Rendben")))
-        return;
+        return {};
     const qint64 id = h.currentId();
     ReportState::setDone(key, true);
     h.refresh();
     h.moveToId(id);
+    return {};
 }
 
 void InvoiceClosing::clearPaymentDate(db::Dataset& h)

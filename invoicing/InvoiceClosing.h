@@ -1,4 +1,5 @@
 #pragma once
+#include "core/platform/Outcome.h"
 #include "invoicing/InvoiceKind.h"
 #include <QString>
 #include <functional>
@@ -35,7 +36,9 @@ struct ReportOutcome {
 // The closing and reporting actions of an invoice register, on the register's current
 // header row (the kind, forint or foreign currency, is that of the row's table). The report
 // itself belongs to the reporting code, which keeps the invoice's reporting state; the
-// register hands it in, so these rules run without a window and without the network.
+// register hands it in, so these rules run without a window and without the network. The
+// questions of a flow are asked where the flow needs the answer; what the user is told
+// comes back as the outcome, for the register to show.
 class InvoiceClosing {
 public:
     struct Reporting {
@@ -54,11 +57,11 @@ public:
 
     // "Bizonylat lezárása": closes the invoice, reporting it when it must be reported; on a
     // closed invoice whose report is still pending it carries the report on.
-    static void closeInvoice(db::Dataset& header, const Reporting& r);
-    static void reportVoluntarily(db::Dataset& header, const Reporting& r);
-    static void queryReportStatus(db::Dataset& header, const Reporting& r);
+    static platform::Outcome closeInvoice(db::Dataset& header, const Reporting& r);
+    static platform::Outcome reportVoluntarily(db::Dataset& header, const Reporting& r);
+    static platform::Outcome queryReportStatus(db::Dataset& header, const Reporting& r);
     // The manual mark "(mfr)".
-    static void markReportedByHand(db::Dataset& header);
+    static platform::Outcome markReportedByHand(db::Dataset& header);
     // "Beérkezés törlése".
     static void clearPaymentDate(db::Dataset& header);
 

@@ -412,27 +412,30 @@ void Teladasok::storno_datum_jav()
 
 void Teladasok::BitBtn9Click()
 {
-    closingAction([this] { InvoiceClosing::closeInvoice(*Table1(), reporting()); });
+    closingAction([this] { return InvoiceClosing::closeInvoice(*Table1(), reporting()); });
 }
 
 void Teladasok::BitBtn_onkentClick()
 {
-    closingAction([this] { InvoiceClosing::reportVoluntarily(*Table1(), reporting()); });
+    closingAction([this] { return InvoiceClosing::reportVoluntarily(*Table1(), reporting()); });
 }
 
 void Teladasok::Btn_status_ellClick()
 {
-    closingAction([this] { InvoiceClosing::queryReportStatus(*Table1(), reporting()); });
+    closingAction([this] { return InvoiceClosing::queryReportStatus(*Table1(), reporting()); });
 }
 
 void Teladasok::BitBtn7Click()
 {
-    closingAction([this] { InvoiceClosing::clearPaymentDate(*Table1()); });
+    closingAction([this] {
+        InvoiceClosing::clearPaymentDate(*Table1());
+        return platform::Outcome();
+    });
 }
 
 void Teladasok::BitBtn8Click()
 {
-    closingAction([this] { InvoiceClosing::markReportedByHand(*Table1()); });
+    closingAction([this] { return InvoiceClosing::markReportedByHand(*Table1()); });
 }
 
 InvoiceClosing::Reporting Teladasok::reporting()
@@ -440,11 +443,11 @@ InvoiceClosing::Reporting Teladasok::reporting()
     return sendOverride ? sendOverride() : InvoiceClosing::installed();
 }
 
-void Teladasok::closingAction(const std::function<void()>& action)
+void Teladasok::closingAction(const std::function<platform::Outcome()>& action)
 {
     if (Table1()->isEditing())
         return;
-    runCommand(action);   // the row is shown again whether or not the action went through
+    runCommand([&] { platform::show(action()); });   // the row is shown again whether or not the action went through
     if (Table1()->isEditing())
         Table1()->cancel();
     showCurrent();

@@ -74,7 +74,7 @@ private:
     // A storno or a storno's date change: begun, the storno dialog shown, confirmed or cancelled.
     void runStorno(const std::function<platform::Outcome(InvoiceStorno&)>& begin);
     InvoiceClosing::Reporting reporting();
-    void closingAction(const std::function<void()>& action);
+    void closingAction(const std::function<platform::Outcome()>& action);
     void attachGrid(QTableView* grid, db::DatasetModel* model, int stretch = -1);
     void attachPageGrid(int page);
     void followSelection(QTableView* grid);

@@ -92,16 +92,16 @@ TEST_F(ClosingTest, EachOutcomeGivesOneBox)
         header->close();
         invoice(QDate(2020, 6, 1), 100000);
         dialogs.shown.clear();
-        InvoiceClosing::closeInvoice(*header, answering(c.answer));
+        platform::show(InvoiceClosing::closeInvoice(*header, answering(c.answer)));
         EXPECT_EQ(dialogs.shown, c.close);
         dialogs.shown.clear();
         db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = ''");
         header->refresh();
         header->first();
-        InvoiceClosing::reportVoluntarily(*header, answering(c.answer));
+        platform::show(InvoiceClosing::reportVoluntarily(*header, answering(c.answer)));
         EXPECT_EQ(dialogs.shown, c.voluntary);
         dialogs.shown.clear();
-        InvoiceClosing::queryReportStatus(*header, answering(c.answer));
+        platform::show(InvoiceClosing::queryReportStatus(*header, answering(c.answer)));
         EXPECT_EQ(dialogs.shown, c.status);
     }
     EXPECT_EQ(triggers.mid(0, 3), (QList<ReportTrigger>{ReportTrigger::Close, ReportTrigger::Voluntary, ReportTrigger::Status}));
@@ -124,7 +124,7 @@ TEST_F(ClosingTest, ClosingAClosedInvoiceCarriesAPendingReportOn)
                                       {QString::fromUtf8(c.state)});
         sends.clear();
         dialogs.asked.clear();
-        InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
+        platform::show(InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done)));
         EXPECT_EQ(sends.size(), c.carriedOn ? 1 : 0);
         EXPECT_TRUE(dialogs.asked.isEmpty());
     }
@@ -134,13 +134,13 @@ TEST_F(ClosingTest, ClosingWithoutReportOrWhenClosedOrAnsweredNo)
 {
     invoice(QDate(2020, 6, 1), 99999);
     dialogs.answers = {false};
-    InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
+    platform::show(InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done)));
     EXPECT_EQ(col("LEZARVA"), "");
-    InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
+    platform::show(InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done)));
     EXPECT_TRUE(sends.isEmpty()) << "under the threshold, no tax number, 2020: no report";
     EXPECT_EQ(col("LEZARVA"), "L");
     EXPECT_EQ(col("lezar_dat"), "2020.07.01 09:05:03");
-    InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done));
+    platform::show(InvoiceClosing::closeInvoice(*header, answering(ReportOutcome::Kind::Done)));
     EXPECT_EQ(dialogs.asked.size(), 2) << "a closed invoice is left alone without a question";
 }
 
@@ -159,7 +159,7 @@ TEST_F(ClosingTest, VoluntaryReportRefusals)
         header->close();
         invoice(c.datum, 10, "", c.status);
         dialogs.shown.clear();
-        InvoiceClosing::reportVoluntarily(*header, answering(ReportOutcome::Kind::Done));
+        platform::show(InvoiceClosing::reportVoluntarily(*header, answering(ReportOutcome::Kind::Done)));
         EXPECT_EQ(dialogs.shown, QStringList{c.shown});
     }
     EXPECT_TRUE(sends.isEmpty());
@@ -176,7 +176,7 @@ TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndReleasesTheScheduler)
         pausedWhileSending = settings().nav_szemafor;
         return inner(kod, kind, t);
     };
-    InvoiceClosing::reportVoluntarily(*header, r);
+    platform::show(InvoiceClosing::reportVoluntarily(*header, r));
     EXPECT_EQ(dialogs.asked, QStringList{"\rValóban akarja továbbítani az adóhatóság felé ?"});
     EXPECT_EQ(sends, QStringList{"2020-00001/BSZ"});
     EXPECT_TRUE(pausedWhileSending);
@@ -186,19 +186,19 @@ TEST_F(ClosingTest, VoluntaryReportOfMarkedInvoiceGoesAndReleasesTheScheduler)
 TEST_F(ClosingTest, ManualMark)
 {
     invoice(QDate(2020, 6, 1), 10, "", "Hibás");
-    InvoiceClosing::markReportedByHand(*header);
+    platform::show(InvoiceClosing::markReportedByHand(*header));
     EXPECT_EQ(col("nav_status"), "Hibás") << "no send record: nothing happens";
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     sendRecord("Hiba!");
     db::Database::instance().exec("UPDATE nav_online_szamlak SET allapot = 'elutasítva'");
-    InvoiceClosing::markReportedByHand(*header);
+    platform::show(InvoiceClosing::markReportedByHand(*header));
     EXPECT_EQ(col("nav_status"), "Beküldve,OK (mfr)");
     EXPECT_EQ(col("LEZARVA"), "");
     EXPECT_EQ(col("siker_bek"), "");
     EXPECT_EQ(recordState(), "Rendben (mfr)");
 
-    InvoiceClosing::markReportedByHand(*header);
+    platform::show(InvoiceClosing::markReportedByHand(*header));
     EXPECT_EQ(dialogs.shown, QStringList{"Ez a számla eletronikus beküldése már korábban rendben megtörtént."});
 }
 
@@ -226,8 +226,8 @@ TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
         return QStringLiteral("Nincs technikai felhasználó.");
     };
     invoice(QDate(2020, 6, 1), 200000);
-    InvoiceClosing::closeInvoice(*header, r);
-    InvoiceClosing::reportVoluntarily(*header, r);
+    platform::show(InvoiceClosing::closeInvoice(*header, r));
+    platform::show(InvoiceClosing::reportVoluntarily(*header, r));
     EXPECT_EQ(dialogs.shown, QStringList({"Nincs technikai felhasználó.", "Nincs technikai felhasználó."}));
     EXPECT_TRUE(dialogs.asked.isEmpty());
     EXPECT_TRUE(sends.isEmpty());
@@ -240,7 +240,7 @@ TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
     header->close();
     invoice(QDate(2020, 6, 1), 99999);
     consulted = 0;
-    InvoiceClosing::closeInvoice(*header, r);
+    platform::show(InvoiceClosing::closeInvoice(*header, r));
     EXPECT_EQ(consulted, 0);
     EXPECT_EQ(col("LEZARVA"), "L");
 }

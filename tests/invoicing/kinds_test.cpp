@@ -225,7 +225,7 @@ TEST_P(KindsTest, ReportingTestAndPrintGuardCompareTheForintVat)
                                 },
                                 {}};
     dialogs.answers = {true};
-    InvoiceClosing::closeInvoice(*reg->Table1, r);
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, r));
     EXPECT_EQ(sentKind, foreign() ? "DEV" : "");
     EXPECT_EQ(header(kod, "LEZARVA").toString(), "L");
 }
@@ -265,7 +265,7 @@ TEST_P(KindsTest, EveryOperationIsCommittedWhenItEnds)
     ASSERT_EQ(kod, "2020-00001") << dialogs.shown.join("|").toStdString();
     EXPECT_EQ(seen("SELECT COUNT(*) FROM %1"), "1");
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    InvoiceClosing::closeInvoice(*reg->Table1, {});
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, {}));
     EXPECT_EQ(seen("SELECT LEZARVA FROM %1"), "L");
     reg->Table1->edit();
     reg->Table1->setValue("TELJESITVE", QDate(2020, 6, 20));

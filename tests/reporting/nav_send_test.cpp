@@ -172,7 +172,7 @@ protected:
         settings().internet_kikapcsolva = true;
         reg->refresh();
         ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-        InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+        platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
         settings().internet_kikapcsolva = false;
         settings().internet_elerheto = true;
         dialogs.shown.clear();
@@ -188,7 +188,7 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
 {
     clock.set(QDateTime(QDate(2020, 7, 1), QTime(9, 5, 3)));
     invoice("2020-00001", 100000);
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
 
     EXPECT_EQ(dialogs.asked, QStringList{"Biztos hogy a számla lezárható ?"});
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."});
@@ -233,7 +233,7 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
 TEST_F(SendTest, InvoiceThatNeedNotBeReportedClosesWithoutSend)
 {
     invoice("2020-00002", 27000);
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_TRUE(record("2020-00002").isEmpty());
     const QVariantMap h = header("2020-00002");
@@ -243,7 +243,7 @@ TEST_F(SendTest, InvoiceThatNeedNotBeReportedClosesWithoutSend)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // Closed already: nothing asked, nothing done.
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(dialogs.asked.size(), 1);
 }
 
@@ -251,7 +251,7 @@ TEST_F(SendTest, PendingStateClosesAsNyomtathatoWithoutSuccessDate)
 {
     service.statusScript = {"RECEIVED"};
     invoice("2020-00003", 150000);
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     const QVariantMap h = header("2020-00003");
     EXPECT_EQ(h["LEZARVA"].toString(), "L");
     EXPECT_EQ(h["nav_status"].toString(), "Nyomtatható");
@@ -264,7 +264,7 @@ TEST_F(SendTest, RejectedInvoiceIsShownWithTheReasonAndStaysOpen)
     service.statusScript = {"ABORTED"};
     service.statusMessage = "A vevő adószáma érvénytelen";
     invoice("2020-00004", 120000);
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     const QVariantMap h = header("2020-00004");
     EXPECT_EQ(h["LEZARVA"].toString(), "");
     EXPECT_EQ(h["nav_status"].toString(), "Elutasítva");
@@ -277,7 +277,7 @@ TEST_F(SendTest, RefusedTokenIsShownAndNeverCountsAsReport)
 {
     service.password = "masik";
     invoice("2020-00005", 120000);
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(count("manageInvoice"), 0) << "a failed token exchange ends the send";
     EXPECT_EQ(count("queryTransactionStatus"), 0);
     const QVariantMap h = header("2020-00005");
@@ -295,7 +295,7 @@ TEST_F(SendTest, InternetSwitchedOffClosesTheInvoiceAndLeavesItsDocumentToTheSch
 {
     settings().internet_kikapcsolva = true;
     invoice("2020-00006", 120000);
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(dialogs.shown, QStringList{"A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
                                          "A feladatot átvette az ütemező."});
     EXPECT_TRUE(service.requests.isEmpty());
@@ -396,7 +396,7 @@ TEST_F(SendTest, TransactionIdIsCommittedAtOnceAndNotSubmittedTwice)
     }
     QSqlDatabase::removeDatabase("other");
 
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(count("manageInvoice"), 1) << "closing queried the accepted submission instead of sending it again";
     EXPECT_EQ(header("2020-00008")["nav_status"].toString(), "Beküldve,OK");
 }

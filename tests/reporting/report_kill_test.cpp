@@ -52,7 +52,7 @@ TEST(ReportChild, CloseUntilKilled)
     InvoiceRegister reg;
     reg.open();
     ASSERT_TRUE(reg.Table1->locate("KOD", qEnvironmentVariable(kChildInvoice)));
-    InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg.Table1, reporting()));
     db::Database::instance().close();
 }
 
@@ -157,10 +157,10 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
                 ASSERT_TRUE(reg.Table1->locate("KOD", kod));
                 switch (finish) {
                 case Finish::Close:
-                    InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+                    platform::show(InvoiceClosing::closeInvoice(*reg.Table1, reporting()));
                     break;
                 case Finish::Status:
-                    InvoiceClosing::queryReportStatus(*reg.Table1, reporting());
+                    platform::show(InvoiceClosing::queryReportStatus(*reg.Table1, reporting()));
                     break;
                 case Finish::Scheduler:
                     scheduler->Table1.refresh();
@@ -231,7 +231,7 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
         InvoiceRegister reg;
         reg.open();
         ASSERT_TRUE(reg.Table1->locate("KOD", kod));
-        InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+        platform::show(InvoiceClosing::closeInvoice(*reg.Table1, reporting()));
         service.faultFor = {};
     }
     EXPECT_GT(injected + kills, n / 5) << "the faults were injected";
@@ -257,15 +257,15 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
             reg.refresh();
             ASSERT_TRUE(reg.Table1->locate("KOD", kod));
             if (header(kod, "LEZARVA") != "L") {
-                InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+                platform::show(InvoiceClosing::closeInvoice(*reg.Table1, reporting()));
                 continue;
             }
             switch (random.bounded(3)) {
             case 0:
-                InvoiceClosing::closeInvoice(*reg.Table1, reporting());
+                platform::show(InvoiceClosing::closeInvoice(*reg.Table1, reporting()));
                 break;
             case 1:
-                InvoiceClosing::queryReportStatus(*reg.Table1, reporting());
+                platform::show(InvoiceClosing::queryReportStatus(*reg.Table1, reporting()));
                 break;
             default:
                 scheduler.Table1.refresh();

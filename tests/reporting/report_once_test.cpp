@@ -50,12 +50,12 @@ public:
     void close(const QString& kod)
     {
         current(kod);
-        InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+        platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     }
     void queryStatus(const QString& kod)
     {
         current(kod);
-        InvoiceClosing::queryReportStatus(*reg->Table1, reporting());
+        platform::show(InvoiceClosing::queryReportStatus(*reg->Table1, reporting()));
     }
     // Faults on one operation only, as many times as given.
     void failOn(const QString& operation, Mode mode, int times = 1)
@@ -225,7 +225,7 @@ TEST_F(ReportOnceTest, MendedFault_SubmissionCutOffByACrashIsNotSentAgainWhenThe
 
     // Reported: a voluntary report of it is refused, and nothing goes out.
     current("2020-00001");
-    InvoiceClosing::reportVoluntarily(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::reportVoluntarily(*reg->Table1, reporting()));
     EXPECT_EQ(requests("manageInvoice"), 1);
 }
 

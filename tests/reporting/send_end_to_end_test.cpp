@@ -124,7 +124,7 @@ TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
     settings().telephelykod = QStringLiteral("02");
     const QString kod = saveNewInvoice(2);
     ASSERT_FALSE(kod.isEmpty());
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
 
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."})
         << dialogs.shown.join("|").toStdString();
@@ -153,7 +153,7 @@ TEST_F(SendEndToEndTest, MendedFault_AnInvalidDocumentIsNamedInHungarianWithoutT
     adat->tcikktorzs->refresh();
     const QString kod = saveNewInvoice(2);
     ASSERT_FALSE(kod.isEmpty());
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
     const QString said = dialogs.shown[0];
     EXPECT_TRUE(said.contains("A számla adatai nem felelnek meg a NAV előírásainak:\r"
@@ -171,7 +171,7 @@ TEST_F(SendEndToEndTest, NewInvoiceThatNeedNotBeReportedClosesWithoutSend)
     settings().aktev = QStringLiteral("2020");
     const QString kod = saveNewInvoice(1);
     ASSERT_EQ(kod, "2020-00001");
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_EQ(headerText(kod, "LEZARVA"), "L");
     EXPECT_EQ(headerText(kod, "lezar_dat"), "2020.06.15 10:00:00");
@@ -185,7 +185,7 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     // The invoice: 27 %, 5 % and 0 %, closed and reported.
     const QString orig = saveNewInvoice({{"C0001", 2}, {"C0002", 3}, {"C0003", 4}});
     ASSERT_FALSE(orig.isEmpty());
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     ASSERT_EQ(headerText(orig, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     const double net = headerText(orig, "SZAMLFT").toDouble();
     const double vat = headerText(orig, "AFA_ERTEK").toDouble();
@@ -215,7 +215,7 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     // Closing reports it as STORNO with its references.
     reg->refresh();
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(headerText(kod, "LEZARVA"), "L");
     EXPECT_EQ(headerText(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     QStringList operations;
@@ -335,7 +335,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
 
     // Close: reported with the currency, the rate and the forint VAT.
     dialogs.shown.clear();
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."})
         << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(service.requests.size(), 3);
@@ -394,7 +394,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
 
     ASSERT_TRUE(reg->Table1->locate("KOD", st));
     dialogs.shown.clear();
-    InvoiceClosing::closeInvoice(*reg->Table1, reporting());
+    platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
     EXPECT_EQ(header(st, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     ASSERT_EQ(service.requests.size(), 6);
     for (const auto& r : service.requests)
