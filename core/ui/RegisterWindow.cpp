@@ -209,12 +209,9 @@ bool RegisterWindow::leaving()
         dataset()->postPending();
         return true;
     } catch (const db::DbError& e) {
-        // A database that takes no write at all (a full disk, a read-only file) would keep the
-        // user in the window for good: the user decides whether to leave without the row.
-        if (!e.isStorageFault()) {
-            platform::showError(e);
-            return false;
-        }
+        // A row the database refuses (a full disk, a read-only file, a rule of the table) would
+        // keep the user in the window for good: the user decides whether to leave without it
+        // or stay and correct it.
         if (!platform::dialogs().question(platform::errorText(e)
                                           + QStringLiteral("\r\rA beírt adatok nem menthetők. Kilép mentés nélkül?")))
             return false;

@@ -225,37 +225,53 @@ TEST_F(RegisterWindowTest, MendedFault_ADamagedPageGivesOneBoxNamingTheCauseForO
     registers::showCustomers();
 }
 
-// A database that takes no write (read-only here; a full disk alike) must not keep the user
-// in a register whose row cannot be stored: leaving asks, and "Igen" leaves without it.
-TEST_F(RegisterWindowTest, MendedFault_RegisterCanBeLeftWhenTheDatabaseTakesNoWrite)
+// A row the database will not store must not keep the user in the register: leaving asks,
+// "Nem" keeps the window and what was typed, "Igen" leaves without it. A database that takes
+// no write (read-only here; a full disk alike) and a row a rule of the table refuses alike.
+TEST_F(RegisterWindowTest, MendedFault_RegisterCanBeLeftWhenItsRowCannotBeStored)
 {
-    db::Dataset* ds = adat->tugyfelek;
-    ds->first();
-    ds->edit();
-    ds->setValue(QStringLiteral("CIM"), QStringLiteral("Új utca 5."));
-    Database::instance().exec(QStringLiteral("PRAGMA query_only = 1"));
-    bool stayed = false;
-    whenShown([&](QWidget* m) {
-        auto* r = static_cast<RegisterWindow*>(m);
-        dialogs.answers = {false};
-        r->Kilepes();
-        stayed = r->isVisible() && ds->isEditing();
-        dialogs.answers = {true};
-        r->Kilepes();
-        if (r->isVisible())
-            r->done(QDialog::Rejected);   // the test does not hang on a failure
-    });
-    registers::showCustomers();
-    Database::instance().exec(QStringLiteral("PRAGMA query_only = 0"));
-    EXPECT_TRUE(stayed) << "No keeps the window and what was typed";
-    ASSERT_EQ(dialogs.asked.size(), 2);
-    EXPECT_TRUE(dialogs.asked[0].startsWith(QStringLiteral("Adatbázis hiba: Az adatbázis csak olvasható")))
-        << dialogs.asked[0].toStdString();
-    EXPECT_TRUE(dialogs.asked[0].endsWith(QStringLiteral("A beírt adatok nem menthetők. Kilép mentés nélkül?")));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
-    EXPECT_FALSE(ds->isEditing());
-    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT CIM FROM ugyfelek WHERE KOD = '00001'")).toString(),
-              QStringLiteral("Fő u. 1"));
+    struct Case {
+        const char* name;
+        const char* refuse;
+        const char* allow;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"read-only", "PRAGMA query_only = 1", "PRAGMA query_only = 0", "Adatbázis hiba: Az adatbázis csak olvasható"},
+        {"refused by a rule", "CREATE TRIGGER tilt BEFORE UPDATE ON ugyfelek BEGIN SELECT RAISE(ABORT, 'nem írható'); END",
+         "DROP TRIGGER tilt", "Adatbázis hiba: nem írható"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.asked.clear();
+        dialogs.shown.clear();
+        db::Dataset* ds = adat->tugyfelek;
+        ds->first();
+        ds->edit();
+        ds->setValue(QStringLiteral("CIM"), QStringLiteral("Új utca 5."));
+        Database::instance().exec(QString::fromUtf8(c.refuse));
+        bool stayed = false;
+        whenShown([&](QWidget* m) {
+            auto* r = static_cast<RegisterWindow*>(m);
+            dialogs.answers = {false};
+            r->Kilepes();
+            stayed = r->isVisible() && ds->isEditing();
+            dialogs.answers = {true};
+            r->Kilepes();
+            if (r->isVisible())
+                r->done(QDialog::Rejected);   // the test does not hang on a failure
+        });
+        registers::showCustomers();
+        Database::instance().exec(QString::fromUtf8(c.allow));
+        EXPECT_TRUE(stayed) << "No keeps the window and what was typed";
+        ASSERT_EQ(dialogs.asked.size(), 2) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(dialogs.asked[0].startsWith(QString::fromUtf8(c.cause))) << dialogs.asked[0].toStdString();
+        EXPECT_TRUE(dialogs.asked[0].endsWith(QStringLiteral("A beírt adatok nem menthetők. Kilép mentés nélkül?")));
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        EXPECT_FALSE(ds->isEditing());
+        EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT CIM FROM ugyfelek WHERE KOD = '00001'")).toString(),
+                  QStringLiteral("Fő u. 1"));
+    }
 }
 
 TEST_F(RegisterWindowTest, NewProductIsSavedAndSurvivesARestart)
