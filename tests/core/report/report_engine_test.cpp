@@ -251,13 +251,16 @@ TEST_F(ReportEngineTest, NamedObjectTextVisibilityAndSizeFromCode)
 
 TEST_F(ReportEngineTest, PictureFromFileShownResizedAndHidden)
 {
+    // A PNG, whose reader is built in: loading the JPEG plugin here made the leak checker of
+    // the sanitizer build stop on the plugin's thread storage. The invoice printing tests
+    // print the JPEG logo.
     QImage logo(40, 20, QImage::Format_RGB32);
     logo.fill(Qt::red);
-    ASSERT_TRUE(logo.save(path(QStringLiteral("logo.jpg")), "JPG"));
+    ASSERT_TRUE(logo.save(path(QStringLiteral("logo.png")), "PNG"));
     Report r;
     r.loadXml(reportXml(QStringLiteral(R"(
       <band type="pageHeader" height="60">
-        <picture name="Picture1" x="0" y="0" w="20" h="10" file="logo.jpg" keepAspect="0"/>
+        <picture name="Picture1" x="0" y="0" w="20" h="10" file="logo.png" keepAspect="0"/>
       </band>)"), QStringLiteral(R"(<page size="A4" left="0" top="0" right="0" bottom="0"/>)")),
               QStringLiteral("kep.lrf"));
     // Paints page 1 at 1 pixel per millimetre and reads the colour at a point.
@@ -280,9 +283,9 @@ TEST_F(ReportEngineTest, PictureFromFileShownResizedAndHidden)
     r.findObject(QStringLiteral("picture1"))->setVisible(false);
     EXPECT_EQ(pixelAt(10, 5), QColor(Qt::white)) << "hidden";
     // A missing picture file leaves an empty place and prints the rest.
-    ASSERT_TRUE(QFile::remove(path(QStringLiteral("logo.jpg"))));
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("logo.png"))));
     r.findObject(QStringLiteral("picture1"))->setVisible(true);
-    EXPECT_FALSE(r.findObject(QStringLiteral("picture1"))->loadPicture(QStringLiteral("logo.jpg")));
+    EXPECT_FALSE(r.findObject(QStringLiteral("picture1"))->loadPicture(QStringLiteral("logo.png")));
     EXPECT_EQ(pixelAt(10, 5), QColor(Qt::white));
 }
 
