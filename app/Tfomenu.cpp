@@ -70,10 +70,7 @@ Tfomenu::Tfomenu(QWidget* parent)
         action->setShortcut(key);
 }
 
-Tfomenu::~Tfomenu()
-{
-    startup::setInternetIndicator({});
-}
+Tfomenu::~Tfomenu() { startup::setInternetIndicator({}); }
 
 QLabel* Tfomenu::labtulajdonos() const { return ui->labtulajdonos; }
 QLabel* Tfomenu::Lfotelephely() const { return ui->Lfotelephely; }
@@ -276,16 +273,13 @@ void Tfomenu::FormCreate()
 void Tfomenu::selectPrinter(int index, const QString& prefix)
 {
     const QStringList printers = QPrinterInfo::availablePrinterNames();
-    const QString name = index >= 0 && index < printers.size() ? printers.at(index)
-                                                                : QStringLiteral("(nincs telepített nyomtató)");
+    const QString name =
+        index >= 0 && index < printers.size() ? printers.at(index) : QStringLiteral("(nincs telepített nyomtató)");
     ui->p_nyomtato->setText(prefix + QString::number(index) + QLatin1Char(' ') + name);
     settings().nyomtato_index = index;
 }
 
-void Tfomenu::FormActivate()
-{
-    van_dolga_az_utemezonek();
-}
+void Tfomenu::FormActivate() { van_dolga_az_utemezonek(); }
 
 void Tfomenu::afterFirstPaint(std::function<void()> work)
 {
@@ -299,7 +293,7 @@ void Tfomenu::runAfterPaint()
     const auto work = std::move(afterPaint_);
     afterPaint_.clear();
     for (const auto& f : work)
-        runCommand(f);   // queued work, not a command; one that fails leaves the rest to run
+        runCommand(f); // queued work, not a command; one that fails leaves the rest to run
 }
 
 bool Tfomenu::event(QEvent* e)
@@ -332,8 +326,7 @@ bool Tfomenu::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonDblClick) {
         if (watched == ui->Image12
-            || (watched == ui->Panel_eloter
-                && !ui->Panel_eloter->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))) {
+            || (watched == ui->Panel_eloter && !ui->Panel_eloter->childAt(static_cast<QMouseEvent*>(e)->position().toPoint()))) {
             Image12DblClick();
             return true;
         }
@@ -358,10 +351,7 @@ void Tfomenu::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void Tfomenu::startExitBackup()
-{
-    backup_commands::exitBackup(this);
-}
+void Tfomenu::startExitBackup() { backup_commands::exitBackup(this); }
 
 void Tfomenu::post_plus()
 {
@@ -421,7 +411,4 @@ void Tfomenu::nav_cim_ell()
         platform::show(ReportingRules::nav_cim_ell(*customers));
 }
 
-bool Tfomenu::nav_kornyezet_eles() const
-{
-    return startup::nav_kornyezet_eles();
-}
+bool Tfomenu::nav_kornyezet_eles() const { return startup::nav_kornyezet_eles(); }

@@ -9,8 +9,13 @@
 #include <QPixmap>
 #include <memory>
 
-namespace Ui { class Tfomenu; }
-namespace db { class Dataset; class Record; }
+namespace Ui {
+class Tfomenu;
+}
+namespace db {
+class Dataset;
+class Record;
+} // namespace db
 class QAction;
 class QLabel;
 
@@ -34,60 +39,60 @@ public:
     // warning).
     void utemezo_start();
     void utemezo_stop();
-    bool van_dolga_az_utemezonek();   // true when the warning was shown
+    bool van_dolga_az_utemezonek(); // true when the warning was shown
     bool internetnet_check();
     bool nav_kornyezet_eles() const;
     // The buyer-address warning on the customer register's current row.
     void nav_cim_ell();
     // The picture the internet indicator shows now.
     QPixmap nav_eredmenyPicture() const;
-    QList<QPixmap> ImageList1;   // 0: internet access on, 1: off
+    QList<QPixmap> ImageList1; // 0: internet access on, 1: off
     // The backup started when the program ends; the backup window fills it in.
     void startExitBackup();
 
     // Menu, button and icon handlers, each under the caption that runs it (menu path, and the
     // button or icon with the same work).
-    void MenuItem4Click();               // Alapadatok > Naptár; "Naptár" button and icon
-    void MenuItem5Click();               // Alapadatok > Cikktörzs; "Cikktörzs" button and icon
-    void MenuItem6Click();               // Alapadatok > Ügyfelek; "Ügyfelek" button and icon
-    void MenuItem7Click();               // Alapadatok > Irányítószámok - települések; "Települések"
-    void MenuItem8Click();               // Alapadatok > TEAOR számok; "TEAOR számok" button and icon
-    void MenuItem57Click();              // Alapadatok > Dátum intervallum, szűrő beálítás
-    void Button5Click();                 // Forgalmazás > Számlázás; "Számlázás (belföld)"
-    void BitBtn6Click();                 // Forgalmazás > Devizás számlázás; "Devizás számlázás (EU)"
-    void MenuItem55Click();              // Forgalmazás > Tárgyév lezárása, következő megnyitása; "Év váltása"
-    void MenuItem48Click();              // Listák > Belföldi számlák > ... számla kelte szerint
-    void MenuItem49Click();              // Listák > Belföldi számlák > ... teljesítés dátuma szerint
-    void MenuItem50Click();              // Listák > Belföldi számlák > Kifizetetlen számlák
-    void MenuItem12Click();              // Listák > Devizás számlák > ... számla kelte szerint
-    void MenuItem45Click();              // Listák > Devizás számlák > ... teljesítés dátuma szerint
-    void MenuItem51Click();              // Listák > Devizás számlák > Kifizetetlen számlák
-    void MenuItem44Click();              // Listák > Termékek forgalma
-    void MenuItem52Click();              // Listák > Ügyfelek vásárlásainak értéke
-    void BitBtn2Click();                 // Special > Regisztráció, program működésének beállítása; "Beállítás"
-    void BitBtn4Click();                 // "Online diagnosztika" (also Special > Színek beállítása)
-    void MenuItem35Click();              // Special > Üzembehelyezés > Cikktörzs,ügyféltörzs törlése
-    void MenuItem18Click();              // Special > Üzembehelyezés > Bizonylatok törlése
-    void MenuItem24Click();              // Special > Ügyfelek címadatainak feltöltése a NAV export cím adatmezőbe
-    void MenuItem41Click();              // Special > PTGSZLA adatbázis előállitása
-    void ujmezokkesziteseClick();        // Special > Frissitések > 4.1.0 -> 4.1.0 ( bankszámlaszámok )
-    void MenuItem58Click();              // Special > Database desktop
-    void MenuItem39Click();              // NAV export > Adóhatósági ellenőrzési adatszolgáltatás
-    void MenuItem40Click();              // NAV export > Havi adatszolgáltatás PTGSZLAH adatlap segítéségvel
-    void MenuItem14Click();              // Adatmentések > Mentés
-    void MenuItem15Click();              // Adatmentések > Betöltés
-    void BitBtn_gyorsadatmentesClick();  // "Gyors adatmentés"
-    void BitBtn5Click();                 // "Hang" button and icon
-    void Button2Click();                 // "Esemény karton" button and icon
-    void BitBtn3Click();                 // "Információ" button and icon
-    void SpeedButton_naploClick();       // "Módosítások"
-    void BitBtn_onlinetesztClick();      // "Online teszt"
-    void Btn_online_utemezoClick();      // "Online beküldés ütemező"
-    void BitBtninternet_bekiClick();     // "Internet elérés be/ki"
-    void Btn_nyomtatokivClick();         // "Aktuális nyomtató ->" button and icon
-    void Image12DblClick();              // double click on the background picture: the next one
-    void MenuItem23Click();              // Befejezés > Kilépés
-    void btn_vegeClick();                // "Kilépés"
+    void MenuItem4Click();              // Alapadatok > Naptár; "Naptár" button and icon
+    void MenuItem5Click();              // Alapadatok > Cikktörzs; "Cikktörzs" button and icon
+    void MenuItem6Click();              // Alapadatok > Ügyfelek; "Ügyfelek" button and icon
+    void MenuItem7Click();              // Alapadatok > Irányítószámok - települések; "Települések"
+    void MenuItem8Click();              // Alapadatok > TEAOR számok; "TEAOR számok" button and icon
+    void MenuItem57Click();             // Alapadatok > Dátum intervallum, szűrő beálítás
+    void Button5Click();                // Forgalmazás > Számlázás; "Számlázás (belföld)"
+    void BitBtn6Click();                // Forgalmazás > Devizás számlázás; "Devizás számlázás (EU)"
+    void MenuItem55Click();             // Forgalmazás > Tárgyév lezárása, következő megnyitása; "Év váltása"
+    void MenuItem48Click();             // Listák > Belföldi számlák > ... számla kelte szerint
+    void MenuItem49Click();             // Listák > Belföldi számlák > ... teljesítés dátuma szerint
+    void MenuItem50Click();             // Listák > Belföldi számlák > Kifizetetlen számlák
+    void MenuItem12Click();             // Listák > Devizás számlák > ... számla kelte szerint
+    void MenuItem45Click();             // Listák > Devizás számlák > ... teljesítés dátuma szerint
+    void MenuItem51Click();             // Listák > Devizás számlák > Kifizetetlen számlák
+    void MenuItem44Click();             // Listák > Termékek forgalma
+    void MenuItem52Click();             // Listák > Ügyfelek vásárlásainak értéke
+    void BitBtn2Click();                // Special > Regisztráció, program működésének beállítása; "Beállítás"
+    void BitBtn4Click();                // "Online diagnosztika" (also Special > Színek beállítása)
+    void MenuItem35Click();             // Special > Üzembehelyezés > Cikktörzs,ügyféltörzs törlése
+    void MenuItem18Click();             // Special > Üzembehelyezés > Bizonylatok törlése
+    void MenuItem24Click();             // Special > Ügyfelek címadatainak feltöltése a NAV export cím adatmezőbe
+    void MenuItem41Click();             // Special > PTGSZLA adatbázis előállitása
+    void ujmezokkesziteseClick();       // Special > Frissitések > 4.1.0 -> 4.1.0 ( bankszámlaszámok )
+    void MenuItem58Click();             // Special > Database desktop
+    void MenuItem39Click();             // NAV export > Adóhatósági ellenőrzési adatszolgáltatás
+    void MenuItem40Click();             // NAV export > Havi adatszolgáltatás PTGSZLAH adatlap segítéségvel
+    void MenuItem14Click();             // Adatmentések > Mentés
+    void MenuItem15Click();             // Adatmentések > Betöltés
+    void BitBtn_gyorsadatmentesClick(); // "Gyors adatmentés"
+    void BitBtn5Click();                // "Hang" button and icon
+    void Button2Click();                // "Esemény karton" button and icon
+    void BitBtn3Click();                // "Információ" button and icon
+    void SpeedButton_naploClick();      // "Módosítások"
+    void BitBtn_onlinetesztClick();     // "Online teszt"
+    void Btn_online_utemezoClick();     // "Online beküldés ütemező"
+    void BitBtninternet_bekiClick();    // "Internet elérés be/ki"
+    void Btn_nyomtatokivClick();        // "Aktuális nyomtató ->" button and icon
+    void Image12DblClick();             // double click on the background picture: the next one
+    void MenuItem23Click();             // Befejezés > Kilépés
+    void btn_vegeClick();               // "Kilépés"
 
     // The window's keyboard shortcuts, declared in one place.
     QList<std::pair<QAction*, QKeySequence>> shortcuts() const;
@@ -126,7 +131,7 @@ private:
     bool closing_ = false;
     bool painted_ = false;
     std::vector<std::function<void()>> afterPaint_;
-    bool warningShown_ = false;    // the pending-report warning is on screen
-    bool skipActivation_ = false;  // the next activation only ends that warning
-    QElapsedTimer resumeWarned_;   // the warning shown on return from an invoice window
+    bool warningShown_ = false;   // the pending-report warning is on screen
+    bool skipActivation_ = false; // the next activation only ends that warning
+    QElapsedTimer resumeWarned_;  // the warning shown on return from an invoice window
 };

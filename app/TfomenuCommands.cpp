@@ -65,8 +65,7 @@ void Tfomenu::BitBtn2Click()
         Tregisztracio2 dialog(this);
         dialog.exec();
     }
-    platform::dialogs().message(
-        QStringLiteral("Az esetleges változtatások érvényesítéséhez a programot ujra kell indítani."));
+    platform::dialogs().message(QStringLiteral("Az esetleges változtatások érvényesítéséhez a programot ujra kell indítani."));
     close();
 }
 
@@ -95,10 +94,7 @@ void Tfomenu::MenuItem41Click()
     platform::dialogs().message(startup::ptgszlahDoneText());
 }
 
-void Tfomenu::ujmezokkesziteseClick()
-{
-    startup::ujmezokkeszitese();
-}
+void Tfomenu::ujmezokkesziteseClick() { startup::ujmezokkeszitese(); }
 
 void Tfomenu::MenuItem58Click() { maintenance_commands::showTableBrowser(this); }
 void Tfomenu::MenuItem39Click()
@@ -122,7 +118,7 @@ void Tfomenu::MenuItem14Click() { backup_commands::showBackupWindow(this); }
 void Tfomenu::MenuItem15Click()
 {
     if (backup_commands::restore(this))
-        close();   // the restored data is read by the next start
+        close(); // the restored data is read by the next start
 }
 void Tfomenu::BitBtn_gyorsadatmentesClick() { backup_commands::quickBackup(this); }
 void Tfomenu::BitBtn5Click() { maintenance_commands::showSoundSettings(this); }
@@ -179,7 +175,7 @@ void Tfomenu::Btn_nyomtatokivClick()
     if (current >= 0 && current < printers.size())
         printer.setPrinterName(printers.at(current));
     QPrintDialog dialog(&printer, this);
-    dialog.exec();   // a cancel still refreshes the text from the current printer
+    dialog.exec(); // a cancel still refreshes the text from the current printer
     const int index = printers.indexOf(printer.printerName());
     selectPrinter(index < 0 ? 0 : index, QString(7, QLatin1Char(' ')));
 }
@@ -207,7 +203,4 @@ void Tfomenu::MenuItem23Click()
     close();
 }
 
-void Tfomenu::btn_vegeClick()
-{
-    close();
-}
+void Tfomenu::btn_vegeClick() { close(); }

@@ -110,8 +110,8 @@ private:
 struct Run {
     double seconds = -1;
     double peakMb = 0;
-    int paints = 0;           // repaints of the busy window while the command ran
-    int progressValues = 0;   // different positions its bar showed
+    int paints = 0;         // repaints of the busy window while the command ran
+    int progressValues = 0; // different positions its bar showed
 };
 
 Run runChild(const char* what)
@@ -134,11 +134,13 @@ double plainTarSeconds()
     sqlite3* h = nullptr;
     sqlite3_stmt* st = nullptr;
     const QByteArray target = snapshot.toUtf8();
-    const bool copied = sqlite3_open_v2(QFile::encodeName(QDir(workDir()).filePath(db::Schema::fileName())).constData(), &h,
-                                        SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-                        && sqlite3_prepare_v2(h, "VACUUM INTO ?1", -1, &st, nullptr) == SQLITE_OK
-                        && sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_STATIC) == SQLITE_OK
-                        && sqlite3_step(st) == SQLITE_DONE;
+    const bool copied =
+        sqlite3_open_v2(
+            QFile::encodeName(QDir(workDir()).filePath(db::Schema::fileName())).constData(), &h, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK
+        && sqlite3_prepare_v2(h, "VACUUM INTO ?1", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_STATIC) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
     sqlite3_close(h);
     if (!copied)
@@ -147,7 +149,10 @@ double plainTarSeconds()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XZ_OPT"), scriptXzOptions());
     tar.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("-cJf"), out.filePath(QStringLiteral("plain.tar.xz")), QStringLiteral("-C"), out.path(),
+    QStringList args{QStringLiteral("-cJf"),
+                     out.filePath(QStringLiteral("plain.tar.xz")),
+                     QStringLiteral("-C"),
+                     out.path(),
                      db::Schema::fileName()};
     if (QFileInfo::exists(QDir(workDir()).filePath(QStringLiteral("xml_most"))))
         args << QStringLiteral("-C") << workDir() << QStringLiteral("xml_most");
@@ -248,7 +253,8 @@ int child(int argc, char** argv)
         backup_commands::quickBackup(started->mainWindow.get());
         ok = dialogs.shown.size() == 1 && dialogs.shown.at(0).startsWith(QStringLiteral("Az automatikus adatmentés elkészült."));
     } else {
-        const QStringList archives = QDir(dir + QStringLiteral("/mentes")).entryList({QStringLiteral("backup-A*_fpsz41x.tar.xz")});
+        const QStringList archives =
+            QDir(dir + QStringLiteral("/mentes")).entryList({QStringLiteral("backup-A*_fpsz41x.tar.xz")});
         if (archives.isEmpty())
             return 1;
         const QString archive = dir + QStringLiteral("/mentes/") + archives.first();

@@ -191,7 +191,7 @@ void BM_ForintRegisterOpen(benchmark::State& state)
                         QApplication::processEvents();
                         QApplication::processEvents();
                         benchmark::DoNotOptimize(w.Table1()->recordCount());
-                        if (rep > 0)   // the first opening after switching files warms the cache
+                        if (rep > 0) // the first opening after switching files warms the cache
                             samples[k].push_back(elapsedMs(t));
                     }
                 }

@@ -58,10 +58,9 @@ void openDatabase()
         "SZAMLFT, AFA_ERTEK, MINDOSSZESEN, ARFOLYAM, DEVIZAKOD) "
         "SELECT KOD, replace(kod_hosszu, '/BSZ', '/DEV'), AVKOD, AVNEV1, FIZMOD, DATUM, TELJ_DAT, FIZ_HAT, TELJESITVE, "
         "SZAMLFT / 400, AFA_ERTEK / 400, MINDOSSZESEN / 400, 400, 'EUR' FROM mszkifej"));
-    d.exec(QStringLiteral(
-        "INSERT INTO mktet_deviza (KOD, AVKOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, DATUM) "
-        "SELECT KOD, AVKOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR / 400, AFA, replace(DATUM, '-', '.') FROM mktet "
-        "WHERE id % 10 = 0"));
+    d.exec(QStringLiteral("INSERT INTO mktet_deviza (KOD, AVKOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, DATUM) "
+                          "SELECT KOD, AVKOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR / 400, AFA, replace(DATUM, '-', '.') FROM mktet "
+                          "WHERE id % 10 = 0"));
     t.commit();
     if (qEnvironmentVariableIsSet("VARNOLT_BENCH_KEEP")) {
         dir.setAutoRemove(false);
@@ -114,7 +113,7 @@ double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_
 template <class Prepare>
 void measure(benchmark::State& state, const std::function<Times()>& baseline, Prepare prepare)
 {
-    baseline();   // one run first, so that neither side pays for the first read of the file
+    baseline(); // one run first, so that neither side pays for the first read of the file
     std::vector<double> base, baseCpu, report, reportCpu;
     int pages = 0;
     for (auto _ : state) {
@@ -133,7 +132,7 @@ void measure(benchmark::State& state, const std::function<Times()>& baseline, Pr
         pages = prepared->pageCount();
         ReportPreview preview(std::move(prepared), QStringLiteral("Lista"));
         preview.show();
-        benchmark::DoNotOptimize(preview.grab());   // the first pages painted
+        benchmark::DoNotOptimize(preview.grab()); // the first pages painted
         report.push_back(timer.nsecsElapsed() / 1e6);
         reportCpu.push_back(cpuMs() - cpu);
     }
@@ -152,7 +151,8 @@ void BM_InvoiceList(benchmark::State& state)
     state.SetLabel(invoicelists::listKind(kind).window);
     const invoicelists::Filter f{kAll, QStringLiteral("2020.01.01"), QStringLiteral("2025.12.31"), {}};
     const invoicelists::Query q = invoicelists::rowsQuery(kind, f);
-    measure(state, [&] { return plainSelect(q.sql, q.params); }, [&] { return invoicelists::prepare(kind, f); });
+    measure(
+        state, [&] { return plainSelect(q.sql, q.params); }, [&] { return invoicelists::prepare(kind, f); });
 }
 BENCHMARK(BM_InvoiceList)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -163,9 +163,9 @@ Times plainItems(const turnover::Filter&)
     return plainSelect(QStringLiteral("SELECT AVKOD, CIKKSZAM, KESZLET, EGYSEGAR, AFA FROM mktet "
                                       "WHERE DATUM >= ? AND DATUM < ?"),
                        {QStringLiteral("2020-01-01"), QStringLiteral("2026-01-01")})
-           + plainSelect(QStringLiteral("SELECT KOD, AVKOD, CIKKSZAM, KESZLET, EGYSEGAR, AFA FROM mktet_deviza "
-                                        "WHERE DATUM BETWEEN ? AND ?"),
-                         {QStringLiteral("2020.01.01"), QStringLiteral("2025.12.31")});
+        + plainSelect(QStringLiteral("SELECT KOD, AVKOD, CIKKSZAM, KESZLET, EGYSEGAR, AFA FROM mktet_deviza "
+                                     "WHERE DATUM BETWEEN ? AND ?"),
+                      {QStringLiteral("2020.01.01"), QStringLiteral("2025.12.31")});
 }
 
 void BM_Turnover(benchmark::State& state)
@@ -174,10 +174,12 @@ void BM_Turnover(benchmark::State& state)
     const auto kind = turnover::Kind(state.range(0));
     state.SetLabel(kind == turnover::Kind::Customers ? "Tfvevok_forgalma" : "Tftermekek_forgalma");
     const turnover::Filter f{kAll, QStringLiteral("2020.01.01"), QStringLiteral("2025.12.31")};
-    state.counters["items"] = double(db::Database::instance().scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM mktet) + "
-                                                                                     "(SELECT COUNT(*) FROM mktet_deviza)"))
+    state.counters["items"] = double(db::Database::instance()
+                                         .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM mktet) + "
+                                                                "(SELECT COUNT(*) FROM mktet_deviza)"))
                                          .toLongLong());
-    measure(state, [&] { return plainItems(f); }, [&] { return turnover::prepare(kind, f); });
+    measure(
+        state, [&] { return plainItems(f); }, [&] { return turnover::prepare(kind, f); });
 }
 BENCHMARK(BM_Turnover)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -47,13 +47,18 @@ void BM_PeakMemoryPagingForintRegister(benchmark::State& state)
             state.SkipWithError("the child failed");
             break;
         }
-        state.SetIterationTime(mb.second / 1000.0);   // shown in the time column as "ms" = MB
+        state.SetIterationTime(mb.second / 1000.0); // shown in the time column as "ms" = MB
     }
     state.counters["open_MB"] = mb.first;
     state.counters["paged_MB"] = mb.second;
     state.counters["target_MB"] = 120;
 }
-BENCHMARK(BM_PeakMemoryPagingForintRegister)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PeakMemoryPagingForintRegister)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 int child(int argc, char** argv)
 {

@@ -18,8 +18,20 @@
 
 namespace {
 
-const char* const kWords[] = {"alma", "körte", "Szilva", "csavar", "Anyacsavar", "festék", "Kovács",
-                              "ragasztó", "Munkadíj", "szállítás", "Kft.", "Bt.", "tégla", "cement"};
+const char* const kWords[] = {"alma",
+                              "körte",
+                              "Szilva",
+                              "csavar",
+                              "Anyacsavar",
+                              "festék",
+                              "Kovács",
+                              "ragasztó",
+                              "Munkadíj",
+                              "szállítás",
+                              "Kft.",
+                              "Bt.",
+                              "tégla",
+                              "cement"};
 
 QString words(QRandomGenerator& rnd, int n)
 {
@@ -40,12 +52,20 @@ struct Fixture {
         d.begin();
         for (int i = 1; i <= 50000; ++i)
             d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG, INFORMACIO) VALUES (?,?,?,?,?,?)"),
-                   {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), words(rnd, 3), QStringLiteral("27"),
-                    rnd.bounded(100000) / 100.0, QStringLiteral("Db"), words(rnd, 6)});
+                   {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                    words(rnd, 3),
+                    QStringLiteral("27"),
+                    rnd.bounded(100000) / 100.0,
+                    QStringLiteral("Db"),
+                    words(rnd, 6)});
         for (int i = 1; i <= 20000; ++i)
             d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, INFORMACIO) VALUES (?,?,?,?,?,?)"),
-                   {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), words(rnd, 2), QStringLiteral("1011"),
-                    QStringLiteral("Budapest"), words(rnd, 2), words(rnd, 4)});
+                   {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                    words(rnd, 2),
+                    QStringLiteral("1011"),
+                    QStringLiteral("Budapest"),
+                    words(rnd, 2),
+                    words(rnd, 4)});
         d.commit();
     }
 };
@@ -179,9 +199,15 @@ void BM_ProductKeystrokeThroughWindow(benchmark::State& state)
     GeneratedSizes sizes;
     copyGeneratedDatabase(dir.path(), sizes);
     db::Schema::openWorkingDatabase(dir.path());
-    const QStringList words = {QStringLiteral("00123"), QStringLiteral("Csavar"), QStringLiteral("4711"),
-                               QStringLiteral("Festék p"), QStringLiteral("Kábel"), QStringLiteral("3"),
-                               QStringLiteral("Tetőcserép"), QStringLiteral("49999"), QStringLiteral("Szer")};
+    const QStringList words = {QStringLiteral("00123"),
+                               QStringLiteral("Csavar"),
+                               QStringLiteral("4711"),
+                               QStringLiteral("Festék p"),
+                               QStringLiteral("Kábel"),
+                               QStringLiteral("3"),
+                               QStringLiteral("Tetőcserép"),
+                               QStringLiteral("49999"),
+                               QStringLiteral("Szer")};
     auto press = [](QWidget* target, QChar c) {
         QKeyEvent down(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(target, &down);
@@ -218,8 +244,8 @@ void BM_ProductKeystrokeThroughWindow(benchmark::State& state)
     state.counters["p50_ms"] = median(keys);
     state.counters["p90_ms"] = percentile(keys, 0.9);
     state.counters["p99_ms"] = percentile(keys, 0.99);
-    state.counters["over5ms_pct"] = 100.0 * double(std::count_if(keys.begin(), keys.end(), [](double v) { return v > 5; }))
-        / double(keys.size());
+    state.counters["over5ms_pct"] =
+        100.0 * double(std::count_if(keys.begin(), keys.end(), [](double v) { return v > 5; })) / double(keys.size());
     state.counters["first_key_ms"] = median(firstKeys);
     state.counters["first_key_max_ms"] = percentile(firstKeys, 1.0);
     state.counters["target_ms"] = 5;

@@ -70,8 +70,7 @@ void BM_ProductListFromDatabase2000ToPdf(benchmark::State& state)
     QTemporaryDir dir;
     platform::setWorkDir(dir.path());
     db::Schema::openWorkingDatabase(dir.path());
-    QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/raklistakod.lrf"),
-                dir.filePath(QStringLiteral("raklistakod.lrf")));
+    QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/raklistakod.lrf"), dir.filePath(QStringLiteral("raklistakod.lrf")));
     {
         db::Transaction t;
         for (const QVariantMap& p : products(2000))

@@ -52,7 +52,7 @@ void BM_StartupAgainstBareWindow(benchmark::State& state)
     std::vector<double> program, bare, text;
     for (auto _ : state) {
         for (const char* mode : {"main", "bare", "text"})
-            timedChild(mode);   // warms the file cache for all
+            timedChild(mode); // warms the file cache for all
         for (int i = 0; i < 15; ++i) {
             const double m = timedChild("main");
             const double b = timedChild("bare");

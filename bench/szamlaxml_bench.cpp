@@ -55,7 +55,11 @@ std::unique_ptr<QTemporaryDir> prepare(int invoices)
     const int rates[] = {27, 18, 5, 0};
     for (int i = 0; i < 200; ++i)
         db.exec(QStringLiteral("INSERT INTO mktet (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES (?, ?, ?, ?, ?, ?)"),
-                {kKod, QStringLiteral("Termék <%1> & társai").arg(i), 1 + i % 7, QString::fromUtf8(units[i % 5]), 99.5 + i,
+                {kKod,
+                 QStringLiteral("Termék <%1> & társai").arg(i),
+                 1 + i % 7,
+                 QString::fromUtf8(units[i % 5]),
+                 99.5 + i,
                  rates[i % 4]});
     t.commit();
     db.close();
@@ -97,8 +101,8 @@ bool writeAndCheck(Steps* steps = nullptr)
 bool xmllintAlone()
 {
     QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
-                                        schemaPath(), docPath()});
+    p.start(QStringLiteral("xmllint"),
+            {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"), schemaPath(), docPath()});
     const bool ok = p.waitForFinished(30000) && p.exitCode() == 0;
     if (!ok)
         std::fprintf(stderr, "xmllint alone: %s\n", p.readAllStandardError().constData());
@@ -147,7 +151,13 @@ void BM_DocumentAgainstXmllint(benchmark::State& state)
     state.counters["check_ms"] = median(steps.check);
     state.counters["check_ratio"] = median(steps.check) / median(alone);
 }
-BENCHMARK(BM_DocumentAgainstXmllint)->Arg(0)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_DocumentAgainstXmllint)
+    ->Arg(0)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The document alone, to see the program's share.
 void BM_BuildOnly(benchmark::State& state)

@@ -23,7 +23,9 @@ double CurrencyRules::parseRate(const QString& text)
 
 QString CurrencyRules::rateText(double rate)
 {
-    return QString::number(rate, 'f', 6).remove(QRegularExpression(QStringLiteral("\\.?0+$"))).replace(QLatin1Char('.'), QLatin1Char(','));
+    return QString::number(rate, 'f', 6)
+        .remove(QRegularExpression(QStringLiteral("\\.?0+$")))
+        .replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString CurrencyRules::rateError(const QVariant& rate)

@@ -99,8 +99,8 @@ platform::Outcome InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& 
         return tell(carryOn(h, r, ReportTrigger::Close), done);
     }
     // The threshold is in forints, whatever the invoice's currency.
-    const bool mustReport = ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
-                                                               h.date(QStringLiteral("DATUM")), kind.forintVat(h));
+    const bool mustReport = ReportingRules::kotelezo_bekuldeni(
+        h.text(QStringLiteral("AVKOD")), QString(), h.date(QStringLiteral("DATUM")), kind.forintVat(h));
     if (mustReport) {
         if (platform::Outcome missing = notReady(r); !missing)
             return missing;
@@ -157,8 +157,8 @@ platform::Outcome InvoiceClosing::queryReportStatus(db::Dataset& h, const Report
     const ReportOutcome o = carryOn(h, r, ReportTrigger::Status);
     if (o.kind == ReportOutcome::Kind::NotReported && o.message.isEmpty())
         return platform::Outcome::refused(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
-    return tell(o, o.kind == ReportOutcome::Kind::Done ? QStringLiteral("Az elektronikus beküldés rendben befejeződött.")
-                                                       : o.state);
+    return tell(o,
+                o.kind == ReportOutcome::Kind::Done ? QStringLiteral("Az elektronikus beküldés rendben befejeződött.") : o.state);
 }
 
 platform::Outcome InvoiceClosing::markReportedByHand(db::Dataset& h)

@@ -4,31 +4,33 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // Which user action carries an invoice's report on.
 enum class ReportTrigger {
-    Close,        // "Bizonylat lezárása": fixes and sends an open invoice, continues a closed one
-    Voluntary,    // the voluntary report of an invoice that need not be reported
-    Status,       // the status action: settles, follows or finishes what is pending
-    Scheduler,    // the sending scheduler: only closed invoices, nothing reopened
-    Diagnostics,  // the diagnostics window's submission: only a closed invoice not yet sent
+    Close,       // "Bizonylat lezárása": fixes and sends an open invoice, continues a closed one
+    Voluntary,   // the voluntary report of an invoice that need not be reported
+    Status,      // the status action: settles, follows or finishes what is pending
+    Scheduler,   // the sending scheduler: only closed invoices, nothing reopened
+    Diagnostics, // the diagnostics window's submission: only a closed invoice not yet sent
 };
 
 // What came of carrying an invoice's report on.
 struct ReportOutcome {
     enum class Kind {
-        NotReported,  // nothing handed over: no send record, an invalid document, or refused as it stands
-        Reopened,     // failed before the submission left: the invoice is open for correction
-        Waiting,      // closed, the submission has not left yet (no internet; the scheduler sends it)
-        Unknown,      // sent, and nobody knows yet whether the authority has it ("Ellenőrzés alatt")
-        Accepted,     // the authority took it; its processing is not finished
-        Done,         // reported
-        Rejected,     // the authority's processing refused it: reopened for correction
+        NotReported, // nothing handed over: no send record, an invalid document, or refused as it stands
+        Reopened,    // failed before the submission left: the invoice is open for correction
+        Waiting,     // closed, the submission has not left yet (no internet; the scheduler sends it)
+        Unknown,     // sent, and nobody knows yet whether the authority has it ("Ellenőrzés alatt")
+        Accepted,    // the authority took it; its processing is not finished
+        Done,        // reported
+        Rejected,    // the authority's processing refused it: reopened for correction
     };
     Kind kind = Kind::NotReported;
-    QString state;     // the send record's state text afterwards (result_kod)
-    QString message;   // the one text to show; empty when the action's own success text fits
+    QString state;   // the send record's state text afterwards (result_kod)
+    QString message; // the one text to show; empty when the action's own success text fits
 
     bool closed() const { return kind == Kind::Waiting || kind == Kind::Unknown || kind == Kind::Accepted || kind == Kind::Done; }
 };

@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QString>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // Issue-date check: the bounds from the neighbouring headers and the one warning.
 // The check never refuses or changes anything.

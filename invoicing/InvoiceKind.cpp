@@ -2,24 +2,39 @@
 #include "core/db/Dataset.h"
 
 namespace {
-const QStringList kBuyerAndPayment = {QStringLiteral("AVKOD"),  QStringLiteral("FIZMOD"),   QStringLiteral("AVNEV1"),
-                                      QStringLiteral("AVNEV2"), QStringLiteral("AVCIM"),    QStringLiteral("AVIRSZAM"),
+const QStringList kBuyerAndPayment = {QStringLiteral("AVKOD"),
+                                      QStringLiteral("FIZMOD"),
+                                      QStringLiteral("AVNEV1"),
+                                      QStringLiteral("AVNEV2"),
+                                      QStringLiteral("AVCIM"),
+                                      QStringLiteral("AVIRSZAM"),
                                       QStringLiteral("AVVAROS")};
 }
 
 const InvoiceKind& InvoiceKind::forint()
 {
-    static const InvoiceKind k{QStringLiteral("BSZ"), QStringLiteral("mszkifej"), QStringLiteral("mktet"),
-                               QStringLiteral("STELJESITVE"), false, false, false, kBuyerAndPayment};
+    static const InvoiceKind k{QStringLiteral("BSZ"),
+                               QStringLiteral("mszkifej"),
+                               QStringLiteral("mktet"),
+                               QStringLiteral("STELJESITVE"),
+                               false,
+                               false,
+                               false,
+                               kBuyerAndPayment};
     return k;
 }
 
 const InvoiceKind& InvoiceKind::foreign()
 {
-    static const InvoiceKind k{QStringLiteral("DEV"), QStringLiteral("mszkifej_deviza"), QStringLiteral("mktet_deviza"),
-                               QStringLiteral("STELJESITV"), true, true, true,
-                               kBuyerAndPayment + QStringList{QStringLiteral("ARFOLYAM"), QStringLiteral("DEVIZAKOD"),
-                                                              QStringLiteral("BANK")}};
+    static const InvoiceKind k{
+        QStringLiteral("DEV"),
+        QStringLiteral("mszkifej_deviza"),
+        QStringLiteral("mktet_deviza"),
+        QStringLiteral("STELJESITV"),
+        true,
+        true,
+        true,
+        kBuyerAndPayment + QStringList{QStringLiteral("ARFOLYAM"), QStringLiteral("DEVIZAKOD"), QStringLiteral("BANK")}};
     return k;
 }
 
@@ -31,22 +46,13 @@ const InvoiceKind& InvoiceKind::ofTable(const QString& table)
     return forint();
 }
 
-const InvoiceKind& InvoiceKind::ofCode(const QString& code)
-{
-    return code == foreign().code ? foreign() : forint();
-}
+const InvoiceKind& InvoiceKind::ofCode(const QString& code) { return code == foreign().code ? foreign() : forint(); }
 
 const InvoiceKind& InvoiceKind::of(const db::Dataset& d) { return ofTable(d.tableName()); }
 
-double InvoiceKind::rate(const db::FieldReader& h) const
-{
-    return foreignCurrency ? h.number(QStringLiteral("ARFOLYAM")) : 1.0;
-}
+double InvoiceKind::rate(const db::FieldReader& h) const { return foreignCurrency ? h.number(QStringLiteral("ARFOLYAM")) : 1.0; }
 
-double InvoiceKind::forintVat(const db::FieldReader& h) const
-{
-    return h.number(QStringLiteral("AFA_ERTEK")) * rate(h);
-}
+double InvoiceKind::forintVat(const db::FieldReader& h) const { return h.number(QStringLiteral("AFA_ERTEK")) * rate(h); }
 
 QString InvoiceKind::notSeed()
 {

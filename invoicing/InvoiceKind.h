@@ -5,7 +5,7 @@
 namespace db {
 class Dataset;
 class FieldReader;
-}
+} // namespace db
 
 // What tells the forint and the foreign-currency invoices apart. The registers, the item
 // entry, the closing actions, printing and storno are one code for both kinds; they read

@@ -21,16 +21,35 @@ const QString kTelj = QStringLiteral("Telj.dátuma");
 
 const ListKind kKinds[] = {
     {Kind::Issued, "Tfpszamlaknyom", "DATUM", false, false, kIssuedTitle, kByIssue, kTelj, "TELJ_DAT"},
-    {Kind::Completed, "Tfpszamlaknyom_teljdat", "TELJ_DAT", false, false, kIssuedTitle, kByCompletion,
-     kTelj, "TELJ_DAT"},
-    {Kind::Unpaid, "Tfpszamlaknyom_kifizetetlen", "DATUM", true, false, kUnpaidTitle, kByIssue,
-     QStringLiteral("Fiz.határidő"), "FIZ_HAT"},
-    {Kind::IssuedDeviza, "Tfpszamlaknyom_dev", "DATUM", false, true, kIssuedTitleDev, kByIssue,
-     kTelj, "TELJ_DAT"},
-    {Kind::CompletedDeviza, "Tfpszamlaknyom_teljdat_dev", "TELJ_DAT", false, true,
-     kIssuedTitleDev, kByCompletion, kTelj, "TELJ_DAT"},
-    {Kind::UnpaidDeviza, "Tfpszamlaknyom_kifizetetlen_dev", "DATUM", true, true, kUnpaidTitleDev,
-     kByIssue, QStringLiteral("Fiz.hat."), "FIZ_HAT"},
+    {Kind::Completed, "Tfpszamlaknyom_teljdat", "TELJ_DAT", false, false, kIssuedTitle, kByCompletion, kTelj, "TELJ_DAT"},
+    {Kind::Unpaid,
+     "Tfpszamlaknyom_kifizetetlen",
+     "DATUM",
+     true,
+     false,
+     kUnpaidTitle,
+     kByIssue,
+     QStringLiteral("Fiz.határidő"),
+     "FIZ_HAT"},
+    {Kind::IssuedDeviza, "Tfpszamlaknyom_dev", "DATUM", false, true, kIssuedTitleDev, kByIssue, kTelj, "TELJ_DAT"},
+    {Kind::CompletedDeviza,
+     "Tfpszamlaknyom_teljdat_dev",
+     "TELJ_DAT",
+     false,
+     true,
+     kIssuedTitleDev,
+     kByCompletion,
+     kTelj,
+     "TELJ_DAT"},
+    {Kind::UnpaidDeviza,
+     "Tfpszamlaknyom_kifizetetlen_dev",
+     "DATUM",
+     true,
+     true,
+     kUnpaidTitleDev,
+     kByIssue,
+     QStringLiteral("Fiz.hat."),
+     "FIZ_HAT"},
 };
 
 const QString kDetailMask = QStringLiteral("### ### ### ##0.00 Ft");
@@ -52,8 +71,7 @@ QString where(const ListKind& k, const Filter& f, QVariantList& params)
     // Dates are stored as ISO text, with or without a time: the day after the closing
     // date bounds the period from above.
     QString w = QStringLiteral(" WHERE %1 >= ? AND %1 < ?").arg(date);
-    params << f.range.from.toString(QStringLiteral("yyyy-MM-dd"))
-           << f.range.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    params << f.range.from.toString(QStringLiteral("yyyy-MM-dd")) << f.range.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     // A seed header (year change, starting serials) has a number and nothing else.
     w += QStringLiteral(" AND ") + InvoiceKind::notSeed();
     if (!f.customer.isEmpty()) {
@@ -81,9 +99,12 @@ Query rowsQuery(Kind kind, const Filter& filter)
     Query q;
     q.sql = QStringLiteral("SELECT COALESCE(NULLIF(kod_hosszu, ''), KOD) AS kod_hosszu, AVKOD, AVNEV1, FIZMOD, "
                            "%1 AS brutto, %2 AS afa, %3 AS devizakod, %4 AS DATUM, %5 AS datum2 FROM %6")
-                .arg(amount(k, "MINDOSSZESEN"), amount(k, "AFA_ERTEK"),
-                     k.deviza ? QStringLiteral("DEVIZAKOD") : QStringLiteral("''"), shownDate("DATUM"),
-                     shownDate(k.shownDate), k.invoices().headerTable);
+                .arg(amount(k, "MINDOSSZESEN"),
+                     amount(k, "AFA_ERTEK"),
+                     k.deviza ? QStringLiteral("DEVIZAKOD") : QStringLiteral("''"),
+                     shownDate("DATUM"),
+                     shownDate(k.shownDate),
+                     k.invoices().headerTable);
     q.sql += where(k, filter, q.params) + QStringLiteral(" ORDER BY KOD");
     return q;
 }
@@ -113,10 +134,10 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
 
     // The sums, added up by the database over the same rows.
     QVariantList params;
-    const QString sumsSql = QStringLiteral("SELECT SUM(%1), SUM(%2), SUM(%3) FROM %4")
-                                .arg(amount(k, "AFA_ERTEK"), amount(k, "SZAMLFT"), amount(k, "MINDOSSZESEN"),
-                                     k.invoices().headerTable)
-                            + where(k, filter, params);
+    const QString sumsSql =
+        QStringLiteral("SELECT SUM(%1), SUM(%2), SUM(%3) FROM %4")
+            .arg(amount(k, "AFA_ERTEK"), amount(k, "SZAMLFT"), amount(k, "MINDOSSZESEN"), k.invoices().headerTable)
+        + where(k, filter, params);
     QSqlQuery sums = db::Database::instance().exec(sumsSql, params);
     db::nextRow(sums);
     setText(r, QStringLiteral("RLafa_ossz"), report::formatMask(sums.value(0).toDouble(), kSumMask));

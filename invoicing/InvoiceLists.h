@@ -14,14 +14,14 @@ enum class Kind { Issued, Completed, Unpaid, IssuedDeviza, CompletedDeviza, Unpa
 
 struct ListKind {
     Kind kind;
-    const char* window;       // the window's name, also the preview's object name
-    const char* dateColumn;   // the filtered date
+    const char* window;     // the window's name, also the preview's object name
+    const char* dateColumn; // the filtered date
     bool unpaid;
-    bool deviza;              // amounts converted to forints with the invoice's rate
+    bool deviza; // amounts converted to forints with the invoice's rate
     QString title;
     QString filterLine;
-    QString dateHeading;      // heading of the column after "Kelte"
-    const char* shownDate;    // TELJ_DAT or FIZ_HAT
+    QString dateHeading;   // heading of the column after "Kelte"
+    const char* shownDate; // TELJ_DAT or FIZ_HAT
 
     const InvoiceKind& invoices() const { return deviza ? InvoiceKind::foreign() : InvoiceKind::forint(); }
 };
@@ -31,9 +31,9 @@ const ListKind& listKind(Kind kind);
 // What the period dialog gives the lists.
 struct Filter {
     period::Range range;
-    QString fromText;   // as the dialog shows them, for the period line
+    QString fromText; // as the dialog shows them, for the period line
     QString toText;
-    QString customer;   // "00012 Vevő Kft." or empty; the code is its first five characters
+    QString customer; // "00012 Vevő Kft." or empty; the code is its first five characters
 };
 
 // The list, prepared for the preview. Throws db::DbError or report::LayoutError.

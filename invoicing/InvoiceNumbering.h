@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // Invoice numbers: KOD is the four-character year, a hyphen and a five-digit serial
 // (2020-00001); the long number adds the kind and, when set, the site code.
@@ -9,7 +11,7 @@ class InvoiceNumbering {
 public:
     struct Result {
         QString kod;
-        QString error;   // Hungarian text; empty when kod is good
+        QString error; // Hungarian text; empty when kod is good
         bool ok() const { return error.isEmpty(); }
     };
 

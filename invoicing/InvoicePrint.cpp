@@ -72,8 +72,7 @@ QString InvoicePrint::azaz(double amount)
     QString words = osszeg_betuvel(forints);
     if (negative)
         words.prepend(QStringLiteral("mínusz"));
-    return QStringLiteral(" azaz ") + words + QStringLiteral("  ") + nullakkal_kiegeszit(filler, 2)
-        + QStringLiteral("/100 Ft");
+    return QStringLiteral(" azaz ") + words + QStringLiteral("  ") + nullakkal_kiegeszit(filler, 2) + QStringLiteral("/100 Ft");
 }
 
 QString InvoicePrint::stornoLine(const QString& storno)
@@ -92,8 +91,7 @@ bool InvoicePrint::mustCloseFirst(const db::Dataset& h)
     if (h.text(QStringLiteral("nav_status")).startsWith(QStringLiteral("Beküldve,OK")))
         return false;
     // Printing closes the invoice, and closing is where it is reported.
-    return ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(),
-                                              h.date(QStringLiteral("DATUM")), afa);
+    return ReportingRules::kotelezo_bekuldeni(h.text(QStringLiteral("AVKOD")), QString(), h.date(QStringLiteral("DATUM")), afa);
 }
 
 QString InvoicePrint::mustCloseFirstText(const db::Dataset& h)
@@ -120,8 +118,12 @@ QVariantMap InvoicePrint::appendPrintRow(const db::Dataset& h, bool preview)
     auto& database = db::Database::instance();
     db::Transaction tx;
     database.exec(QStringLiteral("INSERT INTO ptabla (SOR1, SOR2, SOR4, SOR5, SOR6, SOR7) VALUES (?, ?, ?, ?, ?, ?)"),
-                  {row.value(QStringLiteral("SOR1")), row.value(QStringLiteral("SOR2")), row.value(QStringLiteral("SOR4")),
-                   row.value(QStringLiteral("SOR5")), row.value(QStringLiteral("SOR6")), row.value(QStringLiteral("SOR7"))});
+                  {row.value(QStringLiteral("SOR1")),
+                   row.value(QStringLiteral("SOR2")),
+                   row.value(QStringLiteral("SOR4")),
+                   row.value(QStringLiteral("SOR5")),
+                   row.value(QStringLiteral("SOR6")),
+                   row.value(QStringLiteral("SOR7"))});
     tx.commit();
     return row;
 }
@@ -162,14 +164,12 @@ std::shared_ptr<const report::PreparedReport> InvoicePrint::prepare(const db::Da
         return i.number(QStringLiteral("KESZLET")) * i.number(QStringLiteral("EGYSEGAR"));
     };
     report::DatasetRowSource lines(
-        items, {{QStringLiteral("ertek"), [ertek](const db::FieldReader& i) { return QVariant(ertek(i)); }},
-                {QStringLiteral("brutto_ertek"),
-                 [ertek](const db::FieldReader& i) {
-                     return QVariant(ertek(i) * (i.number(QStringLiteral("AFA")) / 100 + 1));
-                 }},
-                {QStringLiteral("cafa"), [](const db::FieldReader& i) {
-                     return QVariant(InvoiceRegister::cafa(i.number(QStringLiteral("AFA"))));
-                 }}});
+        items,
+        {{QStringLiteral("ertek"), [ertek](const db::FieldReader& i) { return QVariant(ertek(i)); }},
+         {QStringLiteral("brutto_ertek"),
+          [ertek](const db::FieldReader& i) { return QVariant(ertek(i) * (i.number(QStringLiteral("AFA")) / 100 + 1)); }},
+         {QStringLiteral("cafa"),
+          [](const db::FieldReader& i) { return QVariant(InvoiceRegister::cafa(i.number(QStringLiteral("AFA")))); }}});
     report::DatasetRowSource issuer(system, {}, report::DatasetRowSource::Rows::CurrentOnly);
     report::MapRowSource print({printRow}, ptablaFields());
     r.setSource(QStringLiteral("table1"), &head);
@@ -194,7 +194,7 @@ void InvoicePrint::countPrint(db::Dataset& header)
         header.edit();
         header.setValue(QStringLiteral("POTL_FT"), header.number(QStringLiteral("POTL_FT")) + 1);
         header.setValue(QStringLiteral("LEZARVA"), QStringLiteral("L"));
-        InvoiceRegister::applyDerived(header);   // every header the register posts stores them
+        InvoiceRegister::applyDerived(header); // every header the register posts stores them
         header.post();
         tx.commit();
     } catch (...) {
@@ -212,7 +212,7 @@ platform::Outcome prepared(const std::function<void()>& f)
     try {
         f();
         return {};
-    } catch (const AppError& e) {   // the layout's or the database's
+    } catch (const AppError& e) { // the layout's or the database's
         return platform::Outcome::failed(e.message());
     }
 }

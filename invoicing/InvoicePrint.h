@@ -9,7 +9,7 @@
 namespace db {
 class Dataset;
 class FieldReader;
-}
+} // namespace db
 struct InvoiceKind;
 
 // Printing and preview of an invoice of either kind: the print row in `ptabla`, the copy labels,

@@ -14,10 +14,7 @@
 InvoiceRegister::InvoiceRegister(QObject* parent) : InvoiceRegister(InvoiceKind::forint(), parent) {}
 
 InvoiceRegister::InvoiceRegister(const InvoiceKind& kind, QObject* parent)
-    : QObject(parent),
-      Table1(new db::Dataset(kind.headerTable, this)),
-      Table2(new db::Dataset(kind.itemTable, this)),
-      kind_(kind)
+    : QObject(parent), Table1(new db::Dataset(kind.headerTable, this)), Table2(new db::Dataset(kind.itemTable, this)), kind_(kind)
 {
     if (kind.orderedByKod)
         Table1->setOrder({QStringLiteral("KOD")});
@@ -53,10 +50,7 @@ void InvoiceRegister::followHeader()
     Table2->setCondition(QStringLiteral("KOD = ?"), {itemsKod_});
 }
 
-bool InvoiceRegister::isStorno() const
-{
-    return Table1->recordCount() > 0 && !Table1->text(QStringLiteral("STORNO")).isEmpty();
-}
+bool InvoiceRegister::isStorno() const { return Table1->recordCount() > 0 && !Table1->text(QStringLiteral("STORNO")).isEmpty(); }
 
 QVector<WorkItem> InvoiceRegister::itemsOf(const InvoiceKind& kind, const QString& kod)
 {
@@ -98,9 +92,10 @@ void InvoiceRegister::tetelki(const InvoiceKind& kind, const QString& kod, const
     auto& database = db::Database::instance();
     database.exec(QStringLiteral("DELETE FROM \"%1\" WHERE KOD = ?").arg(kind.itemTable), {kod});
     const QVector<WorkItem> rows = ItemWorkFile::read();
-    const QString sql = QStringLiteral(
-        "INSERT INTO \"%1\" (KOD, NEV, ITJ, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET, AVKOD, DATUM, cafa) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(kind.itemTable);
+    const QString sql =
+        QStringLiteral("INSERT INTO \"%1\" (KOD, NEV, ITJ, AFA, CIKKSZAM, EGYSEGAR, MEGYSEG, KESZLET, AVKOD, DATUM, cafa) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(kind.itemTable);
     // One prepared statement for all lines.
     QSqlQuery q(database.handle());
     if (!q.prepare(sql))

@@ -19,8 +19,8 @@ public:
     explicit InvoiceRegister(const InvoiceKind& kind, QObject* parent = nullptr);
 
     const InvoiceKind& kind() const { return kind_; }
-    db::Dataset* Table1;   // headers, in the order of insertion (forint) or by KOD
-    db::Dataset* Table2;   // item rows of Table1's current KOD
+    db::Dataset* Table1; // headers, in the order of insertion (forint) or by KOD
+    db::Dataset* Table2; // item rows of Table1's current KOD
     InvoiceEditMode szerkesztesi_mod = InvoiceEditMode::Idle;
 
     void open();
@@ -64,7 +64,7 @@ private:
     const InvoiceKind& kind_;
     QString itemsKod_;
     qint64 editedId_ = -1;
-    bool saved_ = false;   // the dialog saved the invoice being edited
+    bool saved_ = false; // the dialog saved the invoice being edited
     // Saves header and items in one transaction; the error when it failed (the database is
     // then as before and the header in its edit as typed).
     std::optional<QString> store();

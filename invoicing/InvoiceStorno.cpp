@@ -15,10 +15,7 @@
 
 QString StornoView::amount(double v) { return numbertext::amount(v).rightJustified(9); }
 
-QString StornoView::brutto() const
-{
-    return amount(netto + afa) + QStringLiteral(" [") + devizakod + QLatin1Char(']');
-}
+QString StornoView::brutto() const { return amount(netto + afa) + QStringLiteral(" [") + devizakod + QLatin1Char(']'); }
 
 QString StornoView::nettoFt() const { return amount(netto * arfolyam); }
 QString StornoView::afaFt() const { return amount(afa * arfolyam); }
@@ -44,8 +41,7 @@ QString InvoiceStorno::cancelledBy(const InvoiceKind& kind, const QString& kodHo
     if (kodHosszu.isEmpty())
         return {};
     return db::Database::instance()
-        .scalar(QStringLiteral("SELECT KOD FROM \"%1\" WHERE STORNO = ? ORDER BY id LIMIT 1").arg(kind.headerTable),
-                {kodHosszu})
+        .scalar(QStringLiteral("SELECT KOD FROM \"%1\" WHERE STORNO = ? ORDER BY id LIMIT 1").arg(kind.headerTable), {kodHosszu})
         .toString();
 }
 
@@ -139,8 +135,7 @@ platform::Outcome InvoiceStorno::begin(const ReportStatus& status)
     headers_.setValue(QStringLiteral("STORNO"), view_.kod_hosszu);
     headers_.setValue(QStringLiteral("devizakod"), view_.devizakod);
     headers_.setValue(QStringLiteral("arfolyam"), view_.arfolyam);
-    headers_.setValue(QStringLiteral("kod_hosszu"),
-                      InvoiceNumbering::longNumber(num.kod, settings().telephelykod, kind_.code));
+    headers_.setValue(QStringLiteral("kod_hosszu"), InvoiceNumbering::longNumber(num.kod, settings().telephelykod, kind_.code));
     tetelbeolv_storno(kind_, srcKod, today);
     return {};
 }
@@ -202,7 +197,8 @@ platform::Outcome InvoiceStorno::failed(const std::exception& e, qint64 returnTo
 {
     abandon(returnTo);
     return platform::Outcome::failed(QStringLiteral("A sztornó számla mentése nem sikerült, az adatok a mentés előtti "
-                                                    "állapotban maradtak.\r%1").arg(platform::errorText(e)));
+                                                    "állapotban maradtak.\r%1")
+                                         .arg(platform::errorText(e)));
 }
 
 platform::Outcome InvoiceStorno::beginDateChange()

@@ -5,12 +5,15 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Dataset; class FieldReader; }
+namespace db {
+class Dataset;
+class FieldReader;
+} // namespace db
 struct InvoiceKind;
 
 // The values the storno dialog shows, filled by the register before it is shown.
 struct StornoView {
-    QString kod_hosszu;     // the cancelled invoice's long number (a storno's own on a date change)
+    QString kod_hosszu; // the cancelled invoice's long number (a storno's own on a date change)
     QString RENDMOD;
     QString FIZMOD;
     QDate TELJ_DAT;
@@ -19,17 +22,17 @@ struct StornoView {
     QString AVNEV1, AVNEV2, AVCIM, AVIRSZAM, AVVAROS;
     QString devizakod;
     double arfolyam = 1;
-    double netto = 0;       // net and VAT with the sign reversed
+    double netto = 0; // net and VAT with the sign reversed
     double afa = 0;
-    QDate stornoKelte;      // the issue date offered for the storno
+    QDate stornoKelte; // the issue date offered for the storno
 
     // "%9.2N": two decimals, groups of three, at least nine characters.
     static QString amount(double v);
-    QString brutto() const;     // net + VAT, then " [" currency "]"
+    QString brutto() const; // net + VAT, then " [" currency "]"
     bool showForint() const { return arfolyam != 1.0; }
     QString nettoFt() const;
     QString afaFt() const;
-    QString bruttoFt() const;   // then " [HUF]"
+    QString bruttoFt() const; // then " [HUF]"
 };
 
 // Storno of an invoice of one register: a new invoice of the same buyer and the same lines

@@ -3,15 +3,17 @@
 #include <QString>
 #include <QVector>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // Totals of a forint invoice from its lines: net bases per VAT rate, net, VAT and gross,
 // the gross cash-rounded for cash payments when that option is on. Nothing else is rounded.
 class InvoiceTotals {
 public:
-    double SZAMLFT = 0;       // net
-    double AFA_ERTEK = 0;     // VAT
-    double MINDOSSZESEN = 0;  // gross, possibly rounded
+    double SZAMLFT = 0;      // net
+    double AFA_ERTEK = 0;    // VAT
+    double MINDOSSZESEN = 0; // gross, possibly rounded
     double ALAP0 = 0;
     double ALAP5 = 0;
     double ALAP18 = 0;

@@ -9,9 +9,15 @@
 #include <cmath>
 
 namespace {
-const QStringList kBuyerColumns = {QStringLiteral("r_irszam"), QStringLiteral("r_varos"), QStringLiteral("r_kerulet"),
-                                   QStringLiteral("r_cimnev"), QStringLiteral("r_jelleg"), QStringLiteral("r_hazszam"),
-                                   QStringLiteral("r_epulet"), QStringLiteral("r_lepcsohaz"), QStringLiteral("r_szint"),
+const QStringList kBuyerColumns = {QStringLiteral("r_irszam"),
+                                   QStringLiteral("r_varos"),
+                                   QStringLiteral("r_kerulet"),
+                                   QStringLiteral("r_cimnev"),
+                                   QStringLiteral("r_jelleg"),
+                                   QStringLiteral("r_hazszam"),
+                                   QStringLiteral("r_epulet"),
+                                   QStringLiteral("r_lepcsohaz"),
+                                   QStringLiteral("r_szint"),
                                    QStringLiteral("r_ajto")};
 
 // The buyer's code, names, address and tax number into the invoice header.
@@ -25,7 +31,7 @@ void copyBuyer(db::Dataset& header, const db::Record& c)
     header.setValue(QStringLiteral("AVVAROS"), c.value(QStringLiteral("VAROS")));
     header.setValue(QStringLiteral("AVADOSZAM"), c.value(QStringLiteral("ADOSZAM")));
 }
-}
+} // namespace
 
 ItemEntry::ItemEntry(db::Dataset* header, InvoiceEditMode& mode, QObject* parent)
     : QObject(parent), header_(header), mode_(mode), kind_(InvoiceKind::of(*header))
@@ -150,15 +156,14 @@ double ItemEntry::currencyPrice(double forintPrice, double rate)
 void ItemEntry::followRate(double oldRate, double newRate)
 {
     // A storno repeats the cancelled invoice's lines as they were.
-    if (!kind_.foreignCurrency || mode_ == InvoiceEditMode::NewStorno || oldRate == newRate || !(oldRate > 0)
-        || !(newRate > 0))
+    if (!kind_.foreignCurrency || mode_ == InvoiceEditMode::NewStorno || oldRate == newRate || !(oldRate > 0) || !(newRate > 0))
         return;
     auto& database = db::Database::instance();
     for (WorkItem& w : rows) {
         if (w.isBlank())
             continue;
-        const QVector<QVariant> product = database.keptRow(
-            QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ? ORDER BY id LIMIT 1"), {w.CIKKSZAM});
+        const QVector<QVariant> product =
+            database.keptRow(QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ? ORDER BY id LIMIT 1"), {w.CIKKSZAM});
         if (product.isEmpty())
             continue;
         const double forint = product.at(0).toDouble();
@@ -249,8 +254,8 @@ InvoiceTotals ItemEntry::BBTmennyiClick()
     for (WorkItem& w : rows)
         w.KOD = kod;
     // Cash rounding is a forint rule.
-    const InvoiceTotals t = InvoiceTotals::compute(rows, header_->text(QStringLiteral("FIZMOD")),
-                                                   settings().logika4 && !kind_.foreignCurrency);
+    const InvoiceTotals t =
+        InvoiceTotals::compute(rows, header_->text(QStringLiteral("FIZMOD")), settings().logika4 && !kind_.foreignCurrency);
     t.writeTo(*header_);
     return t;
 }
@@ -313,15 +318,11 @@ platform::Outcome ItemEntry::finish()
         for (const QString& col : kBuyerColumns)
             header_->setValue(col, c.value(col));
     }
-    const bool bek = ReportingRules::kotelezo_bekuldeni(header_->text(QStringLiteral("AVKOD")), QString(),
-                                                        header_->date(QStringLiteral("DATUM")),
-                                                        kind_.forintVat(*header_));
+    const bool bek = ReportingRules::kotelezo_bekuldeni(
+        header_->text(QStringLiteral("AVKOD")), QString(), header_->date(QStringLiteral("DATUM")), kind_.forintVat(*header_));
     header_->setValue(QStringLiteral("online_bekuldendo"), bek ? QStringLiteral("Bek.") : QString());
     finished_ = true;
     return o;
 }
 
-void ItemEntry::cancel()
-{
-    mode_ = InvoiceEditMode::Cancelled;
-}
+void ItemEntry::cancel() { mode_ = InvoiceEditMode::Cancelled; }

@@ -22,7 +22,7 @@ public:
 
     QVector<WorkItem> rows;
 
-    void load();          // rows from the work file
+    void load(); // rows from the work file
     // Every close: lines of quantity 0 go, the rest is written back to the work file.
     // When the file cannot be written the edit becomes a cancel and the error goes on.
     void close();

@@ -9,18 +9,36 @@ QVector<db::DbfField> ItemWorkFile::fields(int megysegWidth)
 {
     auto c = [](const char* n, int w) { return db::DbfField{QString::fromLatin1(n), 'C', w, 0}; };
     auto n = [](const char* n) { return db::DbfField{QString::fromLatin1(n), 'N', 18, 4}; };
-    return {c("KOD", 10),     c("NEV", 50),        c("ITJ", 15),        c("RAKKOD", 3),
-            c("AVKOD", 5),    c("GYARTO", 2),      c("SZALLITO", 3),    c("SORSZAM", 5),
-            n("KESZLET"),     n("BESZAR"),         n("EGYSEGAR"),       c("VEVOKOD", 3),
-            n("AFA"),         c("DOLGOZO1", 3),    n("SZAZALEK1"),      c("DOLGOZO2", 3),
-            n("SZAZALEK2"),   c("DOLGOZO3", 3),    n("SZAZALEK3"),
+    return {c("KOD", 10),
+            c("NEV", 50),
+            c("ITJ", 15),
+            c("RAKKOD", 3),
+            c("AVKOD", 5),
+            c("GYARTO", 2),
+            c("SZALLITO", 3),
+            c("SORSZAM", 5),
+            n("KESZLET"),
+            n("BESZAR"),
+            n("EGYSEGAR"),
+            c("VEVOKOD", 3),
+            n("AFA"),
+            c("DOLGOZO1", 3),
+            n("SZAZALEK1"),
+            c("DOLGOZO2", 3),
+            n("SZAZALEK2"),
+            c("DOLGOZO3", 3),
+            n("SZAZALEK3"),
             {QStringLiteral("EGYEDIVEVO"), 'L', 1, 0},
             {QStringLiteral("DATUM"), 'D', 8, 0},
-            c("MEGYSEG", megysegWidth), c("CIKKSZAM", 5),
+            c("MEGYSEG", megysegWidth),
+            c("CIKKSZAM", 5),
             // dBase III has no binary integer; a whole number of 19 digits holds any 64-bit value
             {QStringLiteral("ERTEK"), 'N', 19, 0},
             {QStringLiteral("SZURO"), 'L', 1, 0},
-            n("AFAERTEK"),    c("DEVIZAKOD", 3),   n("ARFOLYAM"),       n("LISTAAR")};
+            n("AFAERTEK"),
+            c("DEVIZAKOD", 3),
+            n("ARFOLYAM"),
+            n("LISTAAR")};
 }
 
 bool ItemWorkFile::holds(double number)

@@ -19,7 +19,7 @@ struct WorkItem {
     QString CIKKSZAM;
 
     bool isBlank() const { return CIKKSZAM.isEmpty(); }
-    double szertek() const { return EGYSEGAR * KESZLET; }   // net value of the line
+    double szertek() const { return EGYSEGAR * KESZLET; } // net value of the line
 };
 
 // The dBase work file "mktetwork.dbf" that holds the items of one invoice while it is
@@ -31,8 +31,8 @@ public:
 
     static QString fileName() { return QStringLiteral("mktetwork.dbf"); }
     static QString stornoFileName() { return QStringLiteral("mktetwork_storno.dbf"); }
-    static QString path(const QString& name = fileName());   // in the working directory
-    static QVector<db::DbfField> fields(int megysegWidth = 20);   // in file order
+    static QString path(const QString& name = fileName());      // in the working directory
+    static QVector<db::DbfField> fields(int megysegWidth = 20); // in file order
     // A quantity or unit price the file's number fields hold.
     static bool holds(double number);
 

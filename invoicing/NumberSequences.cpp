@@ -112,8 +112,7 @@ Outcome writeStartingSerials(const QString& forint, const QString& foreign, cons
     for (int i = 0; i < 2; ++i) {
         if (texts[i].mid(5) == QLatin1String("00000"))
             continue;
-        d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD) VALUES (?)").arg(kKinds[i]->headerTable),
-               {texts[i]});
+        d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD) VALUES (?)").arg(kKinds[i]->headerTable), {texts[i]});
         written << texts[i];
     }
     t.commit();

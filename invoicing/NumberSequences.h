@@ -7,8 +7,8 @@
 namespace sequences {
 
 struct Outcome {
-    QString value;   // the new year, or what was written
-    QString error;   // Hungarian text; empty when it worked
+    QString value; // the new year, or what was written
+    QString error; // Hungarian text; empty when it worked
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -31,9 +31,8 @@ QString now() { return dateTimeText(platform::clock().now()); }
 void record(const QString& key, const QString& assignments, QVariantList params)
 {
     params << key;
-    db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET ") + assignments
-                                      + QStringLiteral(" WHERE szamlaszam = ?"),
-                                  params);
+    db::Database::instance().exec(
+        QStringLiteral("UPDATE nav_online_szamlak SET ") + assignments + QStringLiteral(" WHERE szamlaszam = ?"), params);
 }
 
 void header(const QString& key, const QString& assignments, QVariantList params)
@@ -88,10 +87,10 @@ QString ReportState::describe(State s)
 
 ReportState::State ReportState::ofKey(const QString& key)
 {
-    return parse(db::Database::instance()
-                     .scalar(QStringLiteral("SELECT allapot FROM nav_online_szamlak WHERE szamlaszam = ? ORDER BY id LIMIT 1"),
-                             {key})
-                     .toString());
+    return parse(
+        db::Database::instance()
+            .scalar(QStringLiteral("SELECT allapot FROM nav_online_szamlak WHERE szamlaszam = ? ORDER BY id LIMIT 1"), {key})
+            .toString());
 }
 
 ReportState::State ReportState::of(const InvoiceKind& kind, const QString& kod) { return ofKey(kind.sendKey(kod)); }
@@ -121,8 +120,12 @@ void ReportState::fix(const InvoiceKind& kind, const QString& kod, const Fixed& 
 
 void ReportState::setSent(const QString& key, const QString& serverTime)
 {
-    change(key, State::Sent, QStringLiteral("LEZARVA = 'L', nav_status = ?"), {kHeaderUnknown},
-           QStringLiteral("kuldes_ideje = ?"), {serverTime});
+    change(key,
+           State::Sent,
+           QStringLiteral("LEZARVA = 'L', nav_status = ?"),
+           {kHeaderUnknown},
+           QStringLiteral("kuldes_ideje = ?"),
+           {serverTime});
 }
 
 void ReportState::setClosed(const QString& key)
@@ -138,8 +141,12 @@ void ReportState::setAccepted(const QString& key)
 void ReportState::setDone(const QString& key, bool byHand)
 {
     if (byHand) {
-        change(key, State::Done, QStringLiteral("nav_status = 'Beküldve,OK (mfr)'"), {},
-               QStringLiteral("result_kod = 'Rendben (mfr)'"), {});
+        change(key,
+               State::Done,
+               QStringLiteral("nav_status = 'Beküldve,OK (mfr)'"),
+               {},
+               QStringLiteral("result_kod = 'Rendben (mfr)'"),
+               {});
         return;
     }
     change(key, State::Done, QStringLiteral("LEZARVA = 'L', nav_status = 'Beküldve,OK', siker_bek = ?"), {now()});
@@ -152,6 +159,8 @@ void ReportState::setRejected(const QString& key, const QString& state)
 
 void ReportState::reopen(const QString& key, bool keepHeaderClosed)
 {
-    change(key, State::Open,
-           keepHeaderClosed ? QStringLiteral("nav_status = 'Hibás'") : QStringLiteral("LEZARVA = '', nav_status = 'Hibás'"), {});
+    change(key,
+           State::Open,
+           keepHeaderClosed ? QStringLiteral("nav_status = 'Hibás'") : QStringLiteral("LEZARVA = '', nav_status = 'Hibás'"),
+           {});
 }

@@ -10,12 +10,12 @@ struct InvoiceKind;
 class ReportState {
 public:
     enum class State {
-        Open,      // nothing fixed (no send record, or reopened after a failure before sending)
-        Closed,    // closed, its document fixed and stored; nothing has left yet
-        Sent,      // the submission left and nobody knows yet whether the authority has it
-        Accepted,  // the authority took the submission (transaction id); its processing is followed
-        Done,      // processed ("Rendben"), or marked done by hand
-        Rejected,  // the authority's processing refused it: reopened for correction
+        Open,     // nothing fixed (no send record, or reopened after a failure before sending)
+        Closed,   // closed, its document fixed and stored; nothing has left yet
+        Sent,     // the submission left and nobody knows yet whether the authority has it
+        Accepted, // the authority took the submission (transaction id); its processing is followed
+        Done,     // processed ("Rendben"), or marked done by hand
+        Rejected, // the authority's processing refused it: reopened for correction
     };
 
     static State parse(const QString& stored);
@@ -35,7 +35,7 @@ public:
         QString document;
         QString crc;
         QString requestId;
-        QString closedAt;   // as the send record shows times
+        QString closedAt; // as the send record shows times
     };
     // One transaction: the header closed ("L", "Nyomtatható", closing time, "Helyes") and the
     // send record closed with the document and the request id.
@@ -52,5 +52,5 @@ public:
     // invoice that was closed before its voluntary report stays closed (it may be printed).
     static void reopen(const QString& key, bool keepHeaderClosed = false);
 
-    static const QString kHeaderUnknown;   // "Ellenőrzés alatt"
+    static const QString kHeaderUnknown; // "Ellenőrzés alatt"
 };

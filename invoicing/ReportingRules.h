@@ -3,7 +3,9 @@
 #include <QDate>
 #include <QString>
 
-namespace db { class FieldReader; }
+namespace db {
+class FieldReader;
+}
 
 // The reporting test of one invoice and the buyer-address warning, as the item entry uses them.
 class ReportingRules {

@@ -9,7 +9,6 @@ namespace turnover {
 
 namespace {
 
-
 // The date of a foreign-currency item is a text "yyyy.mm.dd"; older rows may hold ISO text.
 const QString kDevDate = QStringLiteral("replace(substr(t.DATUM, 1, 10), '-', '.')");
 const QString kDevIso = QStringLiteral("replace(substr(t.DATUM, 1, 10), '.', '-')");
@@ -17,14 +16,15 @@ const QString kDevIso = QStringLiteral("replace(substr(t.DATUM, 1, 10), '.', '-'
 QString devDateValid() { return QStringLiteral("date(%1, '+0 days') IS %1").arg(kDevIso); }
 
 struct Period {
-    QString isoFrom, isoAfter;   // forint items: ISO dates, the day after the closing date
-    QString from, to;            // foreign-currency items: "yyyy.mm.dd" texts
+    QString isoFrom, isoAfter; // forint items: ISO dates, the day after the closing date
+    QString from, to;          // foreign-currency items: "yyyy.mm.dd" texts
 };
 
 Period periodOf(const Filter& f)
 {
     return {f.range.from.toString(QStringLiteral("yyyy-MM-dd")),
-            f.range.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")), period::dateText(f.range.from),
+            f.range.to.addDays(1).toString(QStringLiteral("yyyy-MM-dd")),
+            period::dateText(f.range.from),
             period::dateText(f.range.to)};
 }
 
@@ -37,24 +37,20 @@ QString sums(const QString& codeColumn, QVariantList& params, const Period& p)
     params << p.isoFrom << p.isoAfter << p.from << p.to;
     const InvoiceKind& forint = InvoiceKind::forint();
     const InvoiceKind& foreign = InvoiceKind::foreign();
-    return QStringLiteral(
-               "f AS (SELECT %1 AS code, SUM(KESZLET) AS qty, SUM(KESZLET * EGYSEGAR) AS net, "
-               "SUM(KESZLET * EGYSEGAR * (1 + AFA / 100.0)) AS gross "
-               "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND %1 <> '' GROUP BY %1), "
-               "d AS (SELECT t.%1 AS code, SUM(t.KESZLET) AS qty, SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET) AS net, "
-               "SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0)) AS gross "
-               "FROM %5 t JOIN %6 h ON h.KOD = t.KOD "
-               "WHERE %2 BETWEEN ? AND ? AND %3 AND t.%1 <> '' GROUP BY t.%1)")
+    return QStringLiteral("f AS (SELECT %1 AS code, SUM(KESZLET) AS qty, SUM(KESZLET * EGYSEGAR) AS net, "
+                          "SUM(KESZLET * EGYSEGAR * (1 + AFA / 100.0)) AS gross "
+                          "FROM %4 WHERE DATUM >= ? AND DATUM < ? AND %1 <> '' GROUP BY %1), "
+                          "d AS (SELECT t.%1 AS code, SUM(t.KESZLET) AS qty, SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET) AS net, "
+                          "SUM(h.ARFOLYAM * t.EGYSEGAR * t.KESZLET * (1 + t.AFA / 100.0)) AS gross "
+                          "FROM %5 t JOIN %6 h ON h.KOD = t.KOD "
+                          "WHERE %2 BETWEEN ? AND ? AND %3 AND t.%1 <> '' GROUP BY t.%1)")
         .arg(codeColumn, kDevDate, devDateValid(), forint.itemTable, foreign.itemTable, foreign.headerTable);
 }
 
 // A sum of the register row: its forint and foreign-currency parts, 0 when it has none.
 // (The register is read whole in one pass and sorted by name: walking its name index
 // would look every row up on its own.)
-QString both(const char* column)
-{
-    return QStringLiteral("COALESCE(f.%1, 0) + COALESCE(d.%1, 0)").arg(QLatin1String(column));
-}
+QString both(const char* column) { return QStringLiteral("COALESCE(f.%1, 0) + COALESCE(d.%1, 0)").arg(QLatin1String(column)); }
 
 } // namespace
 
@@ -101,18 +97,16 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
     report::Report r;
     r.load(kind == Kind::Customers ? QStringLiteral(":/forms/Tfvevok_forgalma.lrf")
                                    : QStringLiteral(":/forms/Tftermekek_forgalma.lrf"));
-    periodreports::fillHeader(r, filter.fromText, filter.toText, QStringLiteral("RLreportlabsor"),
-                              QStringLiteral("Készült: "));
+    periodreports::fillHeader(r, filter.fromText, filter.toText, QStringLiteral("RLreportlabsor"), QStringLiteral("Készült: "));
 
     const Query q = rowsQuery(kind, filter);
     const Skipped skipped = skippedItems(filter);
     report::ReportObject* header = r.findObject(QStringLiteral("RLfej_nelkul"));
-    header->setText(QStringLiteral("Számlafej nélküli devizás tételek, a forgalomban nem szerepelnek: %1 db")
-                        .arg(skipped.withoutHeader));
+    header->setText(
+        QStringLiteral("Számlafej nélküli devizás tételek, a forgalomban nem szerepelnek: %1 db").arg(skipped.withoutHeader));
     header->setVisible(skipped.withoutHeader > 0);
     report::ReportObject* date = r.findObject(QStringLiteral("RLhibas_datum"));
-    date->setText(QStringLiteral("Hibás dátumú devizás tételek, a forgalomban nem szerepelnek: %1 db")
-                      .arg(skipped.badDate));
+    date->setText(QStringLiteral("Hibás dátumú devizás tételek, a forgalomban nem szerepelnek: %1 db").arg(skipped.badDate));
     date->setVisible(skipped.badDate > 0);
 
     report::QueryRowSource rows(q.sql, q.params);

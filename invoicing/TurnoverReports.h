@@ -14,14 +14,14 @@ enum class Kind { Customers, Products };
 
 struct Filter {
     period::Range range;
-    QString fromText;   // as the period dialog shows them, for the period line
+    QString fromText; // as the period dialog shows them, for the period line
     QString toText;
 };
 
 // Foreign-currency items of the period that no sum could take.
 struct Skipped {
-    int withoutHeader = 0;   // their invoice header is missing: no rate
-    int badDate = 0;         // their date text is not a date
+    int withoutHeader = 0; // their invoice header is missing: no rate
+    int badDate = 0;       // their date text is not a date
 };
 
 struct Query {

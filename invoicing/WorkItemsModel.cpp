@@ -14,8 +14,8 @@ QVariant WorkItemsModel::headerData(int section, Qt::Orientation o, int role) co
         return QAbstractTableModel::headerData(section, o, role);
     if (titles_.contains(section))
         return titles_.value(section);
-    static const char* titles[] = {"Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR",
-                                   "Eladott.me.", "M.e.", "Eladási ár", "Nettó értéke"};
+    static const char* titles[] = {
+        "Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR", "Eladott.me.", "M.e.", "Eladási ár", "Nettó értéke"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
@@ -25,7 +25,12 @@ Qt::ItemFlags WorkItemsModel::flags(const QModelIndex& index) const
     if (readOnly_)
         return f;
     switch (index.column()) {
-    case Nev: case Afa: case Teaor: case Mennyiseg: case Megyseg: case Ar:
+    case Nev:
+    case Afa:
+    case Teaor:
+    case Mennyiseg:
+    case Megyseg:
+    case Ar:
         return f | Qt::ItemIsEditable;
     default:
         return f;
@@ -39,7 +44,11 @@ QVariant WorkItemsModel::data(const QModelIndex& index, int role) const
     const WorkItem& w = (*rows_)[index.row()];
     if (role == Qt::TextAlignmentRole) {
         switch (index.column()) {
-        case Ssz: case Afa: case Mennyiseg: case Ar: case Ertek:
+        case Ssz:
+        case Afa:
+        case Mennyiseg:
+        case Ar:
+        case Ertek:
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         default:
             return {};
@@ -49,25 +58,35 @@ QVariant WorkItemsModel::data(const QModelIndex& index, int role) const
         return {};
     const bool edit = role == Qt::EditRole;
     switch (index.column()) {
-    case Ssz: return index.row();
-    case Cikk: return w.CIKKSZAM;
-    case Nev: return w.NEV;
-    case Afa: return w.isBlank() && w.AFA == 0 && !edit ? QVariant(QString()) : QVariant(numbertext::plain(w.AFA));
-    case Afa0: return QString();
-    case Ugrato: return QStringLiteral(">");
-    case Teaor: return w.ITJ;
+    case Ssz:
+        return index.row();
+    case Cikk:
+        return w.CIKKSZAM;
+    case Nev:
+        return w.NEV;
+    case Afa:
+        return w.isBlank() && w.AFA == 0 && !edit ? QVariant(QString()) : QVariant(numbertext::plain(w.AFA));
+    case Afa0:
+        return QString();
+    case Ugrato:
+        return QStringLiteral(">");
+    case Teaor:
+        return w.ITJ;
     case Mennyiseg:
         // The editor starts from every decimal the quantity has, so that Enter alone changes nothing.
         if (w.isBlank() && w.KESZLET == 0 && !edit)
             return QString();
         return edit ? numbertext::plain(w.KESZLET) : numbertext::quantity(w.KESZLET);
-    case Megyseg: return w.MEGYSEG;
+    case Megyseg:
+        return w.MEGYSEG;
     case Ar:
         if (w.isBlank() && w.EGYSEGAR == 0 && !edit)
             return QString();
         return edit ? numbertext::amountForEdit(w.EGYSEGAR) : numbertext::amount(w.EGYSEGAR);
-    case Ertek: return w.isBlank() && w.szertek() == 0 ? QVariant(QString()) : QVariant(numbertext::amount(w.szertek()));
-    default: return {};
+    case Ertek:
+        return w.isBlank() && w.szertek() == 0 ? QVariant(QString()) : QVariant(numbertext::amount(w.szertek()));
+    default:
+        return {};
     }
 }
 
@@ -98,9 +117,15 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     }
     switch (index.column()) {
-    case Nev: w.NEV = text; break;
-    case Teaor: w.ITJ = text; break;
-    case Megyseg: w.MEGYSEG = text; break;
+    case Nev:
+        w.NEV = text;
+        break;
+    case Teaor:
+        w.ITJ = text;
+        break;
+    case Megyseg:
+        w.MEGYSEG = text;
+        break;
     case Afa:
         if (!parseNumber(text, &n))
             return false;

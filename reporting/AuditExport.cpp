@@ -44,10 +44,7 @@ QString general(double v)
 QString dtc(const QVariant& stored) { return SzamlaXml::dtc(db::parseDate(stored)); }
 
 // A date text of the program ("2020.07.01") as an XML date ("2020-07-01").
-QString dtcText(const QString& t)
-{
-    return t.mid(0, 4) + QLatin1Char('-') + t.mid(5, 2) + QLatin1Char('-') + t.mid(8, 2);
-}
+QString dtcText(const QString& t) { return t.mid(0, 4) + QLatin1Char('-') + t.mid(5, 2) + QLatin1Char('-') + t.mid(8, 2); }
 
 void writeAddress(XmlFileWriter& w, const Address& a)
 {
@@ -58,11 +55,8 @@ void writeAddress(XmlFileWriter& w, const Address& a)
         w.element(QLatin1StringView("kerulet"), a.kerulet);
     w.element(QLatin1StringView("kozterulet_neve"), a.cimnev);
     w.element(QLatin1StringView("kozterulet_jellege"), a.jelleg);
-    const std::array<std::pair<const char*, const QString*>, 5> optional{{{"hazszam", &a.hazszam},
-                                                                         {"epulet", &a.epulet},
-                                                                         {"lepcsohaz", &a.lepcsohaz},
-                                                                         {"szint", &a.szint},
-                                                                         {"ajto", &a.ajto}}};
+    const std::array<std::pair<const char*, const QString*>, 5> optional{
+        {{"hazszam", &a.hazszam}, {"epulet", &a.epulet}, {"lepcsohaz", &a.lepcsohaz}, {"szint", &a.szint}, {"ajto", &a.ajto}}};
     for (const auto& [name, value] : optional)
         if (!value->isEmpty())
             w.element(QLatin1StringView(name), *value);
@@ -72,8 +66,8 @@ void writeAddress(XmlFileWriter& w, const Address& a)
 Address addressOf(const QSqlQuery& q, int first)
 {
     Address a;
-    QString* parts[] = {&a.irszam, &a.varos, &a.kerulet, &a.cimnev, &a.jelleg,
-                        &a.hazszam, &a.epulet, &a.lepcsohaz, &a.szint, &a.ajto};
+    QString* parts[] = {
+        &a.irszam, &a.varos, &a.kerulet, &a.cimnev, &a.jelleg, &a.hazszam, &a.epulet, &a.lepcsohaz, &a.szint, &a.ajto};
     for (int i = 0; i < 10; ++i)
         *parts[i] = text(q, first + i);
     return a;
@@ -121,12 +115,25 @@ Issuer readIssuer()
 
 // Columns of the header query, in this order.
 enum Head {
-    hKOD, hKodHosszu, hSTORNO, hDATUM, hTELJ_DAT, hFIZ_HAT, hFIZMOD, hARFOLYAM, hAVKOD, hAVNEV1, hAVNEV2,
-    hAVADOSZAM, hAVIRSZAM, hAVVAROS, hKerulet // then the other eight address parts
+    hKOD,
+    hKodHosszu,
+    hSTORNO,
+    hDATUM,
+    hTELJ_DAT,
+    hFIZ_HAT,
+    hFIZMOD,
+    hARFOLYAM,
+    hAVKOD,
+    hAVNEV1,
+    hAVNEV2,
+    hAVADOSZAM,
+    hAVIRSZAM,
+    hAVVAROS,
+    hKerulet // then the other eight address parts
 };
-const QString kHeadColumns = QStringLiteral(
-    "KOD, kod_hosszu, STORNO, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD, ARFOLYAM, AVKOD, AVNEV1, AVNEV2, AVADOSZAM,"
-    " AVIRSZAM, AVVAROS, r_kerulet, r_cimnev, r_jelleg, r_hazszam, r_epulet, r_lepcsohaz, r_szint, r_ajto");
+const QString kHeadColumns =
+    QStringLiteral("KOD, kod_hosszu, STORNO, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD, ARFOLYAM, AVKOD, AVNEV1, AVNEV2, AVADOSZAM,"
+                   " AVIRSZAM, AVVAROS, r_kerulet, r_cimnev, r_jelleg, r_hazszam, r_epulet, r_lepcsohaz, r_szint, r_ajto");
 
 // The buyer as the invoice was issued: the header's own copy of the customer. Only a header
 // that holds no buyer at all (rows written by hand or by an older program) takes the
@@ -134,8 +141,8 @@ const QString kHeadColumns = QStringLiteral(
 class Buyers {
 public:
     Buyers()
-        : exact_(prepared(QStringLiteral("SELECT %1 FROM ugyfelek WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1")
-                              .arg(kColumns))),
+        : exact_(
+            prepared(QStringLiteral("SELECT %1 FROM ugyfelek WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(kColumns))),
           prefix_(prepared(QStringLiteral("SELECT %1 FROM ugyfelek WHERE substr(KOD, 1, ?) = ? COLLATE NOCASE"
                                           " ORDER BY id LIMIT 1")
                                .arg(kColumns)))
@@ -169,9 +176,9 @@ public:
     }
 
 private:
-    static inline const QString kColumns = QStringLiteral(
-        "ADOSZAM, NEV1, NEV2, IRSZAM, VAROS, r_kerulet, r_cimnev, r_jelleg, r_hazszam, r_epulet, r_lepcsohaz,"
-        " r_szint, r_ajto");
+    static inline const QString kColumns =
+        QStringLiteral("ADOSZAM, NEV1, NEV2, IRSZAM, VAROS, r_kerulet, r_cimnev, r_jelleg, r_hazszam, r_epulet, r_lepcsohaz,"
+                       " r_szint, r_ajto");
     QSqlQuery exact_;
     QSqlQuery prefix_;
 };
@@ -253,11 +260,10 @@ void writeSummary(XmlFileWriter& w, const Sums& s)
 void writeFileHead(XmlFileWriter& w, const Options& o, int total, const QString& from, const QVariantList& params)
 {
     auto& d = db::Database::instance();
-    QSqlQuery first = d.exec(QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id LIMIT 1"),
-                             params);
+    QSqlQuery first = d.exec(QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id LIMIT 1"), params);
     db::nextRow(first);
-    QSqlQuery last = d.exec(
-        QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id DESC LIMIT 1"), params);
+    QSqlQuery last =
+        d.exec(QStringLiteral("SELECT DATUM, kod_hosszu") + from + QStringLiteral(" ORDER BY id DESC LIMIT 1"), params);
     db::nextRow(last);
     w.line(QLatin1StringView("<?xml version=\"1.0\" encoding=\"utf-8\" ?>"));
     w.line(QLatin1StringView("<szamlak xmlns=\"http://schemas.nav.gov.hu/2013/szamla\""
@@ -380,8 +386,7 @@ Outcome run(const Options& o, const Progress& progress)
     QSqlQuery heads = prepared(QStringLiteral("SELECT ") + kHeadColumns + from + QStringLiteral(" ORDER BY id"));
     exportqueries::run(heads, params);
     QSqlQuery items = prepared(
-        QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id")
-            .arg(o.tables.items));
+        QStringLiteral("SELECT NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA FROM \"%1\" WHERE KOD = ? ORDER BY id").arg(o.tables.items));
     Buyers buyers;
     const bool fordAdo = o.kindCode == QLatin1String("FAD");
     int done = 0;

@@ -26,21 +26,21 @@ struct Options {
     QString kindCode = QStringLiteral("BSZ");
     Tables tables{QStringLiteral("mszkifej"), QStringLiteral("mktet")};
     Range range = Range::Datum;
-    QString from;          // date texts "2020.07.01" or invoice numbers, bounds included
+    QString from; // date texts "2020.07.01" or invoice numbers, bounds included
     QString to;
-    QString exportDate;    // date text of the day the window was opened
+    QString exportDate; // date text of the day the window was opened
     bool kisadozo = false;
     bool vallalkozo = false;
     QString nyilv_szam;
-    QString path;          // the file to write
+    QString path; // the file to write
 };
 
 // Invoices done so far and their number, after each invoice.
 using Progress = std::function<void(int done, int count)>;
 
 struct Outcome {
-    int count = 0;        // invoices written; 0: nothing matched and no file was written
-    QString message;      // what the user is told
+    int count = 0;   // invoices written; 0: nothing matched and no file was written
+    QString message; // what the user is told
 };
 
 // The number of invoices the options select (seed headers never count).
@@ -48,7 +48,7 @@ int count(const Options& options);
 // Writes the file. Throws ExportError (file) or db::DbError (a table the database lacks).
 Outcome run(const Options& options, const Progress& progress = {});
 
-QString doneText();      // "Az export file elkészült."
-QString noneText();      // no invoice in the range
+QString doneText(); // "Az export file elkészült."
+QString noneText(); // no invoice in the range
 
 } // namespace auditexport

@@ -4,10 +4,7 @@
 
 DeclarantRows::DeclarantRows(QString table) : table_(std::move(table)) {}
 
-int DeclarantRows::column(const QString& field) const
-{
-    return db::Database::instance().columns(table_).indexOf(field);
-}
+int DeclarantRows::column(const QString& field) const { return db::Database::instance().columns(table_).indexOf(field); }
 
 void DeclarantRows::load()
 {
@@ -99,8 +96,7 @@ void DeclarantRows::save()
     auto& d = db::Database::instance();
     db::Transaction tx;
     if (r.rowid < 0) {
-        d.exec(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table_, names.join(u','), marks.join(u',')),
-               params);
+        d.exec(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table_, names.join(u','), marks.join(u',')), params);
         r.rowid = d.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     } else {
         QStringList sets;

@@ -112,8 +112,9 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     qint64 uploaded = 0;
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop,
-                     [&uploaded](qint64 sent, qint64) { uploaded = qMax(uploaded, sent); });
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&uploaded](qint64 sent, qint64) {
+        uploaded = qMax(uploaded, sent);
+    });
     timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -35,5 +35,5 @@ public:
     static Reply post(const QUrl& url, const QByteArray& body, int timeoutMs = defaultTimeoutMs());
 
     static int defaultTimeoutMs();
-    static void setDefaultTimeoutMs(int ms);   // tests shorten it
+    static void setDefaultTimeoutMs(int ms); // tests shorten it
 };

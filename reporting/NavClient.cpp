@@ -27,10 +27,7 @@ QString codeText(const QString& code)
 
 } // namespace
 
-bool NavReply::outcomeUnknown() const
-{
-    return kind == Kind::NoAnswer || kind == Kind::NotXml;
-}
+bool NavReply::outcomeUnknown() const { return kind == Kind::NoAnswer || kind == Kind::NotXml; }
 
 QString NavReply::text() const
 {
@@ -163,7 +160,6 @@ NavReply NavClient::read(const HttpTransport::Reply& r, const QString& expectedR
 
 NavReply NavClient::exchange(const QString& operation, const QByteArray& request, const QString& expectedRoot)
 {
-    const HttpTransport::Reply r =
-        HttpTransport::post(HttpTransport::operationUrl(settings().teszt_uzemmod, operation), request);
+    const HttpTransport::Reply r = HttpTransport::post(HttpTransport::operationUrl(settings().teszt_uzemmod, operation), request);
     return read(r, expectedRoot);
 }

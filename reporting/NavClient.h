@@ -5,15 +5,15 @@
 // What one exchange with the authority came to. Every failure carries one Hungarian text.
 struct NavReply {
     enum class Kind {
-        Ok,          // the expected reply, funcCode OK
-        Refused,     // the authority answered with an error (funcCode, errorCode, message)
-        NotXml,      // an answer that is not the expected XML (HTML, empty, truncated, another document)
-        NoAnswer,    // the request left, no answer came (time-out, connection dropped)
-        NotSent,     // the request never reached the service (no connection, TLS, address)
+        Ok,       // the expected reply, funcCode OK
+        Refused,  // the authority answered with an error (funcCode, errorCode, message)
+        NotXml,   // an answer that is not the expected XML (HTML, empty, truncated, another document)
+        NoAnswer, // the request left, no answer came (time-out, connection dropped)
+        NotSent,  // the request never reached the service (no connection, TLS, address)
     };
     Kind kind = Kind::NotSent;
     int httpStatus = 0;
-    QString body;          // as it came
+    QString body; // as it came
     QString funcCode, errorCode, message;
     QString transportError;
 
@@ -34,7 +34,11 @@ public:
     static NavReply read(const HttpTransport::Reply& r, const QString& expectedRoot);
 
     // The send state a status reply names (empty when none) and the message it goes with.
-    struct StatusReading { QString state; bool messageChanges = false; QString message; };
+    struct StatusReading {
+        QString state;
+        bool messageChanges = false;
+        QString message;
+    };
     static StatusReading readStatusReply(const QString& reply);
     // Text of the reply's first <message> element, entities decoded; empty when there is none.
     static QString firstMessage(const QString& reply);

@@ -23,8 +23,7 @@ bool isSha512Hex(const QString& s)
     return re.match(s).hasMatch();
 }
 
-QString requestSignature(const QString& requestId, const QString& shortTimestamp, const QString& signKey,
-                         const QString& extra)
+QString requestSignature(const QString& requestId, const QString& shortTimestamp, const QString& signKey, const QString& extra)
 {
     return sha3_512Hex((requestId + shortTimestamp + signKey + extra).toUtf8());
 }

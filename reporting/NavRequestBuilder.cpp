@@ -147,10 +147,7 @@ NavRequest NavRequestBuilder::build(const QString& templateName, const QString& 
     return r;
 }
 
-NavRequest NavRequestBuilder::tokenExchange() const
-{
-    return build(QStringLiteral("tokenexchange.xml"), QStringLiteral("RA"));
-}
+NavRequest NavRequestBuilder::tokenExchange() const { return build(QStringLiteral("tokenexchange.xml"), QStringLiteral("RA")); }
 
 NavRequest NavRequestBuilder::manageInvoice(const QString& letter, const QString& base64, const QString& token) const
 {
@@ -165,7 +162,7 @@ NavRequest NavRequestBuilder::manageInvoice(const QString& letter, const QString
     setText(doc, child(op, 1), operationCode(letter));
     setText(doc, child(op, 2), base64);
     if (!op.isNull())
-        ops.appendChild(op);   // moves it to the end; already there in our template
+        ops.appendChild(op); // moves it to the end; already there in our template
     return r;
 }
 

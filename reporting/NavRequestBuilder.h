@@ -29,9 +29,9 @@ struct NavCredentials {
 struct NavRequest {
     QDomDocument doc;
     QString requestId;
-    QString longTimestamp;    // 2020-07-01T08:05:03.000Z
-    QString shortTimestamp;   // 20200701080503
-    QString signatureInput;   // as signed, the signature key masked
+    QString longTimestamp;  // 2020-07-01T08:05:03.000Z
+    QString shortTimestamp; // 20200701080503
+    QString signatureInput; // as signed, the signature key masked
     QString signature;
 
     QByteArray bytes() const { return doc.toByteArray(2); }
@@ -49,7 +49,7 @@ public:
     explicit NavRequestBuilder(NavCredentials credentials = {});
 
     NavCredentials credentials;
-    RequestIds requestIds;   // unset: the prefix and the last seven digits of the timestamp
+    RequestIds requestIds; // unset: the prefix and the last seven digits of the timestamp
     // Taken by the next request instead of a new id (an id reserved beforehand), then cleared.
     mutable QString reservedRequestId;
 

@@ -21,9 +21,9 @@ namespace {
 using Kind = ReportOutcome::Kind;
 using State = ReportState::State;
 
-const QString kUnknownText = QStringLiteral(
-    "A számla beküldésének eredménye nem ismert. A számla lezárva marad (Ellenőrzés alatt); a program a NAV-nál "
-    "ellenőrzi, megkapta-e, és csak akkor küldi be újra, ha nem (lezárás, státusz lekérdezés, ütemező).");
+const QString kUnknownText =
+    QStringLiteral("A számla beküldésének eredménye nem ismert. A számla lezárva marad (Ellenőrzés alatt); a program a NAV-nál "
+                   "ellenőrzi, megkapta-e, és csak akkor küldi be újra, ha nem (lezárás, státusz lekérdezés, ütemező).");
 
 // Hides the busy window however the report ends.
 class BusyGuard {
@@ -107,13 +107,15 @@ public:
             if (foreground)
                 return fixAndSend();
             if (trigger_ == ReportTrigger::Diagnostics)
-                return outcome(kindOf(state), QStringLiteral("A számla nincs lezárva: nyitott számla nem küldhető be. "
-                                                             "Előbb le kell zárni."));
+                return outcome(kindOf(state),
+                               QStringLiteral("A számla nincs lezárva: nyitott számla nem küldhető be. "
+                                              "Előbb le kell zárni."));
             if (trigger_ == ReportTrigger::Status && state == State::Rejected)
                 return outcome(Kind::Rejected, rejection());
             if (trigger_ == ReportTrigger::Status)
-                return outcome(Kind::NotReported, QStringLiteral("A számla nincs beküldve: nyitott, javítható, és "
-                                                                 "lezáráskor küldi be a program."));
+                return outcome(Kind::NotReported,
+                               QStringLiteral("A számla nincs beküldve: nyitott, javítható, és "
+                                              "lezáráskor küldi be a program."));
             return outcome(kindOf(state));
         case State::Closed:
             return sendStored(false);
@@ -150,8 +152,9 @@ private:
 
     ReportOutcome refusedByDiagnostics(State state) const
     {
-        return outcome(kindOf(state), QStringLiteral("A számla nem küldhető be újra: az adóhatósági beküldése %1.")
-                                          .arg(ReportState::describe(state)));
+        return outcome(
+            kindOf(state),
+            QStringLiteral("A számla nem küldhető be újra: az adóhatósági beküldése %1.").arg(ReportState::describe(state)));
     }
 
     // An open invoice: its document is checked, then the invoice is closed and the document
@@ -174,8 +177,10 @@ private:
         const QString requestId = s_.store.newRequestId(NavRequestBuilder::requestIdPrefix(QStringLiteral("ID")),
                                                         NavRequestBuilder::shortTimestamp(now),
                                                         NavSession::operationOf(QStringLiteral("ID")));
-        ReportState::fix(kind_, kod_, {QString(d.base64).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), d.crc,
-                                      requestId, NavSend::NowStringbe()});
+        ReportState::fix(
+            kind_,
+            kod_,
+            {QString(d.base64).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), d.crc, requestId, NavSend::NowStringbe()});
         fixedNow_ = true;
         return sendStored(true);
     }
@@ -186,14 +191,17 @@ private:
     {
         if (fixedNow_) {
             ReportState::reopen(key_, trigger_ == ReportTrigger::Voluntary && wasClosed_);
-            return outcome(Kind::Reopened, why + QStringLiteral("\r\rA számla nem került beküldésre: ")
-                                               + (trigger_ == ReportTrigger::Voluntary && wasClosed_
-                                                      ? QStringLiteral("a beküldés később megismételhető.")
-                                                      : QStringLiteral("nyitva maradt, javítható, és újra lezárható.")));
+            return outcome(Kind::Reopened,
+                           why + QStringLiteral("\r\rA számla nem került beküldésre: ")
+                               + (trigger_ == ReportTrigger::Voluntary && wasClosed_
+                                      ? QStringLiteral("a beküldés később megismételhető.")
+                                      : QStringLiteral("nyitva maradt, javítható, és újra lezárható.")));
         }
         ReportState::setClosed(key_);
-        return outcome(Kind::Waiting, why + QStringLiteral("\r\rA számla lezárva marad; a beküldést a program később "
-                                                         "megismétli (lezárás, státusz lekérdezés, ütemező)."));
+        return outcome(Kind::Waiting,
+                       why
+                           + QStringLiteral("\r\rA számla lezárva marad; a beküldést a program később "
+                                            "megismétli (lezárás, státusz lekérdezés, ütemező)."));
     }
 
     // The closed invoice's fixed document goes to the authority.
@@ -288,9 +296,10 @@ private:
             return follow(false);
         }
         if (!f.covered)
-            return outcome(Kind::Unknown, QStringLiteral("A NAV még nem tudja megmondani, megkapta-e a számlát: a "
-                                                         "program később újra megkérdezi.\r\r")
-                                              + kUnknownText);
+            return outcome(Kind::Unknown,
+                           QStringLiteral("A NAV még nem tudja megmondani, megkapta-e a számlát: a "
+                                          "program később újra megkérdezi.\r\r")
+                               + kUnknownText);
         s_.store.resolveSubmissions(key_, false);
         ReportState::setClosed(key_);
         return sendStored(false);
@@ -411,9 +420,8 @@ int NavSend::pendingCount(db::Dataset& t)
 
 QString NavSend::pendingWarning(int count)
 {
-    return QStringLiteral("A program talált olyan nagy értékű számlát (") + QString::number(count)
-        + QStringLiteral(" Db.)") + QLatin1Char('\r')
-        + QStringLiteral("melynek beküldése kötelező az adóhatóság számára, és még nem fejeződött be.")
+    return QStringLiteral("A program talált olyan nagy értékű számlát (") + QString::number(count) + QStringLiteral(" Db.)")
+        + QLatin1Char('\r') + QStringLiteral("melynek beküldése kötelező az adóhatóság számára, és még nem fejeződött be.")
         + QLatin1Char('\r') + QLatin1Char('\r')
         + QStringLiteral("Indítsa el a feladatütemező pontot és biztosítson időt hogy az automata") + QLatin1Char('\r')
         + QStringLiteral("modul befejezhesse a beküldést.");

@@ -3,7 +3,10 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Record; class Dataset; }
+namespace db {
+class Record;
+class Dataset;
+} // namespace db
 
 // Carries one invoice's report to the tax authority as far as its reporting state allows,
 // the short status text of a send record, and the count behind the pending-report warning.

@@ -28,8 +28,7 @@ void makeDir(const QString& path)
 QString nowText()
 {
     const QDateTime t = platform::clock().now();
-    return t.date().toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(". ")
-        + t.time().toString(QStringLiteral("H:mm:ss"));
+    return t.date().toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(". ") + t.time().toString(QStringLiteral("H:mm:ss"));
 }
 
 // A refusal of the request id means an earlier copy of this very request reached the
@@ -52,8 +51,12 @@ NavSession::NavSession(db::Dataset& records) : store(records), builder(NavCreden
 QString NavSession::operationOf(const QString& prefix)
 {
     static const std::pair<const char*, const char*> operations[] = {
-        {"RA", "tokenExchange"},        {"ID", "manageInvoice"}, {"SQ", "queryTransactionStatus"},
-        {"IC", "queryInvoiceCheck"},    {"QT", "queryTaxpayer"}, {"RD", "tokenExchange"},
+        {"RA", "tokenExchange"},
+        {"ID", "manageInvoice"},
+        {"SQ", "queryTransactionStatus"},
+        {"IC", "queryInvoiceCheck"},
+        {"QT", "queryTaxpayer"},
+        {"RD", "tokenExchange"},
         {"TL", "queryTransactionList"},
     };
     for (const auto& [letters, operation] : operations)
@@ -114,8 +117,7 @@ NavSession::TokenStep NavSession::exchangeToken()
     t.request = builder.tokenExchange();
     store.write({{"timestamp", t.request.longTimestamp}, {"requestid", t.request.requestId}});
     writeFile(QStringLiteral("tokenexchange.xml"), t.request.bytes());
-    t.reply = NavClient::exchange(QStringLiteral("tokenExchange"), t.request.bytes(),
-                                  QStringLiteral("TokenExchangeResponse"));
+    t.reply = NavClient::exchange(QStringLiteral("tokenExchange"), t.request.bytes(), QStringLiteral("TokenExchangeResponse"));
     if (!t.reply.body.isEmpty())
         storeReply(QStringLiteral("handshake.xml"), t.reply);
     if (t.reply.ok()) {
@@ -123,8 +125,11 @@ NavSession::TokenStep NavSession::exchangeToken()
         t.encoded = NavClient::elementText(t.reply.body, QStringLiteral("encodedExchangeToken"));
         t.from = NavClient::elementText(t.reply.body, QStringLiteral("tokenValidityFrom"));
         t.to = NavClient::elementText(t.reply.body, QStringLiteral("tokenValidityTo"));
-        t.serverTime = QDateTime::fromString(NavClient::elementText(t.reply.body, QStringLiteral("timestamp")), Qt::ISODateWithMs);
-        store.write({{"live_connect_start", t.from}, {"live_connect_end", t.to}, {"tokenexchange", t.encoded},
+        t.serverTime =
+            QDateTime::fromString(NavClient::elementText(t.reply.body, QStringLiteral("timestamp")), Qt::ISODateWithMs);
+        store.write({{"live_connect_start", t.from},
+                     {"live_connect_end", t.to},
+                     {"tokenexchange", t.encoded},
                      {"requestid", t.request.requestId}});
         return t;
     }
@@ -143,9 +148,8 @@ NavSession::Decrypted NavSession::decryptToken(const QString& encoded, const QSt
     if (data)
         token = NavCrypto::decryptToken(*data, key);
     if (!token) {
-        d.error = key.size() != 16
-            ? QStringLiteral("A cserekulcs hossza nem 16 karakter, a csere token nem fejthető vissza.")
-            : QStringLiteral("A NAV csere tokenje hibás vagy túl rövid, nem fejthető vissza.");
+        d.error = key.size() != 16 ? QStringLiteral("A cserekulcs hossza nem 16 karakter, a csere token nem fejthető vissza.")
+                                   : QStringLiteral("A NAV csere tokenje hibás vagy túl rövid, nem fejthető vissza.");
         return d;
     }
     // The authority's token is printable ASCII; anything else was decrypted with a wrong key.
@@ -226,8 +230,7 @@ NavSession::SubmitStep NavSession::submit(SubmitStep s, const QString& invoiceNu
         ReportState::setSent(store.key(), NavRequestBuilder::utcTimestamp(when));
         tx.commit();
     }
-    s.reply = NavClient::exchange(QStringLiteral("manageInvoice"), s.request.bytes(),
-                                  QStringLiteral("ManageInvoiceResponse"));
+    s.reply = NavClient::exchange(QStringLiteral("manageInvoice"), s.request.bytes(), QStringLiteral("ManageInvoiceResponse"));
     if (!s.reply.body.isEmpty())
         storeReply(QStringLiteral("manageinvoice_reply.xml"), s.reply);
     const char* outcome = SendRecordStore::kUnknown;
@@ -269,8 +272,8 @@ NavSession::StatusStep NavSession::queryStatus()
     s.queried = true;
     s.request = builder.transactionStatus(id);
     writeFile(QStringLiteral("querytransactionstatus.xml"), s.request.bytes());
-    s.reply = NavClient::exchange(QStringLiteral("queryTransactionStatus"), s.request.bytes(),
-                                  QStringLiteral("QueryTransactionStatusResponse"));
+    s.reply = NavClient::exchange(
+        QStringLiteral("queryTransactionStatus"), s.request.bytes(), QStringLiteral("QueryTransactionStatusResponse"));
     if (!s.reply.ok()) {
         // The state stays as it was.
         s.error = s.reply.text();
@@ -320,8 +323,7 @@ NavSession::CheckStep NavSession::checkInvoice(const QString& invoiceNumber)
         // The authority holds it as a valid invoice: reported, never to be sent again.
         db::Transaction tx;
         store.resolveSubmissions(store.key(), true);
-        store.write({{"result_kod", QStringLiteral("Rendben")}, {"result_message", QString()},
-                     {"last_result_time", nowText()}});
+        store.write({{"result_kod", QStringLiteral("Rendben")}, {"result_message", QString()}, {"last_result_time", nowText()}});
         ReportState::setDone(store.key());
         tx.commit();
     }
@@ -377,8 +379,7 @@ QString firstText(const QString& xml, const QString& localName)
 
 } // namespace
 
-NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc,
-                                                const QDateTime& toUtc)
+NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc, const QDateTime& toUtc)
 {
     FindStep f;
     setFolder(store.key());
@@ -387,8 +388,8 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
     for (int page = 1, pages = 1; page <= pages; ++page) {
         const NavRequest r = builder.transactionList(fromUtc, toUtc, page);
         writeFile(QStringLiteral("querytransactionlist.xml"), r.bytes());
-        const NavReply reply = NavClient::exchange(QStringLiteral("queryTransactionList"), r.bytes(),
-                                                   QStringLiteral("QueryTransactionListResponse"));
+        const NavReply reply = NavClient::exchange(
+            QStringLiteral("queryTransactionList"), r.bytes(), QStringLiteral("QueryTransactionListResponse"));
         if (!reply.body.isEmpty())
             storeReply(QStringLiteral("querytransactionlist_reply.xml"), reply);
         if (!reply.ok()) {
@@ -411,14 +412,15 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
                 .toInt())
             continue;
         const NavRequest r = builder.transactionStatus(id, true);
-        const NavReply reply = NavClient::exchange(QStringLiteral("queryTransactionStatus"), r.bytes(),
-                                                   QStringLiteral("QueryTransactionStatusResponse"));
+        const NavReply reply = NavClient::exchange(
+            QStringLiteral("queryTransactionStatus"), r.bytes(), QStringLiteral("QueryTransactionStatusResponse"));
         if (!reply.ok()) {
             f.error = reply.text();
             return f;
         }
         for (const auto& result : elementsNamed(reply.body, QStringLiteral("processingResult"))) {
-            const QByteArray original = QByteArray::fromBase64(result.value(QStringLiteral("originalRequest")).trimmed().toLatin1());
+            const QByteArray original =
+                QByteArray::fromBase64(result.value(QStringLiteral("originalRequest")).trimmed().toLatin1());
             if (!original.isEmpty() && firstText(QString::fromUtf8(original), QStringLiteral("invoiceNumber")) == invoiceNumber) {
                 f.ok = true;
                 f.transactionId = id;

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QString>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // The operations of one invoice's send record against the authority: token exchange,
 // invoice document, submission, transaction status and the check whether the authority
@@ -31,7 +33,7 @@ public:
         NavReply reply;
         bool ok = false;
         QString encoded, from, to;
-        QDateTime serverTime;   // the authority's clock in its reply (UTC); invalid when it named none
+        QDateTime serverTime; // the authority's clock in its reply (UTC); invalid when it named none
         QString error;
     };
     TokenStep exchangeToken();
@@ -47,8 +49,8 @@ public:
         bool found = false;
         bool valid = false;
         bool storno = false;
-        QString check;           // the schema check's verdict ("OK" or its messages)
-        QString invoiceNumber;   // as the document names the invoice
+        QString check;         // the schema check's verdict ("OK" or its messages)
+        QString invoiceNumber; // as the document names the invoice
         QString base64, crc;
         QString error;
     };
@@ -59,8 +61,8 @@ public:
     struct SubmitStep {
         NavRequest request;
         NavReply reply;
-        bool accepted = false;   // transaction id recorded
-        bool unknown = false;    // sent, and nobody knows whether the authority has it
+        bool accepted = false; // transaction id recorded
+        bool unknown = false;  // sent, and nobody knows whether the authority has it
         QString transactionId;
         QString error;
     };
@@ -74,7 +76,7 @@ public:
     struct StatusStep {
         NavRequest request;
         NavReply reply;
-        bool queried = false;   // there was a transaction to ask about
+        bool queried = false; // there was a transaction to ask about
         bool ok = false;
         NavClient::StatusReading reading;
         QString error;
@@ -95,8 +97,8 @@ public:
 
     struct FindStep {
         bool ok = false;
-        QString transactionId;   // the exchange that carries the invoice; empty when none was listed
-        bool covered = false;    // the list was asked after the whole window had passed
+        QString transactionId; // the exchange that carries the invoice; empty when none was listed
+        bool covered = false;  // the list was asked after the whole window had passed
         QString error;
     };
     // Looks for the exchange that carried our invoice of this number among those the

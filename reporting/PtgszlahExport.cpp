@@ -72,10 +72,16 @@ void pageHeader(XmlFileWriter& w, int page, const QString& date, const Declarant
     w.field(p + QStringLiteral("B002A"), QString::number(page));
     w.field(p + QStringLiteral("B003A"), of(d.system, "ADOSZAM"));
     w.field(p + QStringLiteral("B006A"), of(d.system, "TULAJDONOS"));
-    static const std::pair<const char*, const char*> penzatv[] = {
-        {"B005A", "tulajdonos"}, {"B007A", "irszam"},   {"B008A", "varos"},      {"B009A", "r_cimnev"},
-        {"B010A", "r_jelleg"},   {"B011A", "r_hazszam"}, {"B012A", "r_epulet"}, {"B013A", "r_lepcsoha"},
-        {"B014A", "r_szint"},    {"B015A", "r_ajto"}};
+    static const std::pair<const char*, const char*> penzatv[] = {{"B005A", "tulajdonos"},
+                                                                  {"B007A", "irszam"},
+                                                                  {"B008A", "varos"},
+                                                                  {"B009A", "r_cimnev"},
+                                                                  {"B010A", "r_jelleg"},
+                                                                  {"B011A", "r_hazszam"},
+                                                                  {"B012A", "r_epulet"},
+                                                                  {"B013A", "r_lepcsoha"},
+                                                                  {"B014A", "r_szint"},
+                                                                  {"B015A", "r_ajto"}};
     for (const auto& [code, field] : penzatv)
         w.field(p + QLatin1String(code), of(d.penzatv, field));
 }
@@ -89,8 +95,8 @@ void cover(XmlFileWriter& w, const QString& from, const QString& to, int pages, 
     w.line(QLatin1StringView("<nyomtatvanyazonosito>PTGSZLAH</nyomtatvanyazonosito>"));
     w.line(QLatin1StringView("<nyomtatvanyverzio>2.0</nyomtatvanyverzio>"));
     w.line(QLatin1StringView("<adozo>"));
-    w.element(QLatin1StringView("nev"), (of(d.system, "TULAJDONOS").trimmed() + QLatin1Char(' ')
-                                         + of(d.system, "TULAJDON1").trimmed()).trimmed());
+    w.element(QLatin1StringView("nev"),
+              (of(d.system, "TULAJDONOS").trimmed() + QLatin1Char(' ') + of(d.system, "TULAJDON1").trimmed()).trimmed());
     w.element(QLatin1StringView("adoszam"), of(d.system, "ADOSZAM"));
     w.line(QLatin1StringView("</adozo>"));
     w.line(QLatin1StringView("<idoszak>"));
@@ -105,19 +111,30 @@ void cover(XmlFileWriter& w, const QString& from, const QString& to, int pages, 
     f("0A0001C004A", of(d.system, "TULAJDONOS"));
     f("0A0001C005A", {});
     f("0A0001C006A", {});
-    static const std::pair<const char*, const char*> own[] = {
-        {"0A0001C007A", "IRSZAM"},    {"0A0001C008A", "VAROS"},       {"0A0001C009A", "r_cimnev"},
-        {"0A0001C010A", "r_jelleg"},  {"0A0001C011A", "r_hazszam"},   {"0A0001C012A", "r_epulet"},
-        {"0A0001C013A", "r_lepcsohaz"}, {"0A0001C014A", "r_szint"},   {"0A0001C015A", "r_ajto"}};
+    static const std::pair<const char*, const char*> own[] = {{"0A0001C007A", "IRSZAM"},
+                                                              {"0A0001C008A", "VAROS"},
+                                                              {"0A0001C009A", "r_cimnev"},
+                                                              {"0A0001C010A", "r_jelleg"},
+                                                              {"0A0001C011A", "r_hazszam"},
+                                                              {"0A0001C012A", "r_epulet"},
+                                                              {"0A0001C013A", "r_lepcsohaz"},
+                                                              {"0A0001C014A", "r_szint"},
+                                                              {"0A0001C015A", "r_ajto"}};
     for (const auto& [code, field] : own)
         f(code, of(d.system, field));
     f("0A0001C016A", {});
     f("0A0001C017A", {});
-    static const std::pair<const char*, const char*> mailing[] = {
-        {"0A0001C018A", "irszam"},    {"0A0001C019A", "varos"},    {"0A0001C020A", "r_cimnev"},
-        {"0A0001C021A", "r_jelleg"},  {"0A0001C022A", "r_hazszam"}, {"0A0001C023A", "r_epulet"},
-        {"0A0001C024A", "r_lepcsoha"}, {"0A0001C025A", "r_szint"},  {"0A0001C026A", "r_ajto"},
-        {"0A0001C027A", "ugyintezo"}, {"0A0001C028A", "telefon"}};
+    static const std::pair<const char*, const char*> mailing[] = {{"0A0001C018A", "irszam"},
+                                                                  {"0A0001C019A", "varos"},
+                                                                  {"0A0001C020A", "r_cimnev"},
+                                                                  {"0A0001C021A", "r_jelleg"},
+                                                                  {"0A0001C022A", "r_hazszam"},
+                                                                  {"0A0001C023A", "r_epulet"},
+                                                                  {"0A0001C024A", "r_lepcsoha"},
+                                                                  {"0A0001C025A", "r_szint"},
+                                                                  {"0A0001C026A", "r_ajto"},
+                                                                  {"0A0001C027A", "ugyintezo"},
+                                                                  {"0A0001C028A", "telefon"}};
     for (const auto& [code, field] : mailing)
         f(code, of(d.ptgszla, field));
     f("0A0001D001A", datumvagas(from));
@@ -127,26 +144,28 @@ void cover(XmlFileWriter& w, const QString& from, const QString& to, int pages, 
 
 // Forints with the fraction dropped toward zero; a product of a rate that lands a hair
 // below a whole forint in binary still counts as that forint.
-qint64 wholeForints(double v)
-{
-    return qint64(std::trunc(v + std::copysign(1e-6, v)));
-}
+qint64 wholeForints(double v) { return qint64(std::trunc(v + std::copysign(1e-6, v))); }
 
 } // namespace
 
 QStringList monthItems()
 {
-    return {QStringLiteral("01 Január"),     QStringLiteral("02 Február"),  QStringLiteral("03 Március"),
-            QStringLiteral("04 Április "),   QStringLiteral("05 Május"),    QStringLiteral("06 Június"),
-            QStringLiteral("07 Július"),     QStringLiteral("08 Augusztus"), QStringLiteral("09 Szeptember"),
-            QStringLiteral("10 Október"),    QStringLiteral("11 November"), QStringLiteral("12 December"),
+    return {QStringLiteral("01 Január"),
+            QStringLiteral("02 Február"),
+            QStringLiteral("03 Március"),
+            QStringLiteral("04 Április "),
+            QStringLiteral("05 Május"),
+            QStringLiteral("06 Június"),
+            QStringLiteral("07 Július"),
+            QStringLiteral("08 Augusztus"),
+            QStringLiteral("09 Szeptember"),
+            QStringLiteral("10 Október"),
+            QStringLiteral("11 November"),
+            QStringLiteral("12 December"),
             QString()};
 }
 
-QStringList paymentItems()
-{
-    return {QStringLiteral("Nem érdekes"), QStringLiteral("Készpénz"), QStringLiteral("Átutalás")};
-}
+QStringList paymentItems() { return {QStringLiteral("Nem érdekes"), QStringLiteral("Készpénz"), QStringLiteral("Átutalás")}; }
 
 QString fileNameOf(const QString& lastDayText)
 {
@@ -155,8 +174,7 @@ QString fileNameOf(const QString& lastDayText)
 
 QString datumvagas(const QString& t) { return t.mid(0, 4) + t.mid(5, 2) + t.mid(8, 2); }
 
-bool accepts(const QString& filter, const QString& from, const QString& to, const QString& dateText,
-             const QString& fizmod)
+bool accepts(const QString& filter, const QString& from, const QString& to, const QString& dateText, const QString& fizmod)
 {
     const bool inPeriod = from.compare(dateText) <= 0 && dateText.compare(to) <= 0;
     if (filter.left(3) == QLatin1String("Nem"))
@@ -186,10 +204,10 @@ int fill(const QString& filter, const QString& from, const QString& to, const Pr
     auto& d = db::Database::instance();
     db::Transaction tx;
     d.exec(QStringLiteral("DELETE FROM bizfej_work;"));
-    QSqlQuery insert = prepared(QStringLiteral(
-        "INSERT INTO bizfej_work (kod, datumkod, datum, avkod, devizakod, arfolyam, kod_hosszu, storno, szamlft,"
-        " afa_ertek, avnev, avirszam, avcim, r_varos, egyedivevo, potl_nkell, f_kod, szuro)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0)"));
+    QSqlQuery insert = prepared(
+        QStringLiteral("INSERT INTO bizfej_work (kod, datumkod, datum, avkod, devizakod, arfolyam, kod_hosszu, storno, szamlft,"
+                       " afa_ertek, avnev, avirszam, avcim, r_varos, egyedivevo, potl_nkell, f_kod, szuro)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, 0)"));
     int written = 0;
     for (const InvoiceKind* kind : {&InvoiceKind::forint(), &InvoiceKind::foreign()}) {
         const QString& table = kind->headerTable;
@@ -254,8 +272,8 @@ Outcome writeTo(XmlFileWriter& w, const QString& from, const QString& to, const 
         const QString date = shownDate(q.value(0));
         if (pager.next(date))
             pageHeader(w, pager.page(), date, declarants);
-        const QString r = QStringLiteral("0B") + nullakkal_kiegeszit(pager.page(), 4) + QLatin1Char('C')
-            + nullakkal_kiegeszit(pager.row(), 4);
+        const QString r =
+            QStringLiteral("0B") + nullakkal_kiegeszit(pager.page(), 4) + QLatin1Char('C') + nullakkal_kiegeszit(pager.row(), 4);
         const QString storno = text(q, 2);
         w.field(r + QStringLiteral("AA"), text(q, 1));
         w.field(r + QStringLiteral("BA"), storno.isEmpty() ? QStringLiteral("NOR") : QStringLiteral("MN"));
@@ -280,8 +298,8 @@ Outcome write(const QString& path, const QString& from, const QString& to, const
     return writeTo(w, from, to, declarants);
 }
 
-Outcome run(const QString& path, const QString& filter, const QString& from, const QString& to,
-            const Declarants& declarants, const Progress& progress)
+Outcome run(const QString& path, const QString& filter, const QString& from, const QString& to, const Declarants& declarants,
+            const Progress& progress)
 {
     XmlFileWriter w(path);
     fill(filter, from, to, progress);

@@ -3,7 +3,9 @@
 #include <QStringList>
 #include <functional>
 
-namespace db { class FieldReader; }
+namespace db {
+class FieldReader;
+}
 
 // The monthly PTGSZLAH data form as a file for the authority's form-filling program: the
 // invoices of both kinds of a period (optionally only cash or transfer ones) are copied into
@@ -24,8 +26,7 @@ QString datumvagas(const QString& dateText);
 
 // Whether a header of issue date text `dateText` and payment method `fizmod` is taken, by
 // the payment filter's text and the period's date texts (compared as texts).
-bool accepts(const QString& filter, const QString& from, const QString& to, const QString& dateText,
-             const QString& fizmod);
+bool accepts(const QString& filter, const QString& from, const QString& to, const QString& dateText, const QString& fizmod);
 
 // The work tables are made by the "PTGSZLA adatbázis előállitása" command.
 bool workTablesExist();
@@ -42,22 +43,22 @@ int pageCount();
 
 // The current rows the cover and the page headers read (nullptr: empty values).
 struct Declarants {
-    const db::FieldReader* system = nullptr;    // the taxpayer
-    const db::FieldReader* ptgszla = nullptr;   // mailing address and contact
-    const db::FieldReader* penzatv = nullptr;   // cash-receiving place
+    const db::FieldReader* system = nullptr;  // the taxpayer
+    const db::FieldReader* ptgszla = nullptr; // mailing address and contact
+    const db::FieldReader* penzatv = nullptr; // cash-receiving place
 };
 
 struct Outcome {
     int rows = 0;
-    int pages = 0;   // as on the cover
+    int pages = 0; // as on the cover
 };
 // Writes the file from the work rows. Throws ExportError when the file cannot be written.
 Outcome write(const QString& path, const QString& from, const QString& to, const Declarants& declarants);
 // The whole export: the file is created first (a file that cannot be created ends the run
 // before the work table is touched), then the work table is filled and the file written.
-Outcome run(const QString& path, const QString& filter, const QString& from, const QString& to,
-            const Declarants& declarants, const Progress& progress = {});
+Outcome run(const QString& path, const QString& filter, const QString& from, const QString& to, const Declarants& declarants,
+            const Progress& progress = {});
 
-QString doneText();   // "Az PTGSZAH export file elkészült."
+QString doneText(); // "Az PTGSZAH export file elkészült."
 
 } // namespace ptgszlah

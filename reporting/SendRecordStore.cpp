@@ -95,9 +95,10 @@ QString SendRecordStore::requestOutcome(const QString& requestId) const
 
 std::optional<QString> SendRecordStore::unresolvedSubmission(const QString& key) const
 {
-    QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT nav_szamlaszam FROM nav_keresek WHERE szamlaszam = ? AND muvelet = 'manageInvoice' "
-                               "AND kimenet IN (?, ?) ORDER BY id DESC LIMIT 1"),
-                {key, QString::fromUtf8(kSent), QString::fromUtf8(kUnknown)});
+    QSqlQuery q = db::Database::instance().exec(
+        QStringLiteral("SELECT nav_szamlaszam FROM nav_keresek WHERE szamlaszam = ? AND muvelet = 'manageInvoice' "
+                       "AND kimenet IN (?, ?) ORDER BY id DESC LIMIT 1"),
+        {key, QString::fromUtf8(kSent), QString::fromUtf8(kUnknown)});
     if (!db::nextRow(q))
         return std::nullopt;
     return q.value(0).toString();

@@ -5,7 +5,9 @@
 #include <optional>
 #include <utility>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // The send records of the invoices handed to the reporting (table nav_online_szamlak) and
 // the log of requests sent to the authority (nav_keresek). Every step is written and

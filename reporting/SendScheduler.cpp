@@ -142,7 +142,7 @@ void SendScheduler::Timer1Timer()
         L_processing = QStringLiteral("Jelenleg nincs beküldési tevékenység.");
         emit changed();
         if (Table1.isEmpty())
-            return;   // nothing to locate
+            return; // nothing to locate
         id = Table1.currentId();
         row = Table1.pos();
         key = Table1.text(QStringLiteral("szamlaszam")).trimmed();
@@ -173,8 +173,7 @@ void SendScheduler::work()
         return;
     // Nothing sends an open invoice: only closed ones whose report is pending are worked on.
     const ReportState::State state = ReportState::ofKey(key);
-    if (state != ReportState::State::Closed && state != ReportState::State::Sent
-        && state != ReportState::State::Accepted)
+    if (state != ReportState::State::Closed && state != ReportState::State::Sent && state != ReportState::State::Accepted)
         return;
     const QString kod = key.section(QLatin1Char('/'), 0, 0);
     const QString kind = key.section(QLatin1Char('/'), 1).trimmed().toUpper();
@@ -217,11 +216,10 @@ void SendScheduler::fail(const QString& key, const QString& text)
     if (key.isEmpty())
         return;
     try {
-        db::Database::instance().exec(
-            QStringLiteral("UPDATE nav_online_szamlak SET result_message = ?, last_result_time = ? "
-                           "WHERE szamlaszam = ? AND COALESCE(result_kod, '') NOT LIKE 'Rendben%' "
-                           "AND COALESCE(result_kod, '') NOT LIKE 'Elutas%'"),
-            {line.left(200), NavSend::NowStringbe(), key});
+        db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET result_message = ?, last_result_time = ? "
+                                                     "WHERE szamlaszam = ? AND COALESCE(result_kod, '') NOT LIKE 'Rendben%' "
+                                                     "AND COALESCE(result_kod, '') NOT LIKE 'Elutas%'"),
+                                      {line.left(200), NavSend::NowStringbe(), key});
     } catch (...) {
         // The log line still tells it.
     }

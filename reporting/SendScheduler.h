@@ -25,8 +25,8 @@ std::unique_ptr<SchedulerClient> makeNavSchedulerClient();
 
 // Finishes the reports left pending, one send record per tick, round robin over the records
 // that are not done. Only closed invoices are worked on; rejected records and invoices
-// reopened for correction stay in the view and are passed over. Nothing here shows a box: while a tick runs, every message goes to the log
-// line and to the send record.
+// reopened for correction stay in the view and are passed over. Nothing here shows a box: while a tick runs, every message goes
+// to the log line and to the send record.
 class SendScheduler : public QObject {
     Q_OBJECT
 public:
@@ -43,20 +43,20 @@ public:
     QString Lnav_szemafor;
     QString L_processing;
     QString Lbekuldesi_ciklus;
-    QString logLine;          // the last thing a tick had to say
-    int ticks = 0;            // ticks finished, for the user's and the tests' eye
+    QString logLine; // the last thing a tick had to say
+    int ticks = 0;   // ticks finished, for the user's and the tests' eye
     bool inTick() const { return inTick_; }
 
-    void FormCreate();        // interval, labels, opens Table1, starts the timer
-    void Timer1Timer();       // one tick
+    void FormCreate();  // interval, labels, opens Table1, starts the timer
+    void Timer1Timer(); // one tick
     static bool Table1FilterRecord(const db::Record& r);
     static bool isRejected(const QString& state);
 
 signals:
-    void changed();           // labels, log line or rows changed
+    void changed(); // labels, log line or rows changed
 
 private:
-    void work();              // steps 5 to 7 of a tick on the current row
+    void work(); // steps 5 to 7 of a tick on the current row
     void fail(const QString& key, const QString& text);
     void advance(qint64 id, int row);
     void say(const QString& text);

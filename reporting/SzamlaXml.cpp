@@ -50,10 +50,32 @@ Tables tablesOf(const QString& kind)
 // The columns the document reads, in a fixed order so that they are read by position: a
 // header or customer row has dozens of columns, and reading them all, or looking a column up
 // by its name, cost more than the rest of the lookup.
-enum HeadColumn { hKod, hAvkod, hStorno, hKodHosszu, hDatum, hTeljDat, hFizHat, hFizmod, hSzamlft, hAfaErtek, hArfolyam,
-                  hDevizakod };
-constexpr const char* kHeadColumns[] = {"KOD", "AVKOD", "STORNO", "kod_hosszu", "DATUM", "TELJ_DAT", "FIZ_HAT", "FIZMOD",
-                                        "SZAMLFT", "AFA_ERTEK", "arfolyam", "devizakod"};
+enum HeadColumn {
+    hKod,
+    hAvkod,
+    hStorno,
+    hKodHosszu,
+    hDatum,
+    hTeljDat,
+    hFizHat,
+    hFizmod,
+    hSzamlft,
+    hAfaErtek,
+    hArfolyam,
+    hDevizakod
+};
+constexpr const char* kHeadColumns[] = {"KOD",
+                                        "AVKOD",
+                                        "STORNO",
+                                        "kod_hosszu",
+                                        "DATUM",
+                                        "TELJ_DAT",
+                                        "FIZ_HAT",
+                                        "FIZMOD",
+                                        "SZAMLFT",
+                                        "AFA_ERTEK",
+                                        "arfolyam",
+                                        "devizakod"};
 enum CustomerColumn { cKod, cNev1, cNev2, cAdoszam, cOrszagkod, cIrszam, cVaros, cCim };
 constexpr const char* kCustomerColumns[] = {"KOD", "NEV1", "NEV2", "ADOSZAM", "orszagkod", "IRSZAM", "VAROS", "CIM"};
 
@@ -82,8 +104,7 @@ Row findByCode(const QString& table, const QString& columns, const QString& code
     if (code.trimmed().isEmpty())
         return {};
     Row row = db.keptRow(
-        QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table, columns),
-        {code});
+        QStringLiteral("SELECT %2 FROM \"%1\" WHERE KOD = ? COLLATE NOCASE ORDER BY id LIMIT 1").arg(table, columns), {code});
     if (!row.isEmpty())
         return row;
     // The range lets the index find the candidates; substr() keeps the match exact.
@@ -93,10 +114,7 @@ Row findByCode(const QString& table, const QString& columns, const QString& code
                       {code, code + QString::fromUcs4(U"\U0010FFFF", 1), code.size(), code});
 }
 
-QVariant value(const Row& row, int column)
-{
-    return column < row.size() ? row.at(column) : QVariant();
-}
+QVariant value(const Row& row, int column) { return column < row.size() ? row.at(column) : QVariant(); }
 
 QString str(const Row& row, int column)
 {
@@ -104,11 +122,7 @@ QString str(const Row& row, int column)
     return v.isNull() ? QString() : v.toString();
 }
 
-double num(const Row& row, int column)
-{
-    return value(row, column).toDouble();
-}
-
+double num(const Row& row, int column) { return value(row, column).toDouble(); }
 
 } // namespace
 
@@ -133,12 +147,23 @@ QString filterXml(const QString& s, bool escape)
             continue;
         if (escape) {
             switch (c) {
-            case u'"': out += QLatin1String("&quot;"); continue;
-            case u'&': out += QLatin1String("&amp;"); continue;
-            case u'\'': out += QLatin1String("&apos;"); continue;
-            case u'<': out += QLatin1String("&lt;"); continue;
-            case u'>': out += QLatin1String("&gt;"); continue;
-            default: break;
+            case u'"':
+                out += QLatin1String("&quot;");
+                continue;
+            case u'&':
+                out += QLatin1String("&amp;");
+                continue;
+            case u'\'':
+                out += QLatin1String("&apos;");
+                continue;
+            case u'<':
+                out += QLatin1String("&lt;");
+                continue;
+            case u'>':
+                out += QLatin1String("&gt;");
+                continue;
+            default:
+                break;
             }
         }
         out += QChar(c);
@@ -147,30 +172,15 @@ QString filterXml(const QString& s, bool escape)
 }
 } // namespace
 
-QString SzamlaXml::escapeXml(const QString& s)
-{
-    return filterXml(s, true);
-}
+QString SzamlaXml::escapeXml(const QString& s) { return filterXml(s, true); }
 
-void SzamlaXml::appendEscapedUtf8(QByteArray& out, const QString& s)
-{
-    xmlescape::appendUtf8(out, s, &SzamlaXml::escapeXml);
-}
+void SzamlaXml::appendEscapedUtf8(QByteArray& out, const QString& s) { xmlescape::appendUtf8(out, s, &SzamlaXml::escapeXml); }
 
-void SzamlaXml::appendEscapedUtf8(std::string& out, const QString& s)
-{
-    xmlescape::appendUtf8(out, s, &SzamlaXml::escapeXml);
-}
+void SzamlaXml::appendEscapedUtf8(std::string& out, const QString& s) { xmlescape::appendUtf8(out, s, &SzamlaXml::escapeXml); }
 
-QString SzamlaXml::stripForbidden(const QString& s)
-{
-    return filterXml(s, false);
-}
+QString SzamlaXml::stripForbidden(const QString& s) { return filterXml(s, false); }
 
-QString SzamlaXml::SChk1(const QString& s)
-{
-    return escapeXml(trimControls(s));
-}
+QString SzamlaXml::SChk1(const QString& s) { return escapeXml(trimControls(s)); }
 
 int SzamlaXml::nckInto(double v, char* buf)
 {
@@ -211,10 +221,7 @@ QString SzamlaXml::nck(double v)
     return QString::fromLatin1(buf, nckInto(v, buf));
 }
 
-QString SzamlaXml::dtc(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
+QString SzamlaXml::dtc(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 QString SzamlaXml::fizmod_fordito(const QString& fizmod)
 {
@@ -471,7 +478,7 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
 
     // Texts go in unescaped: the writer escapes every one.
     XmlLineWriter x;
-    x.reserve(256 * 1024);   // a few hundred lines without growing
+    x.reserve(256 * 1024); // a few hundred lines without growing
     x.declaration();
     x.open("InvoiceData", kNamespace);
     res.invoiceNumber = trimControls(str(head, hKodHosszu));

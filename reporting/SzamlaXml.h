@@ -11,12 +11,12 @@ public:
     static constexpr const char* kNamespace = "http://schemas.nav.gov.hu/OSA/2.0/data";
 
     struct Result {
-        bool found = false;        // false: no header row for the invoice number
-        bool storno = false;       // the invoice cancels another one
-        QString invoiceNumber;     // as the document names it
-        QByteArray document;       // UTF-8 text, one element per line
-        QString avkod;             // buyer code as found in the customer register
-        QString avnev;             // nev1 + " " + nev2 as stored
+        bool found = false;    // false: no header row for the invoice number
+        bool storno = false;   // the invoice cancels another one
+        QString invoiceNumber; // as the document names it
+        QByteArray document;   // UTF-8 text, one element per line
+        QString avkod;         // buyer code as found in the customer register
+        QString avnev;         // nev1 + " " + nev2 as stored
         double mindosszesen_ft = 0;
         double afa_ertek_ft = 0;
         int lines = 0;

@@ -71,8 +71,7 @@ QString TFnavonline_indy::nav_HashSHA512_b(const QString& s) { return NavCrypto:
 QString TFnavonline_indy::NowStringbe()
 {
     const QDateTime t = platform::clock().now();
-    return t.date().toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(". ")
-        + t.time().toString(QStringLiteral("H:mm:ss"));
+    return t.date().toString(QStringLiteral("yyyy.MM.dd")) + QStringLiteral(". ") + t.time().toString(QStringLiteral("H:mm:ss"));
 }
 
 QByteArray TFnavonline_indy::szovegfajl_beolvas(const QString& path)
@@ -199,8 +198,8 @@ TFnavonline_indy::Result TFnavonline_indy::submitCurrentRecord()
         return {false, unlessUnattended(QStringLiteral("Nincs kiválasztott beküldési rekord."))};
     // The reporting's one path: only a closed invoice not yet sent goes, from its fixed document.
     const QString key = session_->store.key();
-    const ReportOutcome o = NavSend::report(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1),
-                                            ReportTrigger::Diagnostics);
+    const ReportOutcome o =
+        NavSend::report(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1), ReportTrigger::Diagnostics);
     setWorkFolder(key);
     readManageInvoiceMemo();
     last_.transactionId = session_->store.text(QStringLiteral("tranzakction_id"));

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <memory>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // The online client of the diagnostics: runs the reporting's operations by hand on the
 // current send record of records() and keeps what the last ones left, for the diagnostics
@@ -35,26 +37,26 @@ public:
         QString requestId;
         QString longTimestamp;
         QString shortTimestamp;
-        QString requestFile;      // the request last written
-        QString replyText;        // the authority's last reply
-        QString encodedToken;     // the exchange token as the authority sent it
-        QString token;            // the token a request would carry: as sent, then decrypted
+        QString requestFile;  // the request last written
+        QString replyText;    // the authority's last reply
+        QString encodedToken; // the exchange token as the authority sent it
+        QString token;        // the token a request would carry: as sent, then decrypted
         QString decryptedToken;
-        QString transactionId;    // the send record's after the last submission
-        QString checkResult;      // the last built document's schema check
-        bool storno = false;      // the last built document cancels another invoice
-        QString invoiceNumber;    // the invoice number the last built document carries
-        QString base64;           // the last built document, encoded
-        QString crc;              // and its check sum
-        QString workFolder;       // the invoice's exchange folder, with a closing "/"
+        QString transactionId; // the send record's after the last submission
+        QString checkResult;   // the last built document's schema check
+        bool storno = false;   // the last built document cancels another invoice
+        QString invoiceNumber; // the invoice number the last built document carries
+        QString base64;        // the last built document, encoded
+        QString crc;           // and its check sum
+        QString workFolder;    // the invoice's exchange folder, with a closing "/"
     };
     const LastResult& last() const { return last_; }
 
     // The diagnostic text boxes.
     struct Memos {
-        QStringList tokenExchange;        // the token exchange request
-        QStringList handshake;            // the exchange's answer: code, token, validity
-        QStringList runLog;               // signature inputs and signatures, the masked token
+        QStringList tokenExchange; // the token exchange request
+        QStringList handshake;     // the exchange's answer: code, token, validity
+        QStringList runLog;        // signature inputs and signatures, the masked token
         QStringList manageInvoiceReply;
         QStringList transactionResult;
     };
@@ -75,8 +77,7 @@ public:
     static QByteArray szovegfajl_beolvas(const QString& path);
 
     // A request of the template with the common part filled, as the diagnostics build it.
-    QDomDocument buildRequest(const QString& templateName, const QString& prefixLetters,
-                              const QString& extraSignature = {});
+    QDomDocument buildRequest(const QString& templateName, const QString& prefixLetters, const QString& extraSignature = {});
     void writeRequest(const QDomDocument& doc, const QString& path);
     HttpTransport::Reply postRequest(const QString& operation);
 

@@ -48,9 +48,15 @@ TaxpayerAnswer readReply(const QString& body)
     if (root.localName() != QLatin1String("QueryTaxpayerResponse"))
         return notAsked(QStringLiteral("A NAV válasza nem az adószám lekérdezés válasza."));
     static const QStringList wanted{
-        QStringLiteral("infoDate"),   QStringLiteral("taxpayerName"), QStringLiteral("taxpayerId"),
-        QStringLiteral("vatCode"),    QStringLiteral("countryCode"),  QStringLiteral("postalCode"),
-        QStringLiteral("city"),       QStringLiteral("streetName"),   QStringLiteral("publicPlaceCategory"),
+        QStringLiteral("infoDate"),
+        QStringLiteral("taxpayerName"),
+        QStringLiteral("taxpayerId"),
+        QStringLiteral("vatCode"),
+        QStringLiteral("countryCode"),
+        QStringLiteral("postalCode"),
+        QStringLiteral("city"),
+        QStringLiteral("streetName"),
+        QStringLiteral("publicPlaceCategory"),
         QStringLiteral("number"),
     };
     bool valid = false;

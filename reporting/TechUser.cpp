@@ -18,7 +18,7 @@ namespace techuser {
 namespace {
 constexpr int kMaxLength = 45;
 constexpr int kExchangeKeyLength = 16;
-}
+} // namespace
 
 Stored load()
 {
@@ -32,8 +32,7 @@ Stored load()
     s.login = q.value(0).toString();
     const QString password = q.value(1).toString();
     // A row written by an older program may hold the password in clear.
-    s.passwordHash = password.isEmpty() || NavCrypto::isSha512Hex(password) ? password
-                                                                             : NavCrypto::sha512Hex(password.toUtf8());
+    s.passwordHash = password.isEmpty() || NavCrypto::isSha512Hex(password) ? password : NavCrypto::sha512Hex(password.toUtf8());
     s.exchangeKey = q.value(2).toString();
     s.signKey = q.value(3).toString();
     return s;

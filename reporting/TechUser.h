@@ -50,7 +50,7 @@ QString missingSetupText();
 
 struct TestResult {
     bool ok = false;
-    QString message;     // why the test failed, in Hungarian
+    QString message; // why the test failed, in Hungarian
     QString requestId;
 };
 

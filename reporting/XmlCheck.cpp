@@ -20,8 +20,8 @@ bool XmlCheck::writeDocument(const QString& path, const QByteArray& document, QS
 {
     QFile f(path);
     // ReadWrite: a file opened write-only is cut to nothing first.
-    const bool ok = f.open(QIODevice::ReadWrite) && f.write(document) == document.size() && f.resize(document.size())
-        && f.flush();
+    const bool ok =
+        f.open(QIODevice::ReadWrite) && f.write(document) == document.size() && f.resize(document.size()) && f.flush();
     if (!ok && error)
         *error = f.errorString();
     return ok;
@@ -210,7 +210,8 @@ QString whatIsWrong(const QString& message, const QString& value)
     }
     if (message.contains(QLatin1String("Missing child element"))) {
         const QStringList expected = expectedNames(message);
-        return QStringLiteral("hiányzik belőle: ") + (expected.isEmpty() ? QStringLiteral("egy kötelező adat") : fieldText(expected.first()));
+        return QStringLiteral("hiányzik belőle: ")
+            + (expected.isEmpty() ? QStringLiteral("egy kötelező adat") : fieldText(expected.first()));
     }
     if (v.trimmed().isEmpty() && (message.contains(QLatin1String("[facet")) || q.hasMatch()))
         return QStringLiteral("üres, pedig ki kell tölteni");
@@ -249,7 +250,7 @@ QString XmlCheck::explain(const QString& report, const QByteArray& document)
         line.remove(QLatin1Char('\r'));
         if (line.trimmed().isEmpty())
             continue;
-        if (contextLines > 0) {   // the parser's quote of the line and its caret
+        if (contextLines > 0) { // the parser's quote of the line and its caret
             --contextLines;
             continue;
         }
@@ -261,7 +262,8 @@ QString XmlCheck::explain(const QString& report, const QByteArray& document)
                 continue;
             seen.insert(m.captured(1) + element);
             said << QStringLiteral("- %1, %2: %3")
-                        .arg(partAt(docLines, lineNo), fieldText(element),
+                        .arg(partAt(docLines, lineNo),
+                             fieldText(element),
                              whatIsWrong(m.captured(3), valueAt(docLines, lineNo, element)));
         } else if (parserLine.match(line).hasMatch()) {
             unreadable = true;
@@ -269,9 +271,9 @@ QString XmlCheck::explain(const QString& report, const QByteArray& document)
         } else if (verdictLine.match(line).hasMatch()) {
             continue;
         } else if (line.contains(QLatin1Char(':'))) {
-            otherToolText = true;   // the validator's own words, kept for the send record
+            otherToolText = true; // the validator's own words, kept for the send record
         } else {
-            said << line.trimmed();   // the check's own Hungarian words (no verdict, time-out)
+            said << line.trimmed(); // the check's own Hungarian words (no verdict, time-out)
         }
     }
     if (unreadable)
@@ -284,7 +286,8 @@ QString XmlCheck::explain(const QString& report, const QByteArray& document)
         said = said.mid(0, kShown);
         said << QStringLiteral("... és további %1 hiba.").arg(more);
     }
-    const bool fieldFaults = std::any_of(said.cbegin(), said.cend(), [](const QString& s) { return s.startsWith(QLatin1String("- ")); });
+    const bool fieldFaults =
+        std::any_of(said.cbegin(), said.cend(), [](const QString& s) { return s.startsWith(QLatin1String("- ")); });
     if (fieldFaults)
         said.prepend(QStringLiteral("A számla adatai nem felelnek meg a NAV előírásainak:"));
     return said.join(QLatin1Char('\r'));

@@ -23,5 +23,5 @@ public:
 
     // How long the script may run before its check counts as not finished.
     static int timeoutMs();
-    static void setTimeoutMs(int ms);   // tests shorten it
+    static void setTimeoutMs(int ms); // tests shorten it
 };

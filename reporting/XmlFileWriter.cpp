@@ -18,7 +18,7 @@ XmlFileWriter::XmlFileWriter(const QString& path) : path_(path), file_(path)
 XmlFileWriter::~XmlFileWriter()
 {
     if (file_.isOpen())
-        file_.cancelWriting();   // the temporary file goes, the target stays as it was
+        file_.cancelWriting(); // the temporary file goes, the target stays as it was
 }
 
 void XmlFileWriter::put(const QByteArray& bytes)

@@ -1,10 +1,7 @@
 #include "reporting/XmlLineWriter.h"
 #include "reporting/SzamlaXml.h"
 
-void XmlLineWriter::declaration()
-{
-    out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-}
+void XmlLineWriter::declaration() { out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
 
 void XmlLineWriter::open(const char* name, const char* xmlns)
 {

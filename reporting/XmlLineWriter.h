@@ -20,5 +20,5 @@ public:
     QByteArray toUtf8() const { return QByteArray(out_.data(), qsizetype(out_.size())); }
 
 private:
-    std::string out_;   // UTF-8 as it is written
+    std::string out_; // UTF-8 as it is written
 };

@@ -33,7 +33,7 @@ bool headerNumber(const char* field, int width, qint64* out)
     const auto* u = reinterpret_cast<const unsigned char*>(field);
     if (u[0] & 0x80) {
         if (u[0] != 0x80)
-            return false;   // negative or too large
+            return false; // negative or too large
         qint64 v = 0;
         for (int i = 1; i < width; ++i) {
             if (v >> 55)
@@ -212,7 +212,7 @@ private:
     {
         const char* h = header_.constData();
         if (std::all_of(h, h + kBlock, [](char c) { return c == 0; })) {
-            ended_ = true;   // the end-of-archive blocks
+            ended_ = true; // the end-of-archive blocks
             return true;
         }
         qint64 size = 0;
@@ -228,7 +228,7 @@ private:
             return begin(size);
         }
         if (type == 'g') {
-            kind_ = Kind::Skip;   // global attributes name no member
+            kind_ = Kind::Skip; // global attributes name no member
             return begin(size);
         }
         QByteArray raw;
@@ -262,7 +262,8 @@ private:
             name.chop(1);
         const QStringList parts = name.split(QLatin1Char('/'));
         if (raw.startsWith('/') || parts.contains(QStringLiteral("..")))
-            return refuse(QStringLiteral("A mentés a munkakönyvtáron kívülre is írna (\"%1\"), ezért nem tölthető vissza.").arg(shown));
+            return refuse(
+                QStringLiteral("A mentés a munkakönyvtáron kívülre is írna (\"%1\"), ezért nem tölthető vissza.").arg(shown));
         const bool file = type == '0' || type == '\0';
         const bool folder = type == '5';
         if (!file && !folder)
@@ -271,20 +272,22 @@ private:
                               .arg(shown, kindText(type)));
         if (name.isEmpty() || name == QLatin1String(".")) {
             if (folder)
-                return true;   // the folder the archive was made in
+                return true; // the folder the archive was made in
         }
         bool plain = !name.isEmpty() && !raw.contains('\0');
         for (const QString& part : parts)
             plain = plain && !part.isEmpty() && part != QLatin1String(".")
-                    && std::none_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x20; });
+                && std::none_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x20; });
         Expected expected = plain ? expectedMember(name, dbName_) : Expected::Nothing;
         const bool fits = (expected == Expected::Database && file) || (expected == Expected::File && file)
-                          || (expected == Expected::Folder && folder) || expected == Expected::InFolder;
+            || (expected == Expected::Folder && folder) || expected == Expected::InFolder;
         if (!fits)
-            return refuse(QStringLiteral("A mentés nem tölthető vissza: a(z) \"%1\" nem a program adatai közül való.").arg(shown));
+            return refuse(
+                QStringLiteral("A mentés nem tölthető vissza: a(z) \"%1\" nem a program adatai közül való.").arg(shown));
         if (expected == Expected::Database) {
             if (hasDb_)
-                return refuse(QStringLiteral("A mentés nem tölthető vissza: az adatbázis (\"%1\") kétszer van benne.").arg(shown));
+                return refuse(
+                    QStringLiteral("A mentés nem tölthető vissza: az adatbázis (\"%1\") kétszer van benne.").arg(shown));
             hasDb_ = true;
             out_.setFileName(dbCopy_);
             if (!out_.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -379,7 +382,7 @@ bool intactDatabase(const QString& path)
     };
     QByteArray verdict, tables;
     ok = ok && single("PRAGMA integrity_check", &verdict) && verdict == "ok"
-         && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'system'", &tables) && tables == "1";
+        && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'system'", &tables) && tables == "1";
     sqlite3_close(h);
     return ok;
 }
@@ -458,8 +461,10 @@ private:
         int out = -1;
         // The memory limit keeps a crafted archive from asking for more than any xz preset needs.
         const auto xz = platform::ChildProcess::startFilter(
-            "xz", {QByteArrayLiteral("-dc"), QByteArrayLiteral("-q"), QByteArrayLiteral("--memlimit-decompress=128MiB")},
-            fd_, &out);
+            "xz",
+            {QByteArrayLiteral("-dc"), QByteArrayLiteral("-q"), QByteArrayLiteral("--memlimit-decompress=128MiB")},
+            fd_,
+            &out);
         if (!xz->started()) {
             workerResult_.error = QStringLiteral("Az xz program nem indítható el, a mentés nem ellenőrizhető.");
             return;
@@ -499,8 +504,8 @@ private:
         }
         unpacked_.store(true);
         if (!intactDatabase(dbCopy)) {
-            workerResult_.error = QStringLiteral(
-                "A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
+            workerResult_.error =
+                QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
             return;
         }
         workerResult_.ok = true;
@@ -518,9 +523,6 @@ private:
 
 } // namespace
 
-std::unique_ptr<Job> startCheck(const QString& archive)
-{
-    return std::make_unique<CheckJob>(archive);
-}
+std::unique_ptr<Job> startCheck(const QString& archive) { return std::make_unique<CheckJob>(archive); }
 
 } // namespace backup

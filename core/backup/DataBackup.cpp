@@ -20,8 +20,7 @@ static QString sixDigits(const QDateTime& at) { return at.toString(QStringLitera
 
 QString backupName(const QDateTime& at)
 {
-    return QLatin1Char('m') + sixDigits(at) + QLatin1Char('_') + at.toString(QStringLiteral("HHmm"))
-           + QStringLiteral("_fpsz41x");
+    return QLatin1Char('m') + sixDigits(at) + QLatin1Char('_') + at.toString(QStringLiteral("HHmm")) + QStringLiteral("_fpsz41x");
 }
 
 QString quickBackupName(const QDateTime& at) { return QLatin1Char('A') + sixDigits(at) + QStringLiteral("_fpsz41x"); }
@@ -152,7 +151,8 @@ public:
         case Phase::Snapshot:
             return dbSize_ > 0 ? 0.1 * qMin(1.0, double(QFileInfo(snapshot_).size()) / double(dbSize_)) : 0.0;
         case Phase::Script:
-            return 0.1 + 0.9 * qMin(1.0, double(tarBytes(snapDir_ + QStringLiteral("/haladas"))) / double(qMax<qint64>(1, inputSize_)));
+            return 0.1
+                + 0.9 * qMin(1.0, double(tarBytes(snapDir_ + QStringLiteral("/haladas"))) / double(qMax<qint64>(1, inputSize_)));
         default:
             return 1.0;
         }
@@ -175,7 +175,8 @@ private:
     {
         if (!isValidName(name_)) {
             fail(QStringLiteral("A mentési azonosító (\"%1\") csak ékezet nélküli betűt, számjegyet, \"_\" és \"-\" jelet "
-                                "tartalmazhat.").arg(name_));
+                                "tartalmazhat.")
+                     .arg(name_));
             return;
         }
         const QString source = db::Database::instance().path();
@@ -210,8 +211,8 @@ private:
     void startScript()
     {
         inputSize_ = QFileInfo(snapshot_).size() + treeSize(platform::workPath(QStringLiteral("xml_most")));
-        script_ = platform::ChildProcess::start(kScript, {name_, QStringLiteral("backup")}, QStringLiteral("hiba.txt"),
-                                                lock_->descriptor());
+        script_ = platform::ChildProcess::start(
+            kScript, {name_, QStringLiteral("backup")}, QStringLiteral("hiba.txt"), lock_->descriptor());
         if (!script_->started()) {
             fail(QStringLiteral("A mentő program (mentes.sh) nem indítható el."));
             return;
@@ -268,8 +269,8 @@ public:
             return;
         }
         QFile::remove(restoreProgressPath());
-        script_ = platform::ChildProcess::start(kScript, {checked.archive, QStringLiteral("restore")}, QStringLiteral("hiba.txt"),
-                                                lock_->descriptor());
+        script_ = platform::ChildProcess::start(
+            kScript, {checked.archive, QStringLiteral("restore")}, QStringLiteral("hiba.txt"), lock_->descriptor());
         if (!script_->started()) {
             lock_.reset();
             result_.error = QStringLiteral("A mentő program (mentes.sh) nem indítható el.");
@@ -296,7 +297,8 @@ public:
         script_.reset();
         lock_.reset();
         if (exitCode != 0) {
-            result_.error = QStringLiteral("Az adatok visszatöltése nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(exitCode);
+            result_.error =
+                QStringLiteral("Az adatok visszatöltése nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(exitCode);
             return true;
         }
         result_.ok = true;
@@ -320,10 +322,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs)
-{
-    return std::make_unique<BackupJob>(name, timeoutMs);
-}
+std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs) { return std::make_unique<BackupJob>(name, timeoutMs); }
 
 std::unique_ptr<Job> startRestore(const Result& checked, int timeoutMs)
 {
@@ -337,25 +336,16 @@ Result waitFor(Job& job)
     return job.result();
 }
 
-Result makeBackup(const QString& name, int timeoutMs)
-{
-    return waitFor(*startBackup(name, timeoutMs));
-}
+Result makeBackup(const QString& name, int timeoutMs) { return waitFor(*startBackup(name, timeoutMs)); }
 
-Result checkArchive(const QString& archive)
-{
-    return waitFor(*startCheck(archive));
-}
+Result checkArchive(const QString& archive) { return waitFor(*startCheck(archive)); }
 
-Result restoreArchive(const Result& checked, int timeoutMs)
-{
-    return waitFor(*startRestore(checked, timeoutMs));
-}
+Result restoreArchive(const Result& checked, int timeoutMs) { return waitFor(*startRestore(checked, timeoutMs)); }
 
 bool startRestart(qint64 pid, const QString& program)
 {
-    return platform::ChildProcess::startDetached(kScript, {QStringLiteral("restart"), QString::number(pid), program},
-                                                 QStringLiteral("hiba.txt"));
+    return platform::ChildProcess::startDetached(
+        kScript, {QStringLiteral("restart"), QString::number(pid), program}, QStringLiteral("hiba.txt"));
 }
 
 bool restoreInProgress(const QString& workDir, QString* message)
@@ -375,9 +365,13 @@ void removeLeftovers(const QString& workDir)
     if (!folder.exists())
         return;
     const bool restoring = restoreInProgress(workDir);
-    const QStringList patterns{QStringLiteral(".snapshot-*"), QStringLiteral(".check-*"), QStringLiteral(".restore-*"),
-                               QStringLiteral("backup-*.tar.xz.part"), QStringLiteral(".visszatoltes.haladas")};
-    for (const QFileInfo& e : folder.entryInfoList(patterns, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QStringList patterns{QStringLiteral(".snapshot-*"),
+                               QStringLiteral(".check-*"),
+                               QStringLiteral(".restore-*"),
+                               QStringLiteral("backup-*.tar.xz.part"),
+                               QStringLiteral(".visszatoltes.haladas")};
+    for (const QFileInfo& e :
+         folder.entryInfoList(patterns, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString name = e.fileName();
         const QString path = e.filePath();
         if (name.startsWith(QLatin1String(".snapshot-"))) {

@@ -17,9 +17,9 @@ QString archivePath(const QString& name);
 
 struct Result {
     bool ok = false;
-    QString archive;   // the archive written or checked
-    QString error;     // why not, in Hungarian
-    qint64 unpacked = 0;   // a checked archive's unpacked size in bytes (how far its restore is)
+    QString archive;     // the archive written or checked
+    QString error;       // why not, in Hungarian
+    qint64 unpacked = 0; // a checked archive's unpacked size in bytes (how far its restore is)
 };
 
 // A backup, a check or a restore in flight. It works beside the program (a thread of its own

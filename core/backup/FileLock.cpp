@@ -27,10 +27,7 @@ bool lockNow(int fd)
 }
 } // namespace
 
-FileLock::~FileLock()
-{
-    ::close(fd_);
-}
+FileLock::~FileLock() { ::close(fd_); }
 
 std::unique_ptr<FileLock> FileLock::tryTake(const QString& path)
 {
@@ -50,7 +47,7 @@ bool FileLock::isHeld(const QString& path)
     if (fd < 0)
         return false;
     const bool free = lockNow(fd);
-    ::close(fd);   // closing lets go of the lock just taken
+    ::close(fd); // closing lets go of the lock just taken
     return !free;
 }
 

@@ -3,10 +3,7 @@
 namespace db {
 
 namespace {
-QString keyOf(const QString& field, bool folded)
-{
-    return field.toLower() + (folded ? QStringLiteral("|f") : QString());
-}
+QString keyOf(const QString& field, bool folded) { return field.toLower() + (folded ? QStringLiteral("|f") : QString()); }
 } // namespace
 
 const QHash<qint64, QString>& ColumnTexts::byId(const QString& field, bool folded, qsizetype rows)

@@ -61,7 +61,7 @@ void Database::close()
 {
     if (!QSqlDatabase::contains(connectionName_))
         return;
-    kept_.clear();   // no statement may outlive its connection
+    kept_.clear(); // no statement may outlive its connection
     {
         QSqlDatabase d = QSqlDatabase::database(connectionName_, false);
         if (d.isOpen()) {
@@ -143,10 +143,7 @@ DbError sqlError(const QSqlError& error, const QString& sql)
     return DbError(text, sql, known ? code : 0);
 }
 
-QSqlDatabase Database::handle() const
-{
-    return QSqlDatabase::database(connectionName_, false);
-}
+QSqlDatabase Database::handle() const { return QSqlDatabase::database(connectionName_, false); }
 
 QVariant toStorage(const QVariant& v)
 {
@@ -154,9 +151,7 @@ QVariant toStorage(const QVariant& v)
     case QMetaType::QDate:
         return v.toDate().isValid() ? QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
     case QMetaType::QDateTime:
-        return v.toDateTime().isValid()
-            ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-            : QVariant();
+        return v.toDateTime().isValid() ? QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
     default:
@@ -304,7 +299,8 @@ int Database::count(const QString& sql, const QVariantList& params)
     }
     QString key = sql;
     for (const QVariant& p : params)
-        key += QLatin1Char('\x1f') + (p.isNull() ? QStringLiteral("null") : QString::number(p.typeId()) + QLatin1Char(':') + p.toString());
+        key += QLatin1Char('\x1f')
+            + (p.isNull() ? QStringLiteral("null") : QString::number(p.typeId()) + QLatin1Char(':') + p.toString());
     if (auto it = counts_.constFind(key); it != counts_.constEnd())
         return *it;
     const int n = keptRow(sql, params).value(0).toInt();
@@ -384,10 +380,7 @@ bool Database::tableExists(const QString& table)
         > 0;
 }
 
-Transaction::Transaction()
-{
-    Database::instance().begin();
-}
+Transaction::Transaction() { Database::instance().begin(); }
 
 Transaction::~Transaction()
 {

@@ -15,9 +15,9 @@
 namespace db {
 
 struct ColumnInfo {
-    QString name;      // as declared
-    QString type{};    // declared type, upper case ("VARCHAR(10)", "FLOAT", ...)
-    int length = 0;    // N of VARCHAR(N), 0 when unbounded
+    QString name;   // as declared
+    QString type{}; // declared type, upper case ("VARCHAR(10)", "FLOAT", ...)
+    int length = 0; // N of VARCHAR(N), 0 when unbounded
     // A column that holds numbers: typed texts are read as numbers, numbers shown as such.
     bool isNumber() const
     {
@@ -38,8 +38,8 @@ public:
 
 private:
     std::vector<ColumnInfo> cols_;
-    QHash<QString, int> index_;   // by lower-case name
-    QHash<QString, int> exact_;   // by the name as declared
+    QHash<QString, int> index_; // by lower-case name
+    QHash<QString, int> exact_; // by the name as declared
 };
 
 // A table's column list is shared: rows read under it keep it alive after the schema

@@ -8,10 +8,7 @@ Dataset::Dataset(const QString& table, QObject* parent) : QObject(parent), scope
 
 Dataset::~Dataset() = default;
 
-int Dataset::declaredLength(const QString& field) const
-{
-    return columns().at(column(field)).length;
-}
+int Dataset::declaredLength(const QString& field) const { return columns().at(column(field)).length; }
 
 void Dataset::setOrder(const QStringList& cols)
 {
@@ -105,15 +102,9 @@ void Dataset::readIds()
     ids_.assign(std::move(kept));
 }
 
-const QVector<qint64>& Dataset::ids() const
-{
-    return ids_.vector();
-}
+const QVector<qint64>& Dataset::ids() const { return ids_.vector(); }
 
-int Dataset::rowOf(qint64 id) const
-{
-    return ids_.rowOf(id);
-}
+int Dataset::rowOf(qint64 id) const { return ids_.rowOf(id); }
 
 Dataset::Found Dataset::firstWithPrefix(const QString& field, const QString& prefix) const
 {
@@ -175,10 +166,7 @@ void Dataset::refresh()
     emit currentChanged();
 }
 
-bool Dataset::unchangedSinceRead() const
-{
-    return isOpen() && !isEditing() && readStamp_ == Database::instance().stamp();
-}
+bool Dataset::unchangedSinceRead() const { return isOpen() && !isEditing() && readStamp_ == Database::instance().stamp(); }
 
 void Dataset::setPos(int p)
 {
@@ -370,10 +358,7 @@ void Dataset::editRecord(qint64 id)
     emit currentChanged();
 }
 
-std::optional<Record> Dataset::recordById(qint64 id) const
-{
-    return cache_.byId(id);
-}
+std::optional<Record> Dataset::recordById(qint64 id) const { return cache_.byId(id); }
 
 void Dataset::postPending()
 {
@@ -488,8 +473,7 @@ std::optional<int> Dataset::findByIndex(const QString& field, const QString& key
 {
     if (startRow >= ids_.size())
         return std::nullopt;
-    const std::optional<QVector<qint64>> found =
-        idsByIndex(scope_, field, key, options & CaseInsensitive, options & PartialKey);
+    const std::optional<QVector<qint64>> found = idsByIndex(scope_, field, key, options & CaseInsensitive, options & PartialKey);
     if (!found)
         return std::nullopt;
     ids_.readAll();

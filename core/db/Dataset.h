@@ -68,7 +68,7 @@ public:
 
     int recordCount() const { return int(ids_.size()); }
     bool isEmpty() const { return ids_.isEmpty(); }
-    int pos() const { return ids_.current(); }   // -1 when empty
+    int pos() const { return ids_.current(); } // -1 when empty
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     void first();
@@ -148,8 +148,8 @@ public:
     static QString fold(const QString& s) { return ColumnTexts::fold(s); }
 
 signals:
-    void reset();            // rows read again, order or filter changed
-    void currentChanged();   // another row, or the current row's values changed
+    void reset();          // rows read again, order or filter changed
+    void currentChanged(); // another row, or the current row's values changed
     void stateChanged();
 
 protected:

@@ -33,8 +33,8 @@ void DbfTable::finish()
     const qint64 expected = 32 + 32 * qint64(fields) + 1 + qint64(recordCount()) * recordLength;
     close();
     if (QFileInfo(path_).size() < expected)
-        throw DbError(QStringLiteral("A(z) %1 munkafájl írása nem sikerült: a lemez megtelt, vagy a fájl nem írható.")
-                          .arg(path_));
+        throw DbError(
+            QStringLiteral("A(z) %1 munkafájl írása nem sikerült: a lemez megtelt, vagy a fájl nem írható.").arg(path_));
 }
 
 void DbfTable::create(const QString& path, const QVector<DbfField>& fields)
@@ -91,7 +91,8 @@ void DbfTable::check(int ok, const QString& what) const
 {
     if (!ok)
         throw DbError(QStringLiteral("A(z) %1 munkafájl írása nem sikerült (%2): a lemez megtelt, vagy a fájl nem "
-                                     "írható.").arg(path_, what));
+                                     "írható.")
+                          .arg(path_, what));
 }
 
 int DbfTable::appendRecord()
@@ -164,10 +165,7 @@ bool DbfTable::setNumberIfFits(int row, const QString& field, double value)
     return true;
 }
 
-bool DbfTable::isNull(int row, const QString& field) const
-{
-    return DBFIsAttributeNULL(h(handle_), row, requireField(field));
-}
+bool DbfTable::isNull(int row, const QString& field) const { return DBFIsAttributeNULL(h(handle_), row, requireField(field)); }
 
 void DbfTable::setLogical(int row, const QString& field, bool value)
 {

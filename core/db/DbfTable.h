@@ -36,7 +36,7 @@ public:
     DbfField field(int i) const;
     int fieldIndex(const QString& name) const; // -1 when missing
 
-    int appendRecord();   // index of the new, blank record
+    int appendRecord(); // index of the new, blank record
 
     QString text(int row, const QString& field) const;
     double number(int row, const QString& field) const;
@@ -57,7 +57,7 @@ private:
     int requireField(const QString& name) const;
     void check(int ok, const QString& what) const;
 
-    void* handle_ = nullptr;   // shapelib's DBFHandle
+    void* handle_ = nullptr; // shapelib's DBFHandle
     QString path_;
 };
 

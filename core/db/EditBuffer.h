@@ -36,7 +36,7 @@ public:
     // A written number that is no number throws before anything is written.
     struct Stored {
         qint64 id = -1;
-        bool written = false;   // a row was inserted or a field updated
+        bool written = false; // a row was inserted or a field updated
     };
     Stored store(bool insert);
 

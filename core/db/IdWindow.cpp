@@ -150,7 +150,7 @@ void IdWindow::ensure(int firstRow, int lastRow)
     int lo = firstRow, hi = lastRow;
     if (hi - lo + 1 < kWindow) {
         lo = qMax(0, lo - kWindow / 4);
-        hi = qMin(n - 1, qMax(lastRow, lo + kWindow - 1));   // the rows asked for, all of them
+        hi = qMin(n - 1, qMax(lastRow, lo + kWindow - 1)); // the rows asked for, all of them
         lo = qMax(0, qMin(lo, hi - kWindow + 1));
     }
     while (ids_[lo] != kUnknown)
@@ -225,25 +225,32 @@ std::optional<int> IdWindow::rowByCount(qint64 id)
     // same key with a smaller id.
     qint64 before = 0;
     if (order.isEmpty()) {
-        before = database.keptRow(QStringLiteral("SELECT count(*)") + from + QStringLiteral("id < ?") + cond,
-                                  QVariantList{id} + whereParams).value(0).toLongLong();
+        before = database
+                     .keptRow(QStringLiteral("SELECT count(*)") + from + QStringLiteral("id < ?") + cond,
+                              QVariantList{id} + whereParams)
+                     .value(0)
+                     .toLongLong();
     } else if (key.isNull()) {
-        before = database.keptRow(QStringLiteral("SELECT count(*)") + from + col + QStringLiteral(" IS NULL AND id < ?") + cond,
-                                  QVariantList{id} + whereParams).value(0).toLongLong();
+        before = database
+                     .keptRow(QStringLiteral("SELECT count(*)") + from + col + QStringLiteral(" IS NULL AND id < ?") + cond,
+                              QVariantList{id} + whereParams)
+                     .value(0)
+                     .toLongLong();
     } else if (const std::optional<qint64> near = countFromAnchors(col, key, id)) {
         before = *near;
     } else {
         const QString count = QStringLiteral("(SELECT count(*)") + from;
-        before = database.keptRow(QStringLiteral("SELECT ") + count + col + QStringLiteral(" IS NULL") + cond
-                                      + QStringLiteral(") + ") + count + col + QStringLiteral(" < ?") + cond
-                                      + QStringLiteral(") + ") + count + col + QStringLiteral(" = ? AND id < ?") + cond
-                                      + QLatin1Char(')'),
-                                  whereParams + QVariantList{key} + whereParams + QVariantList{key, id} + whereParams)
-                     .value(0).toLongLong();
+        before = database
+                     .keptRow(QStringLiteral("SELECT ") + count + col + QStringLiteral(" IS NULL") + cond + QStringLiteral(") + ")
+                                  + count + col + QStringLiteral(" < ?") + cond + QStringLiteral(") + ") + count + col
+                                  + QStringLiteral(" = ? AND id < ?") + cond + QLatin1Char(')'),
+                              whereParams + QVariantList{key} + whereParams + QVariantList{key, id} + whereParams)
+                     .value(0)
+                     .toLongLong();
     }
     const int n = int(ids_.size());
     if (before >= n || (ids_[before] != kUnknown && ids_[before] != id))
-        return std::nullopt;   // the table changed through another dataset: read every id
+        return std::nullopt; // the table changed through another dataset: read every id
     const int row = int(before);
     ids_.set(row, id);
     // A null key is no place to count from (nulls come first, whatever their type says).
@@ -266,12 +273,13 @@ void IdWindow::fillAround(int row, qint64 id, const QVariant& key, const QString
     const auto fill = [&](bool after, int limit) {
         if (limit <= 0)
             return;
-        const QString keyCond = byId ? (after ? QStringLiteral("id > ?") : QStringLiteral("id < ?"))
-                                     : QStringLiteral("(") + col + (after ? QStringLiteral(", id) > (?, ?)") : QStringLiteral(", id) < (?, ?)"));
+        const QString keyCond = byId
+            ? (after ? QStringLiteral("id > ?") : QStringLiteral("id < ?"))
+            : QStringLiteral("(") + col + (after ? QStringLiteral(", id) > (?, ?)") : QStringLiteral(", id) < (?, ?)"));
         const QVariantList keyParams = byId ? QVariantList{id} : QVariantList{key, id};
         const QVector<QVariant> got = Database::instance().keptColumn(
-            QStringLiteral("SELECT id FROM ") + scope_.quotedTable() + QStringLiteral(" WHERE ") + keyCond + scope_.andConditionSql()
-                + scope_.orderSql(!after) + QStringLiteral(" LIMIT ?"),
+            QStringLiteral("SELECT id FROM ") + scope_.quotedTable() + QStringLiteral(" WHERE ") + keyCond
+                + scope_.andConditionSql() + scope_.orderSql(!after) + QStringLiteral(" LIMIT ?"),
             keyParams + scope_.params() + QVariantList{limit});
         int r = after ? row + 1 : row - 1;
         for (const QVariant& v : got) {
@@ -300,10 +308,9 @@ std::optional<qint64> IdWindow::countFromAnchors(const QString& col, const QVari
     if (anchors_.empty()) {
         // The first and the last row: the first when no row has a null key.
         for (const bool last : {false, true}) {
-            const QVector<QVariant> q = database.keptRow(QStringLiteral("SELECT ") + col + QStringLiteral(", id FROM ") + t
-                                                         + QStringLiteral(" ORDER BY ") + col
-                                                         + (last ? QStringLiteral(" DESC, id DESC") : QStringLiteral(", id"))
-                                                         + QStringLiteral(" LIMIT 1"));
+            const QVector<QVariant> q = database.keptRow(
+                QStringLiteral("SELECT ") + col + QStringLiteral(", id FROM ") + t + QStringLiteral(" ORDER BY ") + col
+                + (last ? QStringLiteral(" DESC, id DESC") : QStringLiteral(", id")) + QStringLiteral(" LIMIT 1"));
             if (q.size() != 2 || q[0].isNull() || q[0].typeId() != QMetaType::QString)
                 continue;
             const int row = last ? n - 1 : 0;
@@ -322,15 +329,15 @@ std::optional<qint64> IdWindow::countFromAnchors(const QString& col, const QVari
         const int c = compareCodePoints(ak, bk);
         return c < 0 || (c == 0 && aid < bid);
     };
-    const auto upper = std::find_if(anchors_.begin(), anchors_.end(),
-                                    [&](const Anchor& a) { return !less(a.key, a.id, key, id); });
+    const auto upper =
+        std::find_if(anchors_.begin(), anchors_.end(), [&](const Anchor& a) { return !less(a.key, a.id, key, id); });
     if (upper != anchors_.end() && upper->key == key && upper->id == id)
         return upper->row;
     const Anchor* lo = upper == anchors_.begin() ? nullptr : &*(upper - 1);
     const Anchor* hi = upper == anchors_.end() ? nullptr : &*upper;
     const bool fromAbove = hi && between(lo ? lo->key : QString(), key, hi->key) > 0.5;
     if (!fromAbove && !lo)
-        return std::nullopt;   // from the first row: nulls counted too
+        return std::nullopt; // from the first row: nulls counted too
     const Anchor& a = fromAbove ? *hi : *lo;
     // Rows strictly between (k1, id1) and (k2, id2): plain ranges of the index, which count
     // faster than a comparison of pairs.
@@ -338,13 +345,18 @@ std::optional<qint64> IdWindow::countFromAnchors(const QString& col, const QVari
     const qint64 id1 = fromAbove ? id : a.id, id2 = fromAbove ? a.id : id;
     const QString count = QStringLiteral("(SELECT count(*) FROM ") + t + QStringLiteral(" WHERE ") + col;
     const qint64 between = k1 == k2
-        ? database.keptRow(QStringLiteral("SELECT ") + count + QStringLiteral(" = ? AND id > ? AND id < ?)"), {k1, id1, id2}).value(0).toLongLong()
-        : database.keptRow(QStringLiteral("SELECT ") + count + QStringLiteral(" > ? AND ") + col + QStringLiteral(" < ?) + ")
-                              + count + QStringLiteral(" = ? AND id > ?) + ") + count + QStringLiteral(" = ? AND id < ?)"),
-                           {k1, k2, k1, id1, k2, id2}).value(0).toLongLong();
+        ? database.keptRow(QStringLiteral("SELECT ") + count + QStringLiteral(" = ? AND id > ? AND id < ?)"), {k1, id1, id2})
+              .value(0)
+              .toLongLong()
+        : database
+              .keptRow(QStringLiteral("SELECT ") + count + QStringLiteral(" > ? AND ") + col + QStringLiteral(" < ?) + ") + count
+                           + QStringLiteral(" = ? AND id > ?) + ") + count + QStringLiteral(" = ? AND id < ?)"),
+                       {k1, k2, k1, id1, k2, id2})
+              .value(0)
+              .toLongLong();
     const qint64 before = fromAbove ? a.row - 1 - between : a.row + 1 + between;
     if (before < (lo ? lo->row + 1 : 0) || before > (hi ? hi->row - 1 : n - 1))
-        return std::nullopt;   // the table changed meanwhile
+        return std::nullopt; // the table changed meanwhile
     return before;
 }
 

@@ -77,7 +77,7 @@ private:
 
     const TableScope& scope_;
     IdSlots ids_;
-    bool complete_ = true;   // no kUnknown in ids_
+    bool complete_ = true; // no kUnknown in ids_
     QVector<qint64> all_;
     int current_ = -1;
     // Rows whose place in the order is known, with their key: counts start from the nearest.

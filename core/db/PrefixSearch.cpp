@@ -5,10 +5,7 @@
 namespace db {
 
 namespace {
-QString fold(const QString& s)
-{
-    return s.toCaseFolded();
-}
+QString fold(const QString& s) { return s.toCaseFolded(); }
 } // namespace
 
 QVector<QChar> caseVariants(QChar c)
@@ -113,7 +110,7 @@ private:
         const QChar at = first && i < first->text.size() ? first->text.at(i) : QChar();
         for (QChar v : caseVariants(prefix_.at(i))) {
             if (first && i < first->text.size() && v < at)
-                continue;   // nothing begins so: `first` would not be the first
+                continue; // nothing begins so: `first` would not be the first
             const QString spelled = p + v;
             const std::optional<PrefixMatch> r = first && i < first->text.size() && v == at ? first : probeWithin(spelled);
             if (gaveUp_)
@@ -174,8 +171,8 @@ PrefixMatch firstWithPrefixIn(const QVector<QString>& folded, const QVector<QStr
     return best < 0 ? PrefixMatch{} : PrefixMatch{ids[best], raw[best]};
 }
 
-std::optional<QVector<qint64>> idsByIndex(const TableScope& scope, const QString& field, const QString& key,
-                                          bool ci, bool partial)
+std::optional<QVector<qint64>> idsByIndex(const TableScope& scope, const QString& field, const QString& key, bool ci,
+                                          bool partial)
 {
     const ColumnInfo& info = scope.columns().at(scope.column(field));
     const bool textColumn = info.type.contains(QLatin1String("CHAR")) || info.type.contains(QLatin1String("TEXT"));
@@ -185,7 +182,8 @@ std::optional<QVector<qint64>> idsByIndex(const TableScope& scope, const QString
         return std::nullopt;
     const QString col = TableScope::quoted(info.name);
     const QString collate = ci ? QStringLiteral(" COLLATE NOCASE") : QString();
-    QString sql = QStringLiteral("SELECT id, ") + col + QStringLiteral(" FROM ") + scope.quotedTable() + QStringLiteral(" WHERE ");
+    QString sql =
+        QStringLiteral("SELECT id, ") + col + QStringLiteral(" FROM ") + scope.quotedTable() + QStringLiteral(" WHERE ");
     QVariantList params;
     if (partial) {
         // Every text that begins with the key sorts between the key and the key followed by

@@ -11,7 +11,7 @@ namespace db {
 // caller compares in memory.
 
 struct PrefixMatch {
-    qint64 id = -1;   // -1: no row begins so
+    qint64 id = -1; // -1: no row begins so
     QString text;
 };
 
@@ -32,7 +32,7 @@ PrefixMatch firstWithPrefixIn(const QVector<QString>& folded, const QVector<QStr
 
 // The ids, in no order, of the rows whose text in `field` is `key` (`partial`: begins with it),
 // case-insensitively on request.
-std::optional<QVector<qint64>> idsByIndex(const TableScope& scope, const QString& field, const QString& key,
-                                          bool caseInsensitive, bool partial);
+std::optional<QVector<qint64>> idsByIndex(const TableScope& scope, const QString& field, const QString& key, bool caseInsensitive,
+                                          bool partial);
 
 } // namespace db

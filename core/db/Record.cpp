@@ -10,8 +10,8 @@ QString truncateUtf8(const QString& s, int maxBytes)
         return s;
     int bytes = 0;
     for (int i = 0; i < s.size(); ++i) {
-        const char32_t c = s.at(i).isHighSurrogate() && i + 1 < s.size()
-            ? QChar::surrogateToUcs4(s.at(i), s.at(i + 1)) : s.at(i).unicode();
+        const char32_t c =
+            s.at(i).isHighSurrogate() && i + 1 < s.size() ? QChar::surrogateToUcs4(s.at(i), s.at(i + 1)) : s.at(i).unicode();
         const int len = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
         if (bytes + len > maxBytes)
             return s.left(i);
@@ -79,8 +79,7 @@ bool FieldReader::boolean(const QString& field) const
     const QVariant v = value(field);
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toLower();
-        return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t")
-            || s == QLatin1String("y");
+        return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t") || s == QLatin1String("y");
     }
     return v.toLongLong() != 0;
 }

@@ -42,8 +42,8 @@ std::optional<Record> RowCache::byId(qint64 id) const
     if (const Record* r = find(id))
         return *r;
     const ColumnsPtr cols = scope_.sharedColumns();
-    QSqlQuery q = Database::instance().exec(
-        QStringLiteral("SELECT * FROM ") + scope_.quotedTable() + QStringLiteral(" WHERE id=?"), {id});
+    QSqlQuery q =
+        Database::instance().exec(QStringLiteral("SELECT * FROM ") + scope_.quotedTable() + QStringLiteral(" WHERE id=?"), {id});
     if (!nextRow(q))
         return std::nullopt;
     QVector<QVariant> vals(cols->count());

@@ -39,7 +39,7 @@ private:
     Predicate predicate_;
     QString textField_;
     TextTest textTest_;
-    std::map<QString, QVector<QString>> allTexts_;   // by lower-case field, parallel to `all`
+    std::map<QString, QVector<QString>> allTexts_; // by lower-case field, parallel to `all`
 };
 
 } // namespace db

@@ -5,10 +5,7 @@
 #include <QFileInfo>
 #include <functional>
 
-static void initSchemaResource()
-{
-    Q_INIT_RESOURCE(schema);
-}
+static void initSchemaResource() { Q_INIT_RESOURCE(schema); }
 
 namespace db {
 
@@ -21,10 +18,7 @@ static QString resourceText(const QString& name)
     return QString::fromUtf8(f.readAll());
 }
 
-QString Schema::schemaSql()
-{
-    return resourceText(QStringLiteral("schema.sql"));
-}
+QString Schema::schemaSql() { return resourceText(QStringLiteral("schema.sql")); }
 
 static QStringList statements(const QString& script)
 {
@@ -100,21 +94,24 @@ void Schema::upgrade()
         // One reporting state per invoice, with the document fixed at closing. Older records
         // get the state their columns imply, and an invoice the authority may hold is closed.
         Transaction tx;
-        for (const char* column : {"allapot VARCHAR(20)", "dokumentum TEXT", "bekuldes_azonosito VARCHAR(30)",
-                                   "kuldes_ideje VARCHAR(30)"}) {
+        for (const char* column :
+             {"allapot VARCHAR(20)", "dokumentum TEXT", "bekuldes_azonosito VARCHAR(30)", "kuldes_ideje VARCHAR(30)"}) {
             const QString def = QLatin1String(column);
-            if (database.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('nav_online_szamlak') WHERE name = ?"),
-                                {def.section(QLatin1Char(' '), 0, 0)}).toInt() == 0)
+            if (database
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('nav_online_szamlak') WHERE name = ?"),
+                            {def.section(QLatin1Char(' '), 0, 0)})
+                    .toInt()
+                == 0)
                 database.exec(QStringLiteral("ALTER TABLE nav_online_szamlak ADD COLUMN ") + def);
         }
-        database.exec(QStringLiteral(
-            "UPDATE nav_online_szamlak SET allapot = CASE "
-            "WHEN COALESCE(result_kod, '') LIKE 'Rendben%' THEN 'kész' "
-            "WHEN result_kod IN ('Elutasítva', 'Hiba!') THEN 'elutasítva' "
-            "WHEN COALESCE(tranzakction_id, '') <> '' THEN 'befogadva' "
-            "WHEN EXISTS (SELECT 1 FROM nav_keresek k WHERE k.szamlaszam = nav_online_szamlak.szamlaszam "
-            "  AND k.muvelet = 'manageInvoice' AND k.kimenet IN ('elküldve', 'ismeretlen')) THEN 'elküldve' "
-            "ELSE '' END"));
+        database.exec(
+            QStringLiteral("UPDATE nav_online_szamlak SET allapot = CASE "
+                           "WHEN COALESCE(result_kod, '') LIKE 'Rendben%' THEN 'kész' "
+                           "WHEN result_kod IN ('Elutasítva', 'Hiba!') THEN 'elutasítva' "
+                           "WHEN COALESCE(tranzakction_id, '') <> '' THEN 'befogadva' "
+                           "WHEN EXISTS (SELECT 1 FROM nav_keresek k WHERE k.szamlaszam = nav_online_szamlak.szamlaszam "
+                           "  AND k.muvelet = 'manageInvoice' AND k.kimenet IN ('elküldve', 'ismeretlen')) THEN 'elküldve' "
+                           "ELSE '' END"));
         for (const auto& [table, kind] : {std::pair{"mszkifej", "BSZ"}, std::pair{"mszkifej_deviza", "DEV"}}) {
             const QString t = QLatin1String(table);
             const QString k = QLatin1String(kind);

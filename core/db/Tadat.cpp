@@ -36,7 +36,4 @@ Tadat::~Tadat()
         adat = nullptr;
 }
 
-void Tadat::DataModuleCreate()
-{
-    db::Database::instance().exec(QStringLiteral("select * from cikktorzs LIMIT 1 "));
-}
+void Tadat::DataModuleCreate() { db::Database::instance().exec(QStringLiteral("select * from cikktorzs LIMIT 1 ")); }

@@ -48,15 +48,9 @@ void DatasetModel::setGridColumns(QList<GridColumn> columns)
     endResetModel();
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : dataset_->recordCount();
-}
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : dataset_->recordCount(); }
 
-int DatasetModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(columns_.size());
-}
+int DatasetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {

@@ -8,9 +8,9 @@ namespace db {
 
 // One column of a grid over a dataset: a field, or a value computed from the row.
 struct GridColumn {
-    QString field;                                  // source field (also the sort key)
-    QString title;                                  // header text
-    int width = 0;                                  // characters; 0 = view decides
+    QString field;                                    // source field (also the sort key)
+    QString title;                                    // header text
+    int width = 0;                                    // characters; 0 = view decides
     std::function<QVariant(const Record&)> compute{}; // optional: derived value
     std::function<QString(const QVariant&)> format{}; // optional: display text
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -47,9 +47,9 @@ private:
     // a lookup by name for every painted cell took a tenth of a repaint.
     mutable ColumnsPtr indexedColumns_;
     mutable QVector<int> fieldIndex_;
-    int shownRows_ = 0;   // the row count of the last reset
+    int shownRows_ = 0; // the row count of the last reset
     mutable bool fetchScheduled_ = false;
-    bool readFailed_ = false;   // the last read failed; no new attempt until the next reset
+    bool readFailed_ = false; // the last read failed; no new attempt until the next reset
 };
 
 } // namespace db

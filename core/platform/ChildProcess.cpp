@@ -85,10 +85,12 @@ public:
             keep = fcntl(keepFd_, F_DUPFD_CLOEXEC, 4);
         bool ok = posix_spawn_file_actions_addchdir_np(&actions, dir.constData()) == 0
             && (inputFd_ >= 0 ? posix_spawn_file_actions_adddup2(&actions, inputFd_, 0)
-                              : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0)) == 0
+                              : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0))
+                == 0
             && (outputFd_ >= 0
                     ? posix_spawn_file_actions_adddup2(&actions, outputFd_, 1)
-                    : posix_spawn_file_actions_addopen(&actions, 1, stdout_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666)) == 0
+                    : posix_spawn_file_actions_addopen(&actions, 1, stdout_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0666))
+                == 0
             && posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0
             && (keepFd_ < 0 || (keep >= 0 && posix_spawn_file_actions_adddup2(&actions, keep, 3) == 0))
             && posix_spawn_file_actions_addclosefrom_np(&actions, keepFd_ < 0 ? 3 : 4) == 0;
@@ -193,7 +195,8 @@ void reapInBackground(pid_t pid)
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     // The pid rides in the thread's one pointer argument.
-    const int rc = pthread_create(&thread, &attr, body, reinterpret_cast<void*>(intptr_t(pid)));   // NOLINT(performance-no-int-to-ptr)
+    const int rc =
+        pthread_create(&thread, &attr, body, reinterpret_cast<void*>(intptr_t(pid))); // NOLINT(performance-no-int-to-ptr)
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
@@ -215,8 +218,7 @@ bool ChildProcess::startDetached(const QString& script, const QStringList& args,
     return true;
 }
 
-ChildProcess::Result ChildProcess::run(const QString& script, const QStringList& args, const QString& stdoutFile,
-                                       int timeoutMs)
+ChildProcess::Result ChildProcess::run(const QString& script, const QStringList& args, const QString& stdoutFile, int timeoutMs)
 {
     Result r;
     const auto child = start(script, args, stdoutFile);
@@ -238,10 +240,7 @@ ChildProcess::Running::~Running()
         reapInBackground(pid_t(pid_));
 }
 
-bool ChildProcess::Running::finished(int* exitCode)
-{
-    return wait(0, exitCode);
-}
+bool ChildProcess::Running::finished(int* exitCode) { return wait(0, exitCode); }
 
 bool ChildProcess::Running::wait(int timeoutMs, int* exitCode)
 {

@@ -13,7 +13,7 @@ class ChildProcess {
 public:
     struct Result {
         bool started = false;
-        bool finished = false;   // false: still running at the time-out (then killed)
+        bool finished = false; // false: still running at the time-out (then killed)
         int exitCode = -1;
     };
     // Starts and does not wait.

@@ -22,7 +22,11 @@ class FixedClock : public Clock {
 public:
     explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
     QDateTime now() const override { return t_; }
-    void pause(int ms) override { paused += ms; t_ = t_.addMSecs(ms); }
+    void pause(int ms) override
+    {
+        paused += ms;
+        t_ = t_.addMSecs(ms);
+    }
     void set(const QDateTime& t) { t_ = t; }
     qint64 paused = 0;
 

@@ -10,10 +10,10 @@ namespace platform {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual void message(const QString& text) = 0;          // plain notice with "OK"
-    virtual void warning(const QString& text) = 0;          // warning box
-    virtual void error(const QString& text) = 0;            // error box
-    virtual bool question(const QString& text) = 0;         // Yes (true) / No (false)
+    virtual void message(const QString& text) = 0;  // plain notice with "OK"
+    virtual void warning(const QString& text) = 0;  // warning box
+    virtual void error(const QString& text) = 0;    // error box
+    virtual bool question(const QString& text) = 0; // Yes (true) / No (false)
 };
 
 Dialogs& dialogs();
@@ -30,9 +30,9 @@ public:
         asked << text;
         return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
     }
-    QStringList shown;        // messages, warnings and errors in order
-    QStringList asked;        // questions in order
-    QList<bool> answers;      // answers to give, first to last
+    QStringList shown;   // messages, warnings and errors in order
+    QStringList asked;   // questions in order
+    QList<bool> answers; // answers to give, first to last
     bool defaultAnswer = true;
 };
 

@@ -32,10 +32,7 @@ QString InstanceLock::cannotCreateText(const QString& workDir, qint64 bytesAvail
         .arg(QDir::toNativeSeparators(workDir), fileName());
 }
 
-QString InstanceLock::fileName()
-{
-    return db::Schema::fileName() + QStringLiteral(".lock");
-}
+QString InstanceLock::fileName() { return db::Schema::fileName() + QStringLiteral(".lock"); }
 
 std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString& workDir, QString* message)
 {
@@ -69,8 +66,10 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString& workDir, QStr
                                   "példány most kilép.\rHa azon a gépen már nem fut a program (például a "
                                   "munkakönyvtár onnan lett átmásolva), törölje a zárolófájlt (%4), majd indítsa "
                                   "újra a programot.")
-                       .arg(QDir::toNativeSeparators(workDir), host,
-                            QFileInfo(path).lastModified().toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm")), QDir::toNativeSeparators(path));
+                       .arg(QDir::toNativeSeparators(workDir),
+                            host,
+                            QFileInfo(path).lastModified().toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm")),
+                            QDir::toNativeSeparators(path));
         } else {
             text = runningMessage(workDir);
         }

@@ -67,9 +67,15 @@ inline void show(const Outcome& o)
 {
     for (const Outcome::Notice& n : o.notices()) {
         switch (n.box) {
-        case Outcome::Box::Message: dialogs().message(n.text); break;
-        case Outcome::Box::Warning: dialogs().warning(n.text); break;
-        case Outcome::Box::Error: dialogs().error(n.text); break;
+        case Outcome::Box::Message:
+            dialogs().message(n.text);
+            break;
+        case Outcome::Box::Warning:
+            dialogs().warning(n.text);
+            break;
+        case Outcome::Box::Error:
+            dialogs().error(n.text);
+            break;
         }
     }
 }

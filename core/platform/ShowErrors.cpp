@@ -14,10 +14,7 @@ QString errorText(const std::exception& e, DbPrefix prefix)
     return text.isEmpty() ? unknownErrorText() : text;
 }
 
-QString unknownErrorText()
-{
-    return QStringLiteral("Váratlan hiba történt, a művelet nem fejeződött be.");
-}
+QString unknownErrorText() { return QStringLiteral("Váratlan hiba történt, a művelet nem fejeződött be."); }
 
 namespace {
 quint64 action = 0;
@@ -36,10 +33,7 @@ void showOnce(const QString& text)
 
 void userActionStarted() { ++action; }
 
-void showError(const std::exception& e)
-{
-    showOnce(errorText(e));
-}
+void showError(const std::exception& e) { showOnce(errorText(e)); }
 
 void showCurrentError()
 {

@@ -29,7 +29,8 @@ void showCurrentError();
 // Runs what the user started; an error that reaches it is shown and goes no further.
 // False when an error was shown. Windows connect their commands with connectCommand
 // (core/ui/Commands.h), which runs them through this.
-template <class F> bool showErrors(F&& f)
+template <class F>
+bool showErrors(F&& f)
 {
     try {
         f();

@@ -11,10 +11,7 @@ QString& dirRef()
 }
 } // namespace
 
-QString workDir()
-{
-    return dirRef().isEmpty() ? QDir::currentPath() : dirRef();
-}
+QString workDir() { return dirRef().isEmpty() ? QDir::currentPath() : dirRef(); }
 
 void setWorkDir(const QString& dir) { dirRef() = QDir(dir).absolutePath(); }
 

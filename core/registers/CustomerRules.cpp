@@ -67,8 +67,8 @@ FormalResult formalResult(const QString& adoszam, const QString& navKategoria)
 std::optional<QString> formalCheck(db::Dataset& customers, qint64 id)
 {
     customers.editRecord(id);
-    const FormalResult r = formalResult(customers.text(QStringLiteral("ADOSZAM")),
-                                        customers.text(QStringLiteral("nav_kategoria")));
+    const FormalResult r =
+        formalResult(customers.text(QStringLiteral("ADOSZAM")), customers.text(QStringLiteral("nav_kategoria")));
     customers.setValue(QStringLiteral("adoszama_ervenyes"), r.ervenyes);
     customers.setValue(QStringLiteral("nav_kategoria"), r.kategoria);
     customers.post();
@@ -108,10 +108,19 @@ QString euTaxNumber(const db::FieldReader& customer)
 
 QString joinAddress(const db::FieldReader& c)
 {
-    struct Part { const char* field; const char* suffix; };
+    struct Part {
+        const char* field;
+        const char* suffix;
+    };
     static const Part parts[] = {
-        {"r_kerulet", " ker."}, {"r_cimnev", ""},       {"r_jelleg", ""},   {"r_hazszam", ""},
-        {"r_epulet", " ép."},   {"r_lepcsohaz", " lph."}, {"r_szint", " em."}, {"r_ajto", " aj."},
+        {"r_kerulet", " ker."},
+        {"r_cimnev", ""},
+        {"r_jelleg", ""},
+        {"r_hazszam", ""},
+        {"r_epulet", " ép."},
+        {"r_lepcsohaz", " lph."},
+        {"r_szint", " em."},
+        {"r_ajto", " aj."},
     };
     QString cim;
     for (const Part& p : parts) {
@@ -154,9 +163,16 @@ QString xml_ertek(const QString& line)
 
 QString navReplyInfo(const QString& path)
 {
-    static const char* const tags[] = {"<infoDate>", "taxpayerName>", "<ns2:taxpayerId>", "<ns2:vatCode>",
-                                       "<ns2:countryCode>", "<ns2:postalCode>", "<ns2:city>", "<ns2:streetName>",
-                                       "<ns2:publicPlaceCategory>", "<ns2:number>"};
+    static const char* const tags[] = {"<infoDate>",
+                                       "taxpayerName>",
+                                       "<ns2:taxpayerId>",
+                                       "<ns2:vatCode>",
+                                       "<ns2:countryCode>",
+                                       "<ns2:postalCode>",
+                                       "<ns2:city>",
+                                       "<ns2:streetName>",
+                                       "<ns2:publicPlaceCategory>",
+                                       "<ns2:number>"};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};

@@ -3,7 +3,10 @@
 #include <functional>
 #include <optional>
 
-namespace db { class Dataset; class FieldReader; }
+namespace db {
+class Dataset;
+class FieldReader;
+} // namespace db
 
 // Rules of the customer register that need no window: the tax-number check digit, the
 // formal check of a customer, the address line and the EU tax number.
@@ -26,7 +29,7 @@ QString malformedMessage(const QString& digits);
 struct FormalResult {
     bool ervenyes = false;
     QString kategoria;
-    std::optional<QString> error;   // the digits were not digits
+    std::optional<QString> error; // the digits were not digits
 };
 FormalResult formalResult(const QString& adoszam, const QString& navKategoria);
 
@@ -64,8 +67,8 @@ QString navReplyInfo(const QString& path);
 struct TaxpayerAnswer {
     enum class Kind { Valid, Invalid, NotAsked };
     Kind kind = Kind::NotAsked;
-    QString info;   // what the reply says about the taxpayer, each value after one blank
-    QString why;    // why it could not be asked
+    QString info; // what the reply says about the taxpayer, each value after one blank
+    QString why;  // why it could not be asked
 };
 using TaxpayerQuery = std::function<TaxpayerAnswer(const QString& digits)>;
 // The query at the authority; the application installs it with the online client.

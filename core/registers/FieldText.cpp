@@ -3,10 +3,7 @@
 
 namespace fieldtext {
 
-std::optional<QVariant> number(const QString& text)
-{
-    return db::numberFromText(text);
-}
+std::optional<QVariant> number(const QString& text) { return db::numberFromText(text); }
 
 QString notANumberMessage(const QString& label, const QString& text)
 {

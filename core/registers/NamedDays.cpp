@@ -16,10 +16,7 @@ std::optional<int> parseYear(const QString& text)
     return y;
 }
 
-QString invalidYearMessage(const QString& text)
-{
-    return QStringLiteral("A vizsgált év nem érvényes évszám: „%1”.").arg(text);
-}
+QString invalidYearMessage(const QString& text) { return QStringLiteral("A vizsgált év nem érvényes évszám: „%1”.").arg(text); }
 
 QString milyennap(const QString& kod, int year)
 {
@@ -31,9 +28,6 @@ QString milyennap(const QString& kod, int year)
     return QString::fromUtf8(names[d.dayOfWeek() - 1]);
 }
 
-QString dayCode(const QDate& date)
-{
-    return date.toString(QStringLiteral("MM.dd"));
-}
+QString dayCode(const QDate& date) { return date.toString(QStringLiteral("MM.dd")); }
 
 } // namespace nameddays

@@ -2,7 +2,10 @@
 #include <QString>
 #include <QVariant>
 
-namespace db { class Dataset; class FieldReader; }
+namespace db {
+class Dataset;
+class FieldReader;
+} // namespace db
 
 // Rules of the product register that need no window.
 namespace productrules {

@@ -8,10 +8,7 @@ namespace registercodes {
 
 namespace {
 
-QString notANumber(const QString& text)
-{
-    return QStringLiteral("„%1” nem érvényes egész szám.").arg(text);
-}
+QString notANumber(const QString& text) { return QStringLiteral("„%1” nem érvényes egész szám.").arg(text); }
 
 // Whether a code beginning with `candidate` exists (case-insensitive, as the lookup does).
 class TakenCodes {
@@ -79,8 +76,7 @@ QString newCustomerCode(db::Dataset& customers)
         customers.setOrder({QStringLiteral("KOD")});
     customers.last();
     // The last code of the whole table, also while the word filter hides rows.
-    QSqlQuery q = db::Database::instance().exec(
-        QStringLiteral("SELECT KOD FROM ugyfelek ORDER BY KOD DESC, id DESC LIMIT 1"));
+    QSqlQuery q = db::Database::instance().exec(QStringLiteral("SELECT KOD FROM ugyfelek ORDER BY KOD DESC, id DESC LIMIT 1"));
     qint64 number = 1;
     if (db::nextRow(q)) {
         const QString last = q.value(0).toString();

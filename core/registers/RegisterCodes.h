@@ -2,15 +2,16 @@
 #include <QString>
 #include <optional>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // New codes of the customer and product registers.
 namespace registercodes {
 
-
 struct ProductCode {
-    QString code;          // empty when no free code was found
-    bool gapSearched = false;   // the upper limit was reached and the slow gap search ran
+    QString code;             // empty when no free code was found
+    bool gapSearched = false; // the upper limit was reached and the slow gap search ran
 };
 
 // The code for a new product, from the last code in code order: its first character and

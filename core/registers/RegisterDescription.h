@@ -15,7 +15,7 @@ struct RegisterDescription {
     bool ordersAtOpen = true;           // false: the stored order until the first search or order click
     bool positionsOnActivation = false; // locate the preset `betuk` when shown
     bool hasWordFilter = false;
-    QStringList nameChoices{QStringLiteral("Megnevezés")};   // word-filter choices meaning the name column
+    QStringList nameChoices{QStringLiteral("Megnevezés")}; // word-filter choices meaning the name column
     // Enter in the search edit itself: nothing, a search of the whole text (products), or a
     // case-sensitive lookup of the code (named days).
     enum class BetukEnter { Nothing, SearchText, LocateCodeExactCase };

@@ -23,15 +23,14 @@ void fillHeader(report::Report& r)
     const AppSettings& s = settings();
     setText(r, QStringLiteral("tulajdonos"), s.tulajdonos);
     QStringList address;
-    const QString town = s.irszam_varos.trimmed();   // already postal code + " " + town
+    const QString town = s.irszam_varos.trimmed(); // already postal code + " " + town
     if (!town.isEmpty())
         address << town;
     if (!s.cim.trimmed().isEmpty())
         address << s.cim.trimmed();
     setText(r, QStringLiteral("tulajcim"), address.join(QStringLiteral(", ")));
     setText(r, QStringLiteral("programnev"), (s.programnev + u' ' + s.verzio).trimmed());
-    setText(r, QStringLiteral("keszult"),
-            QStringLiteral("Készült: ") + printedTime(platform::clock().now()));
+    setText(r, QStringLiteral("keszult"), QStringLiteral("Készült: ") + printedTime(platform::clock().now()));
     setText(r, QStringLiteral("lablec_sor"), s.lablec_sor);
 }
 

@@ -5,7 +5,7 @@
 namespace db {
 class Dataset;
 class FieldReader;
-}
+} // namespace db
 
 // The printed lists of the product and classification-code registers: the layout files
 // "raklistakod.lrf" and "vtszlista.lrf" of the working directory over the register's rows

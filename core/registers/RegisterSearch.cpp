@@ -21,10 +21,7 @@ void RegisterSearch::open()
     ds_->open();
 }
 
-QStringList RegisterSearch::orderFields(int order) const
-{
-    return {order == 2 ? desc_.nameField : desc_.codeField};
-}
+QStringList RegisterSearch::orderFields(int order) const { return {order == 2 ? desc_.nameField : desc_.codeField}; }
 
 void RegisterSearch::setRendezettseg(int order)
 {
@@ -94,10 +91,7 @@ bool RegisterSearch::search()
     return found;
 }
 
-bool RegisterSearch::locateCodeExactCase()
-{
-    return ds_->locate(desc_.codeField, betuk_, Dataset::PartialKey);
-}
+bool RegisterSearch::locateCodeExactCase() { return ds_->locate(desc_.codeField, betuk_, Dataset::PartialKey); }
 
 void RegisterSearch::activate()
 {
@@ -152,7 +146,7 @@ void RegisterSearch::setWordFilter(const QString& mszuro, const QString& msturom
     }
     filterOn_ = true;
     if (field.isEmpty())
-        ds_->clearTextFilter();   // any other column choice lets every row through
+        ds_->clearTextFilter(); // any other column choice lets every row through
     else
         ds_->setTextFilter(field, [mszuro](const QString& t) { return wordFilterAccepts(t, mszuro); });
     ds_->first();

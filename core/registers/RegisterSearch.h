@@ -2,7 +2,9 @@
 #include "core/registers/RegisterDescription.h"
 #include <QString>
 
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // The search text `betuk`, the chosen order `rendezettseg`, the incremental search, the
 // word filter and the picker's cancel mark of one register window, over its dataset.

@@ -11,7 +11,7 @@ struct Kind {
     const char* items;
     const char* headers;
     const char* name;
-    bool dateIsText;   // the foreign-currency items keep their date as text
+    bool dateIsText; // the foreign-currency items keep their date as text
 };
 constexpr Kind kKinds[] = {{"mktet", "mszkifej", "Belföldi számla", false},
                            {"mktet_deviza", "mszkifej_deviza", "Dev. számla", true}};
@@ -36,11 +36,10 @@ QVector<Line> build(const QString& cikkszam)
     auto& d = db::Database::instance();
     for (const Kind& k : kKinds) {
         // The buyer comes from the item's own header only, found by its exact number.
-        const QString sql = QStringLiteral(
-                                "SELECT i.KOD, i.DATUM, i.KESZLET, i.EGYSEGAR, "
-                                "(SELECT h.AVKOD FROM \"%2\" h WHERE h.KOD = i.KOD ORDER BY h.id LIMIT 1), "
-                                "(SELECT h.AVNEV1 FROM \"%2\" h WHERE h.KOD = i.KOD ORDER BY h.id LIMIT 1) "
-                                "FROM \"%1\" i WHERE i.CIKKSZAM = ? ORDER BY i.KOD, i.id")
+        const QString sql = QStringLiteral("SELECT i.KOD, i.DATUM, i.KESZLET, i.EGYSEGAR, "
+                                           "(SELECT h.AVKOD FROM \"%2\" h WHERE h.KOD = i.KOD ORDER BY h.id LIMIT 1), "
+                                           "(SELECT h.AVNEV1 FROM \"%2\" h WHERE h.KOD = i.KOD ORDER BY h.id LIMIT 1) "
+                                           "FROM \"%1\" i WHERE i.CIKKSZAM = ? ORDER BY i.KOD, i.id")
                                 .arg(QLatin1String(k.items), QLatin1String(k.headers));
         QSqlQuery q = d.exec(sql, {cikkszam});
         while (db::nextRow(q)) {
@@ -66,9 +65,19 @@ static QVector<db::DbfField> fields()
     // Eight decimals and 21 places before the point: any amount or quantity an invoice line
     // can hold (its work file keeps 13 places) and any running total of them.
     auto n = [](const char* n) { return db::DbfField{QString::fromLatin1(n), 'N', 30, 8}; };
-    return {c("KOD", 10),       c("IDOKOD", 13),    c("DATUM", 12),    c("MOZGASNEM", 3), c("MOZGASNEV", 20),
-            c("VEVOKOD", 5),    c("VEVONEV", 40),   n("BE_KESZLET"),   n("KI_KESZLET"),   n("BEEGYSEGAR"),
-            n("KIEGYSEGAR"),    n("EGYENLEGME"),    n("EGYENLEGFT")};
+    return {c("KOD", 10),
+            c("IDOKOD", 13),
+            c("DATUM", 12),
+            c("MOZGASNEM", 3),
+            c("MOZGASNEV", 20),
+            c("VEVOKOD", 5),
+            c("VEVONEV", 40),
+            n("BE_KESZLET"),
+            n("KI_KESZLET"),
+            n("BEEGYSEGAR"),
+            n("KIEGYSEGAR"),
+            n("EGYENLEGME"),
+            n("EGYENLEGFT")};
 }
 
 void writeScratch(const QString& path, const QVector<Line>& lines)

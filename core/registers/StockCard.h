@@ -7,14 +7,14 @@
 namespace stockcard {
 
 struct Line {
-    QString kod;         // invoice number
-    QString datum;       // the item's date as text (year.month.day)
-    QString mozgasnev;   // "Belföldi számla" or "Dev. számla"
-    QString vevokod;     // buyer of the invoice header; empty when the header is missing
+    QString kod;       // invoice number
+    QString datum;     // the item's date as text (year.month.day)
+    QString mozgasnev; // "Belföldi számla" or "Dev. számla"
+    QString vevokod;   // buyer of the invoice header; empty when the header is missing
     QString vevonev;
-    double kiKeszlet = 0;    // quantity sold
-    double kiEgysegar = 0;   // unit price in the invoice's currency
-    double egyenlegMe = 0;   // running total of the quantity
+    double kiKeszlet = 0;  // quantity sold
+    double kiEgysegar = 0; // unit price in the invoice's currency
+    double egyenlegMe = 0; // running total of the quantity
 };
 
 // The lines of the product whose code is exactly `cikkszam`.

@@ -15,9 +15,7 @@ QString quoted(const QString& name) { return QStringLiteral("\"%1\"").arg(name);
 
 [[noreturn]] void fail(const QString& file, const QString& what, int line)
 {
-    throw LayoutError(QStringLiteral("A nyomtatási sablon hibás: %1 – %2 (%3. sor).")
-                          .arg(quoted(file), what)
-                          .arg(line));
+    throw LayoutError(QStringLiteral("A nyomtatási sablon hibás: %1 – %2 (%3. sor).").arg(quoted(file), what).arg(line));
 }
 
 class Reader {
@@ -65,7 +63,7 @@ public:
                 literal += c;
                 continue;
             }
-            if (i + 1 < text.size() && text[i + 1] == u'[') {   // "[[" is a bracket
+            if (i + 1 < text.size() && text[i + 1] == u'[') { // "[[" is a bracket
                 literal += u'[';
                 ++i;
                 continue;
@@ -84,21 +82,21 @@ public:
     Segment reference(const QString& ref, int line) const
     {
         using K = Segment::Kind;
-        static const QList<QPair<QString, K>> variables = {
-            {QStringLiteral("#PAGE"), K::Page}, {QStringLiteral("#PAGES"), K::Pages},
-            {QStringLiteral("#LINE"), K::Line}, {QStringLiteral("#DATE"), K::Date},
-            {QStringLiteral("#TIME"), K::Time}};
+        static const QList<QPair<QString, K>> variables = {{QStringLiteral("#PAGE"), K::Page},
+                                                           {QStringLiteral("#PAGES"), K::Pages},
+                                                           {QStringLiteral("#LINE"), K::Line},
+                                                           {QStringLiteral("#DATE"), K::Date},
+                                                           {QStringLiteral("#TIME"), K::Time}};
         for (const auto& [name, kind] : variables)
             if (ref.compare(name, Qt::CaseInsensitive) == 0)
                 return {kind, {}, {}, {}};
         Segment s{K::Field, {}, {}, {}};
         QString inner = ref;
         const QString upper = ref.toUpper();
-        if ((upper.startsWith(QLatin1String("SUM(")) || upper.startsWith(QLatin1String("COUNT(")))
-            && ref.endsWith(u')')) {
+        if ((upper.startsWith(QLatin1String("SUM(")) || upper.startsWith(QLatin1String("COUNT("))) && ref.endsWith(u')')) {
             s.kind = upper.startsWith(u'S') ? K::Sum : K::Count;
             inner = ref.mid(ref.indexOf(u'(') + 1).chopped(1).trimmed();
-            if (s.kind == K::Count) {   // COUNT(source) or COUNT()
+            if (s.kind == K::Count) { // COUNT(source) or COUNT()
                 s.source = inner;
                 return s;
             }
@@ -132,8 +130,10 @@ public:
                             QPointF(number(e, QStringLiteral("x2")), number(e, QStringLiteral("y2"))));
             return o;
         }
-        o.rect = QRectF(number(e, QStringLiteral("x")), number(e, QStringLiteral("y")),
-                        number(e, QStringLiteral("w")), number(e, QStringLiteral("h")));
+        o.rect = QRectF(number(e, QStringLiteral("x")),
+                        number(e, QStringLiteral("y")),
+                        number(e, QStringLiteral("w")),
+                        number(e, QStringLiteral("h")));
         if (tag == u"frame") {
             o.type = ReportObject::Type::Frame;
         } else if (tag == u"picture") {
@@ -141,7 +141,7 @@ public:
             o.file = e.attribute(QStringLiteral("file"));
             o.keepAspect = flag(e, QStringLiteral("keepAspect"), true);
             if (!o.file.isEmpty())
-                o.loadPicture(o.file);   // a missing picture prints as an empty place
+                o.loadPicture(o.file); // a missing picture prints as an empty place
         } else {
             o.type = ReportObject::Type::Text;
             o.segments = segments(e.text(), e.lineNumber());
@@ -244,8 +244,10 @@ public:
             if (const Band* b = layout.band(t))
                 fixed += b->height;
         for (const Band& b : layout.bands)
-            if (fixed + (b.type == Band::Type::PageHeader || b.type == Band::Type::ColumnHeader
-                                 || b.type == Band::Type::PageFooter ? 0 : b.height)
+            if (fixed
+                    + (b.type == Band::Type::PageHeader || b.type == Band::Type::ColumnHeader || b.type == Band::Type::PageFooter
+                           ? 0
+                           : b.height)
                 > layout.pageSizeMm().height())
                 fail(file_, QStringLiteral("a(z) %1 sáv nem fér el az oldalon").arg(b.name), root.lineNumber());
         return layout;
@@ -254,9 +256,10 @@ public:
     void page(const QDomElement& e, Layout& layout) const
     {
         const QString size = e.attribute(QStringLiteral("size"), QStringLiteral("A4")).toUpper();
-        static const QHash<QString, QPageSize::PageSizeId> sizes = {
-            {QStringLiteral("A4"), QPageSize::A4}, {QStringLiteral("A5"), QPageSize::A5},
-            {QStringLiteral("A3"), QPageSize::A3}, {QStringLiteral("LETTER"), QPageSize::Letter}};
+        static const QHash<QString, QPageSize::PageSizeId> sizes = {{QStringLiteral("A4"), QPageSize::A4},
+                                                                    {QStringLiteral("A5"), QPageSize::A5},
+                                                                    {QStringLiteral("A3"), QPageSize::A3},
+                                                                    {QStringLiteral("LETTER"), QPageSize::Letter}};
         if (!sizes.contains(size))
             fail(file_, QStringLiteral("ismeretlen lapméret: %1").arg(size), e.lineNumber());
         layout.pageSize = QPageSize(sizes.value(size));
@@ -276,14 +279,13 @@ public:
 
     Band band(const QDomElement& e, const Layout& layout) const
     {
-        static const QHash<QString, Band::Type> types = {
-            {QStringLiteral("title"), Band::Type::Title},
-            {QStringLiteral("pageHeader"), Band::Type::PageHeader},
-            {QStringLiteral("columnHeader"), Band::Type::ColumnHeader},
-            {QStringLiteral("data"), Band::Type::Data},
-            {QStringLiteral("detail"), Band::Type::Detail},
-            {QStringLiteral("summary"), Band::Type::Summary},
-            {QStringLiteral("pageFooter"), Band::Type::PageFooter}};
+        static const QHash<QString, Band::Type> types = {{QStringLiteral("title"), Band::Type::Title},
+                                                         {QStringLiteral("pageHeader"), Band::Type::PageHeader},
+                                                         {QStringLiteral("columnHeader"), Band::Type::ColumnHeader},
+                                                         {QStringLiteral("data"), Band::Type::Data},
+                                                         {QStringLiteral("detail"), Band::Type::Detail},
+                                                         {QStringLiteral("summary"), Band::Type::Summary},
+                                                         {QStringLiteral("pageFooter"), Band::Type::PageFooter}};
         const QString type = e.attribute(QStringLiteral("type"));
         if (!types.contains(type))
             fail(file_, QStringLiteral("ismeretlen sávtípus: %1").arg(type), e.lineNumber());
@@ -333,10 +335,7 @@ void ReportObject::setText(const QString& literal)
         segments.push_back({Segment::Kind::Literal, literal, {}, {}});
 }
 
-void ReportObject::setSize(double widthMm, double heightMm)
-{
-    rect.setSize(QSizeF(qMax(0.0, widthMm), qMax(0.0, heightMm)));
-}
+void ReportObject::setSize(double widthMm, double heightMm) { rect.setSize(QSizeF(qMax(0.0, widthMm), qMax(0.0, heightMm))); }
 
 bool ReportObject::loadPicture(const QString& fileName)
 {
@@ -360,10 +359,7 @@ const Band* Layout::band(Band::Type type) const
     return nullptr;
 }
 
-Layout readLayout(const QByteArray& xml, const QString& displayName)
-{
-    return Reader(displayName).read(xml);
-}
+Layout readLayout(const QByteArray& xml, const QString& displayName) { return Reader(displayName).read(xml); }
 
 Layout readLayoutFile(const QString& path)
 {

@@ -50,8 +50,8 @@ public:
 struct Segment {
     enum class Kind { Literal, Field, Page, Pages, Line, Date, Time, Sum, Count };
     Kind kind = Kind::Literal;
-    QString text;     // literal text
-    QString source;   // row source name; empty = the band's (or the data band's) source
+    QString text;   // literal text
+    QString source; // row source name; empty = the band's (or the data band's) source
     QString field;
 };
 
@@ -64,34 +64,34 @@ public:
 
     Type type = Type::Text;
     QString name;
-    int line = 0;           // line in the layout file, for messages
-    QRectF rect;            // text, frame, picture; a line goes from topLeft to bottomRight
+    int line = 0; // line in the layout file, for messages
+    QRectF rect;  // text, frame, picture; a line goes from topLeft to bottomRight
     bool visible = true;
 
     // text
     QVector<Segment> segments;
     QString mask;
     QString fontFamily;
-    double fontSize = 9;    // points
+    double fontSize = 9; // points
     bool bold = false;
     bool italic = false;
-    int alignment = 0;      // Qt::Alignment flags
+    int alignment = 0; // Qt::Alignment flags
     bool wrap = false;
-    bool shrink = false;    // smaller font until the text fits its box
+    bool shrink = false; // smaller font until the text fits its box
     int frameSides = 0;
-    QColor fill;            // invalid = none
+    QColor fill; // invalid = none
 
     // line, frame and text frame
-    double penWidth = 0.2;  // millimetres
+    double penWidth = 0.2; // millimetres
 
     // picture
-    QString file;           // relative to the working directory
+    QString file; // relative to the working directory
     QImage image;
     bool keepAspect = true;
 
     // Operations for the program before printing.
-    QString text() const;                      // the literal text, fields in brackets
-    void setText(const QString& literal);      // replaces the template's text, no fields
+    QString text() const;                 // the literal text, fields in brackets
+    void setText(const QString& literal); // replaces the template's text, no fields
     void setVisible(bool on) { visible = on; }
     void setSize(double widthMm, double heightMm);
     bool loadPicture(const QString& fileName); // relative to the working directory
@@ -102,7 +102,7 @@ struct Band {
     enum class Type { Title, PageHeader, ColumnHeader, Data, Detail, Summary, PageFooter };
     Type type = Type::Data;
     QString name;
-    QString source;   // Data and Detail: the row source walked
+    QString source; // Data and Detail: the row source walked
     double height = 0;
     bool visible = true;
     std::vector<ReportObject> objects;
@@ -110,7 +110,7 @@ struct Band {
 
 // A whole layout, as read from a layout file.
 struct Layout {
-    QString fileName;   // as shown in messages
+    QString fileName; // as shown in messages
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;

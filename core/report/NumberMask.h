@@ -20,7 +20,7 @@ QString formatValue(const QVariant& value, const QString& mask);
 class ValueFormat {
 public:
     explicit ValueFormat(const QString& mask = {});
-    QString number(double value) const;        // formatMask
+    QString number(double value) const;         // formatMask
     QString value(const QVariant& value) const; // formatValue
 
     // For texts kept elsewhere: true with the amount when the mask is a number mask and
@@ -43,7 +43,7 @@ private:
     int minDecimals_ = 0;
     int maxDecimals_ = 0;
     bool grouping_ = false;
-    double scale_ = 1;   // 10 to the power of maxDecimals_
+    double scale_ = 1; // 10 to the power of maxDecimals_
 };
 
 } // namespace report

@@ -153,9 +153,9 @@ private:
         if (fits(flags))
             return;
         QFont f = painter_.font();
-        lastFamily_ = nullptr;   // the font no longer is the object's
-        const QList<int> tries = o.wrap ? QList<int>{flags, (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere}
-                                        : QList<int>{flags};
+        lastFamily_ = nullptr; // the font no longer is the object's
+        const QList<int> tries =
+            o.wrap ? QList<int>{flags, (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere} : QList<int>{flags};
         for (const int tryFlags : tries) {
             for (double size = o.fontSize - 0.5; size >= kSmallest - 1e-9; size -= 0.5) {
                 f.setPointSizeF(size);
@@ -211,7 +211,7 @@ QStringList PreparedReport::pageTexts(int page) const
     if (page >= 0 && page < pageCount())
         for (const Item& item : pages[size_t(page)].items)
             if (!item.text.isEmpty())
-                out << QString(item.text.constData(), item.text.size());   // a copy that outlives the report
+                out << QString(item.text.constData(), item.text.size()); // a copy that outlives the report
     return out;
 }
 

@@ -35,10 +35,10 @@ public:
     PreparedReport& operator=(const PreparedReport&) = delete;
 
     struct Item {
-        int band = 0;       // index into layout.bands
-        int object = 0;     // index into that band's objects
-        QPointF origin;     // band's top-left corner on the page, millimetres
-        QString text;       // resolved text of a text object
+        int band = 0;   // index into layout.bands
+        int object = 0; // index into that band's objects
+        QPointF origin; // band's top-left corner on the page, millimetres
+        QString text;   // resolved text of a text object
     };
     struct Page {
         std::vector<Item> items;

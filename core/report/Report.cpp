@@ -46,23 +46,23 @@ namespace {
 class Filler {
     // What the report counts and adds up for one row source.
     struct SourceState {
-        int lines = 0;    // [#LINE]: rows so far (a detail's restart with each master row)
-        int count = 0;    // [COUNT()]: rows so far
+        int lines = 0; // [#LINE]: rows so far (a detail's restart with each master row)
+        int count = 0; // [COUNT()]: rows so far
         struct Sum {
             QString field;
-            int index = -1;   // the field's position in the source, -1: by name
+            int index = -1; // the field's position in the source, -1: by name
             double total = 0;
         };
         std::vector<Sum> sums;
     };
     struct Ref {
         RowSource* source = nullptr;
-        int index = -1;                   // the field's position in the source, -1: by name
-        const double* sum = nullptr;      // [SUM(...)]
-        const SourceState* state = nullptr;   // [#LINE], [COUNT(...)]
+        int index = -1;                     // the field's position in the source, -1: by name
+        const double* sum = nullptr;        // [SUM(...)]
+        const SourceState* state = nullptr; // [#LINE], [COUNT(...)]
     };
     struct Object {
-        std::vector<Ref> refs;   // one per segment
+        std::vector<Ref> refs; // one per segment
         ValueFormat format;
         bool singleField = false;
     };
@@ -212,7 +212,7 @@ private:
         if (!out_.pages.empty())
             finishPage();
         out_.pages.emplace_back();
-        out_.pages.back().items.reserve(last + 16);   // pages of a list are alike
+        out_.pages.back().items.reserve(last + 16); // pages of a list are alike
         y_ = layout_.marginTop;
         place(Band::Type::PageHeader);
         if (withColumnHeader)
@@ -322,15 +322,15 @@ private:
     const Layout& layout_;
     const QHash<QString, RowSource*>& sources_;
     PreparedReport& out_;
-    std::array<int, 7> bandIndex_;   // band type -> band index (visible bands only), -1: none
+    std::array<int, 7> bandIndex_; // band type -> band index (visible bands only), -1: none
     QString dataSource_;
     double pageHeight_ = 0;
     double footerTop_ = 0;
     double y_ = 0;
     QDateTime now_;
-    std::map<QString, SourceState> states_;   // folded source name -> state; its elements stay put
-    std::vector<std::vector<Object>> objects_;   // band -> object
-    std::vector<std::pair<int, int>> pageCountItems_;   // page, item: texts waiting for the page count
+    std::map<QString, SourceState> states_;           // folded source name -> state; its elements stay put
+    std::vector<std::vector<Object>> objects_;        // band -> object
+    std::vector<std::pair<int, int>> pageCountItems_; // page, item: texts waiting for the page count
 };
 
 } // namespace
@@ -345,8 +345,8 @@ void Report::check() const
         dataSource = sources_.begin().key();
     for (const Band& b : layout_.bands) {
         if ((b.type == Band::Type::Data || b.type == Band::Type::Detail) && !sources_.contains(fold(b.source)))
-            throw LayoutError(QStringLiteral("A nyomtatási sablon ismeretlen adatforrásra hivatkozik: %1 – %2.")
-                                  .arg(quoted(), b.source));
+            throw LayoutError(
+                QStringLiteral("A nyomtatási sablon ismeretlen adatforrásra hivatkozik: %1 – %2.").arg(quoted(), b.source));
         for (const ReportObject& o : b.objects)
             for (const Segment& s : o.segments) {
                 if (s.kind != Segment::Kind::Field && s.kind != Segment::Kind::Sum && s.kind != Segment::Kind::Count)
@@ -357,9 +357,10 @@ void Report::check() const
                 const RowSource* rs = sources_.value(fold(src));
                 const QString ref = s.source.isEmpty() ? s.field : s.source + u'.' + s.field;
                 if (!rs)
-                    throw LayoutError(QStringLiteral("A nyomtatási sablon ismeretlen adatforrásra hivatkozik: %1 – [%2] (%3. sor).")
-                                          .arg(quoted(), s.kind == Segment::Kind::Count ? src : ref)
-                                          .arg(o.line));
+                    throw LayoutError(
+                        QStringLiteral("A nyomtatási sablon ismeretlen adatforrásra hivatkozik: %1 – [%2] (%3. sor).")
+                            .arg(quoted(), s.kind == Segment::Kind::Count ? src : ref)
+                            .arg(o.line));
                 if (s.kind != Segment::Kind::Count && !rs->hasField(s.field))
                     throw LayoutError(QStringLiteral("A nyomtatási sablon ismeretlen mezőre hivatkozik: %1 – [%2] (%3. sor).")
                                           .arg(quoted(), ref)

@@ -34,7 +34,7 @@ private:
     void check() const;
 
     Layout layout_;
-    QHash<QString, RowSource*> sources_;   // folded name -> source
+    QHash<QString, RowSource*> sources_; // folded name -> source
 };
 
 } // namespace report

@@ -50,8 +50,7 @@ QVariant DatasetRowSource::field(const QString& name) const
     return r->value(name);
 }
 
-MapRowSource::MapRowSource(QList<QVariantMap> rows, const QStringList& fields)
-    : rows_(std::move(rows)), declared_(fields)
+MapRowSource::MapRowSource(QList<QVariantMap> rows, const QStringList& fields) : rows_(std::move(rows)), declared_(fields)
 {
     index();
 }

@@ -12,7 +12,7 @@ namespace db {
 class Dataset;
 class Record;
 class FieldReader;
-}
+} // namespace db
 
 namespace report {
 
@@ -45,8 +45,7 @@ struct ComputedField {
 class DatasetRowSource : public RowSource {
 public:
     enum class Rows { All, CurrentOnly };
-    explicit DatasetRowSource(const db::Dataset& dataset, QList<ComputedField> computed = {},
-                              Rows rows = Rows::All);
+    explicit DatasetRowSource(const db::Dataset& dataset, QList<ComputedField> computed = {}, Rows rows = Rows::All);
     void first() override;
     void next() override;
     bool eof() const override;
@@ -81,7 +80,7 @@ private:
 
     QList<QVariantMap> rows_;
     QStringList declared_;
-    QHash<QString, QString> keys_;   // folded name -> key as stored in the rows
+    QHash<QString, QString> keys_; // folded name -> key as stored in the rows
     std::function<QList<QVariantMap>()> reload_;
     int row_ = 0;
 };
@@ -111,7 +110,7 @@ private:
     QSqlQuery query_;
     QHash<QString, int> index_;
     int columns_ = 0;
-    bool moved_ = false;   // past the first row since the statement ran
+    bool moved_ = false; // past the first row since the statement ran
     bool eof_ = true;
 };
 

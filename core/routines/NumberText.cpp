@@ -50,7 +50,13 @@ QString amount(double v)
 QString amountForEdit(double v) { return withDecimals(v, true, 2, 10); }
 QString quantity(double v) { return withDecimals(v, true, 0, 3); }
 QString plain(double v) { return withDecimals(v, false, 0, 10); }
-QString amount(const QVariant& v) { return byValue(v, [](double d) { return amount(d); }); }
-QString quantity(const QVariant& v) { return byValue(v, [](double d) { return quantity(d); }); }
+QString amount(const QVariant& v)
+{
+    return byValue(v, [](double d) { return amount(d); });
+}
+QString quantity(const QVariant& v)
+{
+    return byValue(v, [](double d) { return quantity(d); });
+}
 
 } // namespace numbertext

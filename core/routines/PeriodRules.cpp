@@ -6,12 +6,21 @@ namespace period {
 
 namespace {
 
-const char16_t* const kMonths[12] = {u"Január", u"Február", u"Március", u"Április", u"Május", u"Június",
-                                     u"Július", u"Augusztus", u"Szeptember", u"Október", u"November",
+const char16_t* const kMonths[12] = {u"Január",
+                                     u"Február",
+                                     u"Március",
+                                     u"Április",
+                                     u"Május",
+                                     u"Június",
+                                     u"Július",
+                                     u"Augusztus",
+                                     u"Szeptember",
+                                     u"Október",
+                                     u"November",
                                      u"December"};
 
-const char16_t* const kQuarters[4] = {u"I.   Január     - Március", u"II.  Április    - Június",
-                                      u"III. Július     - Szeptember", u"IV. Október  - December"};
+const char16_t* const kQuarters[4] = {
+    u"I.   Január     - Március", u"II.  Április    - Június", u"III. Július     - Szeptember", u"IV. Október  - December"};
 
 // The leading whole number of a text ("02 Február" -> 2); -1 when it does not start with digits.
 int leadingNumber(const QString& text)
@@ -114,8 +123,7 @@ int quarterOfText(const QString& text)
     QString roman = t.section(u' ', 0, 0).toUpper();
     if (roman.endsWith(u'.'))
         roman.chop(1);
-    static const QStringList numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"),
-                                      QStringLiteral("IV")};
+    static const QStringList numerals{QStringLiteral("I"), QStringLiteral("II"), QStringLiteral("III"), QStringLiteral("IV")};
     return int(numerals.indexOf(roman)) + 1;
 }
 

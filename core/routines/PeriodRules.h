@@ -16,7 +16,7 @@ struct Range {
 std::optional<int> parseYear(const QString& text);
 // A date text of the dialog: "yyyy.mm.dd" (a day that does not exist gives nullopt).
 std::optional<QDate> parseDate(const QString& text);
-QString dateText(const QDate& d);   // "2024.02.29"
+QString dateText(const QDate& d); // "2024.02.29"
 // A date as a user types it into a date field: year, month and day in this order, the
 // year in four digits, separated by dots, dashes, slashes or blanks ("2024.2.29",
 // "2024-02-29", "2024.02.29."), or eight digits together ("20240229"). nullopt for

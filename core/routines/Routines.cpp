@@ -63,20 +63,11 @@ QString osszeg_betuvel(double amount)
     return out;
 }
 
-QString datetostr_hosszu(const QDateTime& moment)
-{
-    return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString datetostr_hosszu(const QDateTime& moment) { return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-QString printedTime(const QDateTime& moment)
-{
-    return moment.toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm"));
-}
+QString printedTime(const QDateTime& moment) { return moment.toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm")); }
 
-QString dateText(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString();
-}
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString(); }
 
 QString dateTimeText(const QDateTime& dt)
 {

@@ -32,8 +32,8 @@ bool play(const QString& file)
     const QString name = file.trimmed();
     if (!isAcceptableFile(name))
         return false;
-    return platform::ChildProcess::startDetached(QStringLiteral("hang.sh"), {platform::workPath(name)},
-                                                 QStringLiteral("hanghiba.txt"));
+    return platform::ChildProcess::startDetached(
+        QStringLiteral("hang.sh"), {platform::workPath(name)}, QStringLiteral("hanghiba.txt"));
 }
 
 } // namespace sound

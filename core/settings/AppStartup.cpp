@@ -41,8 +41,7 @@ void openDatabase()
                                      "létre. Indítsa a programot egy írható könyvtárból.")
                           .arg(dir, db::Schema::fileName()));
     if (file.exists() && !file.isReadable())
-        throw DbError(QStringLiteral("Az adatbázis (%1) nem olvasható: nincs hozzá jogosultság.")
-                          .arg(db::Schema::fileName()));
+        throw DbError(QStringLiteral("Az adatbázis (%1) nem olvasható: nincs hozzá jogosultság.").arg(db::Schema::fileName()));
     try {
         db::Schema::openWorkingDatabase(dir);
         // A file that is locked or not a database shows itself at the first read.
@@ -169,10 +168,7 @@ QString issuerLine()
     return s.tulajdonos + QLatin1Char(' ') + s.irszam_varos + QLatin1Char(' ') + s.cim;
 }
 
-QString siteLabel()
-{
-    return QStringLiteral("Telephely azonosító: ") + settings().telephelykod;
-}
+QString siteLabel() { return QStringLiteral("Telephely azonosító: ") + settings().telephelykod; }
 
 QString onlineModeLabel(bool teszt)
 {
@@ -185,10 +181,7 @@ QString windowTitle()
                           "2020.04.30, Korvane OS Linux 64 bit )");
 }
 
-bool nav_kornyezet_eles()
-{
-    return QFileInfo::exists(platform::workPath(QStringLiteral("online.conf")));
-}
+bool nav_kornyezet_eles() { return QFileInfo::exists(platform::workPath(QStringLiteral("online.conf"))); }
 
 static std::function<void(bool)>& internetIndicator()
 {
@@ -229,15 +222,9 @@ int logoPanelHeight(int current, const QString& bdenev, const QString& bdeutvona
     return int(std::nearbyint(double(current) / (double(w) / double(h))));
 }
 
-int nextBackgroundNumber(int current)
-{
-    return current == 9 ? 0 : current + 1;
-}
+int nextBackgroundNumber(int current) { return current == 9 ? 0 : current + 1; }
 
-QString backgroundFile(int number)
-{
-    return QStringLiteral("hatterkep%1.jpg").arg(number);
-}
+QString backgroundFile(int number) { return QStringLiteral("hatterkep%1.jpg").arg(number); }
 
 void ujmezokkeszitese()
 {
@@ -281,50 +268,94 @@ QString createTable(const char* table, std::initializer_list<Col> cols, bool wit
 
 QString declarantTable(const char* table)
 {
-    return createTable(table, {
-        {"aktev", "varchar(4)"}, {"aktho", "varchar(2)"}, {"tulajdonos", "varchar(80)"}, {"adoszam", "varchar(11)"},
-        {"cim", "varchar(80)"}, {"bank", "varchar(40)"}, {"szamlaszam", "varchar(5)"}, {"varos", "varchar(20)"},
-        {"irszam", "varchar(4)"}, {"bdenev", "varchar(20)"}, {"bdeutvonal", "varchar(40)"}, {"alairas", "varchar(40)"},
-        {"kelllogo", "tinyint(1)"}, {"kellsound", "tinyint(1)"}, {"kelljelszo", "tinyint(1)"}, {"kellkeses", "tinyint(1)"},
-        {"sz_szoveg", "longtext"}, {"k_szoveg", "longtext"}, {"jelszo", "varchar(8)"}, {"kellszoveg", "tinyint(1)"},
-        {"tulajdon1", "varchar(50)"}, {"leporello", "tinyint(1)"}, {"peldanysz", "smallint(6)"}, {"akk_tam", "varchar(3)"},
-        {"kisadozo", "tinyint(1)"}, {"vallalkozo", "tinyint(1)"}, {"nyilv_szam", "varchar(10)"}, {"telephely", "varchar(3)"},
-        {"belf_kod", "varchar(3)"}, {"fad_kod", "varchar(3)"}, {"eloleg_kod", "varchar(3)"}, {"ajanl_kod", "varchar(3)"},
-        {"deviz_kod", "varchar(3)"}, {"alap_afa", "varchar(3)"}, {"r_irszam", "varchar(4)"}, {"r_varos", "varchar(45)"},
-        {"r_kerulet", "varchar(8)"}, {"r_cimnev", "varchar(45)"}, {"r_jelleg", "varchar(20)"}, {"r_hazszam", "varchar(20)"},
-        {"r_epulet", "varchar(5)"}, {"r_lepcsoha", "varchar(5)"}, {"r_szint", "varchar(5)"}, {"r_ajto", "varchar(5)"},
-        {"ikon_x_h", "smallint(6)"}, {"ikon_y_h", "smallint(6)"}, {"kell_szigo", "tinyint(1)"},
-        {"bsz_tsz", "smallint(6)"}, {"fad_tsz", "smallint(6)"}, {"aja_tsz", "smallint(6)"}, {"elo_tsz", "smallint(6)"},
-        {"dev_tsz", "smallint(6)"}, {"szl_tsz", "smallint(6)"}, {"gysz_tsz", "smallint(6)"},
-        {"cegj_szam", "varchar(20)"}, {"euadoszam", "varchar(13)"}, {"dev_bank", "varchar(30)"}, {"iban", "varchar(30)"},
-        {"swift", "varchar(30)"}, {"web", "varchar(40)"}, {"mail", "varchar(40)"}, {"mentesutv", "varchar(80)"},
-        {"fadszoveg", "varchar(80)"}, {"kellkedv", "tinyint(1)"}, {"kell_kerek", "tinyint(1)"}, {"graf_szaml", "tinyint(1)"},
-        {"v_olvaso", "tinyint(1)"}, {"nincs_min", "tinyint(1)"}, {"szorzo", "double"}, {"nullkulcs", "varchar(6)"},
-        {"telefon", "varchar(20)"}, {"atutszoveg", "longtext"},
-        {"bank1", "varchar(40)"}, {"bank2", "varchar(40)"}, {"bank3", "varchar(40)"}, {"bank4", "varchar(40)"},
-        {"iban1", "varchar(40)"}, {"iban2", "varchar(40)"}, {"iban3", "varchar(40)"}, {"iban4", "varchar(40)"},
-        {"swift1", "varchar(15)"}, {"swift2", "varchar(15)"}, {"swift3", "varchar(15)"}, {"swift4", "varchar(15)"},
-        {"tnev", "varchar(50)"}, {"tcim", "varchar(50)"}, {"tvaros", "varchar(20)"}, {"tirszam", "varchar(4)"},
-        {"tnev1", "varchar(50)"}, {"telefonsza", "varchar(20)"}, {"ugyintezo", "varchar(40)"},
-    }, false);
+    return createTable(table,
+                       {
+                           {"aktev", "varchar(4)"},      {"aktho", "varchar(2)"},       {"tulajdonos", "varchar(80)"},
+                           {"adoszam", "varchar(11)"},   {"cim", "varchar(80)"},        {"bank", "varchar(40)"},
+                           {"szamlaszam", "varchar(5)"}, {"varos", "varchar(20)"},      {"irszam", "varchar(4)"},
+                           {"bdenev", "varchar(20)"},    {"bdeutvonal", "varchar(40)"}, {"alairas", "varchar(40)"},
+                           {"kelllogo", "tinyint(1)"},   {"kellsound", "tinyint(1)"},   {"kelljelszo", "tinyint(1)"},
+                           {"kellkeses", "tinyint(1)"},  {"sz_szoveg", "longtext"},     {"k_szoveg", "longtext"},
+                           {"jelszo", "varchar(8)"},     {"kellszoveg", "tinyint(1)"},  {"tulajdon1", "varchar(50)"},
+                           {"leporello", "tinyint(1)"},  {"peldanysz", "smallint(6)"},  {"akk_tam", "varchar(3)"},
+                           {"kisadozo", "tinyint(1)"},   {"vallalkozo", "tinyint(1)"},  {"nyilv_szam", "varchar(10)"},
+                           {"telephely", "varchar(3)"},  {"belf_kod", "varchar(3)"},    {"fad_kod", "varchar(3)"},
+                           {"eloleg_kod", "varchar(3)"}, {"ajanl_kod", "varchar(3)"},   {"deviz_kod", "varchar(3)"},
+                           {"alap_afa", "varchar(3)"},   {"r_irszam", "varchar(4)"},    {"r_varos", "varchar(45)"},
+                           {"r_kerulet", "varchar(8)"},  {"r_cimnev", "varchar(45)"},   {"r_jelleg", "varchar(20)"},
+                           {"r_hazszam", "varchar(20)"}, {"r_epulet", "varchar(5)"},    {"r_lepcsoha", "varchar(5)"},
+                           {"r_szint", "varchar(5)"},    {"r_ajto", "varchar(5)"},      {"ikon_x_h", "smallint(6)"},
+                           {"ikon_y_h", "smallint(6)"},  {"kell_szigo", "tinyint(1)"},  {"bsz_tsz", "smallint(6)"},
+                           {"fad_tsz", "smallint(6)"},   {"aja_tsz", "smallint(6)"},    {"elo_tsz", "smallint(6)"},
+                           {"dev_tsz", "smallint(6)"},   {"szl_tsz", "smallint(6)"},    {"gysz_tsz", "smallint(6)"},
+                           {"cegj_szam", "varchar(20)"}, {"euadoszam", "varchar(13)"},  {"dev_bank", "varchar(30)"},
+                           {"iban", "varchar(30)"},      {"swift", "varchar(30)"},      {"web", "varchar(40)"},
+                           {"mail", "varchar(40)"},      {"mentesutv", "varchar(80)"},  {"fadszoveg", "varchar(80)"},
+                           {"kellkedv", "tinyint(1)"},   {"kell_kerek", "tinyint(1)"},  {"graf_szaml", "tinyint(1)"},
+                           {"v_olvaso", "tinyint(1)"},   {"nincs_min", "tinyint(1)"},   {"szorzo", "double"},
+                           {"nullkulcs", "varchar(6)"},  {"telefon", "varchar(20)"},    {"atutszoveg", "longtext"},
+                           {"bank1", "varchar(40)"},     {"bank2", "varchar(40)"},      {"bank3", "varchar(40)"},
+                           {"bank4", "varchar(40)"},     {"iban1", "varchar(40)"},      {"iban2", "varchar(40)"},
+                           {"iban3", "varchar(40)"},     {"iban4", "varchar(40)"},      {"swift1", "varchar(15)"},
+                           {"swift2", "varchar(15)"},    {"swift3", "varchar(15)"},     {"swift4", "varchar(15)"},
+                           {"tnev", "varchar(50)"},      {"tcim", "varchar(50)"},       {"tvaros", "varchar(20)"},
+                           {"tirszam", "varchar(4)"},    {"tnev1", "varchar(50)"},      {"telefonsza", "varchar(20)"},
+                           {"ugyintezo", "varchar(40)"},
+                       },
+                       false);
 }
 } // namespace
 
 void ptgszlahWorkTables()
 {
-    const QString bizfej = createTable("bizfej_work", {
-        {"kod", "varchar(10)"}, {"nev", "varchar(1)"}, {"avkod", "varchar(5)"}, {"uikod", "varchar(3)"},
-        {"egyedivevo", "tinyint(1)"}, {"bizszam", "varchar(10)"}, {"afa_ertek", "double"}, {"szamlft", "double"},
-        {"kedvezmeny", "smallint(6)"}, {"potl_ft", "double"}, {"potl_nkell", "tinyint(1)"}, {"potl_datum", "date"},
-        {"datum", "date"}, {"telj_dat", "date"}, {"fiz_hat", "date"}, {"fizmod", "varchar(10)"},
-        {"rendmod", "varchar(25)"}, {"drendnev", "varchar(10)"}, {"dcsekkszam", "varchar(15)"}, {"szlszam", "varchar(10)"},
-        {"f_kod", "tinyint(1)"}, {"szuro", "tinyint(1)"}, {"teljesitve", "date"}, {"lezarva", "varchar(1)"},
-        {"storno", "varchar(25)"}, {"avnev", "varchar(30)"}, {"avcim", "varchar(25)"}, {"avirszam", "varchar(4)"},
-        {"megjegyzes", "longtext"}, {"ny_peldany", "smallint(6)"}, {"devizakod", "varchar(5)"}, {"arfolyam", "double"},
-        {"kod_hosszu", "varchar(25)"}, {"r_irszam", "varchar(4)"}, {"r_varos", "varchar(45)"}, {"r_kerulet", "varchar(8)"},
-        {"r_cimnev", "varchar(45)"}, {"r_jelleg", "varchar(20)"}, {"r_hazszam", "varchar(20)"}, {"r_epulet", "varchar(5)"},
-        {"r_lepcsoha", "varchar(5)"}, {"r_szint", "varchar(5)"}, {"r_ajto", "varchar(5)"}, {"datumkod", "varchar(25)"},
-    }, true);
+    const QString bizfej = createTable("bizfej_work",
+                                       {
+                                           {"kod", "varchar(10)"},
+                                           {"nev", "varchar(1)"},
+                                           {"avkod", "varchar(5)"},
+                                           {"uikod", "varchar(3)"},
+                                           {"egyedivevo", "tinyint(1)"},
+                                           {"bizszam", "varchar(10)"},
+                                           {"afa_ertek", "double"},
+                                           {"szamlft", "double"},
+                                           {"kedvezmeny", "smallint(6)"},
+                                           {"potl_ft", "double"},
+                                           {"potl_nkell", "tinyint(1)"},
+                                           {"potl_datum", "date"},
+                                           {"datum", "date"},
+                                           {"telj_dat", "date"},
+                                           {"fiz_hat", "date"},
+                                           {"fizmod", "varchar(10)"},
+                                           {"rendmod", "varchar(25)"},
+                                           {"drendnev", "varchar(10)"},
+                                           {"dcsekkszam", "varchar(15)"},
+                                           {"szlszam", "varchar(10)"},
+                                           {"f_kod", "tinyint(1)"},
+                                           {"szuro", "tinyint(1)"},
+                                           {"teljesitve", "date"},
+                                           {"lezarva", "varchar(1)"},
+                                           {"storno", "varchar(25)"},
+                                           {"avnev", "varchar(30)"},
+                                           {"avcim", "varchar(25)"},
+                                           {"avirszam", "varchar(4)"},
+                                           {"megjegyzes", "longtext"},
+                                           {"ny_peldany", "smallint(6)"},
+                                           {"devizakod", "varchar(5)"},
+                                           {"arfolyam", "double"},
+                                           {"kod_hosszu", "varchar(25)"},
+                                           {"r_irszam", "varchar(4)"},
+                                           {"r_varos", "varchar(45)"},
+                                           {"r_kerulet", "varchar(8)"},
+                                           {"r_cimnev", "varchar(45)"},
+                                           {"r_jelleg", "varchar(20)"},
+                                           {"r_hazszam", "varchar(20)"},
+                                           {"r_epulet", "varchar(5)"},
+                                           {"r_lepcsoha", "varchar(5)"},
+                                           {"r_szint", "varchar(5)"},
+                                           {"r_ajto", "varchar(5)"},
+                                           {"datumkod", "varchar(25)"},
+                                       },
+                                       true);
     auto& database = Database::instance();
     db::Transaction tx;
     database.exec(QStringLiteral("DROP TABLE IF EXISTS bizfej_work;"));
@@ -337,9 +368,6 @@ void ptgszlahWorkTables()
     database.forgetColumns();
 }
 
-QString ptgszlahDoneText()
-{
-    return QStringLiteral("Az adatbázis kiegészítés megtörtént.");
-}
+QString ptgszlahDoneText() { return QStringLiteral("Az adatbázis kiegészítés megtörtént."); }
 
 } // namespace startup

@@ -3,7 +3,11 @@
 #include <QString>
 #include <functional>
 
-namespace db { class Dataset; class FieldReader; class DbError; }
+namespace db {
+class Dataset;
+class FieldReader;
+class DbError;
+} // namespace db
 
 // The rules of the main window's start: the settings row, the copy into the process-wide
 // settings, the fixed values, the labels, and the schema commands. The window applies
@@ -27,9 +31,9 @@ void copySettings(const db::FieldReader& row);
 // from "szoftver.ini" of the working directory.
 void applyFixedValues();
 
-QString issuerLine();                 // tulajdonos + " " + irszam_varos + " " + cim
-QString siteLabel();                  // "Telephely azonosító: " + telephelykod
-QString onlineModeLabel(bool teszt);  // "Online számla üzemmód:  TESZT" / "ÉLES"
+QString issuerLine();                // tulajdonos + " " + irszam_varos + " " + cim
+QString siteLabel();                 // "Telephely azonosító: " + telephelykod
+QString onlineModeLabel(bool teszt); // "Online számla üzemmód:  TESZT" / "ÉLES"
 QString windowTitle();
 
 // "online.conf" in the working directory selects the authority's production service.
@@ -52,6 +56,6 @@ QString backgroundFile(int number);
 void ujmezokkeszitese();
 // (Re)creates the empty PTGSZLAH work tables. Throws DbError.
 void ptgszlahWorkTables();
-QString ptgszlahDoneText();   // the message shown afterwards
+QString ptgszlahDoneText(); // the message shown afterwards
 
 } // namespace startup

@@ -25,8 +25,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         // The receiver may be gone by now: only the event's type is logged.
-        qCritical().noquote() << "Error escaped to the event loop:" << platform::errorText(e)
-                              << "(event" << event->type() << ")";
+        qCritical().noquote() << "Error escaped to the event loop:" << platform::errorText(e) << "(event" << event->type() << ")";
         platform::showError(e);
     } catch (...) {
         qCritical().noquote() << "Unknown error escaped to the event loop (event" << event->type() << ")";

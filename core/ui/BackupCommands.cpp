@@ -18,7 +18,7 @@
 namespace backup_commands {
 
 namespace {
-bool g_running = false;   // a backup, check or restore is being followed
+bool g_running = false; // a backup, check or restore is being followed
 
 QString busyText() { return QStringLiteral("Egy adatmentés vagy visszatöltés már folyamatban van; várja meg a végét."); }
 

@@ -52,7 +52,8 @@ void call(Receiver* receiver, const Command& command, const Args&... args)
 // when it fails: a key an event filter takes, a window being shown or built, work whose
 // busy window must close after it. Whatever it throws ends in the error box; false when
 // it did. Each use says why it is not a connected command.
-template <class F> bool runCommand(F&& f)
+template <class F>
+bool runCommand(F&& f)
 {
     return platform::showErrors(std::forward<F>(f));
 }

@@ -52,12 +52,12 @@ protected:
 
 private:
     bool pending() const;
-    bool acceptable() const;   // what is typed would be taken
+    bool acceptable() const; // what is typed would be taken
     void take(const QDate& d);
 
     QDate value_;
     bool emptyAllowed_ = false;
-    bool refusing_ = false;   // a refusal's box is open
+    bool refusing_ = false; // a refusal's box is open
     QString caption_ = QStringLiteral("dátum");
     QAction* calendar_;
 };

@@ -69,7 +69,9 @@ void FieldBinder::bindLine(QLineEdit* w, const QString& field, QString (*number)
     // The text last shown: a widget still showing it is not written back, so a number shown
     // rounded or grouped never changes the stored value unless it is typed over.
     auto shown = std::make_shared<QString>();
-    add(w, field,
+    add(
+        w,
+        field,
         [this, w, field, numeric, number, shown] {
             const QVariant v = dataset_->value(field);
             bool isNumber = false;
@@ -86,43 +88,58 @@ void FieldBinder::bindLine(QLineEdit* w, const QString& field, QString (*number)
 
 void FieldBinder::bind(QCheckBox* w, const QString& field)
 {
-    add(w, field, [this, w, field] { w->setChecked(dataset_->boolean(field)); },
+    add(
+        w,
+        field,
+        [this, w, field] { w->setChecked(dataset_->boolean(field)); },
         [this, w, field] { written(field, w->isChecked()); });
     connect(w, &QCheckBox::toggled, this, [this, field](bool on) { written(field, on); });
 }
 
 void FieldBinder::bind(QPlainTextEdit* w, const QString& field)
 {
-    add(w, field, [this, w, field] { w->setPlainText(dataset_->text(field)); },
+    add(
+        w,
+        field,
+        [this, w, field] { w->setPlainText(dataset_->text(field)); },
         [this, w, field] { written(field, w->toPlainText()); });
     connect(w, &QPlainTextEdit::textChanged, this, [this, w, field] { written(field, w->toPlainText()); });
 }
 
 void FieldBinder::bind(QTextEdit* w, const QString& field)
 {
-    add(w, field, [this, w, field] { w->setPlainText(dataset_->text(field)); },
+    add(
+        w,
+        field,
+        [this, w, field] { w->setPlainText(dataset_->text(field)); },
         [this, w, field] { written(field, w->toPlainText()); });
     connect(w, &QTextEdit::textChanged, this, [this, w, field] { written(field, w->toPlainText()); });
 }
 
 void FieldBinder::bind(QSpinBox* w, const QString& field)
 {
-    add(w, field, [this, w, field] { w->setValue(int(dataset_->integer(field))); },
+    add(
+        w,
+        field,
+        [this, w, field] { w->setValue(int(dataset_->integer(field))); },
         [this, w, field] { written(field, w->value()); });
     connect(w, &QSpinBox::valueChanged, this, [this, field](int v) { written(field, v); });
 }
 
 void FieldBinder::bind(QDoubleSpinBox* w, const QString& field)
 {
-    add(w, field, [this, w, field] { w->setValue(dataset_->number(field)); },
-        [this, w, field] { written(field, w->value()); });
+    add(
+        w, field, [this, w, field] { w->setValue(dataset_->number(field)); }, [this, w, field] { written(field, w->value()); });
     connect(w, &QDoubleSpinBox::valueChanged, this, [this, field](double v) { written(field, v); });
 }
 
 void FieldBinder::bind(DateField* w, const QString& field)
 {
     const auto value = [](const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); };
-    add(w, field, [this, w, field] { w->setDate(dataset_->date(field)); },
+    add(
+        w,
+        field,
+        [this, w, field] { w->setDate(dataset_->date(field)); },
         [this, w, field, value] {
             w->commit();
             written(field, value(w->date()));
@@ -132,7 +149,10 @@ void FieldBinder::bind(DateField* w, const QString& field)
 
 void FieldBinder::bind(QComboBox* w, const QString& field)
 {
-    add(w, field, [this, w, field] { w->setCurrentText(dataset_->text(field)); },
+    add(
+        w,
+        field,
+        [this, w, field] { w->setCurrentText(dataset_->text(field)); },
         [this, w, field] { written(field, w->currentText()); });
     connect(w, &QComboBox::currentTextChanged, this, [this, field](const QString& t) { written(field, t); });
 }

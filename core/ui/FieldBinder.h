@@ -35,9 +35,9 @@ public:
     void bind(QTextEdit* w, const QString& field);
     void bind(QSpinBox* w, const QString& field);
     void bind(QDoubleSpinBox* w, const QString& field);
-    void bind(DateField* w, const QString& field);   // NULL shows empty, empty is NULL
-    void bind(QComboBox* w, const QString& field);   // the combo's text is the value
-    void bind(QLabel* w, const QString& field);      // shown only
+    void bind(DateField* w, const QString& field); // NULL shows empty, empty is NULL
+    void bind(QComboBox* w, const QString& field); // the combo's text is the value
+    void bind(QLabel* w, const QString& field);    // shown only
 
     // Writes every widget's content into the row (before a post).
     void store();

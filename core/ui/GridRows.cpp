@@ -135,9 +135,11 @@ void keepHeadingsOnRowMoves(QTableView* grid)
         return;
     // The heading highlights a column that meets the selection; with whole rows selected that
     // is every column, before and after a move.
-    QObject::disconnect(sm, SIGNAL(selectionChanged(QItemSelection, QItemSelection)), h,
-                        SLOT(selectionChanged(QItemSelection, QItemSelection)));
-    QObject::connect(sm, &QItemSelectionModel::selectionChanged, h,
+    QObject::disconnect(
+        sm, SIGNAL(selectionChanged(QItemSelection, QItemSelection)), h, SLOT(selectionChanged(QItemSelection, QItemSelection)));
+    QObject::connect(sm,
+                     &QItemSelectionModel::selectionChanged,
+                     h,
                      [grid, h](const QItemSelection& selected, const QItemSelection& deselected) {
                          const int columns = grid->model() ? grid->model()->columnCount() : 0;
                          if (!wholeRows(selected, columns) || !wholeRows(deselected, columns))

@@ -3,15 +3,9 @@
 
 MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
-bool MemoEdit::pastable(const QMimeData* source)
-{
-    return source && !source->formats().isEmpty() && source->hasText();
-}
+bool MemoEdit::pastable(const QMimeData* source) { return source && !source->formats().isEmpty() && source->hasText(); }
 
-bool MemoEdit::canInsertFromMimeData(const QMimeData* source) const
-{
-    return pastable(source);
-}
+bool MemoEdit::canInsertFromMimeData(const QMimeData* source) const { return pastable(source); }
 
 void MemoEdit::insertFromMimeData(const QMimeData* source)
 {

@@ -9,8 +9,7 @@
 // Whether the shortcut paints this cell exactly as the style would.
 static bool paintedPlainly(const QStyleOptionViewItem& opt, const QStyle* style)
 {
-    return style->name() == QLatin1String("fusion") && opt.direction == Qt::LeftToRight
-        && !(opt.state & QStyle::State_Editing)
+    return style->name() == QLatin1String("fusion") && opt.direction == Qt::LeftToRight && !(opt.state & QStyle::State_Editing)
         && !(opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration))
         && !opt.text.contains(QLatin1Char('\n')) && !opt.text.contains(QChar::LineSeparator);
 }
@@ -49,7 +48,7 @@ const PlainCellDelegate::Laid* PlainCellDelegate::laidOut(const QStyleOptionView
     layout.setText(opt.text);
     layout.setFont(opt.font);
     layout.setTextOption(textOption);
-    layout.setCacheEnabled(true);   // the glyphs are kept for drawing, not shaped again
+    layout.setCacheEnabled(true); // the glyphs are kept for drawing, not shaped again
     if (!opt.text.isEmpty()) {
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -98,7 +97,8 @@ void PlainCellDelegate::paintPlainly(QPainter* painter, const QStyleOptionViewIt
         focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
         const QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        focus.backgroundColor = opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        focus.backgroundColor =
+            opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
     if (clip)
@@ -112,7 +112,7 @@ PlainCellDelegate* PlainCellDelegate::installOn(QTableView* view)
     auto* d = new PlainCellDelegate(view);
     d->gridOf_ = view;
     view->setItemDelegate(d);
-    view->setGridStyle(Qt::NoPen);   // the view keeps its cell geometry, the delegate draws the lines
+    view->setGridStyle(Qt::NoPen); // the view keeps its cell geometry, the delegate draws the lines
     return d;
 }
 
@@ -137,7 +137,4 @@ void PlainCellDelegate::drawGridLines(QPainter* painter, const QStyleOptionViewI
 
 // The font is left out of the hash (hashing it costs more than the text); keys of one text
 // in two fonts differ by equality.
-size_t qHash(const PlainCellDelegate::LayoutKey& k, size_t seed)
-{
-    return qHashMulti(seed, k.text, k.width, k.options);
-}
+size_t qHash(const PlainCellDelegate::LayoutKey& k, size_t seed) { return qHashMulti(seed, k.text, k.width, k.options); }

@@ -41,7 +41,7 @@ private:
     void paintPlainly(QPainter* painter, const QStyleOptionViewItem& opt, const Laid& laid, const QRect& textRect) const;
     void drawGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
     QTableView* gridOf_ = nullptr;
-    mutable qint64 gridPalette_ = -1;   // the palette and style the grid colour was asked for
+    mutable qint64 gridPalette_ = -1; // the palette and style the grid colour was asked for
     mutable const QStyle* gridStyle_ = nullptr;
     mutable QColor gridColor_;
 };

@@ -27,8 +27,9 @@ void preview(QWidget* parent, const QString& title, Prepare prepare)
 
 void raklistakodPrint(QWidget* parent, db::Dataset& products)
 {
-    preview(parent, QStringLiteral("Alapanyagok, számlázható tevékenységek listája"),
-            [&] { return registerlists::prepareProductList(products); });
+    preview(parent, QStringLiteral("Alapanyagok, számlázható tevékenységek listája"), [&] {
+        return registerlists::prepareProductList(products);
+    });
 }
 
 void vtszlistaPrint(QWidget* parent, db::Dataset& codes)

@@ -1,7 +1,9 @@
 #pragma once
 
 class QWidget;
-namespace db { class Dataset; }
+namespace db {
+class Dataset;
+}
 
 // The two register lists: the product list ("raklistakod.lrf") over the product register's
 // rows in their current filter and order, and the classification-code list ("vtszlista.lrf").

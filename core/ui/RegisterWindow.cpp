@@ -81,8 +81,8 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     if (c.cancel)
         connectCommand(c.cancel, &QAbstractButton::clicked, this, &RegisterWindow::Megse);
     if (c.sorszam && c.vevonev) {
-        connectCommand(c.sorszam, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(1); });   // sorszamClick
-        connectCommand(c.vevonev, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(2); });   // vevonevClick
+        connectCommand(c.sorszam, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(1); }); // sorszamClick
+        connectCommand(c.vevonev, &QRadioButton::clicked, this, [this] { search_.setRendezettseg(2); }); // vevonevClick
     }
     if (c.mszuro)
         c.mszuro->installEventFilter(this);
@@ -109,10 +109,14 @@ void RegisterWindow::enableRowEditors()
         w->setEnabled(row);
 }
 
-void RegisterWindow::addStandardPopup(std::function<void()> add, std::function<void()> modify,
-                                      std::function<void()> remove, std::function<void()> print)
+void RegisterWindow::addStandardPopup(std::function<void()> add, std::function<void()> modify, std::function<void()> remove,
+                                      std::function<void()> print)
 {
-    struct Item { QString text; QKeySequence key; std::function<void()> f; };
+    struct Item {
+        QString text;
+        QKeySequence key;
+        std::function<void()> f;
+    };
     const Item items[] = {
         {QStringLiteral("Új tétel "), QKeySequence(Qt::Key_Insert), std::move(add)},
         {QStringLiteral("Javítás"), QKeySequence(Qt::ALT | Qt::Key_M), std::move(modify)},
@@ -180,10 +184,7 @@ void RegisterWindow::moveToRow(int row)
     QTimer::singleShot(0, this, &RegisterWindow::showCurrent);
 }
 
-void RegisterWindow::browse()
-{
-    exec();
-}
+void RegisterWindow::browse() { exec(); }
 
 bool RegisterWindow::pick(const QString& key)
 {
@@ -229,15 +230,12 @@ void RegisterWindow::Kilepes()
         accept();
 }
 
-void RegisterWindow::Megse()
-{
-    reject();
-}
+void RegisterWindow::Megse() { reject(); }
 
 void RegisterWindow::reject()
 {
     if (!leaving())
-        return;   // what was typed stays on screen with the reason it was refused
+        return; // what was typed stays on screen with the reason it was refused
     search_.cancel();
     syncBetuk();
     QDialog::reject();
@@ -267,7 +265,7 @@ void RegisterWindow::betukEnter()
         syncBetuk();
         break;
     case RegisterDescription::BetukEnter::LocateCodeExactCase:
-        runCommand([this] { search_.locateCodeExactCase(); });   // a key the event filter takes
+        runCommand([this] { search_.locateCodeExactCase(); }); // a key the event filter takes
         break;
     case RegisterDescription::BetukEnter::Nothing:
         break;
@@ -277,7 +275,8 @@ void RegisterWindow::betukEnter()
 void RegisterWindow::applyWordFilter()
 {
     // The grid takes the focus also when the filter could not be applied.
-    runCommand([this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
+    runCommand(
+        [this] { search_.setWordFilter(c_.mszuro->text(), c_.msturomezonev ? c_.msturomezonev->currentText() : QString()); });
     grid_->setFocus();
 }
 
@@ -291,16 +290,16 @@ bool RegisterWindow::eventFilter(QObject* watched, QEvent* e)
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
     if (watched == grid_) {
         if (enter) {
-            Kilepes();   // the highlighted row is the result
+            Kilepes(); // the highlighted row is the result
             return true;
         }
         if (k->key() == Qt::Key_Escape) {
-            Megse();     // the cursor stays where it is
+            Megse(); // the cursor stays where it is
             return true;
         }
         const QString t = k->text();
         if (t.size() == 1 && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            runCommand([&] { search_.typed(t.at(0)); });   // a key the event filter takes
+            runCommand([&] { search_.typed(t.at(0)); }); // a key the event filter takes
             syncBetuk();
             return true;
         }

@@ -40,9 +40,9 @@ public:
     static db::GridColumn column(const QString& field, const QString& title, int width,
                                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
-    void Kilepes();   // "Kilépés": the current row is the result
-    void Megse();     // "Mégse": cancel mark, close
-    void reject() override;   // Escape and the close box cancel as "Mégse" does
+    void Kilepes();         // "Kilépés": the current row is the result
+    void Megse();           // "Mégse": cancel mark, close
+    void reject() override; // Escape and the close box cancel as "Mégse" does
 
 protected:
     struct Controls {
@@ -60,8 +60,8 @@ protected:
     // Edits bound to the current row: usable only while there is a row to write into.
     void addRowEditors(const QList<QWidget*>& editors);
     // The pop-up menu of the customer and product registers.
-    void addStandardPopup(std::function<void()> add, std::function<void()> modify,
-                          std::function<void()> remove, std::function<void()> print);
+    void addStandardPopup(std::function<void()> add, std::function<void()> modify, std::function<void()> remove,
+                          std::function<void()> print);
     // Shows the row's edit dialog; the row is posted unless the dialog left `mode` cancelled.
     void editRowIn(QDialog& dialog, const RowEditMode& mode);
     // Refreshes the search edit from the search text.
@@ -81,7 +81,7 @@ private:
     void applyWordFilter();
     void enableRowEditors();
     void moveToRow(int row);
-    int rowsInSight() const;   // whole or partly, in the grid's present height
+    int rowsInSight() const; // whole or partly, in the grid's present height
 
     RegisterSearch search_;
     Controls c_;

@@ -25,10 +25,7 @@ W* ensure(QPointer<W>& w)
 }
 } // namespace
 
-void setOwner(QWidget* o)
-{
-    owner = o;
-}
+void setOwner(QWidget* o) { owner = o; }
 
 void createLongLived(QWidget* o)
 {

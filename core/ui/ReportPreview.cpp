@@ -20,9 +20,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kGap = 12;   // pixels between pages and around them
-const QSize kDecoration(16, 48);   // room left for a window manager's title bar and borders
-}
+constexpr int kGap = 12;         // pixels between pages and around them
+const QSize kDecoration(16, 48); // room left for a window manager's title bar and borders
+} // namespace
 
 // The pages one below the other; paints only those the scroll area shows.
 class ReportPreview::PageView : public QWidget {
@@ -74,8 +74,7 @@ private:
     double zoom_ = 1.0;
 };
 
-ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> report, const QString& title,
-                             QWidget* parent)
+ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> report, const QString& title, QWidget* parent)
     : QDialog(parent), report_(std::move(report))
 {
     setWindowTitle(title);
@@ -99,16 +98,21 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> repor
         connectCommand(a, &QAction::triggered, this, slot);
         return a;
     };
-    action("nyomtatas", QStringLiteral("Nyomtatás"), QStringLiteral("Nyomtatás a kiválasztott nyomtatóra"),
+    action("nyomtatas",
+           QStringLiteral("Nyomtatás"),
+           QStringLiteral("Nyomtatás a kiválasztott nyomtatóra"),
            &ReportPreview::printClick);
     // Saving as PDF needs no printer.
-    action("mentes_pdf", QStringLiteral("Mentés PDF-be"), QStringLiteral("A lista mentése PDF-fájlba"),
+    action("mentes_pdf",
+           QStringLiteral("Mentés PDF-be"),
+           QStringLiteral("A lista mentése PDF-fájlba"),
            &ReportPreview::savePdfClick);
     bar_->addSeparator();
     action("nagyitas", QStringLiteral("Nagyítás"), QStringLiteral("Nagyítás"), [this] { setZoom(zoom_ * 1.25); });
-    action("kicsinyites", QStringLiteral("Kicsinyítés"), QStringLiteral("Kicsinyítés"),
-           [this] { setZoom(zoom_ / 1.25); });
-    action("oldalszelesseg", QStringLiteral("Oldalszélesség"), QStringLiteral("A lap szélessége az ablakéhoz"),
+    action("kicsinyites", QStringLiteral("Kicsinyítés"), QStringLiteral("Kicsinyítés"), [this] { setZoom(zoom_ / 1.25); });
+    action("oldalszelesseg",
+           QStringLiteral("Oldalszélesség"),
+           QStringLiteral("A lap szélessége az ablakéhoz"),
            &ReportPreview::fitWidth);
     bar_->addSeparator();
     pageLabel_ = new QLabel(this);
@@ -128,8 +132,7 @@ ReportPreview::ReportPreview(std::shared_ptr<const report::PreparedReport> repor
 
 ReportPreview::~ReportPreview() = default;
 
-ReportPreview* ReportPreview::open(QWidget* parent, std::shared_ptr<const report::PreparedReport> report,
-                                   const QString& title)
+ReportPreview* ReportPreview::open(QWidget* parent, std::shared_ptr<const report::PreparedReport> report, const QString& title)
 {
     auto* preview = new ReportPreview(std::move(report), title, parent);
     preview->setAttribute(Qt::WA_DeleteOnClose);
@@ -213,7 +216,8 @@ void ReportPreview::savePdfClick()
     name = name.trimmed();
     if (name.isEmpty())
         name = QStringLiteral("lista");
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Mentés PDF-be"),
+    const QString file = QFileDialog::getSaveFileName(this,
+                                                      QStringLiteral("Mentés PDF-be"),
                                                       platform::workPath(name + QStringLiteral(".pdf")),
                                                       QStringLiteral("PDF-fájl (*.pdf)"));
     if (!file.isEmpty())

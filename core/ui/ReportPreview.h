@@ -13,12 +13,10 @@ class QToolBar;
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
-    ReportPreview(std::shared_ptr<const report::PreparedReport> report, const QString& title,
-                  QWidget* parent = nullptr);
+    ReportPreview(std::shared_ptr<const report::PreparedReport> report, const QString& title, QWidget* parent = nullptr);
     ~ReportPreview() override;
     // Shows a preview that frees itself when closed.
-    static ReportPreview* open(QWidget* parent, std::shared_ptr<const report::PreparedReport> report,
-                               const QString& title);
+    static ReportPreview* open(QWidget* parent, std::shared_ptr<const report::PreparedReport> report, const QString& title);
 
     const report::PreparedReport& report() const { return *report_; }
     int pageCount() const { return report_->pageCount(); }

@@ -16,7 +16,8 @@ bool ReportPrinter::print(const report::PreparedReport& report, const QString& d
     if (index >= 0 && index < printers.size()) {
         chosen = printers.at(index);
     } else {
-        platform::dialogs().warning(QStringLiteral("A kiválasztott nyomtató nem érhető el, az alapértelmezett nyomtatóra nyomtatok."));
+        platform::dialogs().warning(
+            QStringLiteral("A kiválasztott nyomtató nem érhető el, az alapértelmezett nyomtatóra nyomtatok."));
         chosen = QPrinterInfo::defaultPrinter().isNull() ? printers.first() : QPrinterInfo::defaultPrinter();
     }
     QPrinter printer(chosen, QPrinter::HighResolution);

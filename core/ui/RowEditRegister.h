@@ -4,7 +4,9 @@
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
-namespace db { class FieldBinder; }
+namespace db {
+class FieldBinder;
+}
 
 // The town and code registers: a register with edits for the current row, a navigator
 // with Post and Cancel, and "Új", "Javít(ja)", "Töröl".
@@ -13,9 +15,9 @@ class RowEditRegister : public RegisterWindow {
 public:
     using RegisterWindow::RegisterWindow;
 
-    void BitBtn1Click();   // "Új"
-    void BitBtn3Click();   // "Javít" / "Javítja"
-    void BitBtn4Click();   // "Töröl"
+    void BitBtn1Click(); // "Új"
+    void BitBtn3Click(); // "Javít" / "Javítja"
+    void BitBtn4Click(); // "Töröl"
 
 protected:
     struct RowControls {

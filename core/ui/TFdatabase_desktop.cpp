@@ -71,7 +71,7 @@ private:
     {
         const QString field = gridColumns().at(column).field;
         return field.compare(QLatin1String("id"), Qt::CaseInsensitive) != 0
-               && !maintenance::isSecretColumn(dataset()->tableName(), field);
+            && !maintenance::isSecretColumn(dataset()->tableName(), field);
     }
 };
 
@@ -125,8 +125,7 @@ private:
 
 } // namespace
 
-TFdatabase_desktop::TFdatabase_desktop(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFdatabase_desktop>())
+TFdatabase_desktop::TFdatabase_desktop(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TFdatabase_desktop>())
 {
     ui->setupUi(this);
     QFont f = font();
@@ -153,8 +152,14 @@ TFdatabase_desktop::TFdatabase_desktop(QWidget* parent)
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connectCommand(s, &QShortcut::activated, this, fn);
     };
-    key("Ctrl+F", [this] { ui->edszuro->setFocus(); ui->edszuro->selectAll(); });
-    key("Ctrl+T", [this] { ui->edszuro->setFocus(); ui->edszuro->selectAll(); });
+    key("Ctrl+F", [this] {
+        ui->edszuro->setFocus();
+        ui->edszuro->selectAll();
+    });
+    key("Ctrl+T", [this] {
+        ui->edszuro->setFocus();
+        ui->edszuro->selectAll();
+    });
     key("Ctrl+W", [this] { chooseColumns(); });
     key("Ctrl+S", [this] { sortByCurrentColumn(); });
 }

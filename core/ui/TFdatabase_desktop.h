@@ -2,9 +2,14 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TFdatabase_desktop; }
+namespace Ui {
+class TFdatabase_desktop;
+}
 class QSortFilterProxyModel;
-namespace db { class Dataset; class DatasetModel; }
+namespace db {
+class Dataset;
+class DatasetModel;
+} // namespace db
 
 // The raw table browser: any table of the database, chosen from its own list, in two grids.
 class TFdatabase_desktop : public QDialog {
@@ -13,9 +18,9 @@ public:
     explicit TFdatabase_desktop(QWidget* parent = nullptr);
     ~TFdatabase_desktop() override;
 
-    void BitBtn1Click();          // "Megnyitás"
-    void BitBtn_bezarasClick();   // "Bezárás": closes the table, the window stays
-    void BitBtn7Click();          // "OK"
+    void BitBtn1Click();        // "Megnyitás"
+    void BitBtn_bezarasClick(); // "Bezárás": closes the table, the window stays
+    void BitBtn7Click();        // "OK"
 
     Ui::TFdatabase_desktop* form() const { return ui.get(); }
     db::Dataset* Table1() const { return table_.get(); }

@@ -18,7 +18,4 @@ Tabout_kv::Tabout_kv(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
 Tabout_kv::~Tabout_kv() = default;
 
-void Tabout_kv::Button1Click()
-{
-    accept();
-}
+void Tabout_kv::Button1Click() { accept(); }

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tabout_kv; }
+namespace Ui {
+class Tabout_kv;
+}
 
 // The about box ("Impresszum").
 class Tabout_kv : public QDialog {
@@ -11,7 +13,7 @@ public:
     explicit Tabout_kv(QWidget* parent = nullptr);
     ~Tabout_kv() override;
 
-    void Button1Click();   // "Bezárás"
+    void Button1Click(); // "Bezárás"
 
 private:
     std::unique_ptr<Ui::Tabout_kv> ui;

@@ -13,8 +13,7 @@
 #include "ui_Tbevelaimp.h"
 #include <QKeyEvent>
 
-Tbevelaimp::Tbevelaimp(Tfugyfelek* fugyfelek)
-    : QDialog(fugyfelek), fugyfelek_(fugyfelek), ui(std::make_unique<Ui::Tbevelaimp>())
+Tbevelaimp::Tbevelaimp(Tfugyfelek* fugyfelek) : QDialog(fugyfelek), fugyfelek_(fugyfelek), ui(std::make_unique<Ui::Tbevelaimp>())
 {
     ui->setupUi(this);
     QFont f = font();
@@ -23,13 +22,29 @@ Tbevelaimp::Tbevelaimp(Tfugyfelek* fugyfelek)
     db::Dataset* ds = fugyfelek_->dataset();
     binder_ = new db::FieldBinder(ds, this);
     const std::pair<QLineEdit*, const char*> edits[] = {
-        {ui->DBEkod, "KOD"}, {ui->DBEnev, "NEV1"}, {ui->DBEnev1, "NEV2"}, {ui->DBEirszam, "IRSZAM"},
-        {ui->DBEvaros, "VAROS"}, {ui->DBE_kerulet, "r_kerulet"}, {ui->DBE_cimnev, "r_cimnev"},
-        {ui->DBE_jelleg, "r_jelleg"}, {ui->DBE_hazszam, "r_hazszam"}, {ui->DBE_epulet, "r_epulet"},
-        {ui->DBE_lepcsohaz, "r_lepcsohaz"}, {ui->DBE_emelet, "r_szint"}, {ui->DBE_ajto, "r_ajto"},
-        {ui->DBEcim, "CIM"}, {ui->DBEtelefon, "TELEFON"}, {ui->DBEtelefax, "TELEFAX"}, {ui->DBEbank, "BANK"},
-        {ui->DBEatutnap, "ATUT_HAT"}, {ui->DBEkedvszazalek, "KEDVEZMENY"}, {ui->DBEadoszam, "ADOSZAM"},
-        {ui->DBE_kerulet1, "orszagkod"}, {ui->DBE_cimnev1, "orszagnev"}, {ui->DBEtelefon1, "euadoszam"},
+        {ui->DBEkod, "KOD"},
+        {ui->DBEnev, "NEV1"},
+        {ui->DBEnev1, "NEV2"},
+        {ui->DBEirszam, "IRSZAM"},
+        {ui->DBEvaros, "VAROS"},
+        {ui->DBE_kerulet, "r_kerulet"},
+        {ui->DBE_cimnev, "r_cimnev"},
+        {ui->DBE_jelleg, "r_jelleg"},
+        {ui->DBE_hazszam, "r_hazszam"},
+        {ui->DBE_epulet, "r_epulet"},
+        {ui->DBE_lepcsohaz, "r_lepcsohaz"},
+        {ui->DBE_emelet, "r_szint"},
+        {ui->DBE_ajto, "r_ajto"},
+        {ui->DBEcim, "CIM"},
+        {ui->DBEtelefon, "TELEFON"},
+        {ui->DBEtelefax, "TELEFAX"},
+        {ui->DBEbank, "BANK"},
+        {ui->DBEatutnap, "ATUT_HAT"},
+        {ui->DBEkedvszazalek, "KEDVEZMENY"},
+        {ui->DBEadoszam, "ADOSZAM"},
+        {ui->DBE_kerulet1, "orszagkod"},
+        {ui->DBE_cimnev1, "orszagnev"},
+        {ui->DBEtelefon1, "euadoszam"},
     };
     for (const auto& [w, field] : edits)
         binder_->bind(w, QString::fromLatin1(field));
@@ -66,9 +81,9 @@ void Tbevelaimp::showEvent(QShowEvent* e)
 void Tbevelaimp::showCheckDate()
 {
     const QDateTime t = fugyfelek_->dataset()->dateTime(QStringLiteral("ut_adoszam_ell_datuma"));
-    ui->DBEadoszam1->setText(!t.isValid() ? QString()
-                             : t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy.MM.dd"))
-                                                       : t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")));
+    ui->DBEadoszam1->setText(!t.isValid()                  ? QString()
+                                 : t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy.MM.dd"))
+                                                           : t.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss")));
 }
 
 bool Tbevelaimp::eventFilter(QObject* watched, QEvent* e)
@@ -131,7 +146,7 @@ void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
     }
     if (id_ < 0)
         return;
-    runCommand([&] { check(id_); });   // the customer stays open for editing after a failed check
+    runCommand([&] { check(id_); }); // the customer stays open for editing after a failed check
     try {
         ds->editRecord(id_);
     } catch (const db::DbError& e) {
@@ -176,10 +191,7 @@ void Tbevelaimp::Button1Click()
     accept();
 }
 
-void Tbevelaimp::btmegseClick()
-{
-    reject();
-}
+void Tbevelaimp::btmegseClick() { reject(); }
 
 void Tbevelaimp::reject()
 {

@@ -3,8 +3,12 @@
 #include <functional>
 #include <memory>
 
-namespace Ui { class Tbevelaimp; }
-namespace db { class FieldBinder; }
+namespace Ui {
+class Tbevelaimp;
+}
+namespace db {
+class FieldBinder;
+}
 class Tfugyfelek;
 
 // The customer dialog: edits the customer register's current row in place.
@@ -14,14 +18,14 @@ public:
     explicit Tbevelaimp(Tfugyfelek* fugyfelek);
     ~Tbevelaimp() override;
 
-    void btirszamClick();                   // ">": town by postal code
-    void BitBtn_cimegybenClick();           // joins the address parts
-    void BitBtn1Click();                    // ">>>": EU tax number
-    void BitBtn_adoszam_ell_formaiClick();  // "Adószám ellenőrzés": its form
-    void BitBtn_adoszam_ell_navClick();     // "Adószám ellenőrzése ( NAV adatbázisban )"
-    void Button1Click();                    // "Rendben"
-    void btmegseClick();                    // "Mégsem"
-    void reject() override;                 // Escape and the close box cancel as "Mégsem"
+    void btirszamClick();                  // ">": town by postal code
+    void BitBtn_cimegybenClick();          // joins the address parts
+    void BitBtn1Click();                   // ">>>": EU tax number
+    void BitBtn_adoszam_ell_formaiClick(); // "Adószám ellenőrzés": its form
+    void BitBtn_adoszam_ell_navClick();    // "Adószám ellenőrzése ( NAV adatbázisban )"
+    void Button1Click();                   // "Rendben"
+    void btmegseClick();                   // "Mégsem"
+    void reject() override;                // Escape and the close box cancel as "Mégsem"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -29,11 +33,11 @@ protected:
 
 private:
     void showCheckDate();
-    bool paymentDaysOk();   // the payment days are a number
+    bool paymentDaysOk(); // the payment days are a number
     void postAndCheck(const std::function<void(qint64)>& check);
 
     Tfugyfelek* fugyfelek_;
     std::unique_ptr<Ui::Tbevelaimp> ui;
     db::FieldBinder* binder_;
-    qint64 id_ = -1;   // the customer edited, once stored
+    qint64 id_ = -1; // the customer edited, once stored
 };

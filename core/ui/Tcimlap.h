@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tcimlap; }
+namespace Ui {
+class Tcimlap;
+}
 
 // The cover shown while the program starts.
 class Tcimlap : public QDialog {

@@ -48,8 +48,12 @@ Tdatumtolig::Tdatumtolig(QWidget* parent) : QDialog(parent), ui(std::make_unique
     for (int q = 1; q <= 4; ++q)
         ui->negyedev->addItem(period::quarterItem(q));
     ui->negyedev->setCurrentIndex(-1);
-    ui->fizmod->addItems({QStringLiteral("Nem érdekes"), QStringLiteral("Készpénz"), QStringLiteral("Áttutalás"),
-                          QStringLiteral("FAH"), QStringLiteral("Bankkártya"), QStringLiteral("Utánvétel")});
+    ui->fizmod->addItems({QStringLiteral("Nem érdekes"),
+                          QStringLiteral("Készpénz"),
+                          QStringLiteral("Áttutalás"),
+                          QStringLiteral("FAH"),
+                          QStringLiteral("Bankkártya"),
+                          QStringLiteral("Utánvétel")});
     ui->fizmod->setCurrentIndex(0);
     ui->ed_bank->clear();
     ui->ed_bank->addItems({settings().bank, settings().eubank});
@@ -160,13 +164,19 @@ void Tdatumtolig::choosePart(QComboBox* box, int items, int (*ofText)(const QStr
 
 void Tdatumtolig::honapokChange()
 {
-    choosePart(ui->honapok, 12, period::monthOfText, period::monthRange,
+    choosePart(ui->honapok,
+               12,
+               period::monthOfText,
+               period::monthRange,
                QStringLiteral("A hónap 1 és 12 közötti szám vagy a hónap neve lehet: \"%1\"."));
 }
 
 void Tdatumtolig::negyedevChange()
 {
-    choosePart(ui->negyedev, 4, period::quarterOfText, period::quarterRange,
+    choosePart(ui->negyedev,
+               4,
+               period::quarterOfText,
+               period::quarterRange,
                QStringLiteral("A negyedév 1 és 4 (I–IV) közötti szám lehet: \"%1\"."));
 }
 

@@ -5,7 +5,9 @@
 #include <optional>
 
 class QComboBox;
-namespace Ui { class Tdatumtolig; }
+namespace Ui {
+class Tdatumtolig;
+}
 
 // The period and filter dialog of the lists and turnover reports. One instance lives as
 // long as the main window and keeps its values from one showing to the next; the callers
@@ -25,9 +27,9 @@ public:
     bool ask();
 
     // What the callers read.
-    QString fromText() const;      // "2024.01.01"
+    QString fromText() const; // "2024.01.01"
     QString toText() const;
-    QString customerText() const;  // code, a blank and the name, or empty
+    QString customerText() const; // code, a blank and the name, or empty
     // The period of the date texts; nullopt when one of them is not a date.
     std::optional<period::Range> range() const;
 
@@ -37,10 +39,10 @@ public:
     void evExit();
     void honapokChange();
     void negyedevChange();
-    void BitBtn_avkodClick();    // "Ügyfél sorszáma és megnevezése ->"
-    void BitBtn_cikknevClick();  // "Termék sorszáma és megnevezése ->"
-    void BitBtn3Click();         // "OK"
-    void BitBtn2Click();         // "Mégse"
+    void BitBtn_avkodClick();   // "Ügyfél sorszáma és megnevezése ->"
+    void BitBtn_cikknevClick(); // "Termék sorszáma és megnevezése ->"
+    void BitBtn3Click();        // "OK"
+    void BitBtn2Click();        // "Mégse"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,8 +51,8 @@ private:
     bool checkingYear = false;
     std::optional<int> year(bool complain) const;
     // A month or quarter chosen from `box` or typed into it; a text that names none is said so.
-    void choosePart(QComboBox* box, int items, int (*ofText)(const QString&),
-                    std::optional<period::Range> (*rangeOf)(int, int), const QString& message);
+    void choosePart(QComboBox* box, int items, int (*ofText)(const QString&), std::optional<period::Range> (*rangeOf)(int, int),
+                    const QString& message);
     void setRange(const period::Range& r);
 
     std::unique_ptr<Ui::Tdatumtolig> ui;

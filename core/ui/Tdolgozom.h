@@ -3,7 +3,9 @@
 #include <array>
 #include <memory>
 
-namespace Ui { class Tdolgozom; }
+namespace Ui {
+class Tdolgozom;
+}
 class QLabel;
 class QProgressBar;
 
@@ -15,7 +17,7 @@ public:
     ~Tdolgozom() override;
 
     QLabel* mitcsinalok() const;
-    QProgressBar* hol_tartok() const;   // how far the operation is
+    QProgressBar* hol_tartok() const; // how far the operation is
 
     // The usual use: show, a range of records, a step text per record, hide.
     void begin(int count);
@@ -40,7 +42,7 @@ protected:
 private:
     std::unique_ptr<Ui::Tdolgozom> ui;
     bool working_ = false;
-    std::array<int, 3> before_{};   // the bar's range and value before startWork()
+    std::array<int, 3> before_{}; // the bar's range and value before startWork()
 };
 
 // Created at start-up and kept for the whole run.

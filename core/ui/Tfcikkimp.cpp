@@ -39,7 +39,7 @@ Tfcikkimp::Tfcikkimp(Tfforaktar* fforaktar)
     binder->bind(ui->edkeszlet, QStringLiteral("KESZLET"));
     for (int i = 0; i < barcodes_.size(); ++i) {
         binder->bind(barcodes_[i], QString::fromLatin1(kBarcodeFields[i]));
-        barcodes_[i]->setFocusPolicy(Qt::ClickFocus);   // skipped by Tab
+        barcodes_[i]->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
     }
     ui->edmegyseg1->setFocusPolicy(Qt::ClickFocus);
     binder->bind(ui->DBMemo1, QStringLiteral("INFORMACIO"));
@@ -131,8 +131,8 @@ void Tfcikkimp::BbtitjClick()
 
 bool Tfcikkimp::numbersOk()
 {
-    const std::tuple<QLineEdit*, QLabel*, const char*> fields[] = {
-        {ui->Editeladar, ui->Label_eladar, "ELADAR"}, {ui->edkeszlet, ui->Label_keszlet, "KESZLET"}};
+    const std::tuple<QLineEdit*, QLabel*, const char*> fields[] = {{ui->Editeladar, ui->Label_eladar, "ELADAR"},
+                                                                   {ui->edkeszlet, ui->Label_keszlet, "KESZLET"}};
     db::Dataset* ds = fforaktar_->dataset();
     for (const auto& [edit, label, field] : fields) {
         const auto v = fieldtext::number(edit->text());
@@ -164,10 +164,7 @@ void Tfcikkimp::btenterClick()
     accept();
 }
 
-void Tfcikkimp::btmegszakitasClick()
-{
-    reject();
-}
+void Tfcikkimp::btmegszakitasClick() { reject(); }
 
 void Tfcikkimp::reject()
 {

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tfcikkimp; }
+namespace Ui {
+class Tfcikkimp;
+}
 class Tfforaktar;
 class QLineEdit;
 
@@ -13,11 +15,11 @@ public:
     explicit Tfcikkimp(Tfforaktar* fforaktar);
     ~Tfcikkimp() override;
 
-    void btenterClick();        // "Kész"
-    void btmegszakitasClick();  // "Mégsem"
-    void BbtitjClick();         // ">": TEAOR code from the code register
-    void cvonalkodKeyPress(QLineEdit* edit);   // Enter in a bar-code edit
-    void reject() override;     // Escape cancels as "Mégsem"
+    void btenterClick();                     // "Kész"
+    void btmegszakitasClick();               // "Mégsem"
+    void BbtitjClick();                      // ">": TEAOR code from the code register
+    void cvonalkodKeyPress(QLineEdit* edit); // Enter in a bar-code edit
+    void reject() override;                  // Escape cancels as "Mégsem"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -25,7 +27,7 @@ protected:
 
 private:
     void leftControl(QWidget* old, QWidget* now);
-    bool numbersOk();   // the price and quantity are numbers
+    bool numbersOk(); // the price and quantity are numbers
 
     Tfforaktar* fforaktar_;
     std::unique_ptr<Ui::Tfcikkimp> ui;

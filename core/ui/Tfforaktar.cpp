@@ -39,7 +39,7 @@ Tfforaktar::Tfforaktar(QWidget* parent)
     : RegisterWindow(RegisterDescription::products(), adat->tcikktorzs, parent), ui(std::make_unique<Ui::Tfforaktar>())
 {
     ui->setupUi(this);
-    runCommand([this] { search().open(); });   // the window opens also when its rows cannot be read
+    runCommand([this] { search().open(); }); // the window opens also when its rows cannot be read
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button3, nullptr, nullptr, ui->mszuro, ui->msturomezonev},
                   productColumns());
     ui->button3->hide();
@@ -50,8 +50,8 @@ Tfforaktar::Tfforaktar(QWidget* parent)
     connectCommand(ui->button2, &QPushButton::clicked, this, &Tfforaktar::BitBtn2Click);
     connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tfforaktar::BitBtn4Click);
     connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tfforaktar::BitBtn3Click);
-    addStandardPopup([this] { BitBtn1Click(); }, [this] { BitBtn2Click(); }, [this] { BitBtn4Click(); },
-                     [this] { BitBtn3Click(); });
+    addStandardPopup(
+        [this] { BitBtn1Click(); }, [this] { BitBtn2Click(); }, [this] { BitBtn4Click(); }, [this] { BitBtn3Click(); });
 }
 
 Tfforaktar::~Tfforaktar() = default;
@@ -111,7 +111,4 @@ void Tfforaktar::BitBtn4Click()
         dataset()->remove();
 }
 
-void Tfforaktar::BitBtn3Click()
-{
-    raklistakodPrint(this, *dataset());
-}
+void Tfforaktar::BitBtn3Click() { raklistakodPrint(this, *dataset()); }

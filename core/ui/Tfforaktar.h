@@ -2,7 +2,9 @@
 #include "core/ui/RegisterWindow.h"
 #include <memory>
 
-namespace Ui { class Tfforaktar; }
+namespace Ui {
+class Tfforaktar;
+}
 
 // The product register: keeps `cikktorzs` and picks the product of an invoice item or a
 // stock card.
@@ -15,10 +17,10 @@ public:
     // Insert or modify while the product dialog is open; cancelled after its "Mégsem".
     RowEditMode szerkesztesi_mod = RowEditMode::Idle;
 
-    void BitBtn1Click();   // "Új"
-    void BitBtn2Click();   // "Javít"
-    void BitBtn4Click();   // "Töröl"
-    void BitBtn3Click();   // "Nyomtatás"
+    void BitBtn1Click(); // "Új"
+    void BitBtn2Click(); // "Javít"
+    void BitBtn4Click(); // "Töröl"
+    void BitBtn3Click(); // "Nyomtatás"
 
 private:
     std::unique_ptr<Ui::Tfforaktar> ui;

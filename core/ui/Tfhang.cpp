@@ -42,12 +42,11 @@ void Tfhang::FormCreate()
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
     for (int i = 0; i < 3; ++i)
         ui->DBGrid1->setColumnWidth(i, ui->DBGrid1->fontMetrics().averageCharWidth() * (i == 0 ? 10 : 32));
-    connectCommand(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                   [this](const QModelIndex& cur) {
-                       if (cur.isValid() && cur.row() != hang_->pos())
-                           hang_->moveTo(cur.row());
-                       showRow();
-                   });
+    connectCommand(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid() && cur.row() != hang_->pos())
+            hang_->moveTo(cur.row());
+        showRow();
+    });
     if (!hang_->isEmpty())
         ui->DBGrid1->setCurrentIndex(model_->index(0, 0));
     showRow();
@@ -93,8 +92,7 @@ void Tfhang::BitBtn_hangprobaClick()
 
 void Tfhang::postSwitch()
 {
-    db::Database::instance().exec(QStringLiteral("UPDATE \"system\" SET KELLSOUND = ?"),
-                                  {ui->DBCheckBox1->isChecked() ? 1 : 0});
+    db::Database::instance().exec(QStringLiteral("UPDATE \"system\" SET KELLSOUND = ?"), {ui->DBCheckBox1->isChecked() ? 1 : 0});
 }
 
 void Tfhang::DBNavigator1Click() { postSwitch(); }

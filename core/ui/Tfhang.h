@@ -2,8 +2,13 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tfhang; }
-namespace db { class Dataset; class DatasetModel; }
+namespace Ui {
+class Tfhang;
+}
+namespace db {
+class Dataset;
+class DatasetModel;
+} // namespace db
 
 // Sound settings: the switch of all signals, the file of each signal, and a try button.
 class Tfhang : public QDialog {
@@ -13,9 +18,9 @@ public:
     ~Tfhang() override;
 
     void FormCreate();
-    void BitBtn_hangprobaClick();   // "<- Hangpróba"
-    void DBNavigator1Click();       // posts the switch
-    void button1Click();            // "Kilépés": posts the switch and closes
+    void BitBtn_hangprobaClick(); // "<- Hangpróba"
+    void DBNavigator1Click();     // posts the switch
+    void button1Click();          // "Kilépés": posts the switch and closes
 
     Ui::Tfhang* form() const { return ui.get(); }
     db::Dataset* thang() const { return hang_.get(); }

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tfmentes; }
+namespace Ui {
+class Tfmentes;
+}
 
 // The backup window; also made, without being waited for, by the quick and the exit backup.
 class Tfmentes : public QDialog {
@@ -15,7 +17,7 @@ public:
     // "Mentés indítása ->": makes the backup named in `mentesnev`, the busy window showing
     // `busyText` (by default "Adatmentés: " and the name) meanwhile. True when the archive was written.
     bool Button2Click(const QString& busyText = {});
-    void Button1Click();   // "Kilépés"
+    void Button1Click(); // "Kilépés"
 
     Ui::Tfmentes* form() const { return ui.get(); }
 

@@ -20,7 +20,4 @@ Tfnaplo::~Tfnaplo() = default;
 
 QPlainTextEdit* Tfnaplo::Memo1() const { return ui->Memo1; }
 
-void Tfnaplo::button1Click()
-{
-    accept();
-}
+void Tfnaplo::button1Click() { accept(); }

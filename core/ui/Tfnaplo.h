@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tfnaplo; }
+namespace Ui {
+class Tfnaplo;
+}
 class QPlainTextEdit;
 
 // The program's changes by version, newest first.

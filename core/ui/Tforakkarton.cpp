@@ -9,18 +9,21 @@
 #include <QStandardItemModel>
 
 Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton_cikknev, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Tforakkarton>()), cikkszam_(karton_cikkszam),
-      cikknev_(karton_cikknev)
+    : QDialog(parent), ui(std::make_unique<Ui::Tforakkarton>()), cikkszam_(karton_cikkszam), cikknev_(karton_cikknev)
 {
     ui->setupUi(this);
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
     model_ = new QStandardItemModel(0, 8, this);
-    model_->setHorizontalHeaderLabels({QStringLiteral("Biz.szám"), QStringLiteral("Dátum"),
-                                       QStringLiteral("Bizonylat tipus"), QStringLiteral("Vevő"),
-                                       QStringLiteral("vevőnév"), QStringLiteral("Elad.me"),
-                                       QStringLiteral("Egységár"), QStringLiteral("Egyenleg ")});
+    model_->setHorizontalHeaderLabels({QStringLiteral("Biz.szám"),
+                                       QStringLiteral("Dátum"),
+                                       QStringLiteral("Bizonylat tipus"),
+                                       QStringLiteral("Vevő"),
+                                       QStringLiteral("vevőnév"),
+                                       QStringLiteral("Elad.me"),
+                                       QStringLiteral("Egységár"),
+                                       QStringLiteral("Egyenleg ")});
     ui->DBGrid1->setModel(model_);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -36,7 +39,7 @@ Tforakkarton::~Tforakkarton() = default;
 void Tforakkarton::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runCommand([this] { FormActivate(); });   // shown, not a command: the window stays open empty
+    runCommand([this] { FormActivate(); }); // shown, not a command: the window stays open empty
 }
 
 void Tforakkarton::FormActivate()
@@ -56,9 +59,14 @@ void Tforakkarton::FormActivate()
     };
     model_->removeRows(0, model_->rowCount());
     for (const stockcard::Line& l : std::as_const(lines_)) {
-        model_->appendRow({new QStandardItem(l.kod), new QStandardItem(l.datum), new QStandardItem(l.mozgasnev),
-                           new QStandardItem(l.vevokod), new QStandardItem(l.vevonev), num(l.kiKeszlet, &numbertext::quantity),
-                           num(l.kiEgysegar, &numbertext::amount), num(l.egyenlegMe, &numbertext::quantity)});
+        model_->appendRow({new QStandardItem(l.kod),
+                           new QStandardItem(l.datum),
+                           new QStandardItem(l.mozgasnev),
+                           new QStandardItem(l.vevokod),
+                           new QStandardItem(l.vevonev),
+                           num(l.kiKeszlet, &numbertext::quantity),
+                           num(l.kiEgysegar, &numbertext::amount),
+                           num(l.egyenlegMe, &numbertext::quantity)});
     }
     if (model_->rowCount() > 0)
         ui->DBGrid1->setCurrentIndex(model_->index(0, 0));

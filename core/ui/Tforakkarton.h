@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tforakkarton; }
+namespace Ui {
+class Tforakkarton;
+}
 class QStandardItemModel;
 
 // The stock card of one product, built into "forg100.dbf" when first shown.
@@ -14,7 +16,7 @@ public:
     ~Tforakkarton() override;
 
     void FormActivate();
-    void Button1Click();   // "Kilépés"
+    void Button1Click(); // "Kilépés"
 
     Ui::Tforakkarton* form() const { return ui.get(); }
     const QVector<stockcard::Line>& lines() const { return lines_; }

@@ -67,16 +67,13 @@ Tfugyfelek::Tfugyfelek(QWidget* parent)
     connectCommand(ui->BitBtnadoszamell, &QPushButton::clicked, this, &Tfugyfelek::BitBtnadoszamellClick);
     connectCommand(ui->BitBtn5, &QPushButton::clicked, this, &Tfugyfelek::BitBtn5Click);
     connectCommand(ui->BitBtn_adoszam_navell, &QPushButton::clicked, this, &Tfugyfelek::BitBtn_adoszam_navellClick);
-    addStandardPopup([this] { BitBtn1Click(); }, [this] { BitBtn3Click(); }, [this] { BitBtn4Click(); },
-                     [this] { BitBtn2Click(); });
+    addStandardPopup(
+        [this] { BitBtn1Click(); }, [this] { BitBtn3Click(); }, [this] { BitBtn4Click(); }, [this] { BitBtn2Click(); });
 }
 
 Tfugyfelek::~Tfugyfelek() = default;
 
-void Tfugyfelek::activated()
-{
-    ui->BitBtn_adoszam_navell->setEnabled(settings().internet_elerheto);
-}
+void Tfugyfelek::activated() { ui->BitBtn_adoszam_navell->setEnabled(settings().internet_elerheto); }
 
 void Tfugyfelek::editInDialog()
 {
@@ -125,10 +122,7 @@ void Tfugyfelek::BitBtn4Click()
         dataset()->remove();
 }
 
-void Tfugyfelek::BitBtn2Click()
-{
-    platform::dialogs().message(QStringLiteral("Fejlesztés alatt."));
-}
+void Tfugyfelek::BitBtn2Click() { platform::dialogs().message(QStringLiteral("Fejlesztés alatt.")); }
 
 void Tfugyfelek::BitBtnadoszamellClick()
 {

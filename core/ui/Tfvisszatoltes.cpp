@@ -16,8 +16,8 @@
 std::function<QString(QWidget*, const QString&)>& Tfvisszatoltes::chooser()
 {
     static std::function<QString(QWidget*, const QString&)> f = [](QWidget* parent, const QString& folder) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Mentés keresése"), folder,
-                                            QStringLiteral("Adatmentések (*.tar.xz)"));
+        return QFileDialog::getOpenFileName(
+            parent, QStringLiteral("Mentés keresése"), folder, QStringLiteral("Adatmentések (*.tar.xz)"));
     };
     return f;
 }
@@ -44,10 +44,7 @@ Tfvisszatoltes::Tfvisszatoltes(QWidget* parent) : QDialog(parent), ui(std::make_
 
 Tfvisszatoltes::~Tfvisszatoltes() = default;
 
-void Tfvisszatoltes::FormCreate()
-{
-    ui->edmenteskonyvtar->setText(platform::workPath(QStringLiteral("mentes")));
-}
+void Tfvisszatoltes::FormCreate() { ui->edmenteskonyvtar->setText(platform::workPath(QStringLiteral("mentes"))); }
 
 void Tfvisszatoltes::BitBtn1Click()
 {
@@ -68,7 +65,7 @@ void Tfvisszatoltes::bt_mentesClick()
     }
     // The data of now is kept before anything is replaced.
     const QString before = QStringLiteral("v") + platform::clock().now().toString(QStringLiteral("yyMMdd_HHmmss"))
-                           + QStringLiteral("_visszatoltes_elott");
+        + QStringLiteral("_visszatoltes_elott");
     const auto saved = backup_commands::runJob(QStringLiteral("A mostani adatok mentése: ") + before,
                                                [&before] { return backup::startBackup(before); });
     if (!saved.ok) {

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 
-namespace Ui { class Tfvisszatoltes; }
+namespace Ui {
+class Tfvisszatoltes;
+}
 
 // The restore window: chooses a backup archive, checks it, saves the current data, lets go
 // of the database, puts the archive back and has the program started again.

@@ -2,7 +2,9 @@
 #include "core/ui/RowEditRegister.h"
 #include <memory>
 
-namespace Ui { class Titjsztj; }
+namespace Ui {
+class Titjsztj;
+}
 
 // The classification-code register (TEAOR): the codes products and invoice items carry.
 class Titjsztj : public RowEditRegister {
@@ -11,7 +13,7 @@ public:
     explicit Titjsztj(QWidget* parent = nullptr);
     ~Titjsztj() override;
 
-    void button22Click();   // "Listáz"
+    void button22Click(); // "Listáz"
 
 private:
     std::unique_ptr<Ui::Titjsztj> ui;

@@ -10,16 +10,20 @@
 #include <QTableView>
 
 Tnaptar::Tnaptar(QWidget* parent)
-    : RegisterWindow(RegisterDescription::namedDays(), adat->tnaptar, parent), ui(std::make_unique<Ui::Tnaptar>()),
+    : RegisterWindow(RegisterDescription::namedDays(), adat->tnaptar, parent),
+      ui(std::make_unique<Ui::Tnaptar>()),
       year_(platform::clock().today().year())
 {
     ui->setupUi(this);
     // FormCreate; the window opens also when its rows cannot be read.
     runCommand([this] { search().open(); });
     db::GridColumn weekday = column(QStringLiteral("KOD"), QStringLiteral("Hét melyik napja"), 15);
-    weekday.compute = [this](const db::Record& r) { return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_)); };
+    weekday.compute = [this](const db::Record& r) {
+        return QVariant(nameddays::milyennap(r.text(QStringLiteral("KOD")), year_));
+    };
     setUpRegister({ui->DBGrid1, ui->betuk, ui->button1, ui->button2},
-                  {column(QStringLiteral("KOD"), QStringLiteral("Nap"), 6), column(QStringLiteral("NEV"), QStringLiteral("Névnap"), 24),
+                  {column(QStringLiteral("KOD"), QStringLiteral("Nap"), 6),
+                   column(QStringLiteral("NEV"), QStringLiteral("Névnap"), 24),
                    weekday});
     ui->cmbaktev->setEditText(QString::number(year_));
     const QString key = search().betuk().isEmpty() ? nameddays::dayCode(platform::clock().today()) : search().betuk();

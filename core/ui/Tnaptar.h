@@ -2,7 +2,9 @@
 #include "core/ui/RegisterWindow.h"
 #include <memory>
 
-namespace Ui { class Tnaptar; }
+namespace Ui {
+class Tnaptar;
+}
 
 // The named days, each with its weekday in the year of the year box. Created for one use.
 class Tnaptar : public RegisterWindow {

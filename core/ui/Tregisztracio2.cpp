@@ -16,16 +16,14 @@ Tregisztracio2::Tregisztracio2(QWidget* parent)
 {
     ui->setupUi(this);
     const std::pair<QLineEdit*, const char*> edits[] = {
-        {ui->DBEdit1, "TULAJDONOS"}, {ui->DBEdit2, "TULAJDON1"}, {ui->DBEdit3, "ADOSZAM"},
-        {ui->DBEdit4, "IRSZAM"}, {ui->DBEdit5, "VAROS"}, {ui->DBEdit6, "CIM"},
-        {ui->DBEdit7, "r_kerulet"}, {ui->DBEdit8, "r_cimnev"}, {ui->DBEdit9, "r_jelleg"},
-        {ui->DBEdit10, "r_hazszam"}, {ui->DBEdit11, "r_epulet"}, {ui->DBEdit12, "r_lepcsohaz"},
-        {ui->DBEdit13, "r_szint"}, {ui->DBEdit14, "r_ajto"}, {ui->DBEdit15, "nyilv_szam"},
-        {ui->DBEdit16, "cegj_szam"}, {ui->DBEdit17, "BANK"}, {ui->DBEdit18, "AKTHO"},
-        {ui->DBEdit20, "telephelykod"}, {ui->DBEdit21, "iban_code"}, {ui->DBEdit22, "swiftkod"},
-        {ui->DBEdit23, "euadoszam"}, {ui->DBEdit24, "BDENEV"}, {ui->DBEdit25, "BDEUTVONAL"},
-        {ui->DBEdit26, "email"}, {ui->DBEdit27, "web"}, {ui->DBEdit28, "telefon"},
-        {ui->DBEdit29, "fax"}, {ui->DBEdit30, "ALAIRAS"},
+        {ui->DBEdit1, "TULAJDONOS"}, {ui->DBEdit2, "TULAJDON1"},  {ui->DBEdit3, "ADOSZAM"},       {ui->DBEdit4, "IRSZAM"},
+        {ui->DBEdit5, "VAROS"},      {ui->DBEdit6, "CIM"},        {ui->DBEdit7, "r_kerulet"},     {ui->DBEdit8, "r_cimnev"},
+        {ui->DBEdit9, "r_jelleg"},   {ui->DBEdit10, "r_hazszam"}, {ui->DBEdit11, "r_epulet"},     {ui->DBEdit12, "r_lepcsohaz"},
+        {ui->DBEdit13, "r_szint"},   {ui->DBEdit14, "r_ajto"},    {ui->DBEdit15, "nyilv_szam"},   {ui->DBEdit16, "cegj_szam"},
+        {ui->DBEdit17, "BANK"},      {ui->DBEdit18, "AKTHO"},     {ui->DBEdit20, "telephelykod"}, {ui->DBEdit21, "iban_code"},
+        {ui->DBEdit22, "swiftkod"},  {ui->DBEdit23, "euadoszam"}, {ui->DBEdit24, "BDENEV"},       {ui->DBEdit25, "BDEUTVONAL"},
+        {ui->DBEdit26, "email"},     {ui->DBEdit27, "web"},       {ui->DBEdit28, "telefon"},      {ui->DBEdit29, "fax"},
+        {ui->DBEdit30, "ALAIRAS"},
     };
     for (const auto& [w, field] : edits) {
         binder_->bind(w, QString::fromLatin1(field));

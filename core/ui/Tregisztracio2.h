@@ -4,8 +4,13 @@
 #include <memory>
 
 class QLineEdit;
-namespace Ui { class Tregisztracio2; }
-namespace db { class Dataset; class FieldBinder; }
+namespace Ui {
+class Tregisztracio2;
+}
+namespace db {
+class Dataset;
+class FieldBinder;
+} // namespace db
 
 // The settings dialog: edits the one row of `system` in place. The new values take
 // effect at the next start.
@@ -19,12 +24,12 @@ public:
     db::FieldBinder* binder() const { return binder_; }
 
     void FormCreate();
-    void button2Click();   // "Rendben": post and close
-    void button1Click();   // "Mégse" (hidden): cancel and close
+    void button2Click(); // "Rendben": post and close
+    void button1Click(); // "Mégse" (hidden): cancel and close
 
 private:
     std::unique_ptr<Ui::Tregisztracio2> ui;
     db::Dataset* table1_;
     db::FieldBinder* binder_;
-    QHash<QLineEdit*, int> columnChars_;   // each edit's column width in characters
+    QHash<QLineEdit*, int> columnChars_; // each edit's column width in characters
 };

@@ -2,7 +2,9 @@
 #include "core/ui/RowEditRegister.h"
 #include <memory>
 
-namespace Ui { class Tvarosok; }
+namespace Ui {
+class Tvarosok;
+}
 
 // The town register: postal codes and town names; the customer dialog takes a customer's
 // postal code and town from it.

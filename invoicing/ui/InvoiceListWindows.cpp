@@ -17,7 +17,7 @@ void run(QWidget* owner, const QString& title, const QString& objectName, Prepar
         return;
     const auto range = dialog->range();
     if (!range)
-        return;   // "OK" lets no unreadable date through
+        return; // "OK" lets no unreadable date through
     Filter filter;
     filter.range = *range;
     filter.fromText = dialog->fromText();
@@ -41,8 +41,9 @@ void run(QWidget* owner, const QString& title, const QString& objectName, Prepar
 void openInvoiceList(QWidget* owner, invoicelists::Kind kind)
 {
     const invoicelists::ListKind& k = invoicelists::listKind(kind);
-    run<invoicelists::Filter>(owner, k.title, QLatin1String(k.window),
-                              [kind](const invoicelists::Filter& f) { return invoicelists::prepare(kind, f); });
+    run<invoicelists::Filter>(owner, k.title, QLatin1String(k.window), [kind](const invoicelists::Filter& f) {
+        return invoicelists::prepare(kind, f);
+    });
 }
 
 void openTurnover(QWidget* owner, turnover::Kind kind)

@@ -5,7 +5,8 @@
 #include <memory>
 
 namespace {
-template <class Window> void openRegister(QWidget* parent, Teladasok*& instance, const QString& failure)
+template <class Window>
+void openRegister(QWidget* parent, Teladasok*& instance, const QString& failure)
 {
     std::unique_ptr<Teladasok> w;
     try {

@@ -37,7 +37,8 @@ void deleteDocuments(QWidget* parent)
         return;
     // The documents go only once their backup (with the authority's replies) is safe.
     const QString name = backup::backupName(platform::clock().now());
-    const auto saved = backup_commands::runJob(QStringLiteral("Adatmentés: ") + name, [&name] { return backup::startBackup(name); });
+    const auto saved =
+        backup_commands::runJob(QStringLiteral("Adatmentés: ") + name, [&name] { return backup::startBackup(name); });
     if (!saved.ok) {
         platform::dialogs().error(QStringLiteral("A bizonylatok nem törlődtek, mert az adatmentés nem sikerült.\n")
                                   + saved.error);

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TFsorszamok_beallitasa; }
+namespace Ui {
+class TFsorszamok_beallitasa;
+}
 
 // Starting serials of both sequences, asked right after the documents were deleted.
 // "Kilépés" saves them; Escape and the close box leave without saving (the sequences then

@@ -26,7 +26,7 @@ Teladasok* eladasok_deviza = nullptr;
 
 namespace {
 Teladasok*& instanceOf(const InvoiceKind& kind) { return kind.foreignCurrency ? eladasok_deviza : eladasok; }
-}
+} // namespace
 
 namespace {
 using db::GridColumn;
@@ -107,8 +107,8 @@ Teladasok::Teladasok(const InvoiceKind& kind, QWidget* parent)
     add("Számla nyomtatása", {QKeySequence(Qt::CTRL | Qt::Key_P)}, &Teladasok::BitBtn3Click);
     add("Kilépés", {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, &Teladasok::BitBtn1Click);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connectCommand(this, &QWidget::customContextMenuRequested, this,
-                   [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connectCommand(
+        this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 }
 
 Teladasok::~Teladasok()
@@ -153,10 +153,15 @@ void Teladasok::FormCreate()
              << col("szamla_valid", foreign ? "Form.ell" : "Form.ell.", 8) << col("nav_status", "Bek.státusza", 14);
     model2_ = new db::DatasetModel(Table1(), invoices, this);
     GridColumn paid = dateCol("TELJESITVE", foreign ? "Átut.beértk." : "Kifizetve");
-    model3_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), amountCol("MINDOSSZESEN", "Bruttó érték"),
-                                              amountCol("AFA_ERTEK", "ÁFA értéke"), amountCol("ALAP0", "Alap 0%"),
-                                              amountCol("ALAP5", "Alap 5%"), amountCol("ALAP18", "Alap 18%"),
-                                              amountCol("ALAP27", "Alap 27%"), paid},
+    model3_ = new db::DatasetModel(Table1(),
+                                   {col("KOD", "Számlaszám", 11),
+                                    amountCol("MINDOSSZESEN", "Bruttó érték"),
+                                    amountCol("AFA_ERTEK", "ÁFA értéke"),
+                                    amountCol("ALAP0", "Alap 0%"),
+                                    amountCol("ALAP5", "Alap 5%"),
+                                    amountCol("ALAP18", "Alap 18%"),
+                                    amountCol("ALAP27", "Alap 27%"),
+                                    paid},
                                    this);
     GridColumn gross = foreign ? inForints("MINDOSSZESEN", "Bruttó érték (Ft)") : amountCol("MINDOSSZESEN", "Bruttó érték (Ft)");
     if (foreign)
@@ -164,9 +169,15 @@ void Teladasok::FormCreate()
             return QVariant((r.number(QStringLiteral("SZAMLFT")) + r.number(QStringLiteral("AFA_ERTEK"))) * k->rate(r));
         };
     GridColumn vat = foreign ? inForints("AFA_ERTEK", "Áfa Értéke (Ft)") : amountCol("AFA_ERTEK", "Áfa Értéke (Ft)");
-    model4_ = new db::DatasetModel(Table1(), {col("KOD", "Számlaszám", 11), col("AVKOD", "Vevő", 6), emptyCol("és neve"),
-                                              gross, vat, emptyCol("Lezárás dátuma"), col("siker_bek", "Beküldés ideje", 18),
-                                              col("nav_status", "Beküldés státusza", 16)},
+    model4_ = new db::DatasetModel(Table1(),
+                                   {col("KOD", "Számlaszám", 11),
+                                    col("AVKOD", "Vevő", 6),
+                                    emptyCol("és neve"),
+                                    gross,
+                                    vat,
+                                    emptyCol("Lezárás dátuma"),
+                                    col("siker_bek", "Beküldés ideje", 18),
+                                    col("nav_status", "Beküldés státusza", 16)},
                                    this);
     GridColumn egysegar = col("EGYSEGAR", "Egységár", 14);
     egysegar.format = [](const QVariant& v) { return numbertext::amount(v); };
@@ -175,12 +186,19 @@ void Teladasok::FormCreate()
     keszlet.format = [](const QVariant& v) { return numbertext::quantity(v); };
     keszlet.alignment = egysegar.alignment;
     GridColumn ertek = col("KESZLET", "Értéke", 14);
-    ertek.compute = [](const db::Record& r) { return QVariant(r.number(QStringLiteral("KESZLET")) * r.number(QStringLiteral("EGYSEGAR"))); };
+    ertek.compute = [](const db::Record& r) {
+        return QVariant(r.number(QStringLiteral("KESZLET")) * r.number(QStringLiteral("EGYSEGAR")));
+    };
     ertek.format = egysegar.format;
     ertek.alignment = egysegar.alignment;
-    itemModel_ = new db::DatasetModel(Table2(), {col("CIKKSZAM", foreign ? "Cikksz." : "Cikkszám", 7), col("NEV", "Megnevezése", 30),
-                                                 keszlet, col("MEGYSEG", "m.e.", 5),
-                                                 col("AFA", "ÁFA%", 5), egysegar, ertek},
+    itemModel_ = new db::DatasetModel(Table2(),
+                                      {col("CIKKSZAM", foreign ? "Cikksz." : "Cikkszám", 7),
+                                       col("NEV", "Megnevezése", 30),
+                                       keszlet,
+                                       col("MEGYSEG", "m.e.", 5),
+                                       col("AFA", "ÁFA%", 5),
+                                       egysegar,
+                                       ertek},
                                       this);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})
         useUniformRows(g, 20);
@@ -287,12 +305,11 @@ void Teladasok::FormActivate()
 
 void Teladasok::BitBtn1Click() { close(); }
 
-
 void Teladasok::runItemDialog()
 {
     try {
-        std::unique_ptr<Tszamlaimp1> dlg = kind().foreignCurrency ? std::make_unique<Tszamlaimp1_deviza>(reg_, this)
-                                                                   : std::make_unique<Tszamlaimp1>(reg_, this);
+        std::unique_ptr<Tszamlaimp1> dlg =
+            kind().foreignCurrency ? std::make_unique<Tszamlaimp1_deviza>(reg_, this) : std::make_unique<Tszamlaimp1>(reg_, this);
         if (itemDialogRunner)
             itemDialogRunner(*dlg);
         else
@@ -347,11 +364,12 @@ void Teladasok::tetelbeolv() { reg_->tetelbeolv(); }
 void Teladasok::tetelki()
 {
     db::Transaction tx;
-    InvoiceRegister::tetelki(reg_->kind(), Table1()->text(QStringLiteral("KOD")), Table1()->text(QStringLiteral("AVKOD")),
+    InvoiceRegister::tetelki(reg_->kind(),
+                             Table1()->text(QStringLiteral("KOD")),
+                             Table1()->text(QStringLiteral("AVKOD")),
                              Table1()->date(QStringLiteral("DATUM")));
     tx.commit();
 }
-
 
 void Teladasok::BitBtn3Click()
 {
@@ -438,16 +456,13 @@ void Teladasok::BitBtn8Click()
     closingAction([this] { return InvoiceClosing::markReportedByHand(*Table1()); });
 }
 
-InvoiceClosing::Reporting Teladasok::reporting()
-{
-    return sendOverride ? sendOverride() : InvoiceClosing::installed();
-}
+InvoiceClosing::Reporting Teladasok::reporting() { return sendOverride ? sendOverride() : InvoiceClosing::installed(); }
 
 void Teladasok::closingAction(const std::function<platform::Outcome()>& action)
 {
     if (Table1()->isEditing())
         return;
-    runCommand([&] { platform::show(action()); });   // the row is shown again whether or not the action went through
+    runCommand([&] { platform::show(action()); }); // the row is shown again whether or not the action went through
     if (Table1()->isEditing())
         Table1()->cancel();
     showCurrent();

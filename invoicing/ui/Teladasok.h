@@ -5,8 +5,12 @@
 #include <QDialog>
 #include <functional>
 
-namespace Ui { class Teladasok; }
-namespace db { class DatasetModel; }
+namespace Ui {
+class Teladasok;
+}
+namespace db {
+class DatasetModel;
+}
 class QAction;
 class QMenu;
 class QTableView;
@@ -31,21 +35,21 @@ public:
 
     void FormCreate();
     void FormActivate();
-    void BitBtn1Click();              // "Kilépés"
-    void BitBtn2Click();              // "Új számla"
-    void BitBtn_uj_masolvaClick();    // "Új, másolva"
-    void BitBtn4Click();              // "Javítja"
-    void BitBtn3Click();              // "Számlázás"
-    void BitBtn6Click();              // "Elönézet"
-    void BitBtn9Click();              // "Bizonylat lezárása"
-    void BitBtn_onkentClick();        // "Számla online feladása adóhatóság felé saját döntés alapján."
-    void Btn_status_ellClick();       // "Számla NAV státuszának lekérdezése"
-    void BitBtn_stronozas_ujClick();   // "Stornózás"
-    void storno_datum_jav();           // "Javítja" on an open storno invoice
-    void BitBtn5Click() {}            // "Sztornó,javító számla" of the pop-up menu: nothing
-    void BitBtn7Click();              // "Beérkezés törlése"
-    void BitBtn8Click();              // manual report mark
-    void Button1Click() {}            // Enter in the header grid
+    void BitBtn1Click();             // "Kilépés"
+    void BitBtn2Click();             // "Új számla"
+    void BitBtn_uj_masolvaClick();   // "Új, másolva"
+    void BitBtn4Click();             // "Javítja"
+    void BitBtn3Click();             // "Számlázás"
+    void BitBtn6Click();             // "Elönézet"
+    void BitBtn9Click();             // "Bizonylat lezárása"
+    void BitBtn_onkentClick();       // "Számla online feladása adóhatóság felé saját döntés alapján."
+    void Btn_status_ellClick();      // "Számla NAV státuszának lekérdezése"
+    void BitBtn_stronozas_ujClick(); // "Stornózás"
+    void storno_datum_jav();         // "Javítja" on an open storno invoice
+    void BitBtn5Click() {}           // "Sztornó,javító számla" of the pop-up menu: nothing
+    void BitBtn7Click();             // "Beérkezés törlése"
+    void BitBtn8Click();             // manual report mark
+    void Button1Click() {}           // Enter in the header grid
     void modositas();
     void tetelbeolv();
     void tetelki();

@@ -68,8 +68,10 @@ void Tfstornoimp::fill(const StornoView& v)
     ui->Edafa->setText(StornoView::amount(v.afa));
     ui->edmindosszesen->setText(v.brutto());
     const bool ft = v.showForint();
-    for (QWidget* w : {static_cast<QWidget*>(ui->lbl_osszesenek_ft), static_cast<QWidget*>(ui->edalap_ft),
-                       static_cast<QWidget*>(ui->Edafa_ft), static_cast<QWidget*>(ui->edmindosszesen_ft)})
+    for (QWidget* w : {static_cast<QWidget*>(ui->lbl_osszesenek_ft),
+                       static_cast<QWidget*>(ui->edalap_ft),
+                       static_cast<QWidget*>(ui->Edafa_ft),
+                       static_cast<QWidget*>(ui->edmindosszesen_ft)})
         w->setVisible(ft);
     if (ft) {
         ui->edalap_ft->setText(v.nettoFt());

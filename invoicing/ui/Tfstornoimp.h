@@ -3,7 +3,9 @@
 #include "invoicing/ItemWorkFile.h"
 #include <QDialog>
 
-namespace Ui { class Tfstornoimp; }
+namespace Ui {
+class Tfstornoimp;
+}
 class WorkItemsModel;
 class QTableView;
 
@@ -22,8 +24,8 @@ public:
     QDate stornoKelte() const;
     QTableView* grid() const;
 
-    void BitBtn_okClick();       // "&OK"
-    void BitBtn_megseClick();    // "Megszakitás"
+    void BitBtn_okClick();    // "&OK"
+    void BitBtn_megseClick(); // "Megszakitás"
     // Escape and the window's close box cancel: an accidental close creates nothing.
     void reject() override;
 

@@ -29,10 +29,7 @@ namespace {
 // a queued call, after the grid has already moved on and let go of that editor.
 class TabAsEnterDelegate : public QStyledItemDelegate {
 public:
-    TabAsEnterDelegate(std::function<void()> enter, QObject* parent)
-        : QStyledItemDelegate(parent), enter_(std::move(enter))
-    {
-    }
+    TabAsEnterDelegate(std::function<void()> enter, QObject* parent) : QStyledItemDelegate(parent), enter_(std::move(enter)) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -102,8 +99,12 @@ void Tszamlaimp1::setUpGrid()
     model_ = new WorkItemsModel(&entry_.rows, this);
     ui->DBGrid1->setModel(model_);
     // Shown once the grid has finished with the cell editor that carried the value.
-    connect(model_, &WorkItemsModel::refused, this, [](const QString& text) { platform::dialogs().warning(text); },
-            Qt::QueuedConnection);
+    connect(
+        model_,
+        &WorkItemsModel::refused,
+        this,
+        [](const QString& text) { platform::dialogs().warning(text); },
+        Qt::QueuedConnection);
     const auto enter = [this] { DBGrid1KeyDown(Qt::Key_Return); };
     ui->DBGrid1->setItemDelegate(new TabAsEnterDelegate(enter, ui->DBGrid1));
     ui->DBGrid1->setItemDelegateForColumn(WorkItemsModel::Afa, new RateDelegate(enter, ui->DBGrid1));
@@ -167,21 +168,27 @@ void Tszamlaimp1::connectCommands(bool foreign)
     connectCommand(ui->BBTmennyi, &QPushButton::clicked, this, &Tszamlaimp1::BBTmennyiClick);
     connectCommand(ui->ed_vonalkod, &QLineEdit::returnPressed, this, &Tszamlaimp1::ed_vonalkodKeyPress);
     connectCommand(ui->DBGrid1, &QTableView::clicked, this, &Tszamlaimp1::DBGrid1CellClick);
-    connectCommand(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex& prev) {
-                if (prev.isValid() && cur.column() != prev.column())
-                    DBGrid1ColExit(prev.column());
-            });
+    connectCommand(ui->DBGrid1->selectionModel(),
+                   &QItemSelectionModel::currentChanged,
+                   this,
+                   [this](const QModelIndex& cur, const QModelIndex& prev) {
+                       if (prev.isValid() && cur.column() != prev.column())
+                           DBGrid1ColExit(prev.column());
+                   });
 }
 
 // Enter moves along the header fields to the grid (also from an edit's inner line edit).
 void Tszamlaimp1::chainEnter(bool foreign)
 {
-    QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod}, {ui->DBcfizmod, ui->dbe_teljdat},
-                                              {ui->dbe_teljdat, ui->dbe_szamlakelte}, {ui->dbe_szamlakelte, ui->dbe_fizhat},
-                                              {ui->dbe_fizhat, ui->DBGrid1}, {ui->nav_kategoria, ui->dbe_teljdat}};
+    QList<QPair<QWidget*, QWidget*>> chain = {{ui->Dbe_rendmod, ui->DBcfizmod},
+                                              {ui->DBcfizmod, ui->dbe_teljdat},
+                                              {ui->dbe_teljdat, ui->dbe_szamlakelte},
+                                              {ui->dbe_szamlakelte, ui->dbe_fizhat},
+                                              {ui->dbe_fizhat, ui->DBGrid1},
+                                              {ui->nav_kategoria, ui->dbe_teljdat}};
     if (foreign)
-        chain << QPair<QWidget*, QWidget*>{ui->dbe_fizhat, ui->ed_nyelv} << QPair<QWidget*, QWidget*>{ui->ed_nyelv, ui->ed_arfolyam}
+        chain << QPair<QWidget*, QWidget*>{ui->dbe_fizhat, ui->ed_nyelv}
+              << QPair<QWidget*, QWidget*>{ui->ed_nyelv, ui->ed_arfolyam}
               << QPair<QWidget*, QWidget*>{ui->ed_arfolyam, ui->ed_devizakod}
               << QPair<QWidget*, QWidget*>{ui->ed_devizakod, ui->ed_bank} << QPair<QWidget*, QWidget*>{ui->ed_bank, ui->DBGrid1};
     for (const auto& [from, to] : chain) {
@@ -207,11 +214,13 @@ void Tszamlaimp1::addShortcuts(bool foreign)
         shortcuts_ << a;
     };
     add("Vevő kiválasztása", {QKeySequence(Qt::ALT | Qt::Key_V)}, &Tszamlaimp1::BitBtn3Click);
-    add(foreign ? "Bizonylat értékének kiszámítása" : "Bizonylat értéknéke kiszámítása", {QKeySequence(Qt::ALT | Qt::Key_M)},
+    add(foreign ? "Bizonylat értékének kiszámítása" : "Bizonylat értéknéke kiszámítása",
+        {QKeySequence(Qt::ALT | Qt::Key_M)},
         &Tszamlaimp1::BBTmennyiClick);
     add("Bevitel/módosítás megszakítása", {QKeySequence(Qt::Key_Escape)}, &Tszamlaimp1::BitBtn2Click);
     add("Bizonylat szerkesztésének befejezése",
-        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)}, &Tszamlaimp1::BitBtn1Click);
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)},
+        &Tszamlaimp1::BitBtn1Click);
 }
 
 Tszamlaimp1::~Tszamlaimp1() { delete ui; }
@@ -312,8 +321,8 @@ void Tszamlaimp1::showBuyer()
 
 void Tszamlaimp1::BitBtn3Click()
 {
-    if (const auto customer = pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"),
-                                                QStringLiteral("Bezárás"))) {
+    if (const auto customer =
+            pickers::customer(entry_.takeCustomerKey(), QStringLiteral("Kiválaszt"), QStringLiteral("Bezárás"))) {
         platform::show(entry_.chooseBuyer(*customer));
         showBuyer();
     }
@@ -322,7 +331,7 @@ void Tszamlaimp1::BitBtn3Click()
 
 void Tszamlaimp1::DBcfizmodExit()
 {
-    runCommand([this] { entry_.paymentMethodLeft(); });   // the focus leaving, seen by the event filter
+    runCommand([this] { entry_.paymentMethodLeft(); }); // the focus leaving, seen by the event filter
 }
 
 void Tszamlaimp1::pickDate(DateField* edit, QWidget* next)
@@ -397,7 +406,7 @@ void Tszamlaimp1::DBGrid1KeyDown(int key)
             chooseClassification(row);
         }
         if (column == WorkItemsModel::Cikk) {
-            runCommand([&] { chooseProduct(row); });   // a failed choice still moves on to the next cell
+            runCommand([&] { chooseProduct(row); }); // a failed choice still moves on to the next cell
             column = ui->DBGrid1->currentIndex().column();
         }
         if (column == WorkItemsModel::Ssz)
@@ -442,7 +451,7 @@ void Tszamlaimp1::BitBtn1Click()
     if (!ui->dbe_teljdat->commit() || !ui->dbe_szamlakelte->commit() || !ui->dbe_fizhat->commit())
         return;
     if (entry_.kind().foreignCurrency)
-        runCommand([this] { ed_arfolyamExit(); });   // a rate that fails to be taken leaves the save to go on
+        runCommand([this] { ed_arfolyamExit(); }); // a rate that fails to be taken leaves the save to go on
     if (!platform::shown(entry_.finish())) {
         ui->BitBtn3->setFocus();
         return;
@@ -565,7 +574,11 @@ bool Tszamlaimp1::navKategoriaPasses(QEvent* e)
         if (k->modifiers() & Qt::AltModifier)
             return false;
         switch (k->key()) {
-        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
             return true;
         default:
             return false;

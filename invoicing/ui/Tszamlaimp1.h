@@ -3,8 +3,12 @@
 #include <QDialog>
 #include <QHash>
 
-namespace Ui { class Tszamlaimp1; }
-namespace db { class FieldBinder; }
+namespace Ui {
+class Tszamlaimp1;
+}
+namespace db {
+class FieldBinder;
+}
 class InvoiceRegister;
 class WorkItemsModel;
 class QAction;
@@ -27,19 +31,19 @@ public:
 
     void FormCreate();
     void FormActivate();
-    void BitBtn3Click();                 // "Vásárló ->"
+    void BitBtn3Click(); // "Vásárló ->"
     void DBcfizmodExit();
-    void BitBtn4Click();                 // "<" fulfilment date
-    void BitBtn5Click();                 // "<" issue date
-    void BitBtn6Click();                 // "<" payment deadline
-    void ed_vonalkodKeyPress();          // Enter in the bar-code field
+    void BitBtn4Click();        // "<" fulfilment date
+    void BitBtn5Click();        // "<" issue date
+    void BitBtn6Click();        // "<" payment deadline
+    void ed_vonalkodKeyPress(); // Enter in the bar-code field
     void DBGrid1KeyDown(int key);
     void DBGrid1CellClick(const QModelIndex& index);
     void DBGrid1ColExit(int column);
-    void BBTmennyiClick();               // "Értéke"
-    void ed_arfolyamExit();              // leaving the rate (foreign currency)
-    void BitBtn1Click();                 // "Kész"
-    void BitBtn2Click();                 // "Mégsem"
+    void BBTmennyiClick();  // "Értéke"
+    void ed_arfolyamExit(); // leaving the rate (foreign currency)
+    void BitBtn1Click();    // "Kész"
+    void BitBtn2Click();    // "Mégsem"
     void FormClose();
 
     // Escape and the window's close box are "Mégsem".
@@ -78,7 +82,7 @@ private:
     QHash<QObject*, QWidget*> enterNext_;
     bool activated_ = false;
     bool closed_ = false;
-    bool saved_ = false;   // "Kész" saved the invoice
+    bool saved_ = false; // "Kész" saved the invoice
     // The lines into the work file, then header and items into the database; false (the
     // message shown, everything typed kept) when either fails.
     bool save();

@@ -25,10 +25,14 @@ DeclarantPanel::DeclarantPanel(QGroupBox* box, DeclarantRows* rows, const QList<
             const char* tip;
             void (DeclarantPanel::*act)();
         } buttons[] = {
-            {"Nav_first", "|◀", "Első", &DeclarantPanel::first},   {"Nav_prior", "◀", "Előző", &DeclarantPanel::prior},
-            {"Nav_next", "▶", "Következő", &DeclarantPanel::next}, {"Nav_last", "▶|", "Utolsó", &DeclarantPanel::last},
-            {"Nav_insert", "+", "Új", &DeclarantPanel::insert},    {"Nav_delete", "−", "Törlés", &DeclarantPanel::remove},
-            {"Nav_post", "✓", "Mentés", &DeclarantPanel::post},    {"Nav_cancel", "✗", "Mégsem", &DeclarantPanel::cancel},
+            {"Nav_first", "|◀", "Első", &DeclarantPanel::first},
+            {"Nav_prior", "◀", "Előző", &DeclarantPanel::prior},
+            {"Nav_next", "▶", "Következő", &DeclarantPanel::next},
+            {"Nav_last", "▶|", "Utolsó", &DeclarantPanel::last},
+            {"Nav_insert", "+", "Új", &DeclarantPanel::insert},
+            {"Nav_delete", "−", "Törlés", &DeclarantPanel::remove},
+            {"Nav_post", "✓", "Mentés", &DeclarantPanel::post},
+            {"Nav_cancel", "✗", "Mégsem", &DeclarantPanel::cancel},
         };
         for (const auto& b : buttons) {
             auto* t = new QToolButton(box);
@@ -108,13 +112,41 @@ void DeclarantPanel::load()
     fillList();
 }
 
-void DeclarantPanel::first() { rows_->first(); load(); }
-void DeclarantPanel::prior() { rows_->prior(); load(); }
-void DeclarantPanel::next() { rows_->next(); load(); }
-void DeclarantPanel::last() { rows_->last(); load(); }
-void DeclarantPanel::insert() { rows_->append(); load(); }
-void DeclarantPanel::post() { rows_->save(); load(); }
-void DeclarantPanel::cancel() { rows_->cancel(); load(); }
+void DeclarantPanel::first()
+{
+    rows_->first();
+    load();
+}
+void DeclarantPanel::prior()
+{
+    rows_->prior();
+    load();
+}
+void DeclarantPanel::next()
+{
+    rows_->next();
+    load();
+}
+void DeclarantPanel::last()
+{
+    rows_->last();
+    load();
+}
+void DeclarantPanel::insert()
+{
+    rows_->append();
+    load();
+}
+void DeclarantPanel::post()
+{
+    rows_->save();
+    load();
+}
+void DeclarantPanel::cancel()
+{
+    rows_->cancel();
+    load();
+}
 
 void DeclarantPanel::remove()
 {

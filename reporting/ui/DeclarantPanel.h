@@ -22,7 +22,7 @@ public:
     DeclarantPanel(QGroupBox* box, DeclarantRows* rows, const QList<Field>& fields, bool navigator,
                    const QString& listColumn = {}, const QString& listTitle = {});
 
-    void load();   // shows the current row
+    void load(); // shows the current row
     QLineEdit* edit(const QString& column) const;
     DeclarantRows* rows() const { return rows_; }
 

@@ -9,7 +9,7 @@ class QProgressBar;
 class ExportProgress {
 public:
     explicit ExportProgress(QProgressBar* bar = nullptr);
-    ~ExportProgress();   // hides the busy window
+    ~ExportProgress(); // hides the busy window
     ExportProgress(const ExportProgress&) = delete;
     ExportProgress& operator=(const ExportProgress&) = delete;
 

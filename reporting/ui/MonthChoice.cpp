@@ -29,7 +29,7 @@ void onMonthChosen(QComboBox* box, std::function<void()> handler)
         *pending = true;
         QTimer::singleShot(0, box, [pending, handler] {
             *pending = false;
-            runCommand(handler);   // run after the choice's signal, outside its connection
+            runCommand(handler); // run after the choice's signal, outside its connection
         });
     };
     connectCommand(box, &QComboBox::activated, box, fire);

@@ -18,13 +18,13 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    connectCommand(ui->PngBitBtn_tokenexchange, &QPushButton::clicked, this,
-                   &TFnavonline_indy_window::PngBitBtn_tokenexchangeClick);
+    connectCommand(
+        ui->PngBitBtn_tokenexchange, &QPushButton::clicked, this, &TFnavonline_indy_window::PngBitBtn_tokenexchangeClick);
     connectCommand(ui->BitBtn_manageInvoice, &QPushButton::clicked, this, &TFnavonline_indy_window::BitBtn_manageInvoiceClick);
-    connectCommand(ui->BitBtn_QueryInvoiceStatus, &QPushButton::clicked, this,
-                   &TFnavonline_indy_window::BitBtn_QueryInvoiceStatusClick);
-    connectCommand(ui->BitBtn_vevoadoszam_ell, &QPushButton::clicked, this,
-                   &TFnavonline_indy_window::BitBtn_vevoadoszam_ellClick);
+    connectCommand(
+        ui->BitBtn_QueryInvoiceStatus, &QPushButton::clicked, this, &TFnavonline_indy_window::BitBtn_QueryInvoiceStatusClick);
+    connectCommand(
+        ui->BitBtn_vevoadoszam_ell, &QPushButton::clicked, this, &TFnavonline_indy_window::BitBtn_vevoadoszam_ellClick);
     connectCommand(ui->btn_vege, &QPushButton::clicked, this, &TFnavonline_indy_window::btn_vegeClick);
 
     db::Dataset* t = &client_->records();
@@ -35,12 +35,16 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     vat.format = [](const QVariant& v) { return numbertext::amount(v); };
     vat.alignment = Qt::AlignRight | Qt::AlignVCenter;
     model_ = new db::DatasetModel(t,
-                                  {col("szamlaszam", "Számlaszám", 22), vat,
-                                   col("szamla_valid", "XML", 6), col("crcszam", "crcszam", 12),
-                                   col("lezaras_idopontja", "lezaras_idopontja", 20), col("requestid", "Requiestid", 24),
+                                  {col("szamlaszam", "Számlaszám", 22),
+                                   vat,
+                                   col("szamla_valid", "XML", 6),
+                                   col("crcszam", "crcszam", 12),
+                                   col("lezaras_idopontja", "lezaras_idopontja", 20),
+                                   col("requestid", "Requiestid", 24),
                                    col("bekuldes_kezdete", "Beküldés időpontja", 20),
                                    col("tranzakction_id", "tranzakction_id", 16),
-                                   col("last_result_time", "last_result_time", 20), col("result_kod", "result_kod", 12)},
+                                   col("last_result_time", "last_result_time", 20),
+                                   col("result_kod", "result_kod", 12)},
                                   this);
     ui->DBGrid2->setModel(model_);
     sizeColumns(ui->DBGrid2);
@@ -49,12 +53,11 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     // The send records are the proof of what was reported: read here, written by the operations only.
     ui->DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid2->verticalHeader()->setDefaultSectionSize(ui->DBGrid2->fontMetrics().height() + 6);
-    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                   [this](const QModelIndex& cur) {
-                       if (cur.isValid() && cur.row() != client_->records().pos())
-                           client_->records().moveTo(cur.row());
-                       showRecord();
-                   });
+    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid() && cur.row() != client_->records().pos())
+            client_->records().moveTo(cur.row());
+        showRecord();
+    });
     // The send record page is shown first, on the newest record.
     ui->PageControl1->setCurrentIndex(ui->PageControl1->count() - 1);
     client_->useSampleFolder();
@@ -108,7 +111,8 @@ void TFnavonline_indy_window::tell(const TFnavonline_indy::Result& r)
         platform::dialogs().message(r.message);
 }
 
-template <class F> void TFnavonline_indy_window::onSelected(F&& operation)
+template <class F>
+void TFnavonline_indy_window::onSelected(F&& operation)
 {
     db::Dataset* t = &client_->records();
     if (t->isEmpty() || t->pos() < 0) {

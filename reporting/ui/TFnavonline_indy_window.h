@@ -3,8 +3,12 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TFnavonline_indy; }
-namespace db { class DatasetModel; }
+namespace Ui {
+class TFnavonline_indy;
+}
+namespace db {
+class DatasetModel;
+}
 
 // "Online diagnosztika": the online client shown. The send records in a grid, each
 // operation run by hand on the selected record, the requests and replies in text pages.
@@ -17,7 +21,7 @@ public:
     void PngBitBtn_tokenexchangeClick();
     void BitBtn_manageInvoiceClick();
     void BitBtn_QueryInvoiceStatusClick();
-    void BitBtn_vevoadoszam_ellClick();   // the developer's own tax number
+    void BitBtn_vevoadoszam_ellClick(); // the developer's own tax number
     void btn_vegeClick();
 
     TFnavonline_indy& client() const { return *client_; }
@@ -25,7 +29,8 @@ public:
 
 private:
     // Runs an operation on the selected record, then shows what it left.
-    template <class F> void onSelected(F&& operation);
+    template <class F>
+    void onSelected(F&& operation);
     // An operation's message, if it has one, in a box.
     void tell(const TFnavonline_indy::Result& r);
     void showTexts();

@@ -33,8 +33,7 @@ QList<Field> address(const char* stairs)
 }
 } // namespace
 
-Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Tfnav_ptgszlah_export>())
+Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfnav_ptgszlah_export>())
 {
     ui->setupUi(this);
     QFont f = font();
@@ -62,13 +61,13 @@ Tfnav_ptgszlah_export::Tfnav_ptgszlah_export(QWidget* parent)
     own += address("r_lepcsohaz");
     panels_[0] = new DeclarantPanel(ui->Panel_adozo, system_.get(), own, false);
     QList<Field> mailing = address("r_lepcsoha");
-    mailing += {{QStringLiteral("Ügyintéző"), QStringLiteral("UGYINTEZO")},
-                {QStringLiteral("Telefonszáma"), QStringLiteral("TELEFON")}};
+    mailing +=
+        {{QStringLiteral("Ügyintéző"), QStringLiteral("UGYINTEZO")}, {QStringLiteral("Telefonszáma"), QStringLiteral("TELEFON")}};
     panels_[1] = new DeclarantPanel(ui->Panel_levelezes, ptgszla_.get(), mailing, true);
     QList<Field> cash{{QStringLiteral("Név"), QStringLiteral("TULAJDONOS")}};
     cash += address("r_lepcsoha");
-    panels_[2] = new DeclarantPanel(ui->Panel_penzatv, penzatv_.get(), cash, true, QStringLiteral("tulajdonos"),
-                                    QStringLiteral("Pénzátvevő neve"));
+    panels_[2] = new DeclarantPanel(
+        ui->Panel_penzatv, penzatv_.get(), cash, true, QStringLiteral("tulajdonos"), QStringLiteral("Pénzátvevő neve"));
     for (DeclarantRows* r : {system_.get(), ptgszla_.get(), penzatv_.get()})
         r->load();
     for (DeclarantPanel* p : panels_)
@@ -137,7 +136,11 @@ void Tfnav_ptgszlah_export::Btn_datumClick()
             storeEdits();
             ExportProgress progress;
             int n = 0;
-            ptgszlah::run(path, ui->fizmod->currentText(), from, to, {system_.get(), ptgszla_.get(), penzatv_.get()},
+            ptgszlah::run(path,
+                          ui->fizmod->currentText(),
+                          from,
+                          to,
+                          {system_.get(), ptgszla_.get(), penzatv_.get()},
                           [&](const QString& text) { progress.step(++n, 0, text); });
             written = true;
         } catch (const ExportError& e) {

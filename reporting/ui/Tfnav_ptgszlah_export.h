@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tfnav_ptgszlah_export; }
+namespace Ui {
+class Tfnav_ptgszlah_export;
+}
 class DeclarantPanel;
 class DeclarantRows;
 
@@ -17,7 +19,7 @@ public:
 
     // Handlers
     void honapokChange();
-    void Btn_datumClick();   // "Adatfeladás elkészítése"
+    void Btn_datumClick(); // "Adatfeladás elkészítése"
     void button1Click();
 
     Ui::Tfnav_ptgszlah_export* form() const { return ui.get(); }

@@ -107,13 +107,14 @@ void Tfnavonline_indy_user_test::showPasswordHint()
     // The stored password is kept only for the stored login.
     const techuser::Stored s = techuser::load();
     const bool kept = !s.passwordHash.isEmpty() && ui->Ed_tecnikai_felh->text().trimmed() == s.login;
-    ui->Ed_tech_felh_jelszo->setPlaceholderText(kept ? QStringLiteral("(mentett jelszó; üresen hagyva marad)")
-                                                     : QString());
+    ui->Ed_tech_felh_jelszo->setPlaceholderText(kept ? QStringLiteral("(mentett jelszó; üresen hagyva marad)") : QString());
 }
 
 static techuser::Entered enteredOf(const Ui::Tfnavonline_indy_user_test& ui)
 {
-    return {ui.Ed_tecnikai_felh->text(), ui.Ed_tech_felh_jelszo->text(), ui.Ed_xml_cserekulcs->text(),
+    return {ui.Ed_tecnikai_felh->text(),
+            ui.Ed_tech_felh_jelszo->text(),
+            ui.Ed_xml_cserekulcs->text(),
             ui.Ed_xml_alairo_kulcs->text()};
 }
 

@@ -2,7 +2,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class Tfnavonline_indy_user_test; }
+namespace Ui {
+class Tfnavonline_indy_user_test;
+}
 
 // "Online teszt": the technical user's four values entered, saved, reloaded and tried with a
 // token exchange against the authority. The password is never shown back: the field stays
@@ -14,10 +16,10 @@ public:
     ~Tfnavonline_indy_user_test() override;
 
     void FormCreate();
-    void BitBtn1Click();   // "Kilépés"
-    void BitBtn2Click();   // reload
-    void BitBtn3Click();   // save
-    void BitBtn4Click();   // connection test
+    void BitBtn1Click(); // "Kilépés"
+    void BitBtn2Click(); // reload
+    void BitBtn3Click(); // save
+    void BitBtn4Click(); // connection test
 
     // 0: no test yet, 1: the last test succeeded, 2: it failed.
     int result() const { return result_; }

@@ -116,8 +116,10 @@ void Tnav_export::btn_vegeClick() { close(); }
 
 void Tnav_export::setBusy(bool busy)
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui->Btn_datum), static_cast<QWidget*>(ui->Btn_sorszam),
-                       static_cast<QWidget*>(ui->btn_vege), static_cast<QWidget*>(ui->c_szamlatipus)})
+    for (QWidget* w : {static_cast<QWidget*>(ui->Btn_datum),
+                       static_cast<QWidget*>(ui->Btn_sorszam),
+                       static_cast<QWidget*>(ui->btn_vege),
+                       static_cast<QWidget*>(ui->c_szamlatipus)})
         w->setEnabled(!busy);
 }
 
@@ -144,9 +146,8 @@ void Tnav_export::runExport(auditexport::Range range)
     const bool ok = runCommand([&] {
         try {
             ExportProgress progress(ui->ProgressBar1);
-            out = auditexport::run(o, [&](int done, int count) {
-                progress.step(done, count, QStringLiteral("Számlák exportja"));
-            });
+            out =
+                auditexport::run(o, [&](int done, int count) { progress.step(done, count, QStringLiteral("Számlák exportja")); });
         } catch (const ExportError& e) {
             platform::dialogs().error(e.message());
         }

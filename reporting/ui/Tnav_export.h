@@ -4,7 +4,9 @@
 #include <functional>
 #include <memory>
 
-namespace Ui { class Tnav_export; }
+namespace Ui {
+class Tnav_export;
+}
 
 // The audit export window: the invoices of one kind within a range of issue dates or of
 // invoice numbers into "nav_export/nav_export_<kind>.xml". Created for one opening.
@@ -19,8 +21,8 @@ public:
     void DirectoryEdit1Click();
     void DirectoryEdit1KeyPress();
     void honapokChange();
-    void Btn_datumClick();     // "Adatfeladás elkészitése" for a range of dates
-    void Btn_sorszamClick();   // "Adatfeladás elkészitése" for a range of invoice numbers
+    void Btn_datumClick();   // "Adatfeladás elkészitése" for a range of dates
+    void Btn_sorszamClick(); // "Adatfeladás elkészitése" for a range of invoice numbers
     void btn_vegeClick();
 
     // The folder chooser of DirectoryEdit1Click (a file dialog; tests answer it).

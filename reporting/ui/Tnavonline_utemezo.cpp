@@ -45,7 +45,8 @@ QString resultText(const db::Record& r)
 QColor Tnavonline_utemezo::rejectedColor() { return QColor(255, 190, 190); }
 
 Tnavonline_utemezo::Tnavonline_utemezo(QWidget* parent, std::unique_ptr<SchedulerClient> client)
-    : QDialog(parent), ui(std::make_unique<Ui::Tnavonline_utemezo>()),
+    : QDialog(parent),
+      ui(std::make_unique<Ui::Tnavonline_utemezo>()),
       scheduler_(std::make_unique<SendScheduler>(std::move(client)))
 {
     ui->setupUi(this);
@@ -58,13 +59,16 @@ Tnavonline_utemezo::Tnavonline_utemezo(QWidget* parent, std::unique_ptr<Schedule
     ui->L_naplo->setWordWrap(true);
     connectCommand(ui->BitBtn8, &QPushButton::clicked, this, &Tnavonline_utemezo::BitBtn8Click);
     connectCommand(ui->Button1, &QPushButton::clicked, this, &Tnavonline_utemezo::Button1Click);
-    connectCommand(ui->DBEdit_result_kod, &QLineEdit::editingFinished, this,
-                   [this] { storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text()); });
-    connectCommand(ui->DBEdit_result_message, &QLineEdit::editingFinished, this,
-                   [this] { storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text()); });
+    connectCommand(ui->DBEdit_result_kod, &QLineEdit::editingFinished, this, [this] {
+        storeEdit(QStringLiteral("result_kod"), ui->DBEdit_result_kod->text());
+    });
+    connectCommand(ui->DBEdit_result_message, &QLineEdit::editingFinished, this, [this] {
+        storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text());
+    });
     connect(scheduler_.get(), &SendScheduler::changed, this, &Tnavonline_utemezo::showState);
-    connect(&clock_, &QTimer::timeout, this,
-            [this] { ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss"))); });
+    connect(&clock_, &QTimer::timeout, this, [this] {
+        ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss")));
+    });
     FormCreate();
 }
 
@@ -78,7 +82,7 @@ void Tnavonline_utemezo::FormCreate()
 {
     move(10, 10);
     SendScheduler& s = *scheduler_;
-    runCommand([&] { s.FormCreate(); });   // the window opens also when the sends cannot be read
+    runCommand([&] { s.FormCreate(); }); // the window opens also when the sends cannot be read
     const auto col = [](const char* field, const char* title, int width) {
         return db::GridColumn{QString::fromUtf8(field), QString::fromUtf8(title), width, {}, {}};
     };
@@ -105,12 +109,11 @@ void Tnavonline_utemezo::FormCreate()
     // The result takes the room left; its whole text is in the fields under the grid.
     sizeColumns(ui->DBGrid2, int(columns.size()) - 1);
     keepEveryColumnInSight(ui->DBGrid2);
-    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                   [this](const QModelIndex& cur) {
-                       if (cur.isValid() && cur.row() != scheduler_->Table1.pos())
-                           scheduler_->Table1.moveTo(cur.row());
-                       showRow();
-                   });
+    connectCommand(ui->DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid() && cur.row() != scheduler_->Table1.pos())
+            scheduler_->Table1.moveTo(cur.row());
+        showRow();
+    });
     ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss")));
     clock_.start(1000);
     showState();

@@ -4,8 +4,12 @@
 #include <QTimer>
 #include <memory>
 
-namespace Ui { class Tnavonline_utemezo; }
-namespace db { class DatasetModel; }
+namespace Ui {
+class Tnavonline_utemezo;
+}
+namespace db {
+class DatasetModel;
+}
 
 // The scheduler window: the send records not yet finished, the state of the scheduler, its
 // last log line and a clock. The scheduler works only while the window is open.
@@ -16,8 +20,8 @@ public:
     ~Tnavonline_utemezo() override;
 
     void FormCreate();
-    void BitBtn8Click();   // "Kilépés"
-    void Button1Click();   // "Timer strart": the scheduler's timer on
+    void BitBtn8Click(); // "Kilépés"
+    void Button1Click(); // "Timer strart": the scheduler's timer on
 
     SendScheduler& scheduler() { return *scheduler_; }
     db::DatasetModel* model() const { return model_; }

@@ -80,7 +80,11 @@ protected:
 // the forgotten lists.
 TEST_F(SchemaCommandsTest, MendedFault_RegistersOpenAfterTheSchemaCommands)
 {
-    const struct { RegisterWindow* (*window)(); void (*show)(); const char* first; } registersToVisit[] = {
+    const struct {
+        RegisterWindow* (*window)();
+        void (*show)();
+        const char* first;
+    } registersToVisit[] = {
         {registers::customersWindow, registers::showCustomers, "00001"},
         {registers::productsWindow, registers::showProducts, "00001"},
         {registers::townsWindow, registers::showTowns, "1011"},
@@ -108,11 +112,12 @@ TEST_F(SchemaCommandsTest, MendedFault_RowsAndEditsSurviveAColumnChange)
     customers.setValue(QStringLiteral("NEV1"), QStringLiteral("Kovácsné Éva"));
 
     Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek ADD COLUMN megjegyzes2 VARCHAR(20)"));
-    startup::ptgszlahWorkTables();   // forgets every column list
+    startup::ptgszlahWorkTables(); // forgets every column list
     EXPECT_EQ(before->text(QStringLiteral("KOD")), QStringLiteral("00001"));
     customers.setValue(QStringLiteral("megjegyzes2"), QStringLiteral("új oszlop"));
     customers.post();
-    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT NEV1 || '|' || megjegyzes2 FROM ugyfelek WHERE KOD='00001'"))
+    EXPECT_EQ(Database::instance()
+                  .scalar(QStringLiteral("SELECT NEV1 || '|' || megjegyzes2 FROM ugyfelek WHERE KOD='00001'"))
                   .toString(),
               QStringLiteral("Kovácsné Éva|új oszlop"));
     customers.refresh();

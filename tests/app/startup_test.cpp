@@ -138,8 +138,10 @@ TEST_F(StartTest, OnlineConfSwitchesToProduction)
 TEST_F(StartTest, OlderFileGainsTheAddedColumnsAndAStartAfterThatChangesNothing)
 {
     db::Schema::openWorkingDatabase(dir.path());
-    for (const char* st : {"ALTER TABLE mszkifej DROP COLUMN bank", "ALTER TABLE ugyfelek DROP COLUMN ertek",
-                           "ALTER TABLE ugyfelek DROP COLUMN keszlet", "ALTER TABLE ugyfelek DROP COLUMN brutto_ertek"})
+    for (const char* st : {"ALTER TABLE mszkifej DROP COLUMN bank",
+                           "ALTER TABLE ugyfelek DROP COLUMN ertek",
+                           "ALTER TABLE ugyfelek DROP COLUMN keszlet",
+                           "ALTER TABLE ugyfelek DROP COLUMN brutto_ertek"})
         Database::instance().exec(QString::fromLatin1(st));
     Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES ('00001', 'Régi vevő')"));
     Database::instance().close();
@@ -167,8 +169,8 @@ TEST_F(StartTest, LogoPanelHeightFollowsTheLogoSize)
         bool ok;
     };
     const Case cases[] = {
-        {"40", "20", 56, true},   // 111 / 2 = 55.5, halves to even
-        {"", "", 111, true},      // empty sizes count as 20 x 20
+        {"40", "20", 56, true}, // 111 / 2 = 55.5, halves to even
+        {"", "", 111, true},    // empty sizes count as 20 x 20
         {"20", "40", 222, true},
         {"abc", "20", 111, false},
         {"0", "20", 111, false},
@@ -274,20 +276,59 @@ TEST_F(StartTest, MainWindowCarriesEveryMenuItemAndNoShortcutRepeats)
     for (QPushButton* b : w.findChildren<QPushButton*>())
         texts << b->text();
     const char* expected[] = {
-        "Alapadatok", "Naptár", "Cikktörzs", "Ügyfelek", "Irányítószámok - települések", "TEAOR számok",
-        "Dátum intervallum, szűrő beálítás", "Forgalmazá&s", "Számlázás", "Devizás számlázás",
-        "Tárgyév lezárása, következő megnyitása", "Listák", "Belföldi számlák..", "Devizás számlák..",
-        "Kiállított számlák számla kelte szerint", "Kiállított számlák teljesítés dátuma szerint szürve és rendezve",
-        "Kifizetetlen számlák kiállitás dátuma szerint", "Termékek forgalma", "Ügyfelek vásárlásainak értéke",
-        "Special", "Regisztráció, program működésének beállítása", "Színek beállítása", "Üzembehelyezés",
-        "Cikktörzs,ügyféltörzs törlése", "Bizonylatok törlése",
-        "Ügyfelek címadatainak feltöltése a NAV export cím adatmezőbe", "PTGSZLA adatbázis előállitása",
-        "Frissitések", "4.1.0 -> 4.1.0 ( bankszámlaszámok ) ", "Database desktop", "NAV export",
-        "Adóhatósági ellenőrzési adatszolgáltatás", "Havi adatszolgáltatás PTGSZLAH adatlap segítéségvel",
-        "Adatmentések", "Mentés", "Betöltés", "Befejezés", "Kilépés",
-        "Települések", "Számlázás (belföld)", "Devizás számlázás (EU)", "Év váltása", "Beállítás",
-        "Online diagnosztika", "Gyors adatmentés", "Hang", "Esemény karton", "Információ", "Módosítások",
-        "Online teszt", "Online beküldés ütemező", "Internet elérés be/ki", "Aktuális nyomtató ->",
+        "Alapadatok",
+        "Naptár",
+        "Cikktörzs",
+        "Ügyfelek",
+        "Irányítószámok - települések",
+        "TEAOR számok",
+        "Dátum intervallum, szűrő beálítás",
+        "Forgalmazá&s",
+        "Számlázás",
+        "Devizás számlázás",
+        "Tárgyév lezárása, következő megnyitása",
+        "Listák",
+        "Belföldi számlák..",
+        "Devizás számlák..",
+        "Kiállított számlák számla kelte szerint",
+        "Kiállított számlák teljesítés dátuma szerint szürve és rendezve",
+        "Kifizetetlen számlák kiállitás dátuma szerint",
+        "Termékek forgalma",
+        "Ügyfelek vásárlásainak értéke",
+        "Special",
+        "Regisztráció, program működésének beállítása",
+        "Színek beállítása",
+        "Üzembehelyezés",
+        "Cikktörzs,ügyféltörzs törlése",
+        "Bizonylatok törlése",
+        "Ügyfelek címadatainak feltöltése a NAV export cím adatmezőbe",
+        "PTGSZLA adatbázis előállitása",
+        "Frissitések",
+        "4.1.0 -> 4.1.0 ( bankszámlaszámok ) ",
+        "Database desktop",
+        "NAV export",
+        "Adóhatósági ellenőrzési adatszolgáltatás",
+        "Havi adatszolgáltatás PTGSZLAH adatlap segítéségvel",
+        "Adatmentések",
+        "Mentés",
+        "Betöltés",
+        "Befejezés",
+        "Kilépés",
+        "Települések",
+        "Számlázás (belföld)",
+        "Devizás számlázás (EU)",
+        "Év váltása",
+        "Beállítás",
+        "Online diagnosztika",
+        "Gyors adatmentés",
+        "Hang",
+        "Esemény karton",
+        "Információ",
+        "Módosítások",
+        "Online teszt",
+        "Online beküldés ütemező",
+        "Internet elérés be/ki",
+        "Aktuális nyomtató ->",
     };
     for (const char* t : expected)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
@@ -442,10 +483,10 @@ public:
 TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
 {
     Tfomenu& w = start();
-    Database::instance().exec(QStringLiteral(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, allapot) VALUES "
-        "('2020-00001/BSZ', 'Valid', '', 'lezárva'), ('2020-00002/BSZ', 'Valid', 'Hiba!', 'elutasítva'), "
-        "('2020-00003/BSZ', 'Valid', 'Rendben', 'kész')"));
+    Database::instance().exec(
+        QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, allapot) VALUES "
+                       "('2020-00001/BSZ', 'Valid', '', 'lezárva'), ('2020-00002/BSZ', 'Valid', 'Hiba!', 'elutasítva'), "
+                       "('2020-00003/BSZ', 'Valid', 'Rendben', 'kész')"));
     FocusTakingDialogs boxes;
     boxes.window = &w;
     platform::setDialogs(&boxes);
@@ -456,9 +497,9 @@ TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
     activate();
     ASSERT_EQ(boxes.shown.size(), 1);
     EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékű számlát (1 Db.)\r")));
-    activate();   // the box closed and gave the focus back
+    activate(); // the box closed and gave the focus back
     EXPECT_EQ(boxes.shown.size(), 1);
-    activate();   // the user comes back from another window
+    activate(); // the user comes back from another window
     EXPECT_EQ(boxes.shown.size(), 2);
     platform::setDialogs(&dialogs);
 }
@@ -467,9 +508,9 @@ TEST_F(StartTest, MendedFault_AClosingMainWindowShowsNoWarningOnALateActivation)
 {
     Tfomenu& w = start();
     w.show();
-    Database::instance().exec(QStringLiteral(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', "
-        "'Befogadva')"));
+    Database::instance().exec(
+        QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod) VALUES ('2020-00001/BSZ', 'Valid', "
+                       "'Befogadva')"));
     w.btn_vegeClick();
     EXPECT_FALSE(w.isVisible());
     // Without a window manager the activation of the first click can arrive after the close.
@@ -481,9 +522,9 @@ TEST_F(StartTest, MendedFault_AClosingMainWindowShowsNoWarningOnALateActivation)
 TEST_F(StartTest, SchedulerFlagsAroundForegroundWindows)
 {
     Tfomenu& w = start();
-    Database::instance().exec(QStringLiteral(
-        "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, allapot) VALUES "
-        "('2020-00001/BSZ', 'Valid', '', 'lezárva')"));
+    Database::instance().exec(
+        QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, result_kod, allapot) VALUES "
+                       "('2020-00001/BSZ', 'Valid', '', 'lezárva')"));
     w.utemezo_stop();
     EXPECT_TRUE(settings().nav_szemafor);
     EXPECT_FALSE(settings().automata_mod);
@@ -539,10 +580,10 @@ TEST_F(StartTest, BuyerAddressWarningOnTheCustomerRegistersRow)
     ASSERT_TRUE(adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0002")));
     w.nav_cim_ell();
     EXPECT_EQ(dialogs.shown,
-              QStringList{QStringLiteral(
-                  "Hiányos az ügyfél címadata.\rKötelezően kitöltendő az irányítószám,a település neve és a cím.\r"
-                  "Ha másképp nem megy, a cimnév mezőnek tartalmaznia kell a teljes cím tartalmat.\r"
-                  "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.")});
+              QStringList{
+                  QStringLiteral("Hiányos az ügyfél címadata.\rKötelezően kitöltendő az irányítószám,a település neve és a cím.\r"
+                                 "Ha másképp nem megy, a cimnév mezőnek tartalmaznia kell a teljes cím tartalmat.\r"
+                                 "A NAV elfogadja, de kéri törekedjenek a korrekt bontásra.")});
 }
 
 } // namespace
@@ -579,7 +620,8 @@ TEST(RestoreChild, RestoreUntilKilled)
 {
     const QString dir = qEnvironmentVariable(kRestoreChildDir);
     if (dir.isEmpty())
-        GTEST_SKIP() << "runs as the child process of MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData";
+        GTEST_SKIP() << "runs as the child process of "
+                        "MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData";
     platform::RecordingDialogs dialogs;
     platform::setDialogs(&dialogs);
     platform::setWorkDir(dir);
@@ -590,7 +632,7 @@ TEST(RestoreChild, RestoreUntilKilled)
     Tfvisszatoltes w;
     w.BitBtn1Click();
     w.bt_mentesClick();
-    std::abort();   // the test kills it before
+    std::abort(); // the test kills it before
 }
 
 TEST_F(ProgramStartTest, MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData)
@@ -630,7 +672,8 @@ TEST_F(ProgramStartTest, MendedFault_KilledDuringARestoreTheNextStartWaitsForThe
     // Started again at once: refused while the script still swaps the files, nothing opened.
     EXPECT_EQ(startVarnolt(), nullptr);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("Az adatok visszatöltése még folyamatban van"))) << dialogs.shown.at(0).toStdString();
+    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("Az adatok visszatöltése még folyamatban van")))
+        << dialogs.shown.at(0).toStdString();
     EXPECT_FALSE(Database::instance().isOpen());
 
     t.restart();
@@ -643,8 +686,10 @@ TEST_F(ProgramStartTest, MendedFault_KilledDuringARestoreTheNextStartWaitsForThe
     EXPECT_EQ(settings().tulajdonos, QStringLiteral("Mentett Kft."));
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT group_concat(NEV1) FROM ugyfelek")).toString(),
               QStringLiteral("Mentett vevő"));
-    EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral(".restore-*"), QStringLiteral(".check-*"),
-                                                                 QStringLiteral(".snapshot-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(path(QStringLiteral("mentes")))
+                    .entryList({QStringLiteral(".restore-*"), QStringLiteral(".check-*"), QStringLiteral(".snapshot-*")},
+                               QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
     started.reset();
     settings() = AppSettings{};
 }

@@ -159,9 +159,16 @@ TEST(QtTranslation, QtsOwnTextsAreHungarian)
 {
     ASSERT_TRUE(Application::installQtTranslation(QCoreApplication::instance()))
         << "qtbase_hu.qm missing: tools/install-deps.sh installs qt6-translations-l10n";
-    const struct { const char* context; const char* text; } texts[] = {
-        {"QLineEdit", "&Undo"}, {"QLineEdit", "&Paste"}, {"QWidgetTextControl", "&Copy"},
-        {"QPlatformTheme", "Cancel"}, {"QPrintPreviewDialog", "Print"}, {"QPrintPreviewDialog", "Zoom in"},
+    const struct {
+        const char* context;
+        const char* text;
+    } texts[] = {
+        {"QLineEdit", "&Undo"},
+        {"QLineEdit", "&Paste"},
+        {"QWidgetTextControl", "&Copy"},
+        {"QPlatformTheme", "Cancel"},
+        {"QPrintPreviewDialog", "Print"},
+        {"QPrintPreviewDialog", "Zoom in"},
     };
     for (const auto& t : texts) {
         const QString hu = QCoreApplication::translate(t.context, t.text);

@@ -67,14 +67,37 @@ protected:
             vat += v * l.rate / 100;
         }
         db::Database::instance().exec(
-            QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, LEZARVA, AVKOD, AVNEV1, AVIRSZAM, "
-                           "AVVAROS, AVCIM, AVADOSZAM, FIZMOD, RENDMOD, STORNO, bank, MEGJEGYZES, nav_status, POTL_FT, SZAMLFT, AFA_ERTEK, "
-                           "MINDOSSZESEN, ALAP0, ALAP5, ALAP18, ALAP27, afa0, afa5, afa18, afa27, ossz0, ossz5, ossz18, ossz27) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, 'Kovács és Társa Kft.', '1111', 'Budapest', 'Fő utca 1.', "
-                           "'12345678-2-41', 'Átutalás', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"),
-            {inv.kod, inv.kod, db::toStorage(inv.datum), db::toStorage(inv.datum), db::toStorage(inv.datum.addDays(8)),
-             inv.lezarva, inv.avkod, inv.storno, inv.bank, inv.megjegyzes, inv.navStatus, inv.potl, net, vat, net + vat, alap[0], alap[1],
-             alap[2], alap[3], alap[1] * 0.05, alap[2] * 0.18, alap[3] * 0.27, alap[0], alap[1] * 1.05, alap[2] * 1.18,
+            QStringLiteral(
+                "INSERT INTO mszkifej (KOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, LEZARVA, AVKOD, AVNEV1, AVIRSZAM, "
+                "AVVAROS, AVCIM, AVADOSZAM, FIZMOD, RENDMOD, STORNO, bank, MEGJEGYZES, nav_status, POTL_FT, SZAMLFT, AFA_ERTEK, "
+                "MINDOSSZESEN, ALAP0, ALAP5, ALAP18, ALAP27, afa0, afa5, afa18, afa27, ossz0, ossz5, ossz18, ossz27) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, 'Kovács és Társa Kft.', '1111', 'Budapest', 'Fő utca 1.', "
+                "'12345678-2-41', 'Átutalás', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"),
+            {inv.kod,
+             inv.kod,
+             db::toStorage(inv.datum),
+             db::toStorage(inv.datum),
+             db::toStorage(inv.datum.addDays(8)),
+             inv.lezarva,
+             inv.avkod,
+             inv.storno,
+             inv.bank,
+             inv.megjegyzes,
+             inv.navStatus,
+             inv.potl,
+             net,
+             vat,
+             net + vat,
+             alap[0],
+             alap[1],
+             alap[2],
+             alap[3],
+             alap[1] * 0.05,
+             alap[2] * 0.18,
+             alap[3] * 0.27,
+             alap[0],
+             alap[1] * 1.05,
+             alap[2] * 1.18,
              alap[3] * 1.27});
         for (const Line& l : inv.lines)
             db::Database::instance().exec(
@@ -130,9 +153,13 @@ protected:
     std::unique_ptr<InvoiceRegister> reg;
     int files = 0;
     const QList<Line> eightLines = {
-        {QStringLiteral("Csavar M6 horganyzott"), 200, 12.5, 27},   {QStringLiteral("Alátét M6"), 200, 3.2, 27},
-        {QStringLiteral("Szerelési munkadíj"), 3, 8500, 27},        {QStringLiteral("Szakkönyv: Vasszerkezetek"), 1, 6200, 5},
-        {QStringLiteral("Fúrószár 8 mm"), 4, 1490, 27},             {QStringLiteral("Tiplicsomag 50 db"), 2, 1890, 27},
-        {QStringLiteral("Szállítás (ÁFA mentes)"), 1, 2500, 0},     {QStringLiteral("Kábelkötegelő"), 100, 9.9, 27},
+        {QStringLiteral("Csavar M6 horganyzott"), 200, 12.5, 27},
+        {QStringLiteral("Alátét M6"), 200, 3.2, 27},
+        {QStringLiteral("Szerelési munkadíj"), 3, 8500, 27},
+        {QStringLiteral("Szakkönyv: Vasszerkezetek"), 1, 6200, 5},
+        {QStringLiteral("Fúrószár 8 mm"), 4, 1490, 27},
+        {QStringLiteral("Tiplicsomag 50 db"), 2, 1890, 27},
+        {QStringLiteral("Szállítás (ÁFA mentes)"), 1, 2500, 0},
+        {QStringLiteral("Kábelkötegelő"), 100, 9.9, 27},
     };
 };

@@ -26,27 +26,25 @@ protected:
     void invoice(const QDate& datum, double vat, const QString& lezarva = {}, const QString& status = {},
                  const QString& avkod = "V0002")
     {
-        db::Database::instance().exec("INSERT INTO mszkifej (KOD, DATUM, AFA_ERTEK, AVKOD, LEZARVA, nav_status, "
-                                      "siker_bek, TELJESITVE, FIZMOD) VALUES ('2020-00001', ?, ?, ?, ?, ?, ?, "
-                                      "'2020-07-05', 'Készpénz')",
-                                      {db::toStorage(datum), vat, avkod, lezarva, status,
-                                       status == "Beküldve,OK" ? "2020.06.01 10:00:00" : ""});
+        db::Database::instance().exec(
+            "INSERT INTO mszkifej (KOD, DATUM, AFA_ERTEK, AVKOD, LEZARVA, nav_status, "
+            "siker_bek, TELJESITVE, FIZMOD) VALUES ('2020-00001', ?, ?, ?, ?, ?, ?, "
+            "'2020-07-05', 'Készpénz')",
+            {db::toStorage(datum), vat, avkod, lezarva, status, status == "Beküldve,OK" ? "2020.06.01 10:00:00" : ""});
         header->open();
         header->first();
     }
     void sendRecord(const QString& state, const QString& message = {})
     {
         db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam, result_kod, result_message) "
-                                      "VALUES ('2020-00001/BSZ', ?, ?)", {state, message});
+                                      "VALUES ('2020-00001/BSZ', ?, ?)",
+                                      {state, message});
     }
     QString col(const QString& c)
     {
         return db::Database::instance().scalar("SELECT \"" + c + "\" FROM mszkifej WHERE KOD = '2020-00001'").toString();
     }
-    QString recordState()
-    {
-        return db::Database::instance().scalar("SELECT result_kod FROM nav_online_szamlak").toString();
-    }
+    QString recordState() { return db::Database::instance().scalar("SELECT result_kod FROM nav_online_szamlak").toString(); }
     // A reporting whose every report ends in `outcome`; the triggers it was called with are kept.
     InvoiceClosing::Reporting answering(const ReportOutcome& outcome)
     {
@@ -71,18 +69,25 @@ protected:
 TEST_F(ClosingTest, EachOutcomeGivesOneBox)
 {
     using K = ReportOutcome::Kind;
-    struct Case { ReportOutcome answer; QStringList close, voluntary, status; };
+    struct Case {
+        ReportOutcome answer;
+        QStringList close, voluntary, status;
+    };
     const QString done = "Az azonnali elektronikus beküldés befejeződött.";
     const QString vdone = "Az elektronikus beküldés befejeződött.";
     const QList<Case> cases{
         {{K::Done, "Rendben", {}}, {done}, {vdone}, {"Az elektronikus beküldés rendben befejeződött."}},
         {{K::Accepted, "Befogadva", {}}, {done}, {vdone}, {"Befogadva"}},
-        {{K::Accepted, "", "A NAV befogadta a számlát"}, {"A NAV befogadta a számlát"},
-         {"A NAV befogadta a számlát"}, {"A NAV befogadta a számlát"}},
+        {{K::Accepted, "", "A NAV befogadta a számlát"},
+         {"A NAV befogadta a számlát"},
+         {"A NAV befogadta a számlát"},
+         {"A NAV befogadta a számlát"}},
         {{K::Unknown, "", "nem ismert"}, {"nem ismert"}, {"nem ismert"}, {"nem ismert"}},
         {{K::Reopened, "", "token hiba"}, {"token hiba"}, {"token hiba"}, {"token hiba"}},
-        {{K::Rejected, "Elutasítva", "Elutasítva\r\rA NAV üzenete"}, {"Elutasítva\r\rA NAV üzenete"},
-         {"Elutasítva\r\rA NAV üzenete"}, {"Elutasítva\r\rA NAV üzenete"}},
+        {{K::Rejected, "Elutasítva", "Elutasítva\r\rA NAV üzenete"},
+         {"Elutasítva\r\rA NAV üzenete"},
+         {"Elutasítva\r\rA NAV üzenete"},
+         {"Elutasítva\r\rA NAV üzenete"}},
         {{K::NotReported, "", "formailag hibás"}, {"formailag hibás"}, {"formailag hibás"}, {"formailag hibás"}},
         {{K::NotReported, "", ""}, {}, {}, {"A számla nem szerepel az online beküldöttek között."}},
     };
@@ -111,9 +116,12 @@ TEST_F(ClosingTest, EachOutcomeGivesOneBox)
 // report is finished, or that was never reported, is left alone.
 TEST_F(ClosingTest, ClosingAClosedInvoiceCarriesAPendingReportOn)
 {
-    struct Case { const char* state; bool carriedOn; };
-    const Case cases[] = {{"lezárva", true}, {"elküldve", true}, {"befogadva", true}, {"kész", false},
-                          {"elutasítva", false}, {"", false}};
+    struct Case {
+        const char* state;
+        bool carriedOn;
+    };
+    const Case cases[] = {
+        {"lezárva", true}, {"elküldve", true}, {"befogadva", true}, {"kész", false}, {"elutasítva", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         db::Database::instance().exec("DELETE FROM mszkifej");
@@ -146,10 +154,15 @@ TEST_F(ClosingTest, ClosingWithoutReportOrWhenClosedOrAnsweredNo)
 
 TEST_F(ClosingTest, VoluntaryReportRefusals)
 {
-    struct Case { QDate datum; QString status; QString shown; };
+    struct Case {
+        QDate datum;
+        QString status;
+        QString shown;
+    };
     const QList<Case> cases{
         {QDate(2018, 7, 1), "", "A számla kelte kisebb mint az online kötelezettség kezdő dátuma (2018.07.01)"},
-        {QDate(2018, 7, 1), "Beküldve,OK",
+        {QDate(2018, 7, 1),
+         "Beküldve,OK",
          "A számla kelte kisebb mint az online kötelezettség kezdő dátuma (2018.07.01)\rEz az számla már korábban "
          "beküldésre került.2020.06.01 10:00:00"},
         {QDate(2020, 6, 1), "Beküldve,OK", "\rEz az számla már korábban beküldésre került.2020.06.01 10:00:00"},

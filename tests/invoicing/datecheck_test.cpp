@@ -41,9 +41,11 @@ protected:
 TEST_F(DateCheckTest, NewInvoiceWarnings)
 {
     EXPECT_EQ(check(QDate(2026, 3, 10), InvoiceEditMode::NewStorno), QString());
-    EXPECT_EQ(check(QDate(2026, 3, 9), InvoiceEditMode::NewStorno), notToday(QStringLiteral("2026.03.09"), QStringLiteral("2026.03.10")));
+    EXPECT_EQ(check(QDate(2026, 3, 9), InvoiceEditMode::NewStorno),
+              notToday(QStringLiteral("2026.03.09"), QStringLiteral("2026.03.10")));
     EXPECT_EQ(check(QDate(2026, 3, 7), InvoiceEditMode::New), early);
-    EXPECT_EQ(check(QDate(2026, 3, 8), InvoiceEditMode::New), notToday(QStringLiteral("2026.03.08"), QStringLiteral("2026.03.10")));
+    EXPECT_EQ(check(QDate(2026, 3, 8), InvoiceEditMode::New),
+              notToday(QStringLiteral("2026.03.08"), QStringLiteral("2026.03.10")));
 }
 
 TEST_F(DateCheckTest, ModifyBoundsFromTheNeighbours)

@@ -122,8 +122,8 @@ TEST_P(KindsTest, NewInvoiceGetsItsKindsNumberDefaultsAndCashRule)
     EXPECT_EQ(header("2026-00001", kind().paidTextColumn).toString(), "2026.03.10");
     EXPECT_EQ(header("2026-00001", "cteljesitve").toString(), "F");
     // The items' date: a date column in the forint table, a text in the foreign one.
-    const QVariant itemDate = db::Database::instance().scalar(
-        QStringLiteral("SELECT DATUM FROM %1 WHERE KOD = '2026-00001'").arg(kind().itemTable));
+    const QVariant itemDate =
+        db::Database::instance().scalar(QStringLiteral("SELECT DATUM FROM %1 WHERE KOD = '2026-00001'").arg(kind().itemTable));
     EXPECT_EQ(itemDate.toString(), foreign() ? "2026.03.10" : "2026-03-10");
 }
 
@@ -141,9 +141,10 @@ TEST_P(KindsTest, NumberFollowsTheLastRowOfTheKindsOrder)
 
 TEST_P(KindsTest, CopyKeepsTheKindsColumnsAndIsNumberedByTheCheckedRule)
 {
-    addKindHeader("2026-00001", foreign() ? QVariantMap{{"DEVIZAKOD", "USD"}, {"ARFOLYAM", 350.0}, {"BANK", "HU99"},
-                                                        {"NYELV", "Angol"}, {"STORNO", "x"}}
-                                          : QVariantMap{{"bank", "HU99"}, {"STORNO", "x"}});
+    addKindHeader(
+        "2026-00001",
+        foreign() ? QVariantMap{{"DEVIZAKOD", "USD"}, {"ARFOLYAM", 350.0}, {"BANK", "HU99"}, {"NYELV", "Angol"}, {"STORNO", "x"}}
+                  : QVariantMap{{"bank", "HU99"}, {"STORNO", "x"}});
     reg->refresh();
     reg->Table1->last();
     ASSERT_TRUE(reg->beginCopy(*adat->tugyfelek));
@@ -190,7 +191,7 @@ TEST_P(KindsTest, CashRoundingIsAForintRule)
     settings().logika4 = true;
     ASSERT_TRUE(reg->beginNew());
     auto e = entry();
-    ASSERT_EQ(pick(*e, 0, "C0001"), QString());   // 999 at 27 %
+    ASSERT_EQ(pick(*e, 0, "C0001"), QString()); // 999 at 27 %
     reg->Table1->setValue("FIZMOD", "Készpénz");
     e->BBTmennyiClick();
     EXPECT_DOUBLE_EQ(reg->Table1->number("MINDOSSZESEN"), foreign() ? 1268.73 : 1270);
@@ -217,8 +218,8 @@ TEST_P(KindsTest, ReportingTestAndPrintGuardCompareTheForintVat)
     InvoiceClosing::Reporting r{[&](const QString& kod, const QString& k, ReportTrigger) {
                                     sentKind = k;
                                     const InvoiceKind& kind = InvoiceKind::ofCode(k);
-                                    db::Database::instance().exec(
-                                        "INSERT INTO nav_online_szamlak (szamlaszam) VALUES (?)", {kind.sendKey(kod)});
+                                    db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam) VALUES (?)",
+                                                                  {kind.sendKey(kod)});
                                     ReportState::fix(kind, kod, {});
                                     ReportState::setDone(kind.sendKey(kod));
                                     return ReportOutcome{ReportOutcome::Kind::Done, QStringLiteral("Rendben"), {}};
@@ -240,7 +241,7 @@ TEST_P(KindsTest, RateThatIsNoReportableVatRateIsRefused)
     EXPECT_FALSE(m.setData(m.index(0, WorkItemsModel::Afa), "25"));
     EXPECT_EQ(e->rows[0].AFA, 27);
     EXPECT_TRUE(m.setData(m.index(0, WorkItemsModel::Afa), "18"));
-    e->rows[0].AFA = 25;   // as a product of the register may carry it
+    e->rows[0].AFA = 25; // as a product of the register may carry it
     const platform::Outcome o = e->finish();
     EXPECT_FALSE(o);
     ASSERT_FALSE(o.texts().isEmpty());
@@ -279,8 +280,8 @@ TEST_P(KindsTest, EveryOperationIsCommittedWhenItEnds)
 
 TEST_P(KindsTest, StornoIsRefusedWhileTheCancelledInvoicesReportIsUnsettled)
 {
-    addKindHeader("2026-00001", {{"LEZARVA", "L"}, {"kod_hosszu", kind().sendKey("2026-00001")}, {"ARFOLYAM", 385.5},
-                                 {"DEVIZAKOD", "EUR"}});
+    addKindHeader("2026-00001",
+                  {{"LEZARVA", "L"}, {"kod_hosszu", kind().sendKey("2026-00001")}, {"ARFOLYAM", 385.5}, {"DEVIZAKOD", "EUR"}});
     reg->refresh();
     ASSERT_TRUE(reg->Table1->locate("KOD", "2026-00001"));
     QString asked;
@@ -338,7 +339,9 @@ TEST_P(ForeignTest, CurrencyCheckOfKeszForcesForintRateAndWarnsAboutRateOne)
     } cases[] = {
         {"Ft", 350, 1, "Forint alapon készül a számla. \rEbben az esetben az árfolyam csak 1 (Ft,HUF) lehet."},
         {"HUF", 1, 1, nullptr},
-        {"EUR", 1, 1,
+        {"EUR",
+         1,
+         1,
          "Devizában történik a fizetés. \rEbben az esetben az árfolyam nem lehet 1 (Ft,HUF).Meg kell adni helyes "
          "árfolyamot. Pl: 200 Ft/EUR"},
         {"EUR", 356.72, 356.72, nullptr},
@@ -369,8 +372,12 @@ TEST_P(ForeignTest, ForintEquivalentsAreRoundedToTheFillerHalvesToEven)
     ASSERT_TRUE(reg->beginNew());
     auto e = entry();
     reg->Table1->setValue("ARFOLYAM", 1.0);
-    const struct { double net, vat, fnet, fvat, fgross; } cases[] = {
-        {0.125, 0, 0.12, 0, 0.12}, {0.375, 0, 0.38, 0, 0.38}, {100, 27, 100, 27, 127},
+    const struct {
+        double net, vat, fnet, fvat, fgross;
+    } cases[] = {
+        {0.125, 0, 0.12, 0, 0.12},
+        {0.375, 0, 0.38, 0, 0.38},
+        {100, 27, 100, 27, 127},
     };
     for (const auto& c : cases) {
         reg->Table1->setValue("SZAMLFT", c.net);
@@ -386,9 +393,9 @@ TEST_P(ForeignTest, ForintEquivalentsAreRoundedToTheFillerHalvesToEven)
 
 TEST_P(ForeignTest, SavedHeaderStoresItsForintColumnsAndItemsTheirRateLabel)
 {
-    const QString kod = saveNew("V0001", "C0001", 2, {{"ARFOLYAM", 356.72}});   // 2 x 999/356.72 at 27 %
+    const QString kod = saveNew("V0001", "C0001", 2, {{"ARFOLYAM", 356.72}}); // 2 x 999/356.72 at 27 %
     ASSERT_FALSE(kod.isEmpty());
-    const double net = 2 * (std::round(999 / 356.72 * 10000) / 10000);   // the price kept to four decimals
+    const double net = 2 * (std::round(999 / 356.72 * 10000) / 10000); // the price kept to four decimals
     EXPECT_NEAR(header(kod, "szamlft_ft").toDouble(), net * 356.72, 1e-6);
     EXPECT_NEAR(header(kod, "afa_ertek_ft").toDouble(), net * 0.27 * 356.72, 1e-6);
     EXPECT_NEAR(header(kod, "brutto_ertek").toDouble(), net * 1.27, 1e-9);
@@ -443,8 +450,7 @@ TEST_P(ForeignTest, MendedFault_LongOrderTextWasCutInItsNarrowCellOfTheBilingual
     constexpr double pt = 72 / 25.4;
     const QRectF cell(QPointF(12 * pt, 90 * pt), QPointF(43 * pt, 98 * pt));
     // The longest texts the item dialog takes (40 characters): words, and one word of wide letters.
-    for (const char* value : {"Megrendelés: ŐŰ-2026/0415 szerződés 12/B",
-                              "WWWMMMŐŰÉÁWWWMMMŐŰÉÁWWWMMMŐŰÉÁWWWMMMŐŰÉÁ"}) {
+    for (const char* value : {"Megrendelés: ŐŰ-2026/0415 szerződés 12/B", "WWWMMMŐŰÉÁWWWMMMŐŰÉÁWWWMMMŐŰÉÁWWWMMMŐŰÉÁ"}) {
         const QString text = QString::fromUtf8(value);
         ASSERT_EQ(text.size(), 40);
         const QString kod = saveNew("V0002", "C0001", 1, {{"ARFOLYAM", 356.72}, {"RENDMOD", text}});

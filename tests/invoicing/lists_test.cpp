@@ -19,8 +19,8 @@ namespace {
 struct Header {
     bool deviza;
     const char* kod;
-    const char* avkod;   // empty: a seed header
-    const char* datum;   // ISO, empty for none
+    const char* avkod; // empty: a seed header
+    const char* datum; // ISO, empty for none
     const char* telj;
     const char* fizhat;
     const char* teljesitve;
@@ -31,20 +31,40 @@ struct Header {
 
 // 2020.01.01 - 2020.03.31 is the period of most cases.
 const Header kHeaders[] = {
-    {false, "2020-00001", "", "", "", "", "", "", 0, 0, 0, 1, ""},                       // year-change seed
+    {false, "2020-00001", "", "", "", "", "", "", 0, 0, 0, 1, ""}, // year-change seed
     {false, "2020-00002", "V0001", "2020-01-15", "2020-01-14", "2020-01-23", "", "Átutalás", 3000, 810, 3810, 1, "HUF"},
-    {false, "2020-00003", "V0002", "2020-03-31", "2020-04-02", "2020-03-31", "2020-03-31", "Készpénz", 1000, 50, 1050, 1,
-     "HUF"},
-    {false, "2020-00004", "V0001", "2020-04-01", "2020-03-30", "2020-04-09", "", "Átutalás", 999, 269.73, 1268.73, 1,
-     "HUF"},
-    {false, "2020-00005", "V0001", "2020-02-10", "2020-02-10", "2020-02-10", "2020-02-10", "Átutalás", -3000, -810,
-     -3810, 1, "HUF"},                                                                     // storno of 00002
-    {false, "2020-00006", "", "2020-02-01", "", "", "", "", 0, 0, 0, 1, ""},              // a seed that carries a date
+    {false, "2020-00003", "V0002", "2020-03-31", "2020-04-02", "2020-03-31", "2020-03-31", "Készpénz", 1000, 50, 1050, 1, "HUF"},
+    {false, "2020-00004", "V0001", "2020-04-01", "2020-03-30", "2020-04-09", "", "Átutalás", 999, 269.73, 1268.73, 1, "HUF"},
+    {false,
+     "2020-00005",
+     "V0001",
+     "2020-02-10",
+     "2020-02-10",
+     "2020-02-10",
+     "2020-02-10",
+     "Átutalás",
+     -3000,
+     -810,
+     -3810,
+     1,
+     "HUF"},                                                                 // storno of 00002
+    {false, "2020-00006", "", "2020-02-01", "", "", "", "", 0, 0, 0, 1, ""}, // a seed that carries a date
     {false, "2019-00099", "V0002", "2019-12-31", "2019-12-31", "2020-01-08", "", "Átutalás", 100, 27, 127, 1, "HUF"},
-    {true, "2020-00001", "", "", "", "", "", "", 0, 0, 0, 0, ""},                         // seed
+    {true, "2020-00001", "", "", "", "", "", "", 0, 0, 0, 0, ""}, // seed
     {true, "2020-00002", "V0002", "2020-02-15", "2020-02-15", "2020-02-23", "", "Átutalás", 80, 20, 100, 400, "EUR"},
-    {true, "2020-00003", "V0001", "2020-03-01", "2020-03-01", "2020-03-01", "2020-03-05", "Készpénz", 10, 2.7, 12.7,
-     350.5, "USD"},
+    {true,
+     "2020-00003",
+     "V0001",
+     "2020-03-01",
+     "2020-03-01",
+     "2020-03-01",
+     "2020-03-05",
+     "Készpénz",
+     10,
+     2.7,
+     12.7,
+     350.5,
+     "USD"},
 };
 
 struct Item {
@@ -52,7 +72,7 @@ struct Item {
     const char* kod;
     const char* avkod;
     const char* cikkszam;
-    const char* datum;   // forint ISO, foreign currency "yyyy.mm.dd"
+    const char* datum; // forint ISO, foreign currency "yyyy.mm.dd"
     double keszlet, egysegar, afa;
 };
 
@@ -66,8 +86,8 @@ const Item kItems[] = {
     {false, "2019-00099", "V0002", "C0002", "2019-12-31", 1, 100, 27},   // a day before
     {true, "2020-00002", "V0002", "C0002", "2020.02.15", 2, 10, 27},
     {true, "2020-00003", "V0001", "C0002", "2020.03.01", 1, 10, 0},
-    {true, "2020-00099", "V0001", "C0001", "2020.02.20", 1, 50, 27},     // its header is missing
-    {true, "2020-00003", "V0001", "C0001", "2020.02.30", 1, 10, 27},     // no such day
+    {true, "2020-00099", "V0001", "C0001", "2020.02.20", 1, 50, 27}, // its header is missing
+    {true, "2020-00003", "V0001", "C0001", "2020.02.30", 1, 10, 27}, // no such day
 };
 
 const QDate kFrom(2020, 1, 1);
@@ -98,14 +118,13 @@ QString ft(double v)
     return (n < 0 ? QStringLiteral("-") : QString()) + digits + QStringLiteral(" Ft");
 }
 
-QString two(double v)   // "3 810,00"
+QString two(double v) // "3 810,00"
 {
     const qint64 cents = qint64(std::llround(std::abs(v) * 100));
     QString digits = QString::number(cents / 100);
     for (int i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, u' ');
-    return (v < 0 ? QStringLiteral("-") : QString()) + digits + u','
-           + QStringLiteral("%1").arg(cents % 100, 2, 10, QChar(u'0'));
+    return (v < 0 ? QStringLiteral("-") : QString()) + digits + u',' + QStringLiteral("%1").arg(cents % 100, 2, 10, QChar(u'0'));
 }
 
 QVariant isoOrNull(const char* s) { return *s ? QVariant(QString::fromUtf8(s)) : QVariant(); }
@@ -126,17 +145,33 @@ protected:
                                "FIZMOD, SZAMLFT, AFA_ERTEK, MINDOSSZESEN, ARFOLYAM, DEVIZAKOD) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                     .arg(h.deviza ? QStringLiteral("mszkifej_deviza") : QStringLiteral("mszkifej")),
-                {QString::fromUtf8(h.kod), long_, QString::fromUtf8(h.avkod), name, isoOrNull(h.datum),
-                 isoOrNull(h.telj), isoOrNull(h.fizhat), isoOrNull(h.teljesitve), QString::fromUtf8(h.fizmod),
-                 h.netto, h.afa, h.brutto, h.rate, QString::fromUtf8(h.devizakod)});
+                {QString::fromUtf8(h.kod),
+                 long_,
+                 QString::fromUtf8(h.avkod),
+                 name,
+                 isoOrNull(h.datum),
+                 isoOrNull(h.telj),
+                 isoOrNull(h.fizhat),
+                 isoOrNull(h.teljesitve),
+                 QString::fromUtf8(h.fizmod),
+                 h.netto,
+                 h.afa,
+                 h.brutto,
+                 h.rate,
+                 QString::fromUtf8(h.devizakod)});
         }
         for (const Item& i : kItems)
             db::Database::instance().exec(
                 QStringLiteral("INSERT INTO %1 (KOD, AVKOD, CIKKSZAM, DATUM, KESZLET, EGYSEGAR, AFA, NEV) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, 'Tétel')")
                     .arg(i.deviza ? QStringLiteral("mktet_deviza") : QStringLiteral("mktet")),
-                {QString::fromUtf8(i.kod), QString::fromUtf8(i.avkod), QString::fromUtf8(i.cikkszam),
-                 QString::fromUtf8(i.datum), i.keszlet, i.egysegar, i.afa});
+                {QString::fromUtf8(i.kod),
+                 QString::fromUtf8(i.avkod),
+                 QString::fromUtf8(i.cikkszam),
+                 QString::fromUtf8(i.datum),
+                 i.keszlet,
+                 i.egysegar,
+                 i.afa});
         t.commit();
     }
 
@@ -193,8 +228,7 @@ TEST_P(InvoiceListsTest, ListsTheRightInvoicesWithTheirSums)
     for (const Header& h : kHeaders) {
         if (h.deviza != k.deviza || !*h.avkod)
             continue;
-        const QDate d = QDate::fromString(QLatin1String(QByteArray(k.dateColumn) == "DATUM" ? h.datum : h.telj),
-                                          Qt::ISODate);
+        const QDate d = QDate::fromString(QLatin1String(QByteArray(k.dateColumn) == "DATUM" ? h.datum : h.telj), Qt::ISODate);
         if (!d.isValid() || d < kFrom || d > kTo)
             continue;
         if (*c.customer && QByteArray(c.customer).left(5) != QByteArray(h.avkod))
@@ -226,13 +260,14 @@ TEST_P(InvoiceListsTest, ListsTheRightInvoicesWithTheirSums)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllSix, InvoiceListsTest,
-    ::testing::Values(ListCase{invoicelists::Kind::Issued, ""}, ListCase{invoicelists::Kind::Issued, "V0001 Kovács"},
-                      ListCase{invoicelists::Kind::Completed, ""}, ListCase{invoicelists::Kind::Unpaid, ""},
-                      ListCase{invoicelists::Kind::IssuedDeviza, ""}, ListCase{invoicelists::Kind::CompletedDeviza, ""},
-                      ListCase{invoicelists::Kind::UnpaidDeviza, ""},
-                      ListCase{invoicelists::Kind::IssuedDeviza, "V0001 Kovács és Társa Kft."}));
+INSTANTIATE_TEST_SUITE_P(AllSix, InvoiceListsTest,
+                         ::testing::Values(ListCase{invoicelists::Kind::Issued, ""},
+                                           ListCase{invoicelists::Kind::Issued, "V0001 Kovács"},
+                                           ListCase{invoicelists::Kind::Completed, ""}, ListCase{invoicelists::Kind::Unpaid, ""},
+                                           ListCase{invoicelists::Kind::IssuedDeviza, ""},
+                                           ListCase{invoicelists::Kind::CompletedDeviza, ""},
+                                           ListCase{invoicelists::Kind::UnpaidDeviza, ""},
+                                           ListCase{invoicelists::Kind::IssuedDeviza, "V0001 Kovács és Társa Kft."}));
 
 TEST_F(ListsTest, ListLinesShowTheForintAmountsAndTheRateConvertedOnes)
 {
@@ -261,13 +296,12 @@ TEST_F(ListsTest, SeedHeadersAreNeverListed)
 TEST_F(ListsTest, ListsAreInInvoiceNumberOrderAndRunOntoMorePages)
 {
     db::Transaction t;
-    for (int i = 200; i > 100; --i)   // written backwards
+    for (int i = 200; i > 100; --i) // written backwards
         db::Database::instance().exec(
             QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu, AVKOD, AVNEV1, DATUM, TELJ_DAT, FIZMOD, SZAMLFT, "
                            "AFA_ERTEK, MINDOSSZESEN) VALUES (?, ?, 'V0002', 'Nagy Éva', '2020-02-01', '2020-03-01', "
                            "'Átutalás', 100, 27, 127)"),
-            {QStringLiteral("2020-%1").arg(i, 5, 10, QChar(u'0')),
-             QStringLiteral("2020-%1/BSZ").arg(i, 5, 10, QChar(u'0'))});
+            {QStringLiteral("2020-%1").arg(i, 5, 10, QChar(u'0')), QStringLiteral("2020-%1/BSZ").arg(i, 5, 10, QChar(u'0'))});
     t.commit();
     invoicelists::Filter f{{kFrom, kTo}, QStringLiteral("2020.01.01"), QStringLiteral("2020.03.31"), {}};
     const QString file = path(QStringLiteral("hosszu.pdf"));
@@ -278,7 +312,7 @@ TEST_F(ListsTest, ListsAreInInvoiceNumberOrderAndRunOntoMorePages)
     QStringList sorted = numbers;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(numbers, sorted);
-    EXPECT_EQ(numbers.size(), 103);   // 00002, 00004, the storno 00005 and the hundred
+    EXPECT_EQ(numbers.size(), 103); // 00002, 00004, the storno 00005 and the hundred
     for (const QString& p : pages)
         EXPECT_TRUE(p.contains(QStringLiteral("Számlaszám"))) << "column headings on every page";
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Bruttó érték összesen:")));
@@ -290,8 +324,7 @@ TEST_F(ListsTest, ListsAreInInvoiceNumberOrderAndRunOntoMorePages)
 // does not exist are not credited to anybody.
 TEST_F(ListsTest, CustomerTurnoverSumsEachCustomersItems)
 {
-    QMap<QString, std::pair<double, double>> expected{{QStringLiteral("V0001"), {0, 0}},
-                                                      {QStringLiteral("V0002"), {0, 0}}};
+    QMap<QString, std::pair<double, double>> expected{{QStringLiteral("V0001"), {0, 0}}, {QStringLiteral("V0002"), {0, 0}}};
     for (const Item& i : kItems) {
         if (!inPeriod(i) || !*i.avkod || !expected.contains(QLatin1String(i.avkod)))
             continue;
@@ -344,8 +377,7 @@ TEST_F(ListsTest, MendedFault_KeszultTimeIsLocalTimeNotUtc)
 
 TEST_F(ListsTest, ProductTurnoverSumsQuantityAndValueOfEachProduct)
 {
-    QMap<QString, std::pair<double, double>> expected{{QStringLiteral("C0001"), {0, 0}},
-                                                      {QStringLiteral("C0002"), {0, 0}}};
+    QMap<QString, std::pair<double, double>> expected{{QStringLiteral("C0001"), {0, 0}}, {QStringLiteral("C0002"), {0, 0}}};
     for (const Item& i : kItems) {
         if (!inPeriod(i) || !expected.contains(QLatin1String(i.cikkszam)))
             continue;
@@ -363,8 +395,8 @@ TEST_F(ListsTest, ProductTurnoverSumsQuantityAndValueOfEachProduct)
                                   .arg(expected[QStringLiteral("C0002")].first)
                                   .arg(two(expected[QStringLiteral("C0002")].second))))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Összesen: %1").arg(
-        ft(expected[QStringLiteral("C0001")].second + expected[QStringLiteral("C0002")].second))));
+    EXPECT_TRUE(text.contains(QStringLiteral("Összesen: %1")
+                                  .arg(ft(expected[QStringLiteral("C0001")].second + expected[QStringLiteral("C0002")].second))));
 }
 
 TEST_F(ListsTest, TurnoverOfItemsWithoutCodeGoesToNobody)

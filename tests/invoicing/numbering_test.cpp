@@ -4,14 +4,19 @@
 
 TEST(InvoiceNumbering, NextNumberFromTheLastHeader)
 {
-    const struct { const char* last; bool empty; const char* aktev; const char* kod; } cases[] = {
-        {"", true, "2020", "2020-00001"},             // empty table
+    const struct {
+        const char* last;
+        bool empty;
+        const char* aktev;
+        const char* kod;
+    } cases[] = {
+        {"", true, "2020", "2020-00001"}, // empty table
         {"2020-00041", false, "2020", "2020-00042"},
-        {"2020- 0041", false, "2020", "2020-00001"},  // blank sixth character
+        {"2020- 0041", false, "2020", "2020-00001"}, // blank sixth character
         {"2020  0041", false, "2020", "2020-00001"},
-        {"", false, "2020", "2020-00001"},            // last KOD empty
-        {"2021-00001", false, "2021", "2021-00002"},  // seed row of the year change
-        {"2020-00077", false, "2021", "2021-00078"},  // no seed row: the serial goes on
+        {"", false, "2020", "2020-00001"},           // last KOD empty
+        {"2021-00001", false, "2021", "2021-00002"}, // seed row of the year change
+        {"2020-00077", false, "2021", "2021-00078"}, // no seed row: the serial goes on
         {"2020-99998", false, "2020", "2020-99999"},
     };
     for (const auto& c : cases) {
@@ -23,10 +28,14 @@ TEST(InvoiceNumbering, NextNumberFromTheLastHeader)
 
 TEST(InvoiceNumbering, MendedFault_SerialPast99999OrUnreadableGivesAMessageNotANumber)
 {
-    const struct { const char* last; const char* aktev; const char* errorStart; } cases[] = {
+    const struct {
+        const char* last;
+        const char* aktev;
+        const char* errorStart;
+    } cases[] = {
         {"2020-99999", "2020", "Az év számlasorszámai elfogytak"},
         {"2020-00a41", "2020", "Az utolsó számla száma (\"2020-00a41\") nem olvasható"},
-        {"2020", "2020", "Az utolsó számla száma"},          // shorter than six characters
+        {"2020", "2020", "Az utolsó számla száma"}, // shorter than six characters
         {"2020-00041", "20", "A tárgyév (\"20\") nem négy karakter"},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,7 @@ TEST(CopyLabel, FollowsPrintCountCopiesAndPaperKind)
     const struct {
         bool leporello;
         int copies;
-        QList<const char*> labels;   // the labels of the first prints, in order
+        QList<const char*> labels; // the labels of the first prints, in order
     } cases[] = {
         {true, 2, {" Eredeti példány.", "1. példány.", "1. hiteles másolat.", "2. hiteles másolat."}},
         {true, 1, {" Eredeti példány.", "1. hiteles másolat.", "2. hiteles másolat."}},
@@ -32,7 +32,7 @@ TEST(AmountInWords, MendedFault_CarriesTheRealFiller)
         double amount;
         const char* text;
     } cases[] = {
-        {1234.56, " azaz EGYezerKETTŐszázHARMINCNÉGY  56/100 Ft"},   // not rounded up to 1235
+        {1234.56, " azaz EGYezerKETTŐszázHARMINCNÉGY  56/100 Ft"}, // not rounded up to 1235
         {2020, " azaz KETTŐezerHUSZ  00/100 Ft"},
         {15.05, " azaz TIZENÖT  05/100 Ft"},
         {0.999, " azaz EGY  00/100 Ft"},
@@ -47,7 +47,7 @@ TEST(AmountInWords, MendedFault_CarriesTheRealFiller)
 TEST_F(PrintTest, PrintsCountCopiesCloseTheInvoiceAndCarryTheNextLabel)
 {
     Invoice inv;
-    inv.datum = QDate(2020, 3, 2);   // before the reporting obligation of small invoices
+    inv.datum = QDate(2020, 3, 2); // before the reporting obligation of small invoices
     inv.avkod = QStringLiteral("V0002");
     inv.lines = eightLines;
     add(inv);
@@ -92,9 +92,9 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
 {
     const struct {
         const char* name;
-        double price;        // one line at 27 %
+        double price; // one line at 27 %
         QDate datum;
-        const char* avkod;   // V0001 has a tax number, V0002 none
+        const char* avkod; // V0001 has a tax number, V0002 none
         const char* lezarva;
         const char* navStatus;
         bool printed;
@@ -135,9 +135,10 @@ TEST_F(PrintTest, MendedFault_OpenInvoiceThatMustBeReportedIsNotPrintedBeforeItI
         // A small invoice is refused because it must be reported, not for its value.
         const bool small = std::fabs(c.price * 0.27) < 100000;
         if (!c.printed)
-            EXPECT_EQ(dialogs.shown, QStringList{small ? QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
-                                                                        "Előbb le kell zárni és be kell küldeni.")
-                                                       : QStringLiteral("Nagyértékű számla. Előbb le kell zárni.")});
+            EXPECT_EQ(dialogs.shown,
+                      QStringList{small ? QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
+                                                         "Előbb le kell zárni és be kell küldeni.")
+                                        : QStringLiteral("Nagyértékű számla. Előbb le kell zárni.")});
         else
             EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'|').toStdString();
         // The preview has no guard.
@@ -161,20 +162,49 @@ TEST_F(PrintTest, InvoiceCarriesItsBlocksItemsTotalsRateTableAndWords)
     const QStringList pages = print();
     ASSERT_EQ(pages.size(), 1);
     const QString t = squeeze(pages[0]);
-    for (const char* s :
-         {"Számla", "Eladó:", "Varga és Fia Kereskedelmi Bt.", "Vas- és műszaki bolt", "6000 Kecskemét", "Kossuth Lajos utca 12.",
-          "Adószám: 21456789-2-03", "Bank: 11732002-20512345", "Mail: iroda@vargaesfia.hu", "Vevő", "Kovács és Társa Kft.",
-          "1111 Budapest", "Adószám: 12345678-2-41", "Fizetés módja", "Átutalás", "Teljesítés dátuma", "Számla kelte",
-          "Fizetési határidő", "2020.03.02", "2020.03.10", "Számlaszám", "2026-00001",
-          "Késedelmes fizetés esetén a törvényes kamatot számítjuk fel.", "Termék szolgáltatás megnevezése", "Nettó eár:",
-          "1 Csavar M6 horganyzott 200 db 12,50 Ft 2 500,00 Ft 27% 3 175,00 Ft",
-          "4 Szakkönyv: Vasszerkezetek 1 db 6 200,00 Ft 6 200,00 Ft 5% 6 510,00 Ft",
-          "7 Szállítás (ÁFA mentes) 1 db 2 500,00 Ft 2 500,00 Ft AAM 2 500,00 Ft",
-          "Számla végösszege ÁFA nélkül: 48 070,00 Ft", "ÁFA összege: 10 939,90 Ft", "Összesen: 59 009,90 Ft",
-          "Alap (Ft) ÁFA (Ft) Össz. ( Ft )", "6 200,00 310,00 6 510,00", "18 % 0,00 0,00 0,00",
-          "27 % 39 370,00 10 629,90 49 999,90", "AAM 2 500,00 0,00 2 500,00",
-          "azaz ÖTVENKILENCezerKILENC 90/100 Ft", "Szállítás a telephelyre.", "Átvevő", "Kiállította",
-          "Köszönjük, hogy nálunk vásárolt!", "Varnolt online számla V 5.0.0", "1. / 1 oldal"})
+    for (const char* s : {"Számla",
+                          "Eladó:",
+                          "Varga és Fia Kereskedelmi Bt.",
+                          "Vas- és műszaki bolt",
+                          "6000 Kecskemét",
+                          "Kossuth Lajos utca 12.",
+                          "Adószám: 21456789-2-03",
+                          "Bank: 11732002-20512345",
+                          "Mail: iroda@vargaesfia.hu",
+                          "Vevő",
+                          "Kovács és Társa Kft.",
+                          "1111 Budapest",
+                          "Adószám: 12345678-2-41",
+                          "Fizetés módja",
+                          "Átutalás",
+                          "Teljesítés dátuma",
+                          "Számla kelte",
+                          "Fizetési határidő",
+                          "2020.03.02",
+                          "2020.03.10",
+                          "Számlaszám",
+                          "2026-00001",
+                          "Késedelmes fizetés esetén a törvényes kamatot számítjuk fel.",
+                          "Termék szolgáltatás megnevezése",
+                          "Nettó eár:",
+                          "1 Csavar M6 horganyzott 200 db 12,50 Ft 2 500,00 Ft 27% 3 175,00 Ft",
+                          "4 Szakkönyv: Vasszerkezetek 1 db 6 200,00 Ft 6 200,00 Ft 5% 6 510,00 Ft",
+                          "7 Szállítás (ÁFA mentes) 1 db 2 500,00 Ft 2 500,00 Ft AAM 2 500,00 Ft",
+                          "Számla végösszege ÁFA nélkül: 48 070,00 Ft",
+                          "ÁFA összege: 10 939,90 Ft",
+                          "Összesen: 59 009,90 Ft",
+                          "Alap (Ft) ÁFA (Ft) Össz. ( Ft )",
+                          "6 200,00 310,00 6 510,00",
+                          "18 % 0,00 0,00 0,00",
+                          "27 % 39 370,00 10 629,90 49 999,90",
+                          "AAM 2 500,00 0,00 2 500,00",
+                          "azaz ÖTVENKILENCezerKILENC 90/100 Ft",
+                          "Szállítás a telephelyre.",
+                          "Átvevő",
+                          "Kiállította",
+                          "Köszönjük, hogy nálunk vásárolt!",
+                          "Varnolt online számla V 5.0.0",
+                          "1. / 1 oldal"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("TAM")));
     EXPECT_FALSE(t.contains(QStringLiteral("stornója")));
@@ -219,8 +249,10 @@ TEST_F(PrintTest, MendedFault_QuantitiesAndTheRateTablePrintedAsTheScreenShowsTh
     add(inv);
     openOn(inv.kod);
     const QString t = squeeze(print().join(u' '));
-    for (const char* s : {"1 Lemez 2,5 db 1 250,50 Ft 3 126,25 Ft 27%", "2 Huzal 1 500 db 2,00 Ft 3 000,00 Ft 27%",
-                          "27 % 6 126,25 1 654,09 7 780,34", "Összesen: 7 780,34 Ft"})
+    for (const char* s : {"1 Lemez 2,5 db 1 250,50 Ft 3 126,25 Ft 27%",
+                          "2 Huzal 1 500 db 2,00 Ft 3 000,00 Ft 27%",
+                          "27 % 6 126,25 1 654,09 7 780,34",
+                          "Összesen: 7 780,34 Ft"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("2.5"))) << "no decimal point on paper";
     EXPECT_FALSE(t.contains(QStringLiteral(", "))) << "no blank after the decimal comma";
@@ -277,8 +309,8 @@ TEST_F(PrintTest, LogoFromTheWorkingDirectoryInTheSizeOfTheSettings)
         QSizeF size;
     } cases[] = {
         {true, "30", "15", true, {30, 15}},
-        {true, "harminc", "15", true, {20, 15}},   // a width that is no number keeps the layout's width
-        {true, "30", "", true, {30, 20}},          // an empty height keeps the layout's height
+        {true, "harminc", "15", true, {20, 15}}, // a width that is no number keeps the layout's width
+        {true, "30", "", true, {30, 20}},        // an empty height keeps the layout's height
         {false, "30", "15", false, {30, 15}},
     };
     for (const auto& c : cases) {
@@ -310,8 +342,8 @@ TEST_F(PrintTest, MendedFault_FailedPrintCountRollsBackAndSaysSo)
     inv.lines = {{QStringLiteral("Gép"), 1, 1000, 27}};
     add(inv);
     openOn(inv.kod);
-    db::Database::instance().exec(QStringLiteral(
-        "CREATE TRIGGER no_close BEFORE UPDATE OF LEZARVA ON mszkifej BEGIN SELECT RAISE(ABORT, 'zárolva'); END"));
+    db::Database::instance().exec(
+        QStringLiteral("CREATE TRIGGER no_close BEFORE UPDATE OF LEZARVA ON mszkifej BEGIN SELECT RAISE(ABORT, 'zárolva'); END"));
     bool counted = true;
     EXPECT_EQ(print(&counted).size(), 1);
     EXPECT_FALSE(counted);

@@ -74,9 +74,9 @@ TEST_F(RegisterTest, NewInvoiceEndToEnd)
     ASSERT_TRUE(reg->finishEdit());
 
     auto& database = db::Database::instance();
-    QSqlQuery q = database.exec(QStringLiteral(
-        "SELECT KOD, kod_hosszu, AVKOD, AVNEV1, FIZMOD, DATUM, TELJESITVE, STELJESITVE, SZAMLFT, AFA_ERTEK, "
-        "MINDOSSZESEN, ALAP27, CTELJESITVE, kerekites, EGYEDIVEVO, online_bekuldendo, afa27 FROM mszkifej"));
+    QSqlQuery q = database.exec(
+        QStringLiteral("SELECT KOD, kod_hosszu, AVKOD, AVNEV1, FIZMOD, DATUM, TELJESITVE, STELJESITVE, SZAMLFT, AFA_ERTEK, "
+                       "MINDOSSZESEN, ALAP27, CTELJESITVE, kerekites, EGYEDIVEVO, online_bekuldendo, afa27 FROM mszkifej"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("2026-00001"));
     EXPECT_EQ(q.value(1).toString(), QStringLiteral("2026-00001/BSZ/02"));
@@ -91,11 +91,12 @@ TEST_F(RegisterTest, NewInvoiceEndToEnd)
     EXPECT_DOUBLE_EQ(q.value(10).toDouble(), 1270);
     EXPECT_DOUBLE_EQ(q.value(11).toDouble(), 999);
     EXPECT_EQ(q.value(12).toString(), QStringLiteral("F"));
-    EXPECT_DOUBLE_EQ(q.value(13).toDouble(), -1);   // 1268.73 - 1270
+    EXPECT_DOUBLE_EQ(q.value(13).toDouble(), -1); // 1268.73 - 1270
     EXPECT_EQ(q.value(14).toInt(), 1);
     EXPECT_EQ(q.value(15).toString(), QStringLiteral("Bek.")) << "every invoice from 2021 is reported";
     EXPECT_FALSE(q.next());
-    QSqlQuery items = database.exec(QStringLiteral("SELECT KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, AVKOD, DATUM, ITJ FROM mktet"));
+    QSqlQuery items =
+        database.exec(QStringLiteral("SELECT KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, AVKOD, DATUM, ITJ FROM mktet"));
     ASSERT_TRUE(items.next());
     EXPECT_EQ(items.value(0).toString(), QStringLiteral("2026-00001"));
     EXPECT_EQ(items.value(1).toString(), QStringLiteral("C0001"));
@@ -129,7 +130,7 @@ TEST_F(RegisterTest, CancelledNewInvoiceLeavesNoTrace)
 
 TEST_F(RegisterTest, MendedFault_NewInvoiceWithoutChosenBuyerAsksForOne)
 {
-    adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0001"));   // the register stands somewhere
+    adat->tugyfelek->locate(QStringLiteral("kod"), QStringLiteral("V0001")); // the register stands somewhere
     ASSERT_TRUE(reg->beginNew());
     auto e = entry();
     pick(*e, 0, QStringLiteral("C0001"), 1);
@@ -203,7 +204,7 @@ TEST_F(RegisterTest, ModifyRemovingAnItemRewritesTheItems)
     reg->Table1->last();
     ASSERT_TRUE(reg->beginModify());
     auto e = entry();
-    e->rows[0].KESZLET = 0;   // the dialog drops it
+    e->rows[0].KESZLET = 0; // the dialog drops it
     ASSERT_TRUE(e->finish());
     e->close();
     ASSERT_TRUE(reg->finishEdit());
@@ -400,14 +401,19 @@ TEST_F(RegisterTest, ProductWithANonNumericRateIsRefused)
 TEST_F(RegisterTest, ReportingMarkAndAddressWarning)
 {
     settings().kotelezo_afa_hatar = 100000;
-    const struct { const char* buyer; int y, m, d; double afa; bool expected; } cases[] = {
-        {"V0002", 2020, 6, 30, 100000, true},   // the threshold itself counts
-        {"V0002", 2020, 6, 30, -100000, true},  // storno
+    const struct {
+        const char* buyer;
+        int y, m, d;
+        double afa;
+        bool expected;
+    } cases[] = {
+        {"V0002", 2020, 6, 30, 100000, true},  // the threshold itself counts
+        {"V0002", 2020, 6, 30, -100000, true}, // storno
         {"V0002", 2020, 6, 30, 99999, false},
-        {"V0001", 2020, 6, 30, 99999, false},   // tax number only from 2020.07.01
+        {"V0001", 2020, 6, 30, 99999, false}, // tax number only from 2020.07.01
         {"V0001", 2020, 7, 1, 99999, true},
         {"V0002", 2020, 12, 31, 10, false},
-        {"X0000", 2020, 12, 31, 10, false},     // no customer row: no tax number
+        {"X0000", 2020, 12, 31, 10, false}, // no customer row: no tax number
         {"V0002", 2021, 1, 1, 0, true},
     };
     for (const auto& c : cases)
@@ -430,7 +436,7 @@ TEST_F(RegisterTest, WorkFileIsADbaseFileWithTheItemFields)
 {
     WorkItem w;
     w.KOD = QStringLiteral("2026-00001");
-    w.NEV = QString(49, QLatin1Char('a')) + QStringLiteral("őő");   // 53 bytes of UTF-8
+    w.NEV = QString(49, QLatin1Char('a')) + QStringLiteral("őő"); // 53 bytes of UTF-8
     w.CIKKSZAM = QStringLiteral("C0001");
     w.KESZLET = 2.5;
     w.EGYSEGAR = 1234.56;
@@ -502,7 +508,7 @@ TEST_F(RegisterTest, MendedFault_ItemWriteBackSkipsTheBlankPaddingRows)
     item.KOD = QStringLiteral("2026-00005");
     item.CIKKSZAM = QStringLiteral("C0001");
     item.KESZLET = 2;
-    WorkItem typed;   // a line typed in without a product code still counts
+    WorkItem typed; // a line typed in without a product code still counts
     typed.NEV = QStringLiteral("Kiszállítás");
     typed.KESZLET = 1;
     ItemWorkFile::write({item, typed}, QStringLiteral("2026-00005"), true);
@@ -521,7 +527,10 @@ TEST_F(RegisterTest, MendedFault_CustomerPickerSearchIsEmptiedAndTheBuyerKeyUsed
     addHeader(QStringLiteral("2026-00005"), QDate(2026, 3, 1), {}, QStringLiteral("V0001"));
     reg->refresh();
     reg->Table1->last();
-    const struct { bool modify; QString first; } cases[] = {{false, QStringLiteral("")}, {true, QStringLiteral("V0001")}};
+    const struct {
+        bool modify;
+        QString first;
+    } cases[] = {{false, QStringLiteral("")}, {true, QStringLiteral("V0001")}};
     for (const auto& c : cases) {
         ASSERT_TRUE(c.modify ? reg->beginModify() : reg->beginNew());
         auto e = entry();

@@ -5,10 +5,24 @@
 
 TEST(CashRounding, RoundsToZeroOrFiveForints)
 {
-    const struct { double in, out; } cases[] = {
-        {1232, 1230}, {1233, 1235}, {1234.4, 1235}, {1237, 1235}, {1238, 1240}, {1239.5, 1240},
-        {1232.5, 1230}, {1237.5, 1240}, {1268.73, 1270}, {-1268.73, -1270}, {0.4, 0}, {0, 0},
-        {2.9, 5}, {-1232, -1230}, {25, 25},
+    const struct {
+        double in, out;
+    } cases[] = {
+        {1232, 1230},
+        {1233, 1235},
+        {1234.4, 1235},
+        {1237, 1235},
+        {1238, 1240},
+        {1239.5, 1240},
+        {1232.5, 1230},
+        {1237.5, 1240},
+        {1268.73, 1270},
+        {-1268.73, -1270},
+        {0.4, 0},
+        {0, 0},
+        {2.9, 5},
+        {-1232, -1230},
+        {25, 25},
     };
     for (const auto& c : cases)
         EXPECT_EQ(InvoiceTotals::otrekerekites(c.in), c.out) << c.in;
@@ -42,8 +56,17 @@ TEST(InvoiceTotals, ByRateWithCashRounding)
         {"25 % belongs to no base", {line(1, 100, 25), line(2, 50, 5)}, "Átutalás", true, 200, 30, 230, 0, 100, 0, 0},
         {"storno", {line(-1, 999, 27)}, "Készpénz", true, -999, -269.73, -1270, 0, 0, 0, -999},
         {"halves at 0 %", {line(0.5, 25, 0), line(0.5, 25, 0)}, "Készpénz", true, 25, 0, 25, 25, 0, 0, 0},
-        {"all rates", {line(1, 100, 0), line(1, 100, 5), line(1, 100, 18), line(1, 100, 27)}, "Átutalás", true,
-         400, 50, 450, 100, 100, 100, 100},
+        {"all rates",
+         {line(1, 100, 0), line(1, 100, 5), line(1, 100, 18), line(1, 100, 27)},
+         "Átutalás",
+         true,
+         400,
+         50,
+         450,
+         100,
+         100,
+         100,
+         100},
     };
     for (const Case& c : cases) {
         const auto t = InvoiceTotals::compute(c.rows, QString::fromUtf8(c.fizmod), c.logika4);
@@ -61,8 +84,13 @@ TEST_F(InvoiceTest, DerivedHeaderColumns)
 {
     db::Dataset h(QStringLiteral("mszkifej"));
     h.open();
-    const struct { double net, vat, gross, kerekites; } cases[] = {
-        {1000, 270, 1270, 0}, {1000, 270, 1268.5, 2}, {1000, 270, 1267.5, 2}, {1000, 270, 1266.5, 4},
+    const struct {
+        double net, vat, gross, kerekites;
+    } cases[] = {
+        {1000, 270, 1270, 0},
+        {1000, 270, 1268.5, 2},
+        {1000, 270, 1267.5, 2},
+        {1000, 270, 1266.5, 4},
     };
     for (const auto& c : cases) {
         h.append();
@@ -93,4 +121,3 @@ TEST_F(InvoiceTest, DerivedHeaderColumns)
     EXPECT_EQ(InvoiceRegister::cafa(5), QStringLiteral(" 5%"));
     EXPECT_EQ(InvoiceRegister::cafa(25), QString());
 }
-

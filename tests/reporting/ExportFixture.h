@@ -20,50 +20,119 @@ protected:
         saved = settings();
         settings().aktev = QStringLiteral("2026");
         auto& d = db::Database::instance();
-        d.exec(QStringLiteral(
-                   "INSERT INTO \"system\" (AKTEV, ADOSZAM, euadoszam, TULAJDONOS, TULAJDON1, IRSZAM, VAROS, r_kerulet,"
-                   " r_cimnev, r_jelleg, r_hazszam, r_epulet, r_lepcsohaz, r_szint, r_ajto) VALUES"
-                   " ('2026', '21456789-2-03', 'HU21456789', ' Varga & Fia <Bt.> ', 'Kereskedés \"Bolt\"', '6000',"
-                   " 'Kecskemét', '', 'Kossuth Lajos', 'utca', '12', '', '', '', '')"));
+        d.exec(
+            QStringLiteral("INSERT INTO \"system\" (AKTEV, ADOSZAM, euadoszam, TULAJDONOS, TULAJDON1, IRSZAM, VAROS, r_kerulet,"
+                           " r_cimnev, r_jelleg, r_hazszam, r_epulet, r_lepcsohaz, r_szint, r_ajto) VALUES"
+                           " ('2026', '21456789-2-03', 'HU21456789', ' Varga & Fia <Bt.> ', 'Kereskedés \"Bolt\"', '6000',"
+                           " 'Kecskemét', '', 'Kossuth Lajos', 'utca', '12', '', '', '', '')"));
         // The register as it stands today: the first customer was renamed and moved after
         // it was invoiced.
-        addCustomer(QStringLiteral("V0001"), QStringLiteral("Új Név Kft."), QStringLiteral("99999999-2-99"),
-                    QStringLiteral("9999"), QStringLiteral("Máshol"), QStringLiteral("Új"));
-        addCustomer(QStringLiteral("V0002"), QStringLiteral("Ősz & Társa \"Bt.\""), QStringLiteral("11111111-1-11"),
-                    QStringLiteral("1111"), QStringLiteral("Budapest"), QStringLiteral("Fő"));
+        addCustomer(QStringLiteral("V0001"),
+                    QStringLiteral("Új Név Kft."),
+                    QStringLiteral("99999999-2-99"),
+                    QStringLiteral("9999"),
+                    QStringLiteral("Máshol"),
+                    QStringLiteral("Új"));
+        addCustomer(QStringLiteral("V0002"),
+                    QStringLiteral("Ősz & Társa \"Bt.\""),
+                    QStringLiteral("11111111-1-11"),
+                    QStringLiteral("1111"),
+                    QStringLiteral("Budapest"),
+                    QStringLiteral("Fő"));
 
         // Forint: an invoice, its storno, a seed header and an older header that kept no buyer.
-        addHeader(QStringLiteral("mszkifej"), QStringLiteral("2026-00001"), QStringLiteral("2026-00001/BSZ"),
-                  QDate(2026, 3, 2), QStringLiteral("Készpénz"), {}, 1);
-        addItem(QStringLiteral("mktet"), QStringLiteral("2026-00001"), QStringLiteral("Csavar \"M6\" & anya"), 10,
-                QStringLiteral("db"), 99.995, 27);
-        addItem(QStringLiteral("mktet"), QStringLiteral("2026-00001"), QStringLiteral("Könyv <új> kiadás"), 2,
-                QStringLiteral("db"), 2000, 5);
-        addItem(QStringLiteral("mktet"), QStringLiteral("2026-00001"), QStringLiteral("Alapellátás"), 1,
-                QStringLiteral("alkalom"), 1200, 0);
-        addItem(QStringLiteral("mktet"), QStringLiteral("2026-00001"), QStringLiteral("Tanácsadás"), 1.5,
-                QStringLiteral("óra"), 800, 0);
-        addHeader(QStringLiteral("mszkifej"), QStringLiteral("2026-00002"), QStringLiteral("2026-00002/BSZ"),
-                  QDate(2026, 3, 5), QStringLiteral("Átutalás"), QStringLiteral("2026-00001/BSZ"), 1);
-        addItem(QStringLiteral("mktet"), QStringLiteral("2026-00002"), QStringLiteral("Csavar \"M6\" & anya"), -10,
-                QStringLiteral("db"), 99.995, 27);
+        addHeader(QStringLiteral("mszkifej"),
+                  QStringLiteral("2026-00001"),
+                  QStringLiteral("2026-00001/BSZ"),
+                  QDate(2026, 3, 2),
+                  QStringLiteral("Készpénz"),
+                  {},
+                  1);
+        addItem(QStringLiteral("mktet"),
+                QStringLiteral("2026-00001"),
+                QStringLiteral("Csavar \"M6\" & anya"),
+                10,
+                QStringLiteral("db"),
+                99.995,
+                27);
+        addItem(QStringLiteral("mktet"),
+                QStringLiteral("2026-00001"),
+                QStringLiteral("Könyv <új> kiadás"),
+                2,
+                QStringLiteral("db"),
+                2000,
+                5);
+        addItem(QStringLiteral("mktet"),
+                QStringLiteral("2026-00001"),
+                QStringLiteral("Alapellátás"),
+                1,
+                QStringLiteral("alkalom"),
+                1200,
+                0);
+        addItem(QStringLiteral("mktet"),
+                QStringLiteral("2026-00001"),
+                QStringLiteral("Tanácsadás"),
+                1.5,
+                QStringLiteral("óra"),
+                800,
+                0);
+        addHeader(QStringLiteral("mszkifej"),
+                  QStringLiteral("2026-00002"),
+                  QStringLiteral("2026-00002/BSZ"),
+                  QDate(2026, 3, 5),
+                  QStringLiteral("Átutalás"),
+                  QStringLiteral("2026-00001/BSZ"),
+                  1);
+        addItem(QStringLiteral("mktet"),
+                QStringLiteral("2026-00002"),
+                QStringLiteral("Csavar \"M6\" & anya"),
+                -10,
+                QStringLiteral("db"),
+                99.995,
+                27);
         d.exec(QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu) VALUES ('2026-00003', '2026-00003/BSZ')"));
         d.exec(QStringLiteral("INSERT INTO mszkifej (KOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD, AVKOD, SZAMLFT,"
                               " AFA_ERTEK) VALUES ('2026-00004', '2026-00004/BSZ', '2026-03-05', '2026-03-05',"
                               " '2026-03-05', 'Bankkártya', 'V0002', 1000, 250)"));
-        addItem(QStringLiteral("mktet"), QStringLiteral("2026-00004"), QStringLiteral("Régi\x01tétel"), 1,
-                QStringLiteral("db"), 1000, 25);
+        addItem(QStringLiteral("mktet"),
+                QStringLiteral("2026-00004"),
+                QStringLiteral("Régi\x01tétel"),
+                1,
+                QStringLiteral("db"),
+                1000,
+                25);
 
         // Foreign currency at 400 forints per euro, and its storno.
-        addHeader(QStringLiteral("mszkifej_deviza"), QStringLiteral("2026-00001"), QStringLiteral("2026-00001/DEV"),
-                  QDate(2026, 3, 3), QStringLiteral("Átutalás"), {}, 400, QStringLiteral("EUR"));
-        addItem(QStringLiteral("mktet_deviza"), QStringLiteral("2026-00001"), QStringLiteral("Szerelés & beüzemelés"),
-                2, QStringLiteral("óra"), 45.5, 27);
-        addHeader(QStringLiteral("mszkifej_deviza"), QStringLiteral("2026-00002"), QStringLiteral("2026-00002/DEV"),
-                  QDate(2026, 3, 6), QStringLiteral("Készpénz"), QStringLiteral("2026-00001/DEV"), 400,
+        addHeader(QStringLiteral("mszkifej_deviza"),
+                  QStringLiteral("2026-00001"),
+                  QStringLiteral("2026-00001/DEV"),
+                  QDate(2026, 3, 3),
+                  QStringLiteral("Átutalás"),
+                  {},
+                  400,
                   QStringLiteral("EUR"));
-        addItem(QStringLiteral("mktet_deviza"), QStringLiteral("2026-00002"), QStringLiteral("Szerelés & beüzemelés"),
-                -2, QStringLiteral("óra"), 45.5, 27);
+        addItem(QStringLiteral("mktet_deviza"),
+                QStringLiteral("2026-00001"),
+                QStringLiteral("Szerelés & beüzemelés"),
+                2,
+                QStringLiteral("óra"),
+                45.5,
+                27);
+        addHeader(QStringLiteral("mszkifej_deviza"),
+                  QStringLiteral("2026-00002"),
+                  QStringLiteral("2026-00002/DEV"),
+                  QDate(2026, 3, 6),
+                  QStringLiteral("Készpénz"),
+                  QStringLiteral("2026-00001/DEV"),
+                  400,
+                  QStringLiteral("EUR"));
+        addItem(QStringLiteral("mktet_deviza"),
+                QStringLiteral("2026-00002"),
+                QStringLiteral("Szerelés & beüzemelés"),
+                -2,
+                QStringLiteral("óra"),
+                45.5,
+                27);
         d.exec(QStringLiteral("INSERT INTO mszkifej_deviza (KOD, kod_hosszu) VALUES ('2026-00003', '2026-00003/DEV')"));
     }
     void TearDown() override
@@ -94,9 +163,16 @@ protected:
                            " '12345678-2-41', '1111', 'Budapest', 'Fő utca 1.', 'Budapest', '', 'Fő', 'utca', '1', '',"
                            " '', '', '', ?, ?)")
                 .arg(table),
-            {kod, hosszu, datum.toString(Qt::ISODate), datum.addDays(-1).toString(Qt::ISODate),
-             datum.addDays(8).toString(Qt::ISODate), fizmod, storno.isEmpty() ? QVariant() : storno, rate,
-             currency.isEmpty() ? QVariant() : currency, storno.isEmpty() ? 3910.0 : -999.95,
+            {kod,
+             hosszu,
+             datum.toString(Qt::ISODate),
+             datum.addDays(-1).toString(Qt::ISODate),
+             datum.addDays(8).toString(Qt::ISODate),
+             fizmod,
+             storno.isEmpty() ? QVariant() : storno,
+             rate,
+             currency.isEmpty() ? QVariant() : currency,
+             storno.isEmpty() ? 3910.0 : -999.95,
              storno.isEmpty() ? 570.0 : -269.99});
     }
 
@@ -104,8 +180,7 @@ protected:
                         double price, double afa)
     {
         db::Database::instance().exec(
-            QStringLiteral("INSERT INTO \"%1\" (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES (?, ?, ?, ?, ?, ?)")
-                .arg(table),
+            QStringLiteral("INSERT INTO \"%1\" (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES (?, ?, ?, ?, ?, ?)").arg(table),
             {kod, nev, qty, unit, price, afa});
     }
 

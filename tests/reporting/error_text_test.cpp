@@ -18,8 +18,8 @@ using platform::errorText;
 struct ErrorCase {
     const char* name;
     std::function<void()> raise;
-    bool own;               // an error of the program: caught as AppError
-    QString withStatement;  // errorText with each way of prefixing a database error
+    bool own;              // an error of the program: caught as AppError
+    QString withStatement; // errorText with each way of prefixing a database error
     QString always;
     QString never;
 };
@@ -30,16 +30,28 @@ const QString prefixed = QStringLiteral("Adatbázis hiba: ") + accented;
 const QList<ErrorCase>& errorCases()
 {
     static const QList<ErrorCase> cases = {
-        {"statement the database refused", [] { throw db::DbError(accented, QStringLiteral("UPDATE x SET y = 1")); },
-         true, prefixed, prefixed, accented},
+        {"statement the database refused",
+         [] { throw db::DbError(accented, QStringLiteral("UPDATE x SET y = 1")); },
+         true,
+         prefixed,
+         prefixed,
+         accented},
         {"database error the program raised", [] { throw db::DbError(accented); }, true, accented, prefixed, accented},
         {"layout", [] { throw report::LayoutError(accented); }, true, accented, accented, accented},
         {"export", [] { throw ExportError(accented); }, true, accented, accented, accented},
         {"online client", [] { throw NavError(accented); }, true, accented, accented, accented},
-        {"other error with a UTF-8 text", [] { throw std::runtime_error(accented.toStdString()); }, false, accented,
-         accented, accented},
-        {"other error without a text", [] { throw std::runtime_error(""); }, false, platform::unknownErrorText(),
-         platform::unknownErrorText(), platform::unknownErrorText()},
+        {"other error with a UTF-8 text",
+         [] { throw std::runtime_error(accented.toStdString()); },
+         false,
+         accented,
+         accented,
+         accented},
+        {"other error without a text",
+         [] { throw std::runtime_error(""); },
+         false,
+         platform::unknownErrorText(),
+         platform::unknownErrorText(),
+         platform::unknownErrorText()},
     };
     return cases;
 }

@@ -13,7 +13,7 @@
 namespace {
 
 struct Expect {
-    const char* element;   // "path=text" as ExportTest::elements gives it, its n-th occurrence
+    const char* element; // "path=text" as ExportTest::elements gives it, its n-th occurrence
     int occurrence;
     const char* why;
 };
@@ -61,8 +61,8 @@ protected:
 
 TEST_F(AuditExportTest, ForintInvoicesOfAMonthMatchTheGoldenFileAndTheBuyerIsTheOneInvoiced)
 {
-    const auto o = options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2026.03.01"),
-                           QStringLiteral("2026.03.31"));
+    const auto o =
+        options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"));
     QList<int> seen;
     const auto out = auditexport::run(o, [&](int done, int count) { seen << done * 10 + count; });
     EXPECT_EQ(out.count, 3);
@@ -74,68 +74,77 @@ TEST_F(AuditExportTest, ForintInvoicesOfAMonthMatchTheGoldenFileAndTheBuyerIsThe
     QString error;
     const QStringList els = elements(xml, &error);
     ASSERT_FALSE(els.isEmpty()) << error.toStdString();
-    expectValues(els, {
-        {"szamlak/export_datuma=2026-03-10", 1, "the day the window was opened, through dtc"},
-        {"szamlak/export_szla_db=3", 1, "00001, 00002 and 00004: the seed header 00003 is not an invoice"},
-        {"szamlak/kezdo_ido=2026-03-02", 1, "issue date of the first invoice in table order"},
-        {"szamlak/zaro_szla_szam=2026-00004/BSZ", 1, "long number of the last invoice; the seed is not last"},
-        {"szamlak/szamla/szamlakibocsato/nev=Varga & Fia <Bt.> Kereskedés \"Bolt\"", 1,
-         "trimmed owner lines joined by a blank; the seller's markup characters are escaped too"},
-        {"szamlak/szamla/szamlakibocsato/kozadoszam=HU21456789", 1, "written because the EU tax number is set"},
-        {"szamlak/szamla/szamlakibocsato/kisadozo=false", 1, "the small-taxpayer flag"},
-        {"szamlak/szamla/szamlakibocsato/ev_nyilv_tart_szam=EV-123&4", 1, "sole trader: the register number setting"},
-        {"szamlak/szamla/szamlakibocsato/cim/kozterulet_neve=Kossuth Lajos", 1, "always written"},
-        {"szamlak/szamla/vevo/nev=Kovács & Fia & Tsa <Budai> telep", 1,
-         "the buyer as invoiced (header copy), not the register's renamed 'Új Név Kft.'"},
-        {"szamlak/szamla/vevo/adoszam=12345678-2-41", 1, "the header's tax number, not the register's 99999999-2-99"},
-        {"szamlak/szamla/vevo/cim/iranyitoszam=1111", 1, "the header's postal code, not the register's 9999"},
-        {"szamlak/szamla/vevo/cim/kerulet=XIII", 1,
-         "first kerulet in the file is the third invoice's: the header copies hold no district"},
-        {"szamlak/szamla/fejlec/szlatipus=1", 1, "an ordinary invoice"},
-        {"szamlak/szamla/fejlec/szlatipus=3", 2, "the storno (STORNO holds the cancelled number)"},
-        {"szamlak/szamla/modosito_szla/eredeti_sorszam=2026-00001/BSZ", 1, "the storno's reference"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/termeknev=Csavar \"M6\" & anya", 1, "escaped, read back intact"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/nettoegysar=   100.00", 1,
-         "the line shows the unit price 99.995 rounded to fillér, half to even"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/nettoar=  1000.00", 1, "10 x the rounded unit price"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/adokulcs=27", 1, "the rate in general format"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/menny=1.5", 4, "the fourth line's fractional quantity as it is"},
-        {"szamlak/szamla/osszesites/afarovat/nettoar=  2400.00", 1,
-         "rate 0: both 0 % lines summed (1200 + 1.5 x 800)"},
-        {"szamlak/szamla/osszesites/afarovat/bruttoar=  2400.00", 1, "rate 0: its gross equals its net"},
-        {"szamlak/szamla/osszesites/afarovat/nettoar=   999.95", 3, "rate 27: the sum uses the stored price 99.995"},
-        {"szamlak/szamla/osszesites/vegosszeg/nettoarossz=  7399.95", 1, "2400 + 4000 + 999.95"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/termeknev=Régitétel", 6,
-         "the control character XML cannot hold is dropped"},
-        {"szamlak/szamla/vevo/nev=Ősz & Társa \"Bt.\"", 3,
-         "the older header kept no buyer: the register's customer of its code"},
-        {"szamlak/szamla/osszesites/vegosszeg/nettoarossz=     0.00", 3, "a 25 % line enters no sum"},
-        {"szamlak/szamla/nem_kotelezo/fiz_mod=Bankkártya", 3, "the payment method as stored"},
-        {"szamlak/szamla/nem_kotelezo/penznem=HUF", 1, "always forints"},
-    });
+    expectValues(
+        els,
+        {
+            {"szamlak/export_datuma=2026-03-10", 1, "the day the window was opened, through dtc"},
+            {"szamlak/export_szla_db=3", 1, "00001, 00002 and 00004: the seed header 00003 is not an invoice"},
+            {"szamlak/kezdo_ido=2026-03-02", 1, "issue date of the first invoice in table order"},
+            {"szamlak/zaro_szla_szam=2026-00004/BSZ", 1, "long number of the last invoice; the seed is not last"},
+            {"szamlak/szamla/szamlakibocsato/nev=Varga & Fia <Bt.> Kereskedés \"Bolt\"",
+             1,
+             "trimmed owner lines joined by a blank; the seller's markup characters are escaped too"},
+            {"szamlak/szamla/szamlakibocsato/kozadoszam=HU21456789", 1, "written because the EU tax number is set"},
+            {"szamlak/szamla/szamlakibocsato/kisadozo=false", 1, "the small-taxpayer flag"},
+            {"szamlak/szamla/szamlakibocsato/ev_nyilv_tart_szam=EV-123&4", 1, "sole trader: the register number setting"},
+            {"szamlak/szamla/szamlakibocsato/cim/kozterulet_neve=Kossuth Lajos", 1, "always written"},
+            {"szamlak/szamla/vevo/nev=Kovács & Fia & Tsa <Budai> telep",
+             1,
+             "the buyer as invoiced (header copy), not the register's renamed 'Új Név Kft.'"},
+            {"szamlak/szamla/vevo/adoszam=12345678-2-41", 1, "the header's tax number, not the register's 99999999-2-99"},
+            {"szamlak/szamla/vevo/cim/iranyitoszam=1111", 1, "the header's postal code, not the register's 9999"},
+            {"szamlak/szamla/vevo/cim/kerulet=XIII",
+             1,
+             "first kerulet in the file is the third invoice's: the header copies hold no district"},
+            {"szamlak/szamla/fejlec/szlatipus=1", 1, "an ordinary invoice"},
+            {"szamlak/szamla/fejlec/szlatipus=3", 2, "the storno (STORNO holds the cancelled number)"},
+            {"szamlak/szamla/modosito_szla/eredeti_sorszam=2026-00001/BSZ", 1, "the storno's reference"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/termeknev=Csavar \"M6\" & anya", 1, "escaped, read back intact"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/nettoegysar=   100.00",
+             1,
+             "the line shows the unit price 99.995 rounded to fillér, half to even"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/nettoar=  1000.00", 1, "10 x the rounded unit price"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/adokulcs=27", 1, "the rate in general format"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/menny=1.5", 4, "the fourth line's fractional quantity as it is"},
+            {"szamlak/szamla/osszesites/afarovat/nettoar=  2400.00", 1, "rate 0: both 0 % lines summed (1200 + 1.5 x 800)"},
+            {"szamlak/szamla/osszesites/afarovat/bruttoar=  2400.00", 1, "rate 0: its gross equals its net"},
+            {"szamlak/szamla/osszesites/afarovat/nettoar=   999.95", 3, "rate 27: the sum uses the stored price 99.995"},
+            {"szamlak/szamla/osszesites/vegosszeg/nettoarossz=  7399.95", 1, "2400 + 4000 + 999.95"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/termeknev=Régitétel",
+             6,
+             "the control character XML cannot hold is dropped"},
+            {"szamlak/szamla/vevo/nev=Ősz & Társa \"Bt.\"",
+             3,
+             "the older header kept no buyer: the register's customer of its code"},
+            {"szamlak/szamla/osszesites/vegosszeg/nettoarossz=     0.00", 3, "a 25 % line enters no sum"},
+            {"szamlak/szamla/nem_kotelezo/fiz_mod=Bankkártya", 3, "the payment method as stored"},
+            {"szamlak/szamla/nem_kotelezo/penznem=HUF", 1, "always forints"},
+        });
 }
 
 TEST_F(AuditExportTest, ForeignCurrencyInvoicesAreWrittenInForintsAtTheirRate)
 {
-    const auto o = options(QStringLiteral("DEV"), auditexport::Range::Datum, QStringLiteral("2026.03.01"),
-                           QStringLiteral("2026.03.31"));
+    const auto o =
+        options(QStringLiteral("DEV"), auditexport::Range::Datum, QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"));
     EXPECT_EQ(auditexport::run(o).count, 2);
     const QByteArray xml = read(o.path);
     expectGolden(xml, QStringLiteral("audit_dev.xml"));
-    expectValues(elements(xml), {
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/nettoegysar= 18200.00", 1, "45.50 EUR x 400"},
-        {"szamlak/szamla/termek_szolgaltatas_tetelek/adoertek=  9828.00", 1, "27 % of 2 x 18200"},
-        {"szamlak/szamla/osszesites/vegosszeg/bruttoarossz= 46228.00", 1, "36400 + 9828"},
-        {"szamlak/szamla/osszesites/vegosszeg/bruttoarossz=-46228.00", 2, "the storno negates the lines"},
-        {"szamlak/szamla/nem_kotelezo/penznem=HUF", 2, "amounts are forints whatever the currency"},
-        {"szamlak/szamla/modosito_szla/eredeti_sorszam=2026-00001/DEV", 1, "the foreign-currency storno's reference"},
-    });
+    expectValues(
+        elements(xml),
+        {
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/nettoegysar= 18200.00", 1, "45.50 EUR x 400"},
+            {"szamlak/szamla/termek_szolgaltatas_tetelek/adoertek=  9828.00", 1, "27 % of 2 x 18200"},
+            {"szamlak/szamla/osszesites/vegosszeg/bruttoarossz= 46228.00", 1, "36400 + 9828"},
+            {"szamlak/szamla/osszesites/vegosszeg/bruttoarossz=-46228.00", 2, "the storno negates the lines"},
+            {"szamlak/szamla/nem_kotelezo/penznem=HUF", 2, "amounts are forints whatever the currency"},
+            {"szamlak/szamla/modosito_szla/eredeti_sorszam=2026-00001/DEV", 1, "the foreign-currency storno's reference"},
+        });
 }
 
 TEST_F(AuditExportTest, NumberRangeTakesNumbersBetweenTheBoundsAsTextsAndNoSeed)
 {
-    const auto o = options(QStringLiteral("BSZ"), auditexport::Range::Sorszam, QStringLiteral("2026-00002"),
-                           QStringLiteral("2026-00004"));
+    const auto o =
+        options(QStringLiteral("BSZ"), auditexport::Range::Sorszam, QStringLiteral("2026-00002"), QStringLiteral("2026-00004"));
     EXPECT_EQ(auditexport::count(o), 2);
     auditexport::run(o);
     const QStringList els = elements(read(o.path));
@@ -146,8 +155,8 @@ TEST_F(AuditExportTest, NumberRangeTakesNumbersBetweenTheBoundsAsTextsAndNoSeed)
 
 TEST_F(AuditExportTest, EmptyRangeWritesNoFileAndSaysSo)
 {
-    const auto o = options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2025.01.01"),
-                           QStringLiteral("2025.12.31"));
+    const auto o =
+        options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2025.01.01"), QStringLiteral("2025.12.31"));
     const auto out = auditexport::run(o);
     EXPECT_EQ(out.count, 0);
     EXPECT_EQ(out.message, QStringLiteral("Nincs egyetlen számla sem ami megfelene a paramétereknek"));
@@ -156,17 +165,18 @@ TEST_F(AuditExportTest, EmptyRangeWritesNoFileAndSaysSo)
 
 TEST_F(AuditExportTest, FailedRunLeavesTheEarlierFileWholeAndNoHalfFile)
 {
-    const auto o = options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2026.03.01"),
-                           QStringLiteral("2026.03.31"));
+    const auto o =
+        options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"));
     {
         QFile f(o.path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("earlier export\n");
     }
-    EXPECT_THROW(auditexport::run(o, [](int done, int) {
-                     if (done == 2)
-                         throw ExportError(QStringLiteral("megszakítva"));
-                 }),
+    EXPECT_THROW(auditexport::run(o,
+                                  [](int done, int) {
+                                      if (done == 2)
+                                          throw ExportError(QStringLiteral("megszakítva"));
+                                  }),
                  ExportError);
     EXPECT_EQ(read(o.path), QByteArray("earlier export\n"));
     EXPECT_EQ(QDir(path(QStringLiteral("nav_export"))).entryList(QDir::Files), QStringList{auditexport::fileNameOf("BSZ")})
@@ -189,8 +199,8 @@ TEST_F(AuditExportTest, KindCodesAndFileNames)
     EXPECT_EQ(auditexport::tablesOfKind(QStringLiteral("DEV"))->items, QStringLiteral("mktet_deviza"));
     EXPECT_FALSE(auditexport::tablesOfKind(QStringLiteral("XYZ")));
     // A kind whose tables this database does not hold fails with a message, before any file.
-    auto o = options(QStringLiteral("FAD"), auditexport::Range::Datum, QStringLiteral("2026.03.01"),
-                     QStringLiteral("2026.03.31"));
+    auto o =
+        options(QStringLiteral("FAD"), auditexport::Range::Datum, QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"));
     EXPECT_THROW(auditexport::run(o), db::DbError);
     EXPECT_FALSE(QFile::exists(o.path));
 }
@@ -203,8 +213,8 @@ TEST_F(AuditExportTest, EveryAwkwardTextStaysWellFormedUtf8)
     db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET FIZMOD = ?, AVNEV1 = ?, kod_hosszu = ?"),
                                   {nasty, nasty, nasty});
     db::Database::instance().exec(QStringLiteral("UPDATE \"system\" SET r_cimnev = ?"), {nasty});
-    const auto o = options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2026.03.01"),
-                           QStringLiteral("2026.03.31"));
+    const auto o =
+        options(QStringLiteral("BSZ"), auditexport::Range::Datum, QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"));
     auditexport::run(o);
     const QByteArray xml = read(o.path);
     QString error;
@@ -283,8 +293,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             const QString kod = QStringLiteral("2026-%1").arg(firstNumber + i, 5, 10, QLatin1Char('0'));
-            addHeader(QStringLiteral("mszkifej"), kod, kod + QStringLiteral("/BSZ"), day, QStringLiteral("Készpénz"), {},
-                      1);
+            addHeader(QStringLiteral("mszkifej"), kod, kod + QStringLiteral("/BSZ"), day, QStringLiteral("Készpénz"), {}, 1);
         }
     }
     static int fieldCount(const QStringList& els, const QString& prefix)
@@ -314,7 +323,8 @@ TEST_F(PtgszlahTest, MonthOfBothKindsMatchesTheGoldenFile)
     expectGolden(read(file), QStringLiteral("ptgszlah.xml"));
     ASSERT_FALSE(els.isEmpty());
     const std::vector<Expect> table = {
-        {"nyomtatvanyok/nyomtatvany/nyomtatvanyinformacio/adozo/nev=Varga & Fia <Bt.> Kereskedés \"Bolt\"", 1,
+        {"nyomtatvanyok/nyomtatvany/nyomtatvanyinformacio/adozo/nev=Varga & Fia <Bt.> Kereskedés \"Bolt\"",
+         1,
          "trimmed owner lines"},
         {"nyomtatvanyok/nyomtatvany/nyomtatvanyinformacio/idoszak/tol=20260301", 1, "datumvagas of the first day"},
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0A0001C001A]=21456789-2-03", 1, "cover: the taxpayer's tax number"},
@@ -322,10 +332,12 @@ TEST_F(PtgszlahTest, MonthOfBothKindsMatchesTheGoldenFile)
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0A0001C018A]=6001", 1, "cover: the mailing address row"},
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0A0001C027A]=Kiss Ágnes", 1, "cover: the person in charge"},
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0A0001D002A]=20260331", 1, "cover: the last day"},
-        {"nyomtatvanyok/nyomtatvany/mezok/mezo[0A0001D005A]=5", 1,
+        {"nyomtatvanyok/nyomtatvany/mezok/mezo[0A0001D005A]=5",
+         1,
          "four issue dates (03.02, 03.03, 03.05, 03.06) give four pages, plus the cover"},
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0B0001B005A]=Bolt & Pénztár", 1, "page header: the cash place"},
-        {"nyomtatvanyok/nyomtatvany/mezok/mezo[0B0001C0001DA]=Kovács & Fia & Tsa <Budai> telep", 1,
+        {"nyomtatvanyok/nyomtatvany/mezok/mezo[0B0001C0001DA]=Kovács & Fia & Tsa <Budai> telep",
+         1,
          "the buyer's names, escaped in the file"},
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0B0001C0001GA]=4480", 1, "3910 + 570 forints"},
         {"nyomtatvanyok/nyomtatvany/mezok/mezo[0B0002B001A]=20260303", 1, "page 2 opens on the next issue date"},
@@ -363,8 +375,11 @@ TEST_F(PtgszlahTest, PaymentFilterTakesCashOrTransferOfThePeriodOrEverything)
         {"bármi", "2026.03.01", "2026.03.31", "2019.01.01", "", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ptgszlah::accepts(QString::fromUtf8(c.filter), QLatin1String(c.from), QLatin1String(c.to),
-                                    QLatin1String(c.date), QString::fromUtf8(c.fizmod)),
+        EXPECT_EQ(ptgszlah::accepts(QString::fromUtf8(c.filter),
+                                    QLatin1String(c.from),
+                                    QLatin1String(c.to),
+                                    QLatin1String(c.date),
+                                    QString::fromUtf8(c.fizmod)),
                   c.taken)
             << c.filter << " " << c.date << " " << c.fizmod;
 
@@ -422,7 +437,7 @@ TEST_F(PtgszlahTest, DeclarantRowsWithoutKeyAreEditedAppendedAndRemoved)
     fillDeclarants();
     penzatv.append();
     penzatv.setValue(QStringLiteral("tulajdonos"), QStringLiteral("Második pénztár"));
-    penzatv.first();   // leaving the new row stores it
+    penzatv.first(); // leaving the new row stores it
     DeclarantRows again(QStringLiteral("system_penzatv"));
     again.load();
     ASSERT_EQ(again.count(), 2);
@@ -463,8 +478,11 @@ TEST_F(PtgszlahTest, MendedFault_ADamagedHeaderTableStopsBothExportsNamingTheDam
     EXPECT_FALSE(QFile::exists(audit.path));
 
     try {
-        ptgszlah::run(path(QStringLiteral("ptgszlah202603.xml")), QStringLiteral("Készpénz"), QStringLiteral("2026.03.01"),
-                      QStringLiteral("2026.03.31"), declarants());
+        ptgszlah::run(path(QStringLiteral("ptgszlah202603.xml")),
+                      QStringLiteral("Készpénz"),
+                      QStringLiteral("2026.03.01"),
+                      QStringLiteral("2026.03.31"),
+                      declarants());
         ADD_FAILURE() << "the form was written without the invoices past the damage";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.message().startsWith(damaged)) << e.message().toStdString();
@@ -477,15 +495,18 @@ TEST_F(PtgszlahTest, FileThatCannotBeCreatedStopsTheRunBeforeTheWorkTableIsTouch
     int rows = 0;
     exportMonth(QStringLiteral("Nem érdekes"), &rows);
     ASSERT_EQ(rows, 5);
-    EXPECT_THROW(ptgszlah::run(path(QStringLiteral("nincs_ilyen_mappa/ptgszlah202603.xml")), QStringLiteral("Készpénz"),
-                               QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"), declarants()),
+    EXPECT_THROW(ptgszlah::run(path(QStringLiteral("nincs_ilyen_mappa/ptgszlah202603.xml")),
+                               QStringLiteral("Készpénz"),
+                               QStringLiteral("2026.03.01"),
+                               QStringLiteral("2026.03.31"),
+                               declarants()),
                  ExportError);
     EXPECT_EQ(db::Database::instance().scalar(QStringLiteral("SELECT count(*) FROM bizfej_work")).toInt(), 5)
         << "the rows of the last export stay";
 
     const QString file = path(QStringLiteral("ptgszlah.xml"));
-    const auto out = ptgszlah::run(file, QStringLiteral("Készpénz"), QStringLiteral("2026.03.01"),
-                                   QStringLiteral("2026.03.31"), declarants());
+    const auto out =
+        ptgszlah::run(file, QStringLiteral("Készpénz"), QStringLiteral("2026.03.01"), QStringLiteral("2026.03.31"), declarants());
     EXPECT_EQ(out.rows, 2);
     EXPECT_EQ(out.pages, 3);
     EXPECT_FALSE(elements(read(file)).isEmpty());

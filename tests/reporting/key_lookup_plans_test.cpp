@@ -62,13 +62,17 @@ protected:
         auto& d = Database::instance();
         d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, ADOSZAM) "
                               "VALUES ('V0001', 'Vevő Kft.', '1011', 'Budapest', 'Fő utca 2.', '12345678-2-41')"));
-        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, VONALKOD) VALUES ('00001', 'Alma', '27', 100, '5991234567890')"));
+        d.exec(QStringLiteral(
+            "INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, VONALKOD) VALUES ('00001', 'Alma', '27', 100, '5991234567890')"));
         for (const char* t : {"mszkifej", "mszkifej_deviza"})
             d.exec(QStringLiteral("INSERT INTO \"%1\" (KOD, AVKOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD) "
                                   "VALUES ('2026-00001', 'V0001', 'MK/2026-00001', '2026-03-01', '2026-03-01', "
-                                  "'2026-03-09', 'Átutalás')").arg(QLatin1String(t)));
-        d.exec(QStringLiteral("INSERT INTO mktet (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES ('2026-00001', 'Alma', 1, 'Darab', 100, 27)"));
-        d.exec(QStringLiteral("INSERT INTO mktet_deviza (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES ('2026-00001', 'Alma', 1, 'Darab', 100, 27)"));
+                                  "'2026-03-09', 'Átutalás')")
+                       .arg(QLatin1String(t)));
+        d.exec(QStringLiteral(
+            "INSERT INTO mktet (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES ('2026-00001', 'Alma', 1, 'Darab', 100, 27)"));
+        d.exec(QStringLiteral("INSERT INTO mktet_deviza (KOD, NEV, KESZLET, MEGYSEG, EGYSEGAR, AFA) VALUES ('2026-00001', "
+                              "'Alma', 1, 'Darab', 100, 27)"));
         d.exec(QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam, result_kod) VALUES ('2026-00001/BSZ', 'DONE')"));
         // Without statistics the planner judges by the indexes alone, as on a user's file.
     }
@@ -110,35 +114,49 @@ TEST_F(KeyLookupPlans, InvoiceDocumentFindsHeaderBuyerAndItemsByIndex)
 
 TEST_F(KeyLookupPlans, RegisterItemsNumberingBuyerProductAndSendRecordByIndex)
 {
-    expectIndexed(QStringLiteral("mktet"), [] {
-        InvoiceRegister reg;
-        reg.open();
-        InvoiceRegister::itemsOf(InvoiceKind::forint(), QStringLiteral("2026-00001"));
-    }, "items of the current invoice");
-    expectIndexed(QStringLiteral("mszkifej"), [] {
-        db::Dataset headers(QStringLiteral("mszkifej"));
-        headers.open();
-        InvoiceNumbering::nextFor(headers, QStringLiteral("mszkifej"), QStringLiteral("2026"));
-    }, "next invoice number taken?");
-    expectIndexed(QStringLiteral("ugyfelek"), [] {
-        ReportingRules::kotelezo_bekuldeni(QStringLiteral("v0001"), QString(), QDate(2026, 3, 1), 0);
-    }, "buyer's tax number");
-    expectIndexed(QStringLiteral("cikktorzs"), [] {
-        db::Dataset header(QStringLiteral("mszkifej"));
-        InvoiceEditMode mode = InvoiceEditMode::Idle;
-        ItemEntry entry(&header, mode);
-        entry.rows.resize(3);
-        QString code = QStringLiteral("5991234567890");
-        entry.scan(code);
-    }, "product by its bar code");
-    expectIndexed(QStringLiteral("cikktorzs"), [] {
-        db::Dataset products(QStringLiteral("cikktorzs"));
-        products.open();
-        products.locate(QStringLiteral("KOD"), QStringLiteral("0000"));
-    }, "product by the beginning of its code");
-    expectIndexed(QStringLiteral("nav_online_szamlak"), [] {
-        NavSend::Nav_szamla_status(QStringLiteral("2026-00001/BSZ"));
-    }, "send record of an invoice");
+    expectIndexed(
+        QStringLiteral("mktet"),
+        [] {
+            InvoiceRegister reg;
+            reg.open();
+            InvoiceRegister::itemsOf(InvoiceKind::forint(), QStringLiteral("2026-00001"));
+        },
+        "items of the current invoice");
+    expectIndexed(
+        QStringLiteral("mszkifej"),
+        [] {
+            db::Dataset headers(QStringLiteral("mszkifej"));
+            headers.open();
+            InvoiceNumbering::nextFor(headers, QStringLiteral("mszkifej"), QStringLiteral("2026"));
+        },
+        "next invoice number taken?");
+    expectIndexed(
+        QStringLiteral("ugyfelek"),
+        [] { ReportingRules::kotelezo_bekuldeni(QStringLiteral("v0001"), QString(), QDate(2026, 3, 1), 0); },
+        "buyer's tax number");
+    expectIndexed(
+        QStringLiteral("cikktorzs"),
+        [] {
+            db::Dataset header(QStringLiteral("mszkifej"));
+            InvoiceEditMode mode = InvoiceEditMode::Idle;
+            ItemEntry entry(&header, mode);
+            entry.rows.resize(3);
+            QString code = QStringLiteral("5991234567890");
+            entry.scan(code);
+        },
+        "product by its bar code");
+    expectIndexed(
+        QStringLiteral("cikktorzs"),
+        [] {
+            db::Dataset products(QStringLiteral("cikktorzs"));
+            products.open();
+            products.locate(QStringLiteral("KOD"), QStringLiteral("0000"));
+        },
+        "product by the beginning of its code");
+    expectIndexed(
+        QStringLiteral("nav_online_szamlak"),
+        [] { NavSend::Nav_szamla_status(QStringLiteral("2026-00001/BSZ")); },
+        "send record of an invoice");
 }
 
 // The incremental search of a register and the move to the row it finds: each spelling of
@@ -169,12 +187,14 @@ TEST_F(KeyLookupPlans, RegisterSearchAndItsMoveByIndex)
             }
         };
     };
-    const QStringList words = {QStringLiteral("01499"), QStringLiteral("zÁR 14"), QStringLiteral("Zár 7"), QStringLiteral("0075")};
+    const QStringList words = {
+        QStringLiteral("01499"), QStringLiteral("zÁR 14"), QStringLiteral("Zár 7"), QStringLiteral("0075")};
     expectIndexed(QStringLiteral("cikktorzs"), typing(RegisterDescription::products(), "cikktorzs", words), "product search");
     expectIndexed(QStringLiteral("ugyfelek"), typing(RegisterDescription::customers(), "ugyfelek", words), "customer search");
     // The rows before the found one were counted and the rows around it read by their keys.
     QStringList seen;
-    for (const Statement& st : lookupsOf(QStringLiteral("cikktorzs"), typing(RegisterDescription::products(), "cikktorzs", words)))
+    for (const Statement& st :
+         lookupsOf(QStringLiteral("cikktorzs"), typing(RegisterDescription::products(), "cikktorzs", words)))
         seen << st.sql;
     EXPECT_FALSE(seen.filter(QStringLiteral("count(*)")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(seen.filter(QStringLiteral(", id) > (?, ?)")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
@@ -189,12 +209,22 @@ TEST_F(KeyLookupPlans, LocateThroughTheIndexFindsWhatTheScanFinds)
     db::Dataset customers(QStringLiteral("ugyfelek"));
     customers.setOrder({QStringLiteral("NEV1")});
     customers.open();
-    struct Case { const char* key; int options; const char* found; };
+    struct Case {
+        const char* key;
+        int options;
+        const char* found;
+    };
     const int ci = db::Dataset::CaseInsensitive, partial = db::Dataset::PartialKey;
     const Case cases[] = {
-        {"V0002", ci | partial, "v0002"},  {"v0002x", ci | partial, "V0002X"}, {"V0002", partial, "V0002X"},
-        {"v000", ci | partial, "V0001"},   {"V000", partial, "V0001"},         {"v0002", ci, "v0002"},
-        {"V0002", 0, nullptr},             {"áb", ci | partial, "ÁB1"},        {"V00021", ci | partial, nullptr},
+        {"V0002", ci | partial, "v0002"},
+        {"v0002x", ci | partial, "V0002X"},
+        {"V0002", partial, "V0002X"},
+        {"v000", ci | partial, "V0001"},
+        {"V000", partial, "V0001"},
+        {"v0002", ci, "v0002"},
+        {"V0002", 0, nullptr},
+        {"áb", ci | partial, "ÁB1"},
+        {"V00021", ci | partial, nullptr},
         {"W", ci | partial, nullptr},
     };
     for (const Case& c : cases) {
@@ -222,9 +252,14 @@ TEST_F(KeyLookupPlans, OlderFileGetsTheIndexesWhenOpened)
     EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::Schema::kVersion);
     for (const char* index : {"mszkifej_kod_nocase", "ugyfelek_kod_nocase"})
         EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?"),
-                           {QString::fromLatin1(index)}).toInt(), 1) << index;
-    expectIndexed(QStringLiteral("mszkifej"), [] { SzamlaXml::build(QStringLiteral("2026-00001"), QStringLiteral("BSZ")); },
-                  "forint header in the upgraded file");
+                           {QString::fromLatin1(index)})
+                      .toInt(),
+                  1)
+            << index;
+    expectIndexed(
+        QStringLiteral("mszkifej"),
+        [] { SzamlaXml::build(QStringLiteral("2026-00001"), QStringLiteral("BSZ")); },
+        "forint header in the upgraded file");
 }
 
 } // namespace

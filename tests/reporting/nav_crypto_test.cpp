@@ -39,9 +39,9 @@ TEST(NavSignature, ReproducesTheAuthoritysSampleRequests)
         if (QString(name) == "manageInvoice.xml") {
             EXPECT_EQ(extra.left(128), tag(xml, "firstIndexHash"));
         }
-        EXPECT_EQ(NavCrypto::requestSignature(tag(xml, "requestId"), TFnavonline_indy::datetostr_rovid(ts),
-                                              tag(xml, "signKey"), extra),
-                  tag(xml, "requestSignature"));
+        EXPECT_EQ(
+            NavCrypto::requestSignature(tag(xml, "requestId"), TFnavonline_indy::datetostr_rovid(ts), tag(xml, "signKey"), extra),
+            tag(xml, "requestSignature"));
     }
 }
 
@@ -64,7 +64,7 @@ TEST(NavToken, DecryptsTheFirstThreeBlocksOfTheAuthoritysToken)
     const QByteArray token = "b1aca173-d9e8-4561-9237-0511eed99eaa2P0ZHLXBRI2U";
     ASSERT_EQ(token.size(), 48);
     const QByteArray encrypted = NavCrypto::encryptToken(token, key);
-    ASSERT_EQ(encrypted.size(), 64);   // the fourth block is padding
+    ASSERT_EQ(encrypted.size(), 64); // the fourth block is padding
     EXPECT_EQ(encrypted.toBase64().size(), 88);
     EXPECT_EQ(NavCrypto::decryptToken(encrypted, key).value(), token);
     // Whatever follows the third block is ignored.
@@ -104,8 +104,8 @@ TEST_F(NavClientValues, MendedFault_RequestIdsNeverRepeatWithinASecondOrAcrossDa
     // and every ten days; the authority refuses a used id.
     static const QRegularExpression pattern("^[+a-zA-Z0-9_]{1,30}$");
     QSet<QString> seen;
-    for (const QDateTime& at : {QDateTime(QDate(2020, 7, 1), QTime(8, 5, 3), Qt::UTC),
-                                QDateTime(QDate(2020, 7, 11), QTime(8, 5, 3), Qt::UTC)}) {
+    for (const QDateTime& at :
+         {QDateTime(QDate(2020, 7, 1), QTime(8, 5, 3), Qt::UTC), QDateTime(QDate(2020, 7, 11), QTime(8, 5, 3), Qt::UTC)}) {
         clock.set(at);
         for (const char* prefix : {"RA", "RA", "SQ", "SQ", "ID", "IC"}) {
             TFnavonline_indy c;
@@ -117,8 +117,10 @@ TEST_F(NavClientValues, MendedFault_RequestIdsNeverRepeatWithinASecondOrAcrossDa
         }
     }
     // The log holds every id once, for the issuer's tax number.
-    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(DISTINCT requestid) FROM nav_keresek WHERE adoszam = ?",
-                                              {QString(kTaxNumber)}).toInt(), 12);
+    EXPECT_EQ(db::Database::instance()
+                  .scalar("SELECT COUNT(DISTINCT requestid) FROM nav_keresek WHERE adoszam = ?", {QString(kTaxNumber)})
+                  .toInt(),
+              12);
 }
 
 TEST_F(NavClientValues, NowStringbeDropsTheHoursLeadingZero)

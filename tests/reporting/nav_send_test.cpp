@@ -55,7 +55,12 @@ TEST_F(ReportingTest, NowStringbeHasNoLeadingZeroInTheHour)
 
 TEST_F(ReportingTest, EveryStatusMapsToItsSendState)
 {
-    struct Case { QString reply; QString state; bool messageChanges; QString message; };
+    struct Case {
+        QString reply;
+        QString state;
+        bool messageChanges;
+        QString message;
+    };
     auto reply = [](const QString& status, const QString& extra = {}) {
         return "<r><result><funcCode>OK</funcCode></result><invoiceStatus>" + status + "</invoiceStatus>" + extra + "</r>";
     };
@@ -115,8 +120,14 @@ protected:
         HttpTransport::setDefaultTimeoutMs(5000);
         settings().internet_kikapcsolva = false;
         settings().internet_elerheto = true;
-        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        addCustomer({{"KOD", "V0001"},
+                     {"NEV1", "Vevő Kft."},
+                     {"NEV2", ""},
+                     {"IRSZAM", "1011"},
+                     {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."},
+                     {"ADOSZAM", "12345678-2-41"},
+                     {"orszagkod", "HU"}});
         reg = std::make_unique<InvoiceRegister>();
         reg->open();
     }
@@ -148,8 +159,8 @@ protected:
 
     QVariantMap row(const QString& table, const QString& keyColumn, const QString& key)
     {
-        QSqlQuery q = db::Database::instance().exec(
-            QString("SELECT * FROM \"%1\" WHERE \"%2\" = ?").arg(table, keyColumn), {key});
+        QSqlQuery q =
+            db::Database::instance().exec(QString("SELECT * FROM \"%1\" WHERE \"%2\" = ?").arg(table, keyColumn), {key});
         QVariantMap m;
         if (q.next())
             for (int i = 0; i < q.record().count(); ++i)
@@ -192,9 +203,13 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
 
     EXPECT_EQ(dialogs.asked, QStringList{"Biztos hogy a számla lezárható ?"});
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."});
-    EXPECT_EQ(busy, QStringList({"1/5 Beküldés előkészítése...", "2/5 Számla tartalmi ellenőrzése( Validálás)...",
-                                 "3/5 Kapcsolatfelvétel a NAV szerverével...", "4/5 Számla elektronikus beküldése..",
-                                 "5/5 Várakozás a NAV feldolgozás eredményére...", ""}));
+    EXPECT_EQ(busy,
+              QStringList({"1/5 Beküldés előkészítése...",
+                           "2/5 Számla tartalmi ellenőrzése( Validálás)...",
+                           "3/5 Kapcsolatfelvétel a NAV szerverével...",
+                           "4/5 Számla elektronikus beküldése..",
+                           "5/5 Várakozás a NAV feldolgozás eredményére...",
+                           ""}));
     EXPECT_EQ(clock.paused, 2000);
     ASSERT_EQ(service.requests.size(), 3);
     for (const auto& r : service.requests)
@@ -222,8 +237,13 @@ TEST_F(SendTest, MandatoryInvoiceIsClosedSubmittedQueriedAndEndsRendben)
     EXPECT_EQ(r["avkod"].toString(), "V0001");
 
     const QStringList files = QDir(path("xml_most/2020-00001BSZ")).entryList(QDir::Files);
-    for (const char* f : {"szamla.xml", "szamla_base64_encode.txt", "tokenexchange.xml", "handshake.xml",
-                          "manageinvoice.xml", "manageinvoice_reply.xml", "querytransactionstatus.xml",
+    for (const char* f : {"szamla.xml",
+                          "szamla_base64_encode.txt",
+                          "tokenexchange.xml",
+                          "handshake.xml",
+                          "manageinvoice.xml",
+                          "manageinvoice_reply.xml",
+                          "querytransactionstatus.xml",
                           "querytransactionstatus_reply.xml"})
         EXPECT_TRUE(files.contains(f)) << f;
     EXPECT_TRUE(readText("xml_most/2020-00001BSZ/querytransactionstatus_reply.xml").contains("\n  <result>"));
@@ -296,8 +316,9 @@ TEST_F(SendTest, InternetSwitchedOffClosesTheInvoiceAndLeavesItsDocumentToTheSch
     settings().internet_kikapcsolva = true;
     invoice("2020-00006", 120000);
     platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
-    EXPECT_EQ(dialogs.shown, QStringList{"A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
-                                         "A feladatot átvette az ütemező."});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{"A beküldés jelenleg nem lehetséges mert nincs internet elérés.\r"
+                          "A feladatot átvette az ütemező."});
     EXPECT_TRUE(service.requests.isEmpty());
     EXPECT_FALSE(settings().internet_elerheto);
     EXPECT_EQ(record("2020-00006")["szamla_valid"].toString(), "Valid");
@@ -322,9 +343,8 @@ TEST_F(SendTest, InternetSwitchedOffClosesTheInvoiceAndLeavesItsDocumentToTheSch
 TEST_F(SendTest, StaleStateOfEarlierAttemptIsResetAtSendStart)
 {
     invoice("2020-00007", 120000);
-    db::Database::instance().exec(
-        "INSERT INTO nav_online_szamlak (szamlaszam, tranzakction_id, result_kod, result_message) "
-        "VALUES ('2020-00007/BSZ', '499999', 'Rendben', '')");
+    db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam, tranzakction_id, result_kod, result_message) "
+                                  "VALUES ('2020-00007/BSZ', '499999', 'Rendben', '')");
     // A record whose earlier transaction failed is submitted anew; this attempt is refused.
     db::Database::instance().exec("UPDATE nav_online_szamlak SET result_kod = 'Hiba!', result_message = 'régi'");
     service.password = "masik";
@@ -360,7 +380,7 @@ TEST_F(SendTest, SecondSendAfterRejectionReusesTheRecordWithTheNewTransaction)
     invoice("2020-00015", 120000);
     EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00015", "BSZ"), "Elutasítva");
     EXPECT_EQ(record("2020-00015")["result_message"].toString(), "Hibás adószám");
-    service.statusMessage.clear();   // done without warnings
+    service.statusMessage.clear(); // done without warnings
     EXPECT_EQ(NavSend::nav_online_bekuldes("2020-00015", "BSZ"), "Rendben");
     ASSERT_EQ(service.transactions.size(), 2);
     EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM nav_online_szamlak").toInt(), 1);

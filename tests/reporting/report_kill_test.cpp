@@ -106,7 +106,7 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
     struct Step {
         const char* what;
         const char* operation;
-        Mode service;   // what the service does with the request at which the program dies
+        Mode service; // what the service does with the request at which the program dies
     };
     const Step steps[] = {
         {"after the close was committed", "tokenExchange", Mode::Stall},
@@ -123,7 +123,8 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
         for (const auto& [finish, finishName] : finishes) {
             SCOPED_TRACE(std::string(step.what) + ", finished by the " + finishName);
             const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
-            addInvoice(kod, {{"Gép", 3, "Darab", 120000 / 0.27 / 3, 27}},
+            addInvoice(kod,
+                       {{"Gép", 3, "Darab", 120000 / 0.27 / 3, 27}},
                        {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
             closeInChild(kod, [&step](const QString& op) -> std::optional<Mode> {
                 if (op == QLatin1String(step.operation))
@@ -204,7 +205,8 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
     QStringList kods;
     for (int i = 1; i <= n; ++i) {
         const QString kod = QString("2020-%1").arg(i, 5, 10, QLatin1Char('0'));
-        addInvoice(kod, {{QString("Tétel %1").arg(i), double(1 + i % 7), "Darab", 120000 / 0.27 + i, 27}},
+        addInvoice(kod,
+                   {{QString("Tétel %1").arg(i), double(1 + i % 7), "Darab", 120000 / 0.27 + i, 27}},
                    {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
         kods << kod;
     }
@@ -284,8 +286,8 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
         EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(record(kod, "dokumentum").toLatin1()));
     }
     EXPECT_EQ(service.repeatedIds, 0) << "no request went out twice";
-    std::cout << "[ soak ] " << n << " invoices, " << injected << " faults, " << kills << " kills, "
-              << service.requests.size() << " requests\n";
+    std::cout << "[ soak ] " << n << " invoices, " << injected << " faults, " << kills << " kills, " << service.requests.size()
+              << " requests\n";
 }
 
 } // namespace

@@ -34,7 +34,8 @@ public:
     // A new invoice of 2020.06.15 that must be reported (VAT over the threshold), made current.
     void invoice(const QString& kod, double vat = 120000)
     {
-        addInvoice(kod, {{"Gép", 1, "Darab", vat / 0.27, 27}},
+        addInvoice(kod,
+                   {{"Gép", 1, "Darab", vat / 0.27, 27}},
                    {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
         current(kod);
     }
@@ -81,12 +82,16 @@ public:
 
 TEST_F(ReportOnceTest, MendedFault_AcceptedThenStatusQueryFailsKeepsTheInvoiceClosedAndUnchangeable)
 {
-    struct Case { const char* what; std::function<void(ReportOnceTest&)> spoil; };
+    struct Case {
+        const char* what;
+        std::function<void(ReportOnceTest&)> spoil;
+    };
     const Case cases[] = {
         {"HTTP 500", [](ReportOnceTest& t) { t.failOn("queryTransactionStatus", Mode::Http500); }},
         {"garbage", [](ReportOnceTest& t) { t.failOn("queryTransactionStatus", Mode::Garbage); }},
         {"time-out", [](ReportOnceTest& t) { t.failOn("queryTransactionStatus", Mode::Stall); }},
-        {"SAVED", [](ReportOnceTest& t) {
+        {"SAVED",
+         [](ReportOnceTest& t) {
              t.service.statusScript = {"SAVED", "DONE"};
              t.service.restartStatusScript();
          }},
@@ -151,7 +156,11 @@ TEST_F(ReportOnceTest, OnlyAFinalRejectionReopensForCorrectionAndANewSubmission)
 TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsSettledWithTheAuthorityBeforeAnyResubmission)
 {
     HttpTransport::setDefaultTimeoutMs(500);
-    struct Case { const char* what; Mode fault; bool processed; };
+    struct Case {
+        const char* what;
+        Mode fault;
+        bool processed;
+    };
     const Case cases[] = {
         {"reply dropped after processing", Mode::DropReply, true},
         {"connection closed after reading", Mode::CloseAfterRead, false},
@@ -260,14 +269,26 @@ TEST_F(ReportOnceTest, MendedFault_OneFailureGivesOneMessage)
         };
     };
     const Case cases[] = {
-        {"wrong password", [](LocalNavService& s) { s.password = "masik"; },
-         "Hibauzenet:A NAV elutasította a kérést (INVALID_SECURITY_USER).", "Helytelen authentikációs adatok!", 0},
-        {"wrong sign key", [](LocalNavService& s) { s.signKey = "masik-kulcs"; },
-         "Hibauzenet:A NAV elutasította a kérést (INVALID_REQUEST_SIGNATURE).", "aláírókulcs", 0},
-        {"wrong exchange key", [](LocalNavService& s) { s.exchangeKey = "0123456789ABCDEF"; },
-         "A NAV csere tokenje nem fejthető vissza ezzel a cserekulccsal", "cserekulcs", 0},
-        {"HTML page with HTTP 200", faultOn("tokenExchange", Mode::HtmlBody),
-         "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett.", "", 0},
+        {"wrong password",
+         [](LocalNavService& s) { s.password = "masik"; },
+         "Hibauzenet:A NAV elutasította a kérést (INVALID_SECURITY_USER).",
+         "Helytelen authentikációs adatok!",
+         0},
+        {"wrong sign key",
+         [](LocalNavService& s) { s.signKey = "masik-kulcs"; },
+         "Hibauzenet:A NAV elutasította a kérést (INVALID_REQUEST_SIGNATURE).",
+         "aláírókulcs",
+         0},
+        {"wrong exchange key",
+         [](LocalNavService& s) { s.exchangeKey = "0123456789ABCDEF"; },
+         "A NAV csere tokenje nem fejthető vissza ezzel a cserekulccsal",
+         "cserekulcs",
+         0},
+        {"HTML page with HTTP 200",
+         faultOn("tokenExchange", Mode::HtmlBody),
+         "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett.",
+         "",
+         0},
         {"connection dropped", faultOn("tokenExchange", Mode::DropReply), "Hibauzenet:", "", 0},
     };
     int n = 0;

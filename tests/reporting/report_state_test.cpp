@@ -21,15 +21,22 @@ TEST_F(ReportStateTest, OlderDatabaseGetsTheStateItsRecordsImplyAndHeldInvoicesA
     for (const char* c : {"allapot", "dokumentum", "bekuldes_azonosito", "kuldes_ideje"})
         d.exec(QStringLiteral("ALTER TABLE nav_online_szamlak DROP COLUMN %1").arg(QLatin1String(c)));
     d.exec("PRAGMA user_version = 4");
-    struct Row { const char* kod; const char* lezarva; const char* transaction; const char* result; bool sentUnknown;
-                 const char* state; const char* lezarvaAfter; };
+    struct Row {
+        const char* kod;
+        const char* lezarva;
+        const char* transaction;
+        const char* result;
+        bool sentUnknown;
+        const char* state;
+        const char* lezarvaAfter;
+    };
     const Row rows[] = {
         {"2020-00001", "L", "T1", "Rendben", false, "kész", "L"},
-        {"2020-00002", "", "T2", "Befogadva", false, "befogadva", "L"},   // reopened by the old close: closed now
-        {"2020-00003", "", "", "", true, "elküldve", "L"},                // killed after the request left
+        {"2020-00002", "", "T2", "Befogadva", false, "befogadva", "L"}, // reopened by the old close: closed now
+        {"2020-00003", "", "", "", true, "elküldve", "L"},              // killed after the request left
         {"2020-00004", "", "T4", "Elutasítva", false, "elutasítva", ""},
-        {"2020-00005", "L", "", "", false, "lezárva", "L"},               // internet was off
-        {"2020-00006", "", "", "", false, "", ""},                        // failed before sending
+        {"2020-00005", "L", "", "", false, "lezárva", "L"}, // internet was off
+        {"2020-00006", "", "", "", false, "", ""},          // failed before sending
     };
     for (const Row& r : rows) {
         d.exec("INSERT INTO mszkifej (KOD, LEZARVA) VALUES (?, ?)", {r.kod, r.lezarva});
@@ -38,7 +45,8 @@ TEST_F(ReportStateTest, OlderDatabaseGetsTheStateItsRecordsImplyAndHeldInvoicesA
                {QString(r.kod) + "/BSZ", r.transaction, r.result});
         if (r.sentUnknown)
             d.exec("INSERT INTO nav_keresek (adoszam, requestid, muvelet, szamlaszam, kimenet) "
-                   "VALUES ('11111111', 'ID1', 'manageInvoice', ?, 'elküldve')", {QString(r.kod) + "/BSZ"});
+                   "VALUES ('11111111', 'ID1', 'manageInvoice', ?, 'elküldve')",
+                   {QString(r.kod) + "/BSZ"});
     }
     db::Schema::upgrade();
     EXPECT_EQ(d.scalar("PRAGMA user_version").toInt(), db::Schema::kVersion);
@@ -47,7 +55,7 @@ TEST_F(ReportStateTest, OlderDatabaseGetsTheStateItsRecordsImplyAndHeldInvoicesA
         EXPECT_EQ(ReportState::stored(ReportState::of(InvoiceKind::forint(), r.kod)), QString::fromUtf8(r.state));
         EXPECT_EQ(d.scalar("SELECT LEZARVA FROM mszkifej WHERE KOD = ?", {r.kod}).toString(), r.lezarvaAfter);
     }
-    db::Schema::upgrade();   // once upgraded, nothing changes
+    db::Schema::upgrade(); // once upgraded, nothing changes
     EXPECT_EQ(ReportState::stored(ReportState::of(InvoiceKind::forint(), "2020-00003")), "elküldve");
 }
 

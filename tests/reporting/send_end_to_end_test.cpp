@@ -82,9 +82,7 @@ protected:
     }
     QString headerText(const QString& kod, const QString& column)
     {
-        return db::Database::instance()
-            .scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = ?", {kod})
-            .toString();
+        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej WHERE KOD = ?", {kod}).toString();
     }
     QString recordText(const QString& kod, const QString& column)
     {
@@ -141,8 +139,13 @@ TEST_F(SendEndToEndTest, NewForintInvoiceIsClosedReportedAndEndsBekuldveOk)
     EXPECT_FALSE(recordText(kod, "tranzakction_id").isEmpty());
 
     const QStringList files = QDir(path("xml_most/" + kod + "BSZ")).entryList(QDir::Files);
-    for (const char* f : {"szamla.xml", "tokenexchange.xml", "handshake.xml", "manageinvoice.xml",
-                          "manageinvoice_reply.xml", "querytransactionstatus.xml", "querytransactionstatus_reply.xml"})
+    for (const char* f : {"szamla.xml",
+                          "tokenexchange.xml",
+                          "handshake.xml",
+                          "manageinvoice.xml",
+                          "manageinvoice_reply.xml",
+                          "querytransactionstatus.xml",
+                          "querytransactionstatus_reply.xml"})
         EXPECT_TRUE(files.contains(f)) << f;
 }
 
@@ -243,13 +246,12 @@ TEST_F(SendEndToEndTest, ReportedInvoiceIsCancelledReportedAsStornoAndPrinted)
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
     reg->refresh();
     const QString file = path("storno.pdf");
-    ASSERT_TRUE(InvoicePrint::print(*reg->Table1, *reg->Table2,
-                                    [&](const report::PreparedReport& r) { return report::renderToPdf(r, file); }));
+    ASSERT_TRUE(InvoicePrint::print(
+        *reg->Table1, *reg->Table2, [&](const report::PreparedReport& r) { return report::renderToPdf(r, file); }));
     const QString text = pdfText(file).simplified();
     EXPECT_TRUE(text.contains("Ez a 2026-00001/BSZ számla stornója")) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("azaz mínusz\\S*\\s+00/100 Ft"))) << text.toStdString();
 }
-
 
 // The same in EUR at 356.72 on the foreign-currency register, printed and previewed with the
 // bilingual layout, then cancelled by a storno that is reported too.
@@ -275,9 +277,7 @@ protected:
     }
     QString header(const QString& kod, const QString& column)
     {
-        return db::Database::instance()
-            .scalar("SELECT \"" + column + "\" FROM mszkifej_deviza WHERE KOD = ?", {kod})
-            .toString();
+        return db::Database::instance().scalar("SELECT \"" + column + "\" FROM mszkifej_deviza WHERE KOD = ?", {kod}).toString();
     }
     QString documentPath(const QString& kod) { return path("xml_most/" + kod + "DEV/szamla.xml"); }
     QString document(const QString& kod) { return readText("xml_most/" + kod + "DEV/szamla.xml"); }
@@ -310,7 +310,10 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     ASSERT_TRUE(e.setRateText(QStringLiteral("356,72")));
     ASSERT_TRUE(adat->tugyfelek->locate("kod", "V0001"));
     e.chooseBuyer(adat->tugyfelek->currentRecord());
-    const struct { const char* kod; double qty; } lines[] = {{"C0001", 2}, {"C0002", 1}, {"C0003", 3}};
+    const struct {
+        const char* kod;
+        double qty;
+    } lines[] = {{"C0001", 2}, {"C0002", 1}, {"C0003", 3}};
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(adat->tcikktorzs->locate("kod", lines[i].kod));
         ASSERT_EQ(e.applyProduct(i, *adat->tcikktorzs), QString());
@@ -320,7 +323,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     EXPECT_DOUBLE_EQ(e.rows[0].EGYSEGAR, 2.8033);
     EXPECT_DOUBLE_EQ(e.rows[1].EGYSEGAR, 5.6066);
     EXPECT_DOUBLE_EQ(e.rows[2].EGYSEGAR, 1.4017);
-    e.rows[0].EGYSEGAR = 120;   // retyped in the grid
+    e.rows[0].EGYSEGAR = 120; // retyped in the grid
     ASSERT_TRUE(e.finish()) << dialogs.shown.join("|").toStdString();
     e.close();
     const QString kod = reg->Table1->text("KOD");
@@ -328,7 +331,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     ASSERT_EQ(kod, "2026-00001");
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
     const double net = 240 + 5.6066 + 3 * 1.4017;
-    const double vat = 240 * 0.27 + 5.6066 * 0.05;   // the third line is exempt
+    const double vat = 240 * 0.27 + 5.6066 * 0.05; // the third line is exempt
     EXPECT_NEAR(reg->Table1->number("SZAMLFT"), net, 1e-9);
     EXPECT_NEAR(reg->Table1->number("MINDOSSZESEN"), net + vat, 1e-9);
     EXPECT_EQ(header(kod, "online_bekuldendo"), "Bek.");
@@ -361,12 +364,22 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     }));
     ASSERT_EQ(printed.size(), 1);
     const QString page = printed[0].simplified();
-    for (const QString& s : {QStringLiteral("Számla/Invoice"), QStringLiteral("Eredeti példány."),
-                             QStringLiteral("Eladó:/Supplier:"), QStringLiteral("Vevő:/Buyer:"), QStringLiteral("OTPVHUHB"),
-                             QStringLiteral("HU42 1177 3016"), QStringLiteral("2026-00001/DEV"),
-                             QStringLiteral("Aktuális árfolyam: 356,72 Ft"), QStringLiteral("( EUR )"),
-                             QStringLiteral("( HUF )"), QStringLiteral("120,00"), QStringLiteral("27%"), QStringLiteral("AM"),
-                             QStringLiteral("Könyv"), QStringLiteral("Átvevő"), QStringLiteral("Varnolt online számla")})
+    for (const QString& s : {QStringLiteral("Számla/Invoice"),
+                             QStringLiteral("Eredeti példány."),
+                             QStringLiteral("Eladó:/Supplier:"),
+                             QStringLiteral("Vevő:/Buyer:"),
+                             QStringLiteral("OTPVHUHB"),
+                             QStringLiteral("HU42 1177 3016"),
+                             QStringLiteral("2026-00001/DEV"),
+                             QStringLiteral("Aktuális árfolyam: 356,72 Ft"),
+                             QStringLiteral("( EUR )"),
+                             QStringLiteral("( HUF )"),
+                             QStringLiteral("120,00"),
+                             QStringLiteral("27%"),
+                             QStringLiteral("AM"),
+                             QStringLiteral("Könyv"),
+                             QStringLiteral("Átvevő"),
+                             QStringLiteral("Varnolt online számla")})
         EXPECT_TRUE(page.contains(s)) << s.toStdString() << "\n" << printed[0].toStdString();
     // The forint VAT as the layout shows it, with the decimal comma and grouped thousands.
     const QString vatFt = QString::number(reg->Table1->number("AFA_ERTEK") * 356.72, 'f', 2).replace('.', ',');
@@ -390,7 +403,8 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     EXPECT_EQ(header(st, "DEVIZAKOD"), "EUR");
     EXPECT_EQ(header(st, "ARFOLYAM").toDouble(), 356.72);
     EXPECT_NEAR(header(st, "SZAMLFT").toDouble(), -net, 1e-9);
-    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM mktet_deviza WHERE KOD = ? AND KESZLET < 0", {st}).toInt(), 3);
+    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM mktet_deviza WHERE KOD = ? AND KESZLET < 0", {st}).toInt(),
+              3);
 
     ASSERT_TRUE(reg->Table1->locate("KOD", st));
     dialogs.shown.clear();

@@ -28,10 +28,10 @@ QString recordText(const QString& key, const QString& col) { return column("nav_
 // submitted, accepted and followed, done, or rejected.
 void addRecord(const QString& key, const QString& transaction = {}, const QString& state = {}, const QString& message = {})
 {
-    const QString allapot = transaction.isEmpty()                          ? "lezárva"
-        : state.startsWith("Rendben")                                      ? "kész"
-        : state == "Elutasítva" || state == "Hiba!"                        ? "elutasítva"
-                                                                           : "befogadva";
+    const QString allapot = transaction.isEmpty()   ? "lezárva"
+        : state.startsWith("Rendben")               ? "kész"
+        : state == "Elutasítva" || state == "Hiba!" ? "elutasítva"
+                                                    : "befogadva";
     db::Database::instance().exec(
         "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message, allapot) "
         "VALUES (?, 'Valid', ?, ?, ?, ?)",
@@ -114,23 +114,24 @@ TEST_F(SchedulerTest, CreationSetsTheIntervalAndItsLabelAndStartsTheTimer)
 
 TEST_F(SchedulerTest, OneRecordPerTickInRoundRobinUntilEveryOneIsDoneOrRejected)
 {
-    addRecord("2026-00001/BSZ");                                   // never submitted
-    addRecord("2026-00002/BSZ", "T2", "Befogadva");                // received
-    addRecord("2026-00009/BSZ", "T9", "Rendben");                  // done: not in the view
+    addRecord("2026-00001/BSZ");                    // never submitted
+    addRecord("2026-00002/BSZ", "T2", "Befogadva"); // received
+    addRecord("2026-00009/BSZ", "T9", "Rendben");   // done: not in the view
     addRecord("2026-00004/BSZ", "T4", "Elutasítva", "Hibás adószám");
     addRecord("2026-00005/BSZ", "T5", "Hiba!");
-    addRecord("2026-00001/DEV");                                   // the foreign-currency twin
+    addRecord("2026-00001/DEV"); // the foreign-currency twin
     addRecord("2026-00003/BSZ", "T3", "Feldolgozás alatt");
     SendScheduler& s = make();
     client->answers["2026-00003/BSZ"] = "Feldolgozás alatt";
-    EXPECT_EQ(view(), QStringList({"2026-00001/BSZ", "2026-00002/BSZ", "2026-00004/BSZ", "2026-00005/BSZ",
-                                   "2026-00001/DEV", "2026-00003/BSZ"}))
+    EXPECT_EQ(
+        view(),
+        QStringList({"2026-00001/BSZ", "2026-00002/BSZ", "2026-00004/BSZ", "2026-00005/BSZ", "2026-00001/DEV", "2026-00003/BSZ"}))
         << "done records leave the view, rejected ones stay";
 
     for (int i = 0; i < 6; ++i)
         s.Timer1Timer();
-    EXPECT_EQ(client->calls, QStringList({"submit 2026-00001/BSZ", "query 2026-00002/BSZ", "submit 2026-00001/DEV",
-                                          "query 2026-00003/BSZ"}))
+    EXPECT_EQ(client->calls,
+              QStringList({"submit 2026-00001/BSZ", "query 2026-00002/BSZ", "submit 2026-00001/DEV", "query 2026-00003/BSZ"}))
         << "the rejected and the failed record are passed over";
     EXPECT_EQ(clock.paused, 2 * SendScheduler::kStepPause) << "each submission waits before the next step";
     EXPECT_EQ(column("mszkifej", "KOD", "2026-00002", "nav_status"), "Beküldve,OK");
@@ -153,7 +154,7 @@ TEST_F(SchedulerTest, OneRecordPerTickInRoundRobinUntilEveryOneIsDoneOrRejected)
 struct FaultCase {
     const char* name;
     std::function<void()> fault;
-    QString expected;   // the text recorded on the send record and in the log line
+    QString expected; // the text recorded on the send record and in the log line
 };
 
 TEST_F(SchedulerTest, FailingTickRestoresTimerAndFlagsRecordsTheFailureAndGoesOn)
@@ -242,8 +243,14 @@ protected:
         s.internet_elerheto = true;
         s.nav_szemafor = false;
         s.automata_mod = false;
-        addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+        addCustomer({{"KOD", "V0001"},
+                     {"NEV1", "Vevő Kft."},
+                     {"NEV2", ""},
+                     {"IRSZAM", "1011"},
+                     {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."},
+                     {"ADOSZAM", "12345678-2-41"},
+                     {"orszagkod", "HU"}});
     }
     void TearDown() override
     {
@@ -252,15 +259,14 @@ protected:
         NavTest::TearDown();
     }
     // An invoice of 2020.07.01 that must be reported, and its open send record.
-    void openInvoice(const QString& kod, bool deviza = false, const QString& transaction = {},
-                     const QString& state = {})
+    void openInvoice(const QString& kod, bool deviza = false, const QString& transaction = {}, const QString& state = {})
     {
         QVariantMap h;
         if (deviza)
             h = {{"DEVIZAKOD", "EUR"}, {"ARFOLYAM", 360.0}};
         addInvoice(kod, {{"Gép", 1, "Darab", deviza ? 1000.0 : 400000.0, 27}}, h, deviza);
-        db::Database::instance().exec(QString("UPDATE %1 SET LEZARVA = 'L' WHERE KOD = ?").arg(deviza ? "mszkifej_deviza" : "mszkifej"),
-                                      {kod});
+        db::Database::instance().exec(
+            QString("UPDATE %1 SET LEZARVA = 'L' WHERE KOD = ?").arg(deviza ? "mszkifej_deviza" : "mszkifej"), {kod});
         addRecord(kod + (deviza ? "/DEV" : "/BSZ"), transaction, state);
         if (!transaction.isEmpty())
             service.transactions << transaction;
@@ -285,7 +291,7 @@ protected:
 TEST_F(SchedulerServiceTest, ThreeOpenRecordsAreFinishedInRoundRobin)
 {
     openInvoice("2020-00001");                                        // never submitted
-    openInvoice("2020-00002", false, "400000000000091", "Befogadva");   // RECEIVED
+    openInvoice("2020-00002", false, "400000000000091", "Befogadva"); // RECEIVED
     openInvoice("2020-00003", false, "400000000000092", "Feldolgozás alatt");
     // One answer per status query, in the order the ticks ask: the submission's own query,
     // the received one, the processing one, then everything is done.
@@ -311,8 +317,10 @@ TEST_F(SchedulerServiceTest, FaultsOfTheServiceNeverStopTheScheduler)
     openInvoice("2020-00002", true);
     openInvoice("2020-00003", false, "400000000000093", "Befogadva");
     SendScheduler& s = make();
-    for (LocalNavService::Mode m : {LocalNavService::Mode::Http500, LocalNavService::Mode::Garbage,
-                                    LocalNavService::Mode::HtmlBody, LocalNavService::Mode::Stall}) {
+    for (LocalNavService::Mode m : {LocalNavService::Mode::Http500,
+                                    LocalNavService::Mode::Garbage,
+                                    LocalNavService::Mode::HtmlBody,
+                                    LocalNavService::Mode::Stall}) {
         service.setMode(m);
         for (int i = 0; i < 3; ++i) {
             s.Timer1Timer();
@@ -343,8 +351,8 @@ namespace {
 // soak (about two minutes, most of it TLS set-up and file syncs of the client).
 TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
 {
-    const int n = qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") > 0
-        ? qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") : 20;
+    const int n =
+        qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") > 0 ? qEnvironmentVariableIntValue("VARNOLT_SOAK_RECORDS") : 20;
     db::Database::instance().exec("BEGIN");
     for (int i = 1; i <= n; ++i)
         openInvoice(QString("2020-%1").arg(i, 5, 10, QChar('0')), i % 2 == 0);
@@ -356,11 +364,14 @@ TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
     service.statusScript << "DONE";
     service.statusMessage = "A vevő adószáma nem érvényes.";
     HttpTransport::setDefaultTimeoutMs(200);
-    service.checkRequests = false;   // the soak is about the scheduler, not the request schema
+    service.checkRequests = false; // the soak is about the scheduler, not the request schema
     // One request in five fails; a lost reply of an accepted submission among them.
-    const QList<LocalNavService::Mode> faults{LocalNavService::Mode::DropReply, LocalNavService::Mode::Http500,
-                                              LocalNavService::Mode::Garbage, LocalNavService::Mode::CloseAfterRead,
-                                              LocalNavService::Mode::HtmlBody, LocalNavService::Mode::Stall};
+    const QList<LocalNavService::Mode> faults{LocalNavService::Mode::DropReply,
+                                              LocalNavService::Mode::Http500,
+                                              LocalNavService::Mode::Garbage,
+                                              LocalNavService::Mode::CloseAfterRead,
+                                              LocalNavService::Mode::HtmlBody,
+                                              LocalNavService::Mode::Stall};
     int request = 0;
     service.faultFor = [&](const QString&) {
         ++request;
@@ -394,24 +405,21 @@ TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
         "SELECT szamlaszam, allapot, kuldes_ideje, result_message FROM nav_online_szamlak WHERE result_kod IS NULL OR "
         "(result_kod <> 'Rendben' AND result_kod <> 'Elutasítva')");
     while (left.next())
-        ADD_FAILURE() << "left open: " << left.value(0).toString().toStdString() << " "
-                      << left.value(1).toString().toStdString() << " " << left.value(2).toString().toStdString() << " "
-                      << left.value(3).toString().toStdString();
+        ADD_FAILURE() << "left open: " << left.value(0).toString().toStdString() << " " << left.value(1).toString().toStdString()
+                      << " " << left.value(2).toString().toStdString() << " " << left.value(3).toString().toStdString();
     EXPECT_EQ(open(), 0) << "after " << tick << " ticks: " << s.logLine.toStdString();
     EXPECT_EQ(service.invoices.size(), n) << "every invoice reached the authority";
     for (auto it = service.invoices.begin(); it != service.invoices.end(); ++it)
         EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << " was submitted twice";
     EXPECT_EQ(service.repeatedIds, 0);
-    const int rejected = db::Database::instance()
-                             .scalar("SELECT COUNT(*) FROM nav_online_szamlak WHERE result_kod = 'Elutasítva'")
-                             .toInt();
+    const int rejected =
+        db::Database::instance().scalar("SELECT COUNT(*) FROM nav_online_szamlak WHERE result_kod = 'Elutasítva'").toInt();
     EXPECT_GT(rejected, 0);
     EXPECT_EQ(s.Table1.recordCount(), rejected) << "rejected records stay in view";
-    EXPECT_EQ(db::Database::instance()
-                  .scalar("SELECT COUNT(*) FROM mszkifej WHERE nav_status = 'Beküldve,OK'").toInt()
-                  + db::Database::instance()
-                        .scalar("SELECT COUNT(*) FROM mszkifej_deviza WHERE nav_status = 'Beküldve,OK'").toInt(),
-              n - rejected);
+    EXPECT_EQ(
+        db::Database::instance().scalar("SELECT COUNT(*) FROM mszkifej WHERE nav_status = 'Beküldve,OK'").toInt()
+            + db::Database::instance().scalar("SELECT COUNT(*) FROM mszkifej_deviza WHERE nav_status = 'Beküldve,OK'").toInt(),
+        n - rejected);
     const int ticks = s.ticks;
     s.Timer1Timer();
     EXPECT_EQ(s.ticks, ticks + 1);

@@ -71,8 +71,8 @@ protected:
     QString standardInvoice(bool close = true)
     {
         // Net 1000, VAT 162 + 10 + 0.
-        return makeInvoice({{"C0001", 2, 300, 27}, {"C0002", 1, 200, 5}, {"C0003", 1, 200, 0}},
-                           QStringLiteral("Átutalás"), close);
+        return makeInvoice(
+            {{"C0001", 2, 300, 27}, {"C0002", 1, 200, 5}, {"C0003", 1, 200, 0}}, QStringLiteral("Átutalás"), close);
     }
     bool onInvoice(const QString& kod)
     {
@@ -218,16 +218,25 @@ TEST_F(StornoTest, RefusalsAreCollectedIntoOneMessage)
         bool closed;
         bool cancelledBefore;
         QString status;
-        QString expected;   // %1: number of the earlier storno
+        QString expected; // %1: number of the earlier storno
     };
     const QList<Case> cases = {
         {"open", false, false, QStringLiteral("Nincs"), open},
         {"pending report", true, false, QStringLiteral("Befogadva\rVárakozik"), pending},
-        {"cancelled already", true, true, QStringLiteral("Nincs"),
+        {"cancelled already",
+         true,
+         true,
+         QStringLiteral("Nincs"),
          QStringLiteral("Ez a számla már sztornózott a %1 bizonylattal.\r")},
-        {"open and cancelled", false, true, QStringLiteral("Rendben"),
+        {"open and cancelled",
+         false,
+         true,
+         QStringLiteral("Rendben"),
          open + QStringLiteral("Ez a számla már sztornózott a %1 bizonylattal.\r")},
-        {"all three", false, true, QStringLiteral("Befogadva\rVárakozik"),
+        {"all three",
+         false,
+         true,
+         QStringLiteral("Befogadva\rVárakozik"),
          open + QStringLiteral("Ez a számla már sztornózott a %1 bizonylattal.\r") + pending},
         {"never sent", true, false, QStringLiteral("Nincs"), {}},
         {"reported", true, false, QStringLiteral("Rendben"), {}},
@@ -274,9 +283,10 @@ TEST_F(StornoTest, MendedFault_StatusIsReadFreshFromTheSendRecord)
                                   {kod + QStringLiteral("/BSZ")});
     ASSERT_TRUE(onInvoice(kod));
     EXPECT_EQ(storno(QDate(2026, 3, 10), true, &NavSend::Nav_szamla_status), QString());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r"
-                                                        "A NAV befogadta, a feldolgozás eredménye még nem ismert "
-                                                        "(Befogadva)\rFeldolgozásra vár\r")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r"
+                                         "A NAV befogadta, a feldolgozás eredménye még nem ismert "
+                                         "(Befogadva)\rFeldolgozásra vár\r")});
 
     // Sent with an unknown outcome: the state is named, with no empty line after it.
     db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET allapot = 'elküldve', result_kod = '', "
@@ -284,8 +294,9 @@ TEST_F(StornoTest, MendedFault_StatusIsReadFreshFromTheSendRecord)
     ASSERT_TRUE(onInvoice(kod));
     dialogs.shown.clear();
     EXPECT_EQ(storno(QDate(2026, 3, 10), true, &NavSend::Nav_szamla_status), QString());
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r"
-                                                        "Ellenőrzés alatt: a beküldés eredménye még nem ismert\r")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("Rendezetlen NAV státuszú a sztornózandó számla. \r"
+                                         "Ellenőrzés alatt: a beküldés eredménye még nem ismert\r")});
 
     // Marked by hand: done.
     db::Database::instance().exec(QStringLiteral("UPDATE nav_online_szamlak SET result_kod = 'Rendben (mfr)', allapot = 'kész'"));
@@ -406,9 +417,13 @@ TEST_F(StornoTest, DateWarningsOfTheStorno)
     const QString head = QStringLiteral("Számlával keltével kapcsolatos észrevétel: \r");
     const QList<Case> cases = {
         {"today, last of today", QDate(2026, 3, 10), QDate(2026, 3, 10), {}},
-        {"yesterday, last the day before", QDate(2026, 3, 8), QDate(2026, 3, 9),
+        {"yesterday, last the day before",
+         QDate(2026, 3, 8),
+         QDate(2026, 3, 9),
          head + QStringLiteral(" Számla kelte nem a mai nap a gép naptára alapján.\r\r\r2026.03.09 -> ( 2026.03.10 )")},
-        {"before the last", QDate(2026, 3, 9), QDate(2026, 3, 8),
+        {"before the last",
+         QDate(2026, 3, 9),
+         QDate(2026, 3, 8),
          head + QStringLiteral(" Számla kelte az utolsó számla készítési dátumától korábbi.")},
     };
     for (const Case& c : cases) {
@@ -488,9 +503,10 @@ TEST_F(StornoTest, DateChangeWarnsOutsideTheNeighboursAndRefusesAClosedStorno)
     ASSERT_TRUE(s.beginDateChange());
     const platform::Outcome changed = s.confirm(QDate(2026, 3, 6));
     ASSERT_TRUE(changed);
-    EXPECT_EQ(changed.texts(), QStringList{QStringLiteral(
-                                 "Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az előző és következő "
-                                 "számla dátum tartományában van.\r\r2026.03.06 -> ( 2000.01.01 - 2026.03.05 )")});
+    EXPECT_EQ(
+        changed.texts(),
+        QStringList{QStringLiteral("Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az előző és következő "
+                                   "számla dátum tartományában van.\r\r2026.03.06 -> ( 2000.01.01 - 2026.03.05 )")});
 
     db::Database::instance().exec(QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L' WHERE KOD = ?"), {kod});
     ASSERT_TRUE(onInvoice(kod));

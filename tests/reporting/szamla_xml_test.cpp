@@ -18,18 +18,28 @@
 
 TEST(SzamlaFormat, AmountTextIsRoundedHalfEvenPaddedAndLocaleFree)
 {
-    struct Case { double v; const char* text; };
+    struct Case {
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
-        {2000, "  2000.00"}, {0.27, "     0.27"},    {-540, "  -540.00"}, {12345678.9, "12345678.90"},
-        {0, "     0.00"},    {356.7234, "   356.72"}, {0.125, "     0.12"}, {0.375, "     0.38"},
-        {-0.001, "     0.00"}, {1234567.891, "1234567.89"},
+        {2000, "  2000.00"},
+        {0.27, "     0.27"},
+        {-540, "  -540.00"},
+        {12345678.9, "12345678.90"},
+        {0, "     0.00"},
+        {356.7234, "   356.72"},
+        {0.125, "     0.12"},
+        {0.375, "     0.38"},
+        {-0.001, "     0.00"},
+        {1234567.891, "1234567.89"},
     };
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
     for (const char* loc : {"C", "hu_HU.UTF-8"}) {
         std::setlocale(LC_ALL, loc);
         QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
-        ASSERT_EQ(QLocale().toString(0.27, 'f', 2), "0,27");   // a decimal comma is in effect
+        ASSERT_EQ(QLocale().toString(0.27, 'f', 2), "0,27"); // a decimal comma is in effect
         for (const Case& c : cases)
             EXPECT_EQ(SzamlaXml::nck(c.v), c.text) << c.v << " under " << loc;
     }
@@ -53,13 +63,28 @@ TEST(SzamlaFormat, AmountTextFromWholeCentsEqualsFixedNotation)
     };
     std::mt19937_64 rng(15);
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::vector<double> values = {0.005, -0.005, 0.015, 2.675, -2.675, 1e12 - 0.005, 999999999999.995, 1e13, -1e13,
-                                  99999999999999.0, 1e14, -1e14, 1e15 + 0.5, 1e300, -0.0, 123.455, 9.995};
+    std::vector<double> values = {0.005,
+                                  -0.005,
+                                  0.015,
+                                  2.675,
+                                  -2.675,
+                                  1e12 - 0.005,
+                                  999999999999.995,
+                                  1e13,
+                                  -1e13,
+                                  99999999999999.0,
+                                  1e14,
+                                  -1e14,
+                                  1e15 + 0.5,
+                                  1e300,
+                                  -0.0,
+                                  123.455,
+                                  9.995};
     for (int i = 0; i < 300000; ++i) {
         const double magnitude = std::pow(10.0, double(rng() % 16) - 3);
         const double v = unit(rng) * magnitude;
         values.push_back(v);
-        values.push_back(std::round(v * 1000) / 1000);   // three decimals: halves of a cent
+        values.push_back(std::round(v * 1000) / 1000); // three decimals: halves of a cent
     }
     char buf[SzamlaXml::kAmountChars];
     for (double v : values)
@@ -70,14 +95,26 @@ TEST(SzamlaFormat, DatesPaymentMethodsAndUnits)
 {
     EXPECT_EQ(SzamlaXml::dtc(QDate(2020, 7, 1)), "2020-07-01");
     const std::pair<const char*, const char*> pay[] = {
-        {"Átutalás", "TRANSFER"}, {"Készpénz", "CASH"}, {"Bankkártya", "CARD"}, {"utalvány", "VOUCHER"},
-        {"Utalvány", "VOUCHER"},  {"Csekk", "OTHER"},   {"", "OTHER"},
+        {"Átutalás", "TRANSFER"},
+        {"Készpénz", "CASH"},
+        {"Bankkártya", "CARD"},
+        {"utalvány", "VOUCHER"},
+        {"Utalvány", "VOUCHER"},
+        {"Csekk", "OTHER"},
+        {"", "OTHER"},
     };
     for (const auto& [text, code] : pay)
         EXPECT_EQ(SzamlaXml::fizmod_fordito(text), code) << text;
     const std::pair<const char*, const char*> units[] = {
-        {"Darab", "PIECE"}, {"Kilowatt óra", "KWH"}, {"Óra", "HOUR"}, {"Köbméter", "CUBIC_METER"},
-        {"Folyóméter", "LINEAR_METER"}, {"Csomag", "PACK"}, {"Saját", "OWN"}, {"darab", "OWN"}, {"", "OWN"},
+        {"Darab", "PIECE"},
+        {"Kilowatt óra", "KWH"},
+        {"Óra", "HOUR"},
+        {"Köbméter", "CUBIC_METER"},
+        {"Folyóméter", "LINEAR_METER"},
+        {"Csomag", "PACK"},
+        {"Saját", "OWN"},
+        {"darab", "OWN"},
+        {"", "OWN"},
     };
     for (const auto& [text, code] : units)
         EXPECT_EQ(SzamlaXml::Me_Nav_Konv(text), code) << text;
@@ -105,8 +142,8 @@ TEST(SzamlaFormat, FastPathCleansControlCharactersOfPlainAsciiTextsAsTheGeneralE
         controls << c;
     controls << 0x7f;
     for (char16_t c : controls) {
-        for (const QString& text : {QString(QChar(c)) + "Kovacs Kft", "Kovacs" + QString(QChar(c)) + "Kft",
-                                    "Kovacs Kft" + QString(QChar(c))}) {
+        for (const QString& text :
+             {QString(QChar(c)) + "Kovacs Kft", "Kovacs" + QString(QChar(c)) + "Kft", "Kovacs Kft" + QString(QChar(c))}) {
             SCOPED_TRACE(int(c));
             const QByteArray expected = SzamlaXml::escapeXml(text).toUtf8();
             QByteArray bytes;
@@ -130,10 +167,22 @@ protected:
     void SetUp() override
     {
         NavTest::SetUp();
-        addCustomer({{"KOD", "V0001"}, {"NEV1", "A <B> Kft."}, {"NEV2", "Budapest"}, {"IRSZAM", "1011"},
-                     {"VAROS", "Budapest"}, {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
-        addCustomer({{"KOD", "V0002"}, {"NEV1", "Wiener Handel GmbH"}, {"NEV2", ""}, {"IRSZAM", "1010"},
-                     {"VAROS", "Wien"}, {"CIM", "Ring 5."}, {"ADOSZAM", ""}, {"orszagkod", "AT"}});
+        addCustomer({{"KOD", "V0001"},
+                     {"NEV1", "A <B> Kft."},
+                     {"NEV2", "Budapest"},
+                     {"IRSZAM", "1011"},
+                     {"VAROS", "Budapest"},
+                     {"CIM", "Fő utca 2."},
+                     {"ADOSZAM", "12345678-2-41"},
+                     {"orszagkod", "HU"}});
+        addCustomer({{"KOD", "V0002"},
+                     {"NEV1", "Wiener Handel GmbH"},
+                     {"NEV2", ""},
+                     {"IRSZAM", "1010"},
+                     {"VAROS", "Wien"},
+                     {"CIM", "Ring 5."},
+                     {"ADOSZAM", ""},
+                     {"orszagkod", "AT"}});
     }
 
     // Builds the document of the record's invoice through the client, as the send does.
@@ -168,27 +217,29 @@ protected:
     }
 
     QString client_valid, crc;
-    QString message;   // the build's message for the window
+    QString message; // the build's message for the window
 };
 
 TEST_F(SzamlaDocument, ForintInvoiceWithEscapedNames)
 {
-    addInvoice("2020-00001", {{"Fék & kuplung", 2, "Darab ", 1000, 27}, {"Munkadíj", 1.5, "Óra", 4000, 27},
-                              {"Könyv", 3, "Darab", 2000, 5}});
+    addInvoice("2020-00001",
+               {{"Fék & kuplung", 2, "Darab ", 1000, 27}, {"Munkadíj", 1.5, "Óra", 4000, 27}, {"Könyv", 3, "Darab", 2000, 5}});
     expectGolden(send("2020-00001/BSZ"), "forint.xml");
 }
 
 TEST_F(SzamlaDocument, ForeignCurrencyInvoiceComputesHufWithTheFullRate)
 {
-    addInvoice("2020-00002", {{"Gépalkatrész", 10, "Darab", 12.5, 27}},
-               {{"AVKOD", "V0002"}, {"devizakod", "EUR"}, {"arfolyam", 356.7234}, {"FIZMOD", "Készpénz"}}, true);
+    addInvoice("2020-00002",
+               {{"Gépalkatrész", 10, "Darab", 12.5, 27}},
+               {{"AVKOD", "V0002"}, {"devizakod", "EUR"}, {"arfolyam", 356.7234}, {"FIZMOD", "Készpénz"}},
+               true);
     expectGolden(send("2020-00002/DEV"), "deviza.xml");
 }
 
 TEST_F(SzamlaDocument, ForintCodeFtOfAForeignCurrencyInvoiceIsReportedAsHuf)
 {
-    addInvoice("2020-00005", {{"Tétel", 1, "Darab", 1000, 27}},
-               {{"AVKOD", "V0002"}, {"devizakod", "Ft"}, {"arfolyam", 1.0}}, true);
+    addInvoice(
+        "2020-00005", {{"Tétel", 1, "Darab", 1000, 27}}, {{"AVKOD", "V0002"}, {"devizakod", "Ft"}, {"arfolyam", 1.0}}, true);
     const QString doc = send("2020-00005/DEV");
     QFile f(doc);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -199,8 +250,8 @@ TEST_F(SzamlaDocument, ForintCodeFtOfAForeignCurrencyInvoiceIsReportedAsHuf)
 
 TEST_F(SzamlaDocument, StornoReferencesTheCancelledInvoiceAndItsLines)
 {
-    addInvoice("2020-00003", {{"Fék & kuplung", -2, "Darab", 1000, 27}, {"Munkadíj", -1, "Óra", 4000, 27},
-                              {"Könyv", -1, "Darab", 2000, 5}},
+    addInvoice("2020-00003",
+               {{"Fék & kuplung", -2, "Darab", 1000, 27}, {"Munkadíj", -1, "Óra", 4000, 27}, {"Könyv", -1, "Darab", 2000, 5}},
                {{"STORNO", " MK/2020-00001 "}});
     expectGolden(send("2020-00003/BSZ"), "storno.xml");
 }
@@ -208,19 +259,28 @@ TEST_F(SzamlaDocument, StornoReferencesTheCancelledInvoiceAndItsLines)
 TEST_F(SzamlaDocument, ZeroRateLineAndOwnUnitOfMeasure)
 {
     settings().aktho = "AAM";
-    addInvoice("2020-00004", {{"Tanfolyam", 1, "Alkalom", 50000, 0}, {"Jegyzet", 2, "Saját", 1500, 0},
-                              {"Posta", 1, "Csomag", 100, 7}});
+    addInvoice("2020-00004",
+               {{"Tanfolyam", 1, "Alkalom", 50000, 0}, {"Jegyzet", 2, "Saját", 1500, 0}, {"Posta", 1, "Csomag", 100, 7}});
     expectGolden(send("2020-00004/BSZ"), "nulla_afa.xml");
 }
 
 TEST_F(SzamlaDocument, SendRecordHoldsBuyerTotalsVerdictAndChecksumOfTheBase64File)
 {
-    addInvoice("2020-00002", {{"Gépalkatrész", 10, "Darab", 12.5, 27}},
+    addInvoice("2020-00002",
+               {{"Gépalkatrész", 10, "Darab", 12.5, 27}},
                {{"AVKOD", "V0002"}, {"devizakod", "EUR"}, {"arfolyam", 356.72}, {"SZAMLFT", 125.4}, {"AFA_ERTEK", 33.6}},
                true);
     const QString doc = send("2020-00002/DEV");
-    const QByteArray b64 = [&] { QFile f(path("xml_most/2020-00002DEV/szamla_base64_encode.txt")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-    const QByteArray bytes = [&] { QFile f(doc); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray b64 = [&] {
+        QFile f(path("xml_most/2020-00002DEV/szamla_base64_encode.txt"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const QByteArray bytes = [&] {
+        QFile f(doc);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     EXPECT_EQ(b64.size(), 4 * ((bytes.size() + 2) / 3) + 2);
     EXPECT_TRUE(b64.endsWith("\r\n"));
     EXPECT_EQ(QByteArray::fromBase64(b64.trimmed()), bytes);
@@ -240,11 +300,12 @@ TEST_F(SzamlaDocument, SendRecordHoldsBuyerTotalsVerdictAndChecksumOfTheBase64Fi
 
 TEST_F(SzamlaDocument, MendedFault_RejectedDocumentIsMarkedHibasAndNamesTheWrongFieldInHungarian)
 {
-    addInvoice("2020-00005", {{"Csavar", 1, "", 10, 27}});   // empty own unit: not allowed
+    addInvoice("2020-00005", {{"Csavar", 1, "", 10, 27}}); // empty own unit: not allowed
     send("2020-00005/BSZ");
     EXPECT_EQ(client_valid, "Hibás!");
-    EXPECT_EQ(message, "A számla adatai nem felelnek meg a NAV előírásainak:\r"
-                       "- A(z) 1. tétel, mennyiségi egység (unitOfMeasureOwn): üres, pedig ki kell tölteni");
+    EXPECT_EQ(message,
+              "A számla adatai nem felelnek meg a NAV előírásainak:\r"
+              "- A(z) 1. tétel, mennyiségi egység (unitOfMeasureOwn): üres, pedig ki kell tölteni");
     // The validator's own report, with its paths, is kept in the send record only.
     const QString raw = db::Database::instance().scalar("SELECT szamla_value_hibanev FROM nav_online_szamlak").toString();
     EXPECT_TRUE(raw.contains("Schemas validity error")) << raw.toStdString();
@@ -270,31 +331,42 @@ TEST(SchemaReport, MendedFault_XmllintReportIsToldInHungarianWithoutPaths)
                            "<unitPrice>  abc</unitPrice>\n</line>\n</invoiceLines>\n</InvoiceData>\n";
     const char* at = "/home/user/varnolt/xml_most/2026-00001BSZ/szamla.xml:";
     const char* e = ": Schemas validity error : Element '{http://schemas.nav.gov.hu/OSA/2.0/data}";
-    struct Case { QString report; const char* says; };
+    struct Case {
+        QString report;
+        const char* says;
+    };
     const Case cases[] = {
-        {QString(at) + "9: element taxpayerId" + e + "taxpayerId': [facet 'pattern'] The value '1234567' is not accepted "
-                                                     "by the pattern '[0-9]{8}'.",
+        {QString(at) + "9: element taxpayerId" + e
+             + "taxpayerId': [facet 'pattern'] The value '1234567' is not accepted "
+               "by the pattern '[0-9]{8}'.",
          "- A vevő, adószám (taxpayerId): a(z) \"1234567\" érték nem megfelelő alakú"},
-        {QString(at) + "4: element taxpayerId" + e + "taxpayerId': [facet 'pattern'] The value '1111111' is not accepted "
-                                                     "by the pattern '[0-9]{8}'.",
+        {QString(at) + "4: element taxpayerId" + e
+             + "taxpayerId': [facet 'pattern'] The value '1111111' is not accepted "
+               "by the pattern '[0-9]{8}'.",
          "- Az eladó, adószám (taxpayerId): a(z) \"1111111\" érték nem megfelelő alakú"},
-        {QString(at) + "11: element customerName" + e + "customerName': [facet 'maxLength'] The value has a length of "
-                                                        "'600'; this exceeds the allowed maximum length of '512'.",
+        {QString(at) + "11: element customerName" + e
+             + "customerName': [facet 'maxLength'] The value has a length of "
+               "'600'; this exceeds the allowed maximum length of '512'.",
          "- A vevő, név (customerName): túl hosszú: 600 karakter, legfeljebb 512 lehet (\"A & B Kereskedelmi Kft.\")"},
-        {QString(at) + "12: element postalCode" + e + "postalCode': [facet 'pattern'] The value '10' is not accepted by "
-                                                      "the pattern '[A-Z0-9][A-Z0-9\\s\\-]{1,8}[A-Z0-9]'.",
+        {QString(at) + "12: element postalCode" + e
+             + "postalCode': [facet 'pattern'] The value '10' is not accepted by "
+               "the pattern '[A-Z0-9][A-Z0-9\\s\\-]{1,8}[A-Z0-9]'.",
          "- A vevő, irányítószám (postalCode): a(z) \"10\" érték nem megfelelő alakú"},
-        {QString(at) + "21: element lineDescription" + e + "lineDescription': [facet 'pattern'] The value '' is not "
-                                                           "accepted by the pattern '.*[^\\s].*'.",
+        {QString(at) + "21: element lineDescription" + e
+             + "lineDescription': [facet 'pattern'] The value '' is not "
+               "accepted by the pattern '.*[^\\s].*'.",
          "- A(z) 2. tétel, megnevezés (lineDescription): üres, pedig ki kell tölteni"},
-        {QString(at) + "22: element unitPrice" + e + "unitPrice': '  abc' is not a valid value of the atomic type "
-                                                     "'{http://schemas.nav.gov.hu/OSA/2.0/data}Quantity'.",
+        {QString(at) + "22: element unitPrice" + e
+             + "unitPrice': '  abc' is not a valid value of the atomic type "
+               "'{http://schemas.nav.gov.hu/OSA/2.0/data}Quantity'.",
          "- A(z) 2. tétel, egységár (unitPrice): a(z) \"abc\" érték nem megfelelő alakú"},
-        {QString(at) + "11: element customerAddress" + e + "customerAddress': This element is not expected. Expected is "
-                                                           "( {http://schemas.nav.gov.hu/OSA/2.0/data}customerName ).",
+        {QString(at) + "11: element customerAddress" + e
+             + "customerAddress': This element is not expected. Expected is "
+               "( {http://schemas.nav.gov.hu/OSA/2.0/data}customerName ).",
          "- A vevő, cím (customerAddress): előtte hiányzik: név (customerName)"},
-        {QString(at) + "15: element line" + e + "line': Missing child element(s). Expected is ( "
-                                                "{http://schemas.nav.gov.hu/OSA/2.0/data}lineExpressionIndicator ).",
+        {QString(at) + "15: element line" + e
+             + "line': Missing child element(s). Expected is ( "
+               "{http://schemas.nav.gov.hu/OSA/2.0/data}lineExpressionIndicator ).",
          "- A(z) 1. tétel, tétel adatai (line): hiányzik belőle: lineExpressionIndicator"},
     };
     for (const Case& c : cases) {
@@ -304,8 +376,8 @@ TEST(SchemaReport, MendedFault_XmllintReportIsToldInHungarianWithoutPaths)
     }
 
     // Two messages of one value make one line; a document that is no XML says so.
-    const QString twice = cases[0].report + "\n" + QString(at) + "9: element taxpayerId" + e +
-                          "taxpayerId': '1234567' is not a valid value of the atomic type 'TaxpayerIdType'.\n";
+    const QString twice = cases[0].report + "\n" + QString(at) + "9: element taxpayerId" + e
+        + "taxpayerId': '1234567' is not a valid value of the atomic type 'TaxpayerIdType'.\n";
     EXPECT_EQ(XmlCheck::explain(twice, doc).count('\r'), 1);
     EXPECT_EQ(XmlCheck::explain(QString(at) + "1: parser error : Start tag expected, '<' not found\nabc\n^\n"),
               "A számla adatállománya nem olvasható XML dokumentum.");
@@ -331,14 +403,19 @@ TEST_F(SzamlaDocument, InvoiceWithoutBuyerCodeDoesNotBorrowTheFirstCustomer)
     const QString text = readText("xml_most/2020-00008BSZ/szamla.xml");
     EXPECT_FALSE(text.contains("A &lt;B&gt; Kft."));
     EXPECT_FALSE(text.contains("12345678"));
-    EXPECT_EQ(client_valid, "Hibás!");   // a buyer without a name does not pass the check
+    EXPECT_EQ(client_valid, "Hibás!"); // a buyer without a name does not pass the check
 }
 
 TEST_F(SzamlaDocument, ControlCharactersPastedIntoAsciiNamesLeaveTheDocumentWellFormed)
 {
-    addCustomer({{"KOD", "V0003"}, {"NEV1", QString("Kovacs") + QChar(0x01) + "Kft"}, {"NEV2", "Bt"},
-                 {"IRSZAM", "1011"}, {"VAROS", "Budapest"}, {"CIM", QString("Fo utca") + QChar(0x0B) + "3."},
-                 {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+    addCustomer({{"KOD", "V0003"},
+                 {"NEV1", QString("Kovacs") + QChar(0x01) + "Kft"},
+                 {"NEV2", "Bt"},
+                 {"IRSZAM", "1011"},
+                 {"VAROS", "Budapest"},
+                 {"CIM", QString("Fo utca") + QChar(0x0B) + "3."},
+                 {"ADOSZAM", "12345678-2-41"},
+                 {"orszagkod", "HU"}});
     addInvoice("2020-00009", {{QString("Csavar") + QChar(0x1F) + "M6", 1, "Darab", 100, 27}}, {{"AVKOD", "V0003"}});
     send("2020-00009/BSZ");
     const QString text = readText("xml_most/2020-00009BSZ/szamla.xml");
@@ -400,7 +477,7 @@ TEST_F(SchemaCheck, StaleVerdictOfAnEarlierRunIsNotReadAsValid)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("/x/szamla.xml validates\n");
     old.close();
-    script("exit 0\n");   // writes no report
+    script("exit 0\n"); // writes no report
     EXPECT_NE(XmlCheck::ValidXML(path("szamla.xml"), path("s.xsd")), "OK");
 }
 
@@ -424,8 +501,7 @@ TEST_F(SchemaCheck, ValuesReachTheScriptAsArgumentsNotAsCommandText)
 TEST_F(SzamlaDocument, ExemptionInvoiceNumberAndStornoReferenceAreEscapedToo)
 {
     settings().aktho = "A&M";
-    addInvoice("2020-00007", {{"Tanfolyam", -1, "Darab", 100, 0}},
-               {{"kod_hosszu", "MK<7>"}, {"STORNO", "MK&1"}});
+    addInvoice("2020-00007", {{"Tanfolyam", -1, "Darab", 100, 0}}, {{"kod_hosszu", "MK<7>"}, {"STORNO", "MK&1"}});
     send("2020-00007/BSZ");
     const QString text = readText("xml_most/2020-00007BSZ/szamla.xml");
     EXPECT_TRUE(text.contains("<vatExemption>A&amp;M</vatExemption>"));

@@ -92,7 +92,8 @@ TEST_F(TaxpayerQuery, CustomerRegisterChecksOneAndAll)
     d.begin();
     for (int i = 0; i < 50; ++i)
         d.exec("INSERT INTO ugyfelek (KOD, NEV1, CIM, ADOSZAM, adoszama_ervenyes, nav_kategoria) VALUES (?, ?, '', ?, 1, ?)",
-               {QString::asprintf("%05d", i + 1), QString("Vevő %1").arg(i + 1),
+               {QString::asprintf("%05d", i + 1),
+                QString("Vevő %1").arg(i + 1),
                 i == 0 ? QString("12345676-2-41") : QString::asprintf("%08d", 20000000 + i),
                 QStringLiteral("BK Belföldi cég,válalkozás")});
     d.commit();

@@ -13,7 +13,9 @@ namespace {
 
 techuser::Entered good()
 {
-    return {QStringLiteral("tesztfelhasznal"), QStringLiteral("Jelszo1234"), QStringLiteral("8D2EA2D1C4C2F7E3"),
+    return {QStringLiteral("tesztfelhasznal"),
+            QStringLiteral("Jelszo1234"),
+            QStringLiteral("8D2EA2D1C4C2F7E3"),
             QStringLiteral("ac-ac3a-7f661bff7d342N43CYX4U9FG")};
 }
 
@@ -26,16 +28,33 @@ class TechUserStore : public DbTest {};
 
 TEST_F(TechUserStore, RefusesValuesThatCannotBeRight)
 {
-    struct Case { const char* what; techuser::Entered e; bool storedPassword; const char* says; };
-    auto with = [](auto change) { techuser::Entered e = good(); change(e); return e; };
+    struct Case {
+        const char* what;
+        techuser::Entered e;
+        bool storedPassword;
+        const char* says;
+    };
+    auto with = [](auto change) {
+        techuser::Entered e = good();
+        change(e);
+        return e;
+    };
     const Case cases[] = {
         {"empty login", with([](auto& e) { e.login = "  "; }), false, "neve nincs megadva"},
         {"login over 45", with([](auto& e) { e.login = QString(46, 'a'); }), false, "legfeljebb 45"},
         {"no password, none stored", with([](auto& e) { e.password.clear(); }), false, "jelszava nincs megadva"},
-        {"another login, no password", with([](auto& e) { e.login = "masikfelhasznal"; e.password.clear(); }), true,
+        {"another login, no password",
+         with([](auto& e) {
+             e.login = "masikfelhasznal";
+             e.password.clear();
+         }),
+         true,
          "neve megváltozott: adja meg az új felhasználó jelszavát"},
         {"exchange key of 15", with([](auto& e) { e.exchangeKey = "8D2EA2D1C4C2F7E"; }), false, "pontosan 16 karakter (most 15)"},
-        {"exchange key of 17", with([](auto& e) { e.exchangeKey = "8D2EA2D1C4C2F7E33"; }), false, "pontosan 16 karakter (most 17)"},
+        {"exchange key of 17",
+         with([](auto& e) { e.exchangeKey = "8D2EA2D1C4C2F7E33"; }),
+         false,
+         "pontosan 16 karakter (most 17)"},
         {"accented exchange key", with([](auto& e) { e.exchangeKey = QString::fromUtf8("8D2EA2D1C4C2F7ÉŐ"); }), false, "ékezet"},
         {"empty sign key", with([](auto& e) { e.signKey.clear(); }), false, "aláíró kulcs nincs megadva"},
     };
@@ -55,7 +74,10 @@ TEST_F(TechUserStore, RefusesValuesThatCannotBeRight)
     const techuser::Entered samePasswordLess = with([](auto& e) { e.password.clear(); });
     EXPECT_EQ(techuser::check(samePasswordLess, stored(true)), QString()) << "a stored password is kept";
     EXPECT_EQ(techuser::passwordHash(samePasswordLess, stored(true)), stored(true).passwordHash);
-    const techuser::Entered otherPasswordLess = with([](auto& e) { e.login = "masikfelhasznal"; e.password.clear(); });
+    const techuser::Entered otherPasswordLess = with([](auto& e) {
+        e.login = "masikfelhasznal";
+        e.password.clear();
+    });
     EXPECT_EQ(techuser::passwordHash(otherPasswordLess, stored(true)), QString())
         << "MendedFault: another login never borrows the stored user's password";
 }
@@ -72,7 +94,9 @@ TEST_F(TechUserStore, SavingTwiceKeepsOneCommittedRowWithThePasswordHashed)
     const techuser::Stored s = techuser::load();
     EXPECT_EQ(s.login, "masikfelhasznal");
     EXPECT_EQ(s.passwordHash, NavCrypto::sha512Hex("Jelszo1234"));
-    EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM nav_tech_user WHERE techn_user_password LIKE '%Jelszo%'").toInt(), 0);
+    EXPECT_EQ(
+        db::Database::instance().scalar("SELECT COUNT(*) FROM nav_tech_user WHERE techn_user_password LIKE '%Jelszo%'").toInt(),
+        0);
 
     // An empty password field keeps the stored hash; a new password replaces it.
     second.password.clear();

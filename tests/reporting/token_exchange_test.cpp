@@ -67,7 +67,8 @@ TEST_F(TokenExchange, SucceedsAndRecordsTheTokenAsTheAuthorityWroteIt)
     EXPECT_EQ(q.value(2).toString(), service.issuedEncodedTokens.value(0));
     EXPECT_EQ(q.value(3).toString(), service.validityFrom);
     EXPECT_EQ(q.value(4).toString(), service.validityTo);
-    EXPECT_EQ(c.memos().handshake, QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
+    EXPECT_EQ(c.memos().handshake,
+              QStringList({"OK", service.issuedEncodedTokens.value(0), service.validityFrom, service.validityTo}));
     EXPECT_TRUE(c.memos().tokenExchange.join("\n").contains("<TokenExchangeRequest"));
     // Requests, replies and tokens lie in a folder only the user can read.
     EXPECT_EQ(QFile::permissions(path("xml_most/2020-00001BSZ")) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -83,7 +84,11 @@ TEST_F(TokenExchange, SucceedsAndRecordsTheTokenAsTheAuthorityWroteIt)
 
 TEST_F(TokenExchange, RefusedExchangeClearsTheTokenColumnsAndKeepsIdAndTimestamp)
 {
-    struct Case { const char* what; std::function<void(LocalNavService&)> spoil; const char* code; };
+    struct Case {
+        const char* what;
+        std::function<void(LocalNavService&)> spoil;
+        const char* code;
+    };
     const Case cases[] = {
         {"password", [](LocalNavService& s) { s.password = "masik"; }, "INVALID_SECURITY_USER"},
         {"tax number", [](LocalNavService& s) { s.taxNumber = "22222222"; }, "INVALID_USER_RELATION"},
@@ -117,7 +122,10 @@ TEST_F(TokenExchange, RefusedExchangeClearsTheTokenColumnsAndKeepsIdAndTimestamp
 TEST_F(TokenExchange, BrokenRepliesStalledOrUntrustedServerEndInTheErrorPathNotACrash)
 {
     using M = LocalNavService::Mode;
-    struct Case { M mode; const char* message; };
+    struct Case {
+        M mode;
+        const char* message;
+    };
     const Case cases[] = {
         {M::Http500, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): nem a várt XML dokumentum érkezett (HTTP 500)."},
         {M::HtmlBody, "Hibauzenet:A NAV válasza nem értelmezhető (nem XML): HTML oldal érkezett."},
@@ -194,8 +202,12 @@ TEST_F(TokenExchange, TokenShorterThanThreeBlocksIsRefusedWithAMessage)
 // can be tested against it.
 TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
 {
-    addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                 {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}});
+    addCustomer({{"KOD", "V0001"},
+                 {"NEV1", "Vevő Kft."},
+                 {"IRSZAM", "1011"},
+                 {"VAROS", "Budapest"},
+                 {"CIM", "Fő utca 2."},
+                 {"ADOSZAM", "12345678-2-41"}});
     addInvoice("2020-00001", {{"Könyv", 3, "Darab", 2000, 5}});
     service.statusScript = {"RECEIVED", "DONE"};
     TFnavonline_indy c;
@@ -214,7 +226,8 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
         e.appendChild(doc.createTextNode(t));
     };
     setText(root.firstChildElement("exchangeToken"), c.last().token);
-    setText(root.firstChildElement("invoiceOperations").firstChildElement("invoiceOperation").firstChildElement("invoiceData"), data);
+    setText(root.firstChildElement("invoiceOperations").firstChildElement("invoiceOperation").firstChildElement("invoiceData"),
+            data);
     c.writeRequest(doc, c.last().workFolder + "manageinvoice.xml");
     const auto r = c.postRequest("manageInvoice");
     ASSERT_EQ(int(r.outcome), int(HttpTransport::Outcome::Ok)) << r.body.toStdString();
@@ -226,7 +239,8 @@ TEST_F(TokenExchange, ServiceAcceptsAValidSubmissionAndAnswersItsStatus)
         QDomDocument st = c.buildRequest("querytransactionstatus.xml", "SQ");
         setText(st.documentElement().firstChildElement("transactionId"), service.transactions[0]);
         c.writeRequest(st, c.last().workFolder + "querytransactionstatus.xml");
-        EXPECT_TRUE(c.postRequest("queryTransactionStatus").body.contains(QString("<invoiceStatus>%1</invoiceStatus>").arg(status).toUtf8()));
+        EXPECT_TRUE(c.postRequest("queryTransactionStatus")
+                        .body.contains(QString("<invoiceStatus>%1</invoiceStatus>").arg(status).toUtf8()));
     }
     // The same request twice: the authority refuses the repeated id.
     const auto again = c.postRequest("queryTransactionStatus");

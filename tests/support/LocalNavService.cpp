@@ -24,16 +24,28 @@ struct Certificates {
     bool ok = false;
     QString cert(bool trusted) const { return dir.filePath(trusted ? "cert.pem" : "other-cert.pem"); }
     QString key(bool trusted) const { return dir.filePath(trusted ? "key.pem" : "other-key.pem"); }
-    Certificates()
-    {
-        ok = make("cert.pem", "key.pem") && make("other-cert.pem", "other-key.pem");
-    }
+    Certificates() { ok = make("cert.pem", "key.pem") && make("other-cert.pem", "other-key.pem"); }
     bool make(const char* cert, const char* key)
     {
         QProcess p;
-        p.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                            "-keyout", dir.filePath(key), "-out", dir.filePath(cert), "-days", "2", "-subj",
-                            "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        p.start("openssl",
+                {"req",
+                 "-x509",
+                 "-newkey",
+                 "ec",
+                 "-pkeyopt",
+                 "ec_paramgen_curve:prime256v1",
+                 "-nodes",
+                 "-keyout",
+                 dir.filePath(key),
+                 "-out",
+                 dir.filePath(cert),
+                 "-days",
+                 "2",
+                 "-subj",
+                 "/CN=127.0.0.1",
+                 "-addext",
+                 "subjectAltName=IP:127.0.0.1"});
         return p.waitForFinished(30000) && p.exitCode() == 0;
     }
 };
@@ -44,10 +56,7 @@ Certificates& certificates()
     return c;
 }
 
-QDomElement named(const QDomElement& parent, const char* name)
-{
-    return parent.firstChildElement(QString::fromLatin1(name));
-}
+QDomElement named(const QDomElement& parent, const char* name) { return parent.firstChildElement(QString::fromLatin1(name)); }
 
 QString esc(const QString& s)
 {
@@ -55,10 +64,7 @@ QString esc(const QString& s)
     return r.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
 }
 
-QString nowText()
-{
-    return QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'");
-}
+QString nowText() { return QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"); }
 
 QString basicHeader(const QString& requestId)
 {
@@ -75,8 +81,12 @@ const char* const kSoftware =
 } // namespace
 
 LocalNavService::LocalNavService()
-    : login("tesztfelhasznal"), password("Jelszo1234"), signKey("ac-ac3a-7f661bff7d342N43CYX4U9FG"),
-      exchangeKey("8D2EA2D1C4C2F7E3"), taxNumber("11111111"), work_(std::make_unique<QTemporaryDir>())
+    : login("tesztfelhasznal"),
+      password("Jelszo1234"),
+      signKey("ac-ac3a-7f661bff7d342N43CYX4U9FG"),
+      exchangeKey("8D2EA2D1C4C2F7E3"),
+      taxNumber("11111111"),
+      work_(std::make_unique<QTemporaryDir>())
 {
     const QString shared = authorityFilesDir() + QStringLiteral("/schemas");
     if (!authorityFilesDir().isEmpty() && QFile::exists(shared + "/invoiceApi.xsd")) {
@@ -200,8 +210,11 @@ void LocalNavService::onReadable(QSslSocket* s)
     }
     if (mode == Mode::HtmlBody) {
         requests << r;
-        reply(s, 200, "<!DOCTYPE html><html><head><title>Karbantartás</title></head><body><p>Karbantartás<br>"
-                      "</body></html>", "text/html");
+        reply(s,
+              200,
+              "<!DOCTYPE html><html><head><title>Karbantartás</title></head><body><p>Karbantartás<br>"
+              "</body></html>",
+              "text/html");
         return;
     }
     if (mode == Mode::Garbage) {
@@ -233,8 +246,10 @@ void LocalNavService::onReadable(QSslSocket* s)
 
 void LocalNavService::reply(QSslSocket* s, int status, const QByteArray& body, const QByteArray& contentType)
 {
-    const QByteArray reason = status == 200 ? "OK" : status == 400 ? "Bad Request" : status == 404 ? "Not Found"
-                                                                                                   : "Internal Server Error";
+    const QByteArray reason = status == 200 ? "OK"
+        : status == 400                     ? "Bad Request"
+        : status == 404                     ? "Not Found"
+                                            : "Internal Server Error";
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: " + contentType
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     s->write(out);
@@ -399,8 +414,7 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
             items += QString("<transaction><insDate>%1</insDate><insCusUser>%2</insCusUser><source>OSZ</source>"
                              "<transactionId>%3</transactionId><originalRequestVersion>2.0</originalRequestVersion>"
                              "<itemCount>%4</itemCount></transaction>")
-                         .arg(listed[i]->insDate.toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"), esc(listed[i]->login),
-                              listed[i]->id)
+                         .arg(listed[i]->insDate.toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"), esc(listed[i]->login), listed[i]->id)
                          .arg(qMax(1, int(listed[i]->documents.size())));
         out = QString("<QueryTransactionListResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
                       "<transactionListResult><currentPage>%4</currentPage><availablePage>%5</availablePage>%6"

@@ -36,7 +36,7 @@ public:
     struct Request {
         QString operation;
         QByteArray body;
-        QString schemaErrors;   // empty when the request passed invoiceApi.xsd (or was not checked)
+        QString schemaErrors; // empty when the request passed invoiceApi.xsd (or was not checked)
     };
 
     LocalNavService();
@@ -55,7 +55,7 @@ public:
     QString login, password, signKey, exchangeKey, taxNumber;
     // States answered by the status queries, one per query, the last one repeated.
     QStringList statusScript{QStringLiteral("DONE")};
-    QString statusMessage;   // message of an ABORTED or warned result
+    QString statusMessage; // message of an ABORTED or warned result
     void restartStatusScript() { statusIndex_ = 0; }
 
     // Per request, a fault instead of the normal answer (Normal: none); consulted in Normal mode.
@@ -75,10 +75,10 @@ public:
     // An accepted submission, as the transaction list and the original-request query show it.
     struct Transaction {
         QString id;
-        QDateTime insDate;      // arrival, UTC
-        QString login;          // insCusUser
+        QDateTime insDate; // arrival, UTC
+        QString login;     // insCusUser
         QList<QByteArray> documents;
-        QString lastStatus;     // the status last answered for it; empty before any
+        QString lastStatus; // the status last answered for it; empty before any
     };
     QList<Transaction> exchanges;
     // For this long after arrival a submission is still being processed: its status reads
@@ -94,7 +94,8 @@ private:
     void onReadable(QSslSocket* s);
     QByteArray handle(const QString& operation, const QByteArray& body, int* status);
     QString lintFile(const QString& schema, const QByteArray& xml);
-    void reply(QSslSocket* s, int status, const QByteArray& body, const QByteArray& contentType = "application/xml;charset=UTF-8");
+    void reply(QSslSocket* s, int status, const QByteArray& body,
+               const QByteArray& contentType = "application/xml;charset=UTF-8");
     QByteArray error(const QString& code, const QString& message) const;
     bool listen(bool trusted);
 

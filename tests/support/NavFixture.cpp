@@ -45,7 +45,9 @@ void NavTest::SetUp()
     db::Database::instance().exec(
         QStringLiteral("INSERT INTO nav_tech_user (techn_user_name, techn_user_password, techn_user_signkey, "
                        "techn_user_changekey) VALUES (?, ?, ?, ?)"),
-        {QString::fromLatin1(kLogin), NavCrypto::sha512Hex(kPassword), QString::fromLatin1(kSignKey),
+        {QString::fromLatin1(kLogin),
+         NavCrypto::sha512Hex(kPassword),
+         QString::fromLatin1(kSignKey),
          QString::fromLatin1(kExchangeKey)});
 }
 
@@ -65,7 +67,6 @@ void NavTest::useTestSettings()
     s.nav_fejleszto_kapcsolat = QStringLiteral("fejleszto@example.hu");
     s.nav_fejleszto_adoszam = QStringLiteral("10000001");
     s.teszt_uzemmod = true;
-
 }
 
 void NavTest::TearDown()
@@ -100,8 +101,12 @@ void NavTest::addInvoice(const QString& kod, const QList<Item>& items, const QVa
     addHeader(deviza ? "mszkifej_deviza" : "mszkifej", h);
     for (const Item& i : items)
         addItem(deviza ? "mktet_deviza" : "mktet",
-                {{"KOD", kod}, {"NEV", i.nev}, {"KESZLET", i.keszlet}, {"MEGYSEG", i.megyseg},
-                 {"EGYSEGAR", i.egysegar}, {"AFA", i.afa}});
+                {{"KOD", kod},
+                 {"NEV", i.nev},
+                 {"KESZLET", i.keszlet},
+                 {"MEGYSEG", i.megyseg},
+                 {"EGYSEGAR", i.egysegar},
+                 {"AFA", i.afa}});
 }
 
 QString NavTest::readText(const QString& relative) const
@@ -113,8 +118,8 @@ QString NavTest::readText(const QString& relative) const
 QString NavTest::lint(const QString& schema, const QString& document)
 {
     QProcess p;
-    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"),
-                                        schema, document});
+    p.start(QStringLiteral("xmllint"),
+            {QStringLiteral("--noout"), QStringLiteral("--nonet"), QStringLiteral("--schema"), schema, document});
     p.waitForFinished(30000);
     const QString out = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : out;

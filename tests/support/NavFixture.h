@@ -30,9 +30,14 @@ protected:
     void addHeader(const QString& table, const QVariantMap& values);
     void addItem(const QString& table, const QVariantMap& values);
     // A forint invoice of one customer, with the given items (name, qty, unit, price, rate).
-    struct Item { QString nev; double keszlet; QString megyseg; double egysegar; int afa; };
-    void addInvoice(const QString& kod, const QList<Item>& items, const QVariantMap& header = {},
-                    bool deviza = false);
+    struct Item {
+        QString nev;
+        double keszlet;
+        QString megyseg;
+        double egysegar;
+        int afa;
+    };
+    void addInvoice(const QString& kod, const QList<Item>& items, const QVariantMap& header = {}, bool deviza = false);
 
     QString readText(const QString& relative) const;
     // xmllint against a schema: empty when valid, the messages otherwise.

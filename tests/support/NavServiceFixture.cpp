@@ -10,8 +10,14 @@ void NavServiceTest::SetUp()
     HttpTransport::setDefaultTimeoutMs(timeoutMs_);
     settings().internet_kikapcsolva = false;
     settings().internet_elerheto = true;
-    addCustomer({{"KOD", "V0001"}, {"NEV1", "Vevő Kft."}, {"NEV2", ""}, {"IRSZAM", "1011"}, {"VAROS", "Budapest"},
-                 {"CIM", "Fő utca 2."}, {"ADOSZAM", "12345678-2-41"}, {"orszagkod", "HU"}});
+    addCustomer({{"KOD", "V0001"},
+                 {"NEV1", "Vevő Kft."},
+                 {"NEV2", ""},
+                 {"IRSZAM", "1011"},
+                 {"VAROS", "Budapest"},
+                 {"CIM", "Fő utca 2."},
+                 {"ADOSZAM", "12345678-2-41"},
+                 {"orszagkod", "HU"}});
 }
 
 void NavServiceTest::TearDown()

@@ -12,7 +12,7 @@ QStringList pdfPages(const QString& pdfPath);
 
 // One word as `pdftotext -bbox` places it: its box in points from the page's top-left corner.
 struct PdfWord {
-    int page = 0;   // from 0
+    int page = 0; // from 0
     QRectF box;
     QString text;
 };

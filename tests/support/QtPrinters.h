@@ -35,7 +35,10 @@ inline void PrintTo(const QVariant& v, std::ostream* os)
         *os << ", \"" << v.toString().toStdString() << '"';
     *os << ')';
 }
-inline void PrintTo(const QDate& d, std::ostream* os) { *os << (d.isValid() ? d.toString(Qt::ISODate).toStdString() : "(invalid date)"); }
+inline void PrintTo(const QDate& d, std::ostream* os)
+{
+    *os << (d.isValid() ? d.toString(Qt::ISODate).toStdString() : "(invalid date)");
+}
 inline void PrintTo(const QDateTime& d, std::ostream* os)
 {
     *os << (d.isValid() ? d.toString(Qt::ISODateWithMs).toStdString() : "(invalid date-time)");

@@ -25,10 +25,7 @@ void DbTest::TearDown()
     dir.reset();
 }
 
-QString DbTest::path(const QString& relative) const
-{
-    return QDir(dir->path()).filePath(relative);
-}
+QString DbTest::path(const QString& relative) const { return QDir(dir->path()).filePath(relative); }
 
 void DbTest::damageTablePage(const QString& table, int leaf)
 {
@@ -50,10 +47,7 @@ void DbTest::damageTablePage(const QString& table, int leaf)
     database.open(file);
 }
 
-QString DbTest::sharedDir()
-{
-    return authorityFilesDir();
-}
+QString DbTest::sharedDir() { return authorityFilesDir(); }
 
 QString authorityFilesDir()
 {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <ostream>
 
-
 // The authority's published files (../shared/authority-2.0, or the folder VARNOLT_SHARED_DIR
 // names, whose authority-2.0 is used); empty when absent.
 QString authorityFilesDir();

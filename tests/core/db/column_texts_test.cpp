@@ -19,7 +19,8 @@ protected:
         int i = 0;
         for (const char* n : names)
             Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, VAROS) VALUES (?, ?, ?)"),
-                                      {QStringLiteral("%1").arg(++i, 5, 10, QLatin1Char('0')), QString::fromUtf8(n),
+                                      {QStringLiteral("%1").arg(++i, 5, 10, QLatin1Char('0')),
+                                       QString::fromUtf8(n),
                                        i % 2 ? QStringLiteral("Pécs") : QStringLiteral("Győr")});
     }
     // Counts the statements run while `f` runs (the table's columns known before).
@@ -64,7 +65,7 @@ TEST_F(ColumnTextsTest, TextsAreReadOnceAndFollowPostedAndDeletedRows)
     texts.forgetOrder();
     EXPECT_EQ(texts.inOrder(QStringLiteral("NEV1"), true, {3, 1}),
               (QVector<QString>{QStringLiteral("árvíz"), QStringLiteral("szabó")}));
-    texts.written(4, std::nullopt);   // gone meanwhile
+    texts.written(4, std::nullopt); // gone meanwhile
     EXPECT_EQ(texts.byId(QStringLiteral("NEV1")).value(4, QStringLiteral("x")), QString());
 }
 
@@ -88,7 +89,7 @@ TEST_F(ColumnTextsTest, TextFilterReadsTheColumnOnceAndKeepsTheRowsInOrder)
     EXPECT_TRUE(filter.any());
     EXPECT_EQ(filter.textField(), QStringLiteral("NEV1"));
 
-    all.remove(2);   // row 4 ("SZŐKE") deleted
+    all.remove(2); // row 4 ("SZŐKE") deleted
     filter.removedAt(2);
     filter.setTextTest(QStringLiteral("NEV1"), startsSz);
     reads = statementsDuring([&] { EXPECT_EQ(filter.kept(all, texts), (QVector<qint64>{2, 1})); });

@@ -39,8 +39,9 @@ TEST_F(DatabaseErrorsTest, MendedFault_CauseOfARefusedStatementIsNamedInHungaria
     auto& database = Database::instance();
     // Read-only.
     database.exec(QStringLiteral("PRAGMA query_only = 1"));
-    EXPECT_TRUE(errorOf([] { insertCustomer(QStringLiteral("00001")); })
-                    .startsWith(QStringLiteral("Az adatbázis csak olvasható, ezért a művelet nem történt meg.")));
+    EXPECT_TRUE(errorOf([] {
+                    insertCustomer(QStringLiteral("00001"));
+                }).startsWith(QStringLiteral("Az adatbázis csak olvasható, ezért a művelet nem történt meg.")));
     database.exec(QStringLiteral("PRAGMA query_only = 0"));
 
     // Full: the file may not grow past its pages.
@@ -60,8 +61,9 @@ TEST_F(DatabaseErrorsTest, MendedFault_CauseOfARefusedStatementIsNamedInHungaria
         QSqlQuery lock(other);
         ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         database.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-        EXPECT_TRUE(errorOf([] { insertCustomer(QStringLiteral("L1")); })
-                        .startsWith(QStringLiteral("Az adatbázist egy másik program zárolja")));
+        EXPECT_TRUE(errorOf([] {
+                        insertCustomer(QStringLiteral("L1"));
+                    }).startsWith(QStringLiteral("Az adatbázist egy másik program zárolja")));
         lock.exec(QStringLiteral("ROLLBACK"));
         lock.finish();
         other.close();
@@ -69,7 +71,8 @@ TEST_F(DatabaseErrorsTest, MendedFault_CauseOfARefusedStatementIsNamedInHungaria
     QSqlDatabase::removeDatabase(QStringLiteral("other"));
 
     // A refusal of the program's own keeps its words.
-    database.exec(QStringLiteral("CREATE TRIGGER no_customers BEFORE INSERT ON ugyfelek BEGIN SELECT RAISE(ABORT, 'tele a lemez'); END"));
+    database.exec(
+        QStringLiteral("CREATE TRIGGER no_customers BEFORE INSERT ON ugyfelek BEGIN SELECT RAISE(ABORT, 'tele a lemez'); END"));
     EXPECT_EQ(errorOf([] { insertCustomer(QStringLiteral("T1")); }), QStringLiteral("tele a lemez"));
 }
 

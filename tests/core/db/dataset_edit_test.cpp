@@ -17,10 +17,14 @@ enum class Op { Move, Refresh, Order, Filter, Append };
 const char* name(Pending p)
 {
     switch (p) {
-    case Pending::UntouchedNewRow: return "untouched new row";
-    case Pending::TypedNewRow: return "typed new row";
-    case Pending::TypedEdit: return "typed edit";
-    case Pending::InvalidNewRow: return "invalid new row";
+    case Pending::UntouchedNewRow:
+        return "untouched new row";
+    case Pending::TypedNewRow:
+        return "typed new row";
+    case Pending::TypedEdit:
+        return "typed edit";
+    case Pending::InvalidNewRow:
+        return "invalid new row";
     }
     return "";
 }
@@ -28,11 +32,16 @@ const char* name(Pending p)
 const char* name(Op o)
 {
     switch (o) {
-    case Op::Move: return "move";
-    case Op::Refresh: return "refresh";
-    case Op::Order: return "order change";
-    case Op::Filter: return "filter change";
-    case Op::Append: return "append";
+    case Op::Move:
+        return "move";
+    case Op::Refresh:
+        return "refresh";
+    case Op::Order:
+        return "order change";
+    case Op::Filter:
+        return "filter change";
+    case Op::Append:
+        return "append";
     }
     return "";
 }
@@ -53,9 +62,9 @@ TEST_F(DbTest, PendingEditIsPostedOrDroppedBeforeEveryMoveReadOrderFilterAndAppe
     struct Case {
         Op op;
         Pending pending;
-        QStringList stored;   // the towns in the file afterwards
-        QString current;      // the current row's name afterwards (empty: not checked)
-        int rows;             // rows shown afterwards
+        QStringList stored; // the towns in the file afterwards
+        QString current;    // the current row's name afterwards (empty: not checked)
+        int rows;           // rows shown afterwards
     };
     const QStringList before{"Budapest", "Szeged", "Szekszárd"};
     const QStringList added{"Aszód", "Budapest", "Szeged", "Szekszárd"};
@@ -88,7 +97,8 @@ TEST_F(DbTest, PendingEditIsPostedOrDroppedBeforeEveryMoveReadOrderFilterAndAppe
         SCOPED_TRACE(std::string(name(c.op)) + " with a pending " + name(c.pending));
         auto& d = Database::instance();
         d.exec(QStringLiteral("DELETE FROM varosok"));
-        d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('6720','Szeged'),('7100','Szekszárd'),('1011','Budapest')"));
+        d.exec(
+            QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('6720','Szeged'),('7100','Szekszárd'),('1011','Budapest')"));
         Dataset ds(QStringLiteral("varosok"));
         ds.setOrder({QStringLiteral("NEV")});
         ds.open();
@@ -109,19 +119,28 @@ TEST_F(DbTest, PendingEditIsPostedOrDroppedBeforeEveryMoveReadOrderFilterAndAppe
         case Pending::TypedEdit:
             ds.moveTo(2);
             ds.edit();
-            ds.setValue(QStringLiteral("NEV"), QStringLiteral("Aszód"));   // moves to the top in name order
+            ds.setValue(QStringLiteral("NEV"), QStringLiteral("Aszód")); // moves to the top in name order
             break;
         }
 
         auto op = [&] {
             switch (c.op) {
-            case Op::Move: ds.moveTo(1); break;   // the user points at Szeged
-            case Op::Refresh: ds.refresh(); break;
-            case Op::Order: ds.setOrder({QStringLiteral("KOD")}); break;
-            case Op::Filter:
-                ds.setTextFilter(QStringLiteral("NEV"), [](const QString& t) { return t.contains(QStringLiteral("sze"), Qt::CaseInsensitive); });
+            case Op::Move:
+                ds.moveTo(1);
+                break; // the user points at Szeged
+            case Op::Refresh:
+                ds.refresh();
                 break;
-            case Op::Append: ds.append(); break;
+            case Op::Order:
+                ds.setOrder({QStringLiteral("KOD")});
+                break;
+            case Op::Filter:
+                ds.setTextFilter(QStringLiteral("NEV"),
+                                 [](const QString& t) { return t.contains(QStringLiteral("sze"), Qt::CaseInsensitive); });
+                break;
+            case Op::Append:
+                ds.append();
+                break;
             }
         };
         if (c.pending == Pending::InvalidNewRow) {

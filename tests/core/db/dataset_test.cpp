@@ -64,7 +64,11 @@ TEST_F(DatasetTest, LocateIsCaseInsensitivePrefixWithHungarianLetters)
     Dataset ds(QStringLiteral("ugyfelek"));
     ds.setOrder({QStringLiteral("KOD")});
     ds.open();
-    struct Case { QString field, key; int options; int row; };
+    struct Case {
+        QString field, key;
+        int options;
+        int row;
+    };
     const Case cases[] = {
         {"NEV1", "árpád", Dataset::CaseInsensitive | Dataset::PartialKey, 0},
         {"NEV1", "őR", Dataset::CaseInsensitive | Dataset::PartialKey, 2},
@@ -163,13 +167,26 @@ TEST_F(DatasetTest, CountAndUnchangedCheckSeeEveryWayRowsChange)
     addCustomer(QStringLiteral("A1"), QStringLiteral("a"));
     Dataset ds(QStringLiteral("ugyfelek"));
     ds.open();
-    struct Change { const char* what; std::function<void()> make; };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
     const Change changes[] = {
         {"statement", [&] { addCustomer(QStringLiteral("B1"), QStringLiteral("b")); }},
-        {"raw query", [&] { QSqlQuery q(d.handle()); ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('C1')"))); }},
-        {"rolled back", [&] { d.begin(); addCustomer(QStringLiteral("D1"), QString()); d.rollback(); }},
+        {"raw query",
+         [&] {
+             QSqlQuery q(d.handle());
+             ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('C1')")));
+         }},
+        {"rolled back",
+         [&] {
+             d.begin();
+             addCustomer(QStringLiteral("D1"), QString());
+             d.rollback();
+         }},
         {"every row deleted", [&] { d.exec(QStringLiteral("DELETE FROM ugyfelek")); }},
-        {"another connection", [&] {
+        {"another connection",
+         [&] {
              {
                  QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
                  other.setDatabaseName(d.path());
@@ -180,7 +197,8 @@ TEST_F(DatasetTest, CountAndUnchangedCheckSeeEveryWayRowsChange)
              QSqlDatabase::removeDatabase(QStringLiteral("other"));
          }},
         {"schema", [&] { d.exec(QStringLiteral("CREATE TABLE proba (x)")); }},
-        {"another file", [&] {
+        {"another file",
+         [&] {
              d.close();
              db::Schema::openWorkingDatabase(dir->path());
          }},
@@ -222,7 +240,8 @@ TEST_F(DatasetTest, KeptStatementsHoldNoLockAndFollowTheSchema)
     d.exec(QStringLiteral("CREATE TABLE proba (id INTEGER PRIMARY KEY, NEV TEXT, KOD TEXT)"));
     d.exec(QStringLiteral("INSERT INTO proba (KOD) VALUES ('b3'), ('c')"));
     EXPECT_EQ(d.keptRow(count, {QStringLiteral("b")}).value(0).toInt(), 2);
-    EXPECT_EQ(d.keptColumn(QStringLiteral("SELECT KOD FROM proba ORDER BY KOD")), (QVector<QVariant>{QStringLiteral("b3"), QStringLiteral("c")}));
+    EXPECT_EQ(d.keptColumn(QStringLiteral("SELECT KOD FROM proba ORDER BY KOD")),
+              (QVector<QVariant>{QStringLiteral("b3"), QStringLiteral("c")}));
 }
 
 TEST_F(DatasetTest, NewerFileIsRefused)
@@ -238,8 +257,18 @@ TEST_F(DatasetTest, ColumnsAreFoundByNameInAnyCase)
     const struct {
         const char* name;
         int index;
-    } cases[] = {{"KOD", 1}, {"kod", 1}, {"Kod", 1}, {"Nev1", 2}, {"NEV1", 2}, {"nev1", 2}, {"ÁR", 3}, {"ár", 3},
-                 {"ID", 0}, {"id", 0}, {"NEV", -1}, {"", -1}};
+    } cases[] = {{"KOD", 1},
+                 {"kod", 1},
+                 {"Kod", 1},
+                 {"Nev1", 2},
+                 {"NEV1", 2},
+                 {"nev1", 2},
+                 {"ÁR", 3},
+                 {"ár", 3},
+                 {"ID", 0},
+                 {"id", 0},
+                 {"NEV", -1},
+                 {"", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(cols.indexOf(QString::fromUtf8(c.name)), c.index) << c.name;
 }

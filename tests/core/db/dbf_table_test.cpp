@@ -40,7 +40,7 @@ TEST_F(DbfTableTest, FieldsOfEveryKindComeBackFromTheFile)
             if (r.datum.isValid())
                 t.setDate(row, QStringLiteral("DATUM"), r.datum);
         }
-        t.appendRecord();   // a blank row
+        t.appendRecord(); // a blank row
     }
     DbfTable t;
     t.open(file, false);

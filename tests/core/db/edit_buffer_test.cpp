@@ -11,12 +11,14 @@ class EditBufferTest : public DbTest {
 protected:
     qint64 addCustomer()
     {
-        Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, NEV2, TAVOLSAG) VALUES ('00001', 'Első', 'Kettő', 12.5)"));
+        Database::instance().exec(
+            QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, NEV2, TAVOLSAG) VALUES ('00001', 'Első', 'Kettő', 12.5)"));
         return Database::instance().scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     }
     static QVariant stored(qint64 id, const QString& column)
     {
-        return Database::instance().scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ugyfelek WHERE id = ?"), {id});
+        return Database::instance().scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ugyfelek WHERE id = ?"),
+                                           {id});
     }
     static db::Record row(qint64 id)
     {
@@ -51,7 +53,7 @@ TEST_F(EditBufferTest, OnlyWrittenFieldsAreStoredOverWhatOthersWroteMeanwhile)
 
     EditBuffer fresh(scope);
     fresh.startNew();
-    const EditBuffer::Stored added = fresh.store(true);   // nothing written: a row of defaults
+    const EditBuffer::Stored added = fresh.store(true); // nothing written: a row of defaults
     EXPECT_TRUE(added.written);
     EXPECT_GT(added.id, id);
     EXPECT_TRUE(stored(added.id, QStringLiteral("NEV1")).isNull());
@@ -63,10 +65,18 @@ TEST_F(EditBufferTest, NumbersTypedAsTextAreStoredAsNumbersOrRefuseTheStore)
 {
     struct Case {
         const char* typed;
-        QVariant expected;   // invalid: refused
+        QVariant expected; // invalid: refused
     };
-    const Case cases[] = {{"1 234,5", 1234.5}, {"7", 7}, {" 0.25 ", 0.25}, {"-3,75", -3.75}, {"\u00a012\u00a0000", 12000},
-                          {"", QVariant()}, {"abc", QVariant()}, {"1,2,3", QVariant()}, {"nan", QVariant()}, {"12kg", QVariant()}};
+    const Case cases[] = {{"1 234,5", 1234.5},
+                          {"7", 7},
+                          {" 0.25 ", 0.25},
+                          {"-3,75", -3.75},
+                          {"\u00a012\u00a0000", 12000},
+                          {"", QVariant()},
+                          {"abc", QVariant()},
+                          {"1,2,3", QVariant()},
+                          {"nan", QVariant()},
+                          {"12kg", QVariant()}};
     for (const Case& c : cases) {
         const qint64 id = addCustomer();
         EditBuffer edit(scope);

@@ -36,9 +36,16 @@ TEST(IdSlotsTest, PagedSlotsAnswerLikeAVector)
         qint64 id;
         qsizetype from;
     };
-    for (const Case c : {Case{1000, 0}, Case{1000, 1}, Case{1000 + 4096, 0}, Case{1000 + 4096, 4096},
-                         Case{1000 + 4096, 4097}, Case{1000 + n - 1, 5000}, Case{IdSlots::kUnknown, 0},
-                         Case{IdSlots::kUnknown, 4095}, Case{IdSlots::kUnknown, 8191}, Case{42, 0}})
+    for (const Case c : {Case{1000, 0},
+                         Case{1000, 1},
+                         Case{1000 + 4096, 0},
+                         Case{1000 + 4096, 4096},
+                         Case{1000 + 4096, 4097},
+                         Case{1000 + n - 1, 5000},
+                         Case{IdSlots::kUnknown, 0},
+                         Case{IdSlots::kUnknown, 4095},
+                         Case{IdSlots::kUnknown, 8191},
+                         Case{42, 0}})
         EXPECT_EQ(ids.indexOf(c.id, c.from), plain.indexOf(c.id, c.from)) << c.id << " from " << c.from;
 
     // A full last page: the next row opens a page of its own.

@@ -23,7 +23,8 @@ protected:
             // Names repeat and some are missing, so ties and nulls are ordered by id.
             const QVariant name = i % 17 == 0 ? QVariant() : QVariant(QStringLiteral("Név %1").arg(int(rng() % 400)));
             Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, VAROS) VALUES (?, ?, ?)"),
-                                      {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), name,
+                                      {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')),
+                                       name,
                                        i % 3 ? QStringLiteral("Pécs") : QStringLiteral("Győr")});
         }
         t.commit();
@@ -31,9 +32,8 @@ protected:
     static QVector<qint64> fullRead(const QString& orderBy, const QString& where = {}, const QVariantList& params = {})
     {
         QVector<qint64> ids;
-        QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ")
-                                                    + orderBy,
-                                                params);
+        QSqlQuery q = Database::instance().exec(
+            QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ") + orderBy, params);
         while (q.next())
             ids << q.value(0).toLongLong();
         return ids;
@@ -117,7 +117,7 @@ TEST_F(IdWindowTest, CurrentRowFollowsItsIdWhenRowsChangedElsewhereAreReadIn)
     ids.setCurrent(row);
     Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek WHERE id <= 1000"));
     Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('00000')"));
-    ids.ensure(600, 610);   // past the rows now there
+    ids.ensure(600, 610); // past the rows now there
     EXPECT_TRUE(ids.complete());
     EXPECT_EQ(ids.vector(), fullRead(QStringLiteral("KOD, id")));
     EXPECT_EQ(ids.current(), 200);

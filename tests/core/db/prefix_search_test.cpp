@@ -25,8 +25,8 @@ protected:
     static Scan scan(const QString& city)
     {
         Scan s;
-        QSqlQuery q = Database::instance().exec(
-            QStringLiteral("SELECT id, NEV1 FROM ugyfelek WHERE VAROS = ? ORDER BY NEV1, id"), {city});
+        QSqlQuery q =
+            Database::instance().exec(QStringLiteral("SELECT id, NEV1 FROM ugyfelek WHERE VAROS = ? ORDER BY NEV1, id"), {city});
         while (q.next()) {
             s.ids << q.value(0).toLongLong();
             s.raw << q.value(1).toString();
@@ -42,8 +42,15 @@ TEST(CaseVariantsTest, EveryCharacterFoldingAlikeIsAVariantInTextOrder)
         const char* c;
         const char* variants;
     };
-    const Case cases[] = {{"a", "Aa"}, {"A", "Aa"}, {"ő", "Őő"}, {"Ű", "Űű"}, {"k", "Kk\u212A"}, {"\u212A", "Kk\u212A"},
-                          {"s", "Ss\u017F"}, {"1", "1"}, {" ", " "}};
+    const Case cases[] = {{"a", "Aa"},
+                          {"A", "Aa"},
+                          {"ő", "Őő"},
+                          {"Ű", "Űű"},
+                          {"k", "Kk\u212A"},
+                          {"\u212A", "Kk\u212A"},
+                          {"s", "Ss\u017F"},
+                          {"1", "1"},
+                          {" ", " "}};
     for (const Case& c : cases) {
         QString got;
         for (QChar v : db::caseVariants(QString::fromUtf8(c.c).at(0)))
@@ -56,8 +63,8 @@ TEST(CaseVariantsTest, EveryCharacterFoldingAlikeIsAVariantInTextOrder)
 // is the scan's, in every case of every letter.
 TEST_F(PrefixSearchTest, IndexAnswersAsAScanOfTheRowsOfTheCondition)
 {
-    const char* names[] = {"alma", "Alma Kft.", "ALMÁS", "álom", "Ábel", "édes", "Édes Bt.", "őz", "Őszi", "kő", "Kő",
-                           "\u212Aelvin", "", "zebra"};
+    const char* names[] = {
+        "alma", "Alma Kft.", "ALMÁS", "álom", "Ábel", "édes", "Édes Bt.", "őz", "Őszi", "kő", "Kő", "\u212Aelvin", "", "zebra"};
     int n = 0;
     for (const char* name : names) {
         add(QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(name), QStringLiteral("Pécs"));
@@ -69,8 +76,8 @@ TEST_F(PrefixSearchTest, IndexAnswersAsAScanOfTheRowsOfTheCondition)
     TableScope scope(QStringLiteral("ugyfelek"));
     scope.setCondition(QStringLiteral("VAROS = ?"), {QStringLiteral("Pécs")});
     const Scan pecs = scan(QStringLiteral("Pécs"));
-    const char* prefixes[] = {nullptr, "", "a", "A", "aa", "alm", "ALMÁ", "á", "Á", "é", "ÉDES", "ő", "ŐS", "k", "K", "kő",
-                              "\u212A", "z", "q"};
+    const char* prefixes[] = {
+        nullptr, "", "a", "A", "aa", "alm", "ALMÁ", "á", "Á", "é", "ÉDES", "ő", "ŐS", "k", "K", "kő", "\u212A", "z", "q"};
     for (const char* p : prefixes) {
         const QString prefix = p ? QString::fromUtf8(p) : QString();
         const std::optional<PrefixMatch> byIndex = db::firstWithPrefixByIndex(scope, QStringLiteral("NEV1"), prefix);
@@ -121,7 +128,7 @@ TEST_F(PrefixSearchTest, LocateGoesByTheIndexOnlyWhereItComparesAsTheProgram)
         const char* key;
         bool ci, partial;
         bool answers;
-        QStringList kods;   // of the rows found
+        QStringList kods; // of the rows found
     };
     const Case cases[] = {
         {"KOD", "ab", true, true, true, {QStringLiteral("ab001"), QStringLiteral("ab")}},
@@ -129,9 +136,9 @@ TEST_F(PrefixSearchTest, LocateGoesByTheIndexOnlyWhereItComparesAsTheProgram)
         {"KOD", "AB", false, true, true, {}},
         {"NEV1", "ödön", false, false, true, {}},
         {"NEV1", "Ödön", false, true, true, {QStringLiteral("ab001")}},
-        {"NEV1", "ödön", true, true, false, {}},   // NOCASE would not fold ö
+        {"NEV1", "ödön", true, true, false, {}}, // NOCASE would not fold ö
         {"KOD", "", true, true, false, {}},
-        {"TAVOLSAG", "1", false, false, false, {}},   // a number column
+        {"TAVOLSAG", "1", false, false, false, {}}, // a number column
     };
     for (const Case& c : cases) {
         const std::optional<QVector<qint64>> ids =

@@ -17,8 +17,9 @@ protected:
         DbTest::SetUp();
         db::Transaction t;
         for (int i = 1; i <= kRows; ++i)
-            Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, TAVOLSAG) VALUES (?, ?, ?)"),
-                                      {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Név %1").arg(i), i * 0.5});
+            Database::instance().exec(
+                QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, TAVOLSAG) VALUES (?, ?, ?)"),
+                {QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("Név %1").arg(i), i * 0.5});
         t.commit();
     }
     static QVector<QVariant> stored(qint64 id)
@@ -41,7 +42,7 @@ TEST_F(RowCacheTest, ReadsOfEveryLengthBringTheRowsAskedForWhole)
         RowCache cache(scope);
         QVector<qint64> ids;
         for (int i = 0; i < length; ++i)
-            ids << qint64((i * 7919) % kRows + 1);   // scattered, repeating past kRows / 7919 steps
+            ids << qint64((i * 7919) % kRows + 1); // scattered, repeating past kRows / 7919 steps
         ids << ids.first();
         cache.fetch(ids);
         const QSet<qint64> distinct(ids.cbegin(), ids.cend());
@@ -68,7 +69,7 @@ TEST_F(RowCacheTest, KeptRowsNeverPassTheLimit)
     cache.fetch(second);
     EXPECT_EQ(cache.size(), kRows);
     for (int round = 0; round < 5; ++round)
-        cache.fetch(first);   // already there: read again, but never past the limit
+        cache.fetch(first); // already there: read again, but never past the limit
     EXPECT_LE(cache.size(), RowCache::kLimit);
     for (qint64 id = 100000; cache.size() < RowCache::kLimit; ++id)
         cache.offer(id, db::Record());

@@ -25,9 +25,11 @@ TEST_F(DatasetModelTest, ModelShowsRowsWithoutReadingInData)
     Dataset ds(QStringLiteral("ugyfelek"));
     ds.setOrder({QStringLiteral("-KOD")});
     ds.open();
-    db::DatasetModel model(&ds, {{QStringLiteral("KOD"), QStringLiteral("Kód")},
-                                 {QStringLiteral("NEV1"), QStringLiteral("Név"), 0,
-                                  [](const db::Record& r) { return r.text(QStringLiteral("NEV1")).toUpper(); }}});
+    db::DatasetModel model(&ds,
+                           {{QStringLiteral("KOD"), QStringLiteral("Kód")},
+                            {QStringLiteral("NEV1"), QStringLiteral("Név"), 0, [](const db::Record& r) {
+                                 return r.text(QStringLiteral("NEV1")).toUpper();
+                             }}});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 500);
     EXPECT_EQ(model.displayText(0, 0), QStringLiteral("00499"));
@@ -44,11 +46,15 @@ TEST_F(DatasetModelTest, ModelShowsRowsWithoutReadingInData)
 TEST_F(DatasetModelTest, ModelFindsItsFieldsAgainWhenTheTableColumnsMove)
 {
     Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, NEV2, VAROS, CIM) VALUES (?, ?, ?, ?, ?)"),
-                              {QStringLiteral("00001"), QStringLiteral("Első Kft."), QStringLiteral("Kettő"), QStringLiteral("Pécs"),
+                              {QStringLiteral("00001"),
+                               QStringLiteral("Első Kft."),
+                               QStringLiteral("Kettő"),
+                               QStringLiteral("Pécs"),
                                QStringLiteral("Fő utca 1.")});
     Dataset ds(QStringLiteral("ugyfelek"));
     ds.open();
-    db::DatasetModel model(&ds, {{QStringLiteral("VAROS"), QStringLiteral("Város")}, {QStringLiteral("CIM"), QStringLiteral("Cím")}});
+    db::DatasetModel model(&ds,
+                           {{QStringLiteral("VAROS"), QStringLiteral("Város")}, {QStringLiteral("CIM"), QStringLiteral("Cím")}});
     EXPECT_EQ(model.displayText(0, 0), QStringLiteral("Pécs"));
     Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek DROP COLUMN NEV2"));
     ds.refresh();
@@ -59,9 +65,8 @@ TEST_F(DatasetModelTest, ModelFindsItsFieldsAgainWhenTheTableColumnsMove)
 
 TEST_F(DatasetModelTest, MendedFault_ReadErrorInTheModelsTimerIsShownOnceAndStaysInside)
 {
-    Database::instance().exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
-        "INSERT INTO ugyfelek (KOD, NEV1) SELECT printf('%05d', i), 'ügyfél ' || i FROM n"));
+    Database::instance().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
+                                             "INSERT INTO ugyfelek (KOD, NEV1) SELECT printf('%05d', i), 'ügyfél ' || i FROM n"));
     Dataset ds(QStringLiteral("ugyfelek"));
     ds.open();
     db::DatasetModel model(&ds, {{QStringLiteral("KOD"), QStringLiteral("Kód")}});

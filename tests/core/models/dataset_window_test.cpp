@@ -15,7 +15,7 @@ namespace {
 
 class DatasetWindowTest : public DbTest {
 protected:
-    static constexpr int kRows = 2300;   // several windows
+    static constexpr int kRows = 2300; // several windows
     void SetUp() override
     {
         DbTest::SetUp();
@@ -24,16 +24,16 @@ protected:
         for (int i = 1; i <= kRows; ++i)
             Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, VAROS) VALUES (?, ?, ?)"),
                                       {QStringLiteral("%1").arg(int(rng() % 100000), 5, 10, QLatin1Char('0')),
-                                       QStringLiteral("Név %1").arg(i), i % 3 ? QStringLiteral("Pécs") : QStringLiteral("Győr")});
+                                       QStringLiteral("Név %1").arg(i),
+                                       i % 3 ? QStringLiteral("Pécs") : QStringLiteral("Győr")});
         t.commit();
     }
     // The ids as one full read in the order and condition of the dataset gives them.
     static QVector<qint64> fullRead(const QString& orderBy, const QString& where = {}, const QVariantList& params = {})
     {
         QVector<qint64> ids;
-        QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ")
-                                                    + orderBy,
-                                                params);
+        QSqlQuery q = Database::instance().exec(
+            QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ") + orderBy, params);
         while (q.next())
             ids << q.value(0).toLongLong();
         return ids;
@@ -189,7 +189,7 @@ TEST_F(DatasetWindowTest, LocateAndFilterSeeEveryRowAndTheGridShowsItsRows)
     shown.open();
     db::DatasetModel model(&shown, {kod});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    shown.refresh();   // as many rows as before: the rows are shown again
+    shown.refresh(); // as many rows as before: the rows are shown again
     EXPECT_EQ(model.rowCount(), kRows);
     EXPECT_EQ(model.displayText(kRows - 1, 0), shown.recordAt(kRows - 1)->text(QStringLiteral("KOD")));
     Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek WHERE id = 5"));

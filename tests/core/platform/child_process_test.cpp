@@ -86,8 +86,12 @@ TEST_F(ChildProcessTest, ArgumentsArriveUnchangedAndOutputGoesToTheNamedFile)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(4096, 'x'));
     old.close();
-    const QStringList args{QStringLiteral("a b"), QStringLiteral("$(touch pwned) `id`;|&"), QStringLiteral("'\"*"),
-                           QStringLiteral("Árvíztűrő őû"), QString(), QStringLiteral("-n")};
+    const QStringList args{QStringLiteral("a b"),
+                           QStringLiteral("$(touch pwned) `id`;|&"),
+                           QStringLiteral("'\"*"),
+                           QStringLiteral("Árvíztűrő őû"),
+                           QString(),
+                           QStringLiteral("-n")};
     const auto r = ChildProcess::run(QStringLiteral("args.sh"), args, QStringLiteral("out.txt"), 10000);
     ASSERT_TRUE(r.started);
     ASSERT_TRUE(r.finished);
@@ -105,10 +109,7 @@ TEST_F(ChildProcessTest, WaitedChildReportsItsExitCodeAndAMissingScriptFails)
         int exitCode;
     };
     const Case cases[] = {
-        {"exit 0\n", 0},
-        {"exit 3\n", 3},
-        {"exit 255\n", 255},
-        {"kill -9 $$\n", -1},   // ended by a signal: no exit code
+        {"exit 0\n", 0}, {"exit 3\n", 3}, {"exit 255\n", 255}, {"kill -9 $$\n", -1}, // ended by a signal: no exit code
     };
     for (const Case& c : cases) {
         script(QStringLiteral("code.sh"), c.body);

@@ -35,15 +35,18 @@ protected:
 
 TEST_F(RegisterRulesTest, NewProductCodeFollowsTheLastCode)
 {
-    struct Case { QStringList existing; const char* code; };
+    struct Case {
+        QStringList existing;
+        const char* code;
+    };
     const Case cases[] = {
         {{}, "00002"},
         {{"00041", "00007"}, "00042"},
         {{"00041", "A0007"}, "A0008"},
         {{"09999"}, "010000"},
         {{"00041", "00042", "00043"}, "00044"},
-        {{"a0007", "A0008"}, "a0009"},                 // "A0008" sorts before "a0007"
-        {{"09989", "09990"}, "09991"},                  // steps past taken codes
+        {{"a0007", "A0008"}, "a0009"}, // "A0008" sorts before "a0007"
+        {{"09989", "09990"}, "09991"}, // steps past taken codes
     };
     for (const Case& c : cases) {
         Database::instance().exec(QStringLiteral("DELETE FROM cikktorzs"));
@@ -66,9 +69,8 @@ TEST_F(RegisterRulesTest, NewProductCodeSearchesAGapAtTheTopOfTheRange)
 
 TEST_F(RegisterRulesTest, NewProductCodeGivesUpWhenEveryCodeIsTaken)
 {
-    Database::instance().exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65000) "
-        "INSERT INTO cikktorzs (KOD, NEV) SELECT printf('%05d', i), 'x' FROM n"));
+    Database::instance().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65000) "
+                                             "INSERT INTO cikktorzs (KOD, NEV) SELECT printf('%05d', i), 'x' FROM n"));
     addProducts({"A9996", "a9995"});
     const auto r = productCode();
     EXPECT_TRUE(r.gapSearched);
@@ -98,11 +100,14 @@ TEST_F(RegisterRulesTest, NewCustomerCodeCountsEveryRowEvenWhileFiltered)
 
 TEST_F(RegisterRulesTest, TaxNumberCheckDigit)
 {
-    struct Case { const char* text; std::optional<bool> valid; };
+    struct Case {
+        const char* text;
+        std::optional<bool> valid;
+    };
     const Case cases[] = {
-        {"12345676-1-42", true},    // 9+14+9+4+45+42+21 = 144: check digit 6
+        {"12345676-1-42", true}, // 9+14+9+4+45+42+21 = 144: check digit 6
         {"12345678-1-42", false},
-        {"00000000", true},         // a sum ending in 0 wants 0
+        {"00000000", true}, // a sum ending in 0 wants 0
         {"10000001", true},
         {"10000000", false},
         {"1234567", std::nullopt},
@@ -114,7 +119,13 @@ TEST_F(RegisterRulesTest, TaxNumberCheckDigit)
 
 TEST_F(RegisterRulesTest, FormalCheckOfOneTaxNumber)
 {
-    struct Case { const char* adoszam; const char* kategoria; bool ervenyes; const char* newKategoria; bool error; };
+    struct Case {
+        const char* adoszam;
+        const char* kategoria;
+        bool ervenyes;
+        const char* newKategoria;
+        bool error;
+    };
     const Case cases[] = {
         {"", "BK Belföldi cég,válalkozás", false, "BM Magánszemély", false},
         {"  ", "", false, "BM Magánszemély", false},
@@ -122,7 +133,7 @@ TEST_F(RegisterRulesTest, FormalCheckOfOneTaxNumber)
         {"HU12345676", "", true, "BK Belföldi cég,válalkozás", false},
         {" 12345676-1-42 ", "?? Ismeretlen", true, "BK Belföldi cég,válalkozás", false},
         {"12345678-1-42", "", false, "?? Ismeretlen", false},
-        {"1234x676", "BK Belföldi cég,válalkozás", false, "?? Ismeretlen", true},   // digits that are none
+        {"1234x676", "BK Belföldi cég,válalkozás", false, "?? Ismeretlen", true}, // digits that are none
         {"HU123", "UB Uniós cégh,vállalkozás", false, "?? Ismeretlen", true},
     };
     for (const Case& c : cases) {
@@ -145,7 +156,8 @@ TEST_F(RegisterRulesTest, CheckAllCarriesOnPastAMalformedTaxNumber)
     customerrules::checkAll(customers, [&](const QString& s) { seen << s; });
     EXPECT_EQ(seen, (QStringList{"Első Fő u. 1", "Hibás ", "Magán "}));
     QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT adoszama_ervenyes, nav_kategoria FROM ugyfelek ORDER BY KOD"));
-    const QList<std::pair<int, QString>> expected{{1, "BK Belföldi cég,válalkozás"}, {0, "?? Ismeretlen"}, {0, "BM Magánszemély"}};
+    const QList<std::pair<int, QString>> expected{
+        {1, "BK Belföldi cég,válalkozás"}, {0, "?? Ismeretlen"}, {0, "BM Magánszemély"}};
     for (const auto& e : expected) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), e.first);
@@ -183,7 +195,11 @@ TEST_F(RegisterRulesTest, ProductGrossPriceBarCodeAndRequiredFields)
     Dataset ds(QStringLiteral("cikktorzs"));
     ds.setOrder({QStringLiteral("KOD")});
     ds.open();
-    struct Case { QVariant brutto; const char* shown; QString missing; };
+    struct Case {
+        QVariant brutto;
+        const char* shown;
+        QString missing;
+    };
     const Case cases[] = {
         {1270.0, "1 270,00", {}},
         {QVariant(), "", productrules::kAfaKotelezo},
@@ -205,13 +221,17 @@ TEST_F(RegisterRulesTest, ProductGrossPriceBarCodeAndRequiredFields)
 // Prices, quantities and payment days typed into the dialogs.
 TEST_F(RegisterRulesTest, TypedNumbersRefuseTextsThatAreNoNumberNanAndInfIncluded)
 {
-    struct Case { const char* typed; QVariant value; bool ok; };
+    struct Case {
+        const char* typed;
+        QVariant value;
+        bool ok;
+    };
     const Case cases[] = {
         {"1234,5", 1234.5, true},
         {" 12.25 ", 12.25, true},
         {"", QVariant(), true},
         {"12x", {}, false},
-        {"1 234", 1234.0, true},   // thousands grouped as the grids show them
+        {"1 234", 1234.0, true}, // thousands grouped as the grids show them
         {"12 34", {}, false},
         {"nan", {}, false},
         {"inf", {}, false},
@@ -228,10 +248,14 @@ TEST_F(RegisterRulesTest, TypedNumbersRefuseTextsThatAreNoNumberNanAndInfInclude
 
 TEST_F(RegisterRulesTest, NamedDayWeekdays)
 {
-    struct Case { const char* kod; int year; const char* day; };
+    struct Case {
+        const char* kod;
+        int year;
+        const char* day;
+    };
     const Case cases[] = {
         {"03.15", 2024, "Péntek"},
-        {"02.29", 2024, "Csütörtök"},   // a leap year has the day
+        {"02.29", 2024, "Csütörtök"}, // a leap year has the day
         {"02.29", 2023, ""},
         {"01.01", 2023, "Vasárnap"},
         {"01.02", 2023, "Hétfő"},
@@ -287,13 +311,13 @@ protected:
 TEST_F(NavCheckTest, ThreeOutcomesAndOnlyFormallyValidNumbersAsked)
 {
     using K = customerrules::TaxpayerAnswer::Kind;
-    Database::instance().exec(QStringLiteral(
-        "INSERT INTO ugyfelek (KOD, NEV1, ADOSZAM, adoszama_ervenyes, nav_kategoria, informacio_nav) VALUES "
-        "('00001','Ismert','12345676-1-42',1,'BK Belföldi cég,válalkozás','régi'),"
-        "('00002','Ismeretlen','HU10000001',1,'BK Belföldi cég,válalkozás','régi'),"
-        "('00003','Hálózat','11111111-2-03',1,'BK Belföldi cég,válalkozás','régi'),"
-        "('00004','Formailag rossz','12345678',0,'?? Ismeretlen',''),"
-        "('00005','Betű','1234567X',1,'BK Belföldi cég,válalkozás','régi')"));
+    Database::instance().exec(
+        QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, ADOSZAM, adoszama_ervenyes, nav_kategoria, informacio_nav) VALUES "
+                       "('00001','Ismert','12345676-1-42',1,'BK Belföldi cég,válalkozás','régi'),"
+                       "('00002','Ismeretlen','HU10000001',1,'BK Belföldi cég,válalkozás','régi'),"
+                       "('00003','Hálózat','11111111-2-03',1,'BK Belföldi cég,válalkozás','régi'),"
+                       "('00004','Formailag rossz','12345678',0,'?? Ismeretlen',''),"
+                       "('00005','Betű','1234567X',1,'BK Belföldi cég,válalkozás','régi')"));
     customerrules::setTaxpayerQuery([this](const QString& digits) {
         asked << digits;
         if (digits == "12345676")
@@ -308,15 +332,29 @@ TEST_F(NavCheckTest, ThreeOutcomesAndOnlyFormallyValidNumbersAsked)
     auto idOf = [](const char* kod) {
         return Database::instance().scalar("SELECT id FROM ugyfelek WHERE KOD = ?", {kod}).toLongLong();
     };
-    struct Case { const char* kod; std::optional<QString> says; int ervenyes; QString info; bool dated; };
+    struct Case {
+        const char* kod;
+        std::optional<QString> says;
+        int ervenyes;
+        QString info;
+        bool dated;
+    };
     const Case cases[] = {
         {"00001", QString("Az adószám érvényes."), 1, " Minta Kft. 1011 Budapest", true},
         {"00002", QString("Az adószám nem ismert."), 0, "", true},
-        {"00003", QString("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
-                          "változtak.\rA NAV nem válaszolt."), 1, "régi", false},
+        {"00003",
+         QString("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
+                 "változtak.\rA NAV nem válaszolt."),
+         1,
+         "régi",
+         false},
         {"00004", std::nullopt, 0, "", false},
-        {"00005", QString("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
-                          "változtak.\rAz adószám első nyolc jegye nem szám: „1234567X”."), 1, "régi", false},
+        {"00005",
+         QString("Az adószámot nem sikerült ellenőrizni a NAV adatbázisában, az ügyfél adatai nem "
+                 "változtak.\rAz adószám első nyolc jegye nem szám: „1234567X”."),
+         1,
+         "régi",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kod);
@@ -335,4 +373,3 @@ TEST_F(NavCheckTest, ThreeOutcomesAndOnlyFormallyValidNumbersAsked)
     EXPECT_EQ(asked, (QStringList{"12345676", "10000001", "11111111"})) << "only eight digits go to the authority";
     EXPECT_EQ(Database::instance().transactionDepth(), 0);
 }
-

@@ -14,10 +14,11 @@ class RegisterSearchTest : public DbTest {
 protected:
     void addRow(const char* table, const QString& kod, const QString& nev, const QString& info = {})
     {
-        const QString name = QString::fromLatin1(table) == QLatin1String("ugyfelek") ? QStringLiteral("NEV1") : QStringLiteral("NEV");
-        Database::instance().exec(QStringLiteral("INSERT INTO %1 (KOD, %2, INFORMACIO) VALUES (?, ?, ?)")
-                                      .arg(QString::fromLatin1(table), name),
-                                  {kod, nev, info});
+        const QString name =
+            QString::fromLatin1(table) == QLatin1String("ugyfelek") ? QStringLiteral("NEV1") : QStringLiteral("NEV");
+        Database::instance().exec(
+            QStringLiteral("INSERT INTO %1 (KOD, %2, INFORMACIO) VALUES (?, ?, ?)").arg(QString::fromLatin1(table), name),
+            {kod, nev, info});
     }
     // Types the characters one by one into the grid's search; returns the last result.
     static bool type(RegisterSearch& s, const QString& text)
@@ -41,17 +42,22 @@ protected:
 TEST_F(RegisterSearchTest, TypingInTheGridFindsByCodeThenByNameInTheCaseWritten)
 {
     addCustomers();
-    struct Case { const char* typed; bool found; const char* kod; const char* betuk; };
+    struct Case {
+        const char* typed;
+        bool found;
+        const char* kod;
+        const char* betuk;
+    };
     const Case cases[] = {
-        {"Kov", true, "00002", "Kov"},          // first of Kovács Kft./Kovácsné in name order
+        {"Kov", true, "00002", "Kov"}, // first of Kovács Kft./Kovácsné in name order
         {"Kovácsn", true, "00001", "Kovácsn"},
-        {"k", false, "00002", ""},              // case differs: a miss (on the row the lookup reached)
-        {"0004", true, "00041", "0004"},        // 00040 does not exist
+        {"k", false, "00002", ""},       // case differs: a miss (on the row the lookup reached)
+        {"0004", true, "00041", "0004"}, // 00040 does not exist
         {"00043", true, "00043", "00043"},
-        {"000431", false, "00043", ""},         // the sixth character is looked up by name only
+        {"000431", false, "00043", ""}, // the sixth character is looked up by name only
         {"Szabó és T", true, "00041", "Szabó és T"},
-        {"Szabó és Tá", false, "00041", ""},    // the eleventh character is always a miss
-        {"O'B", true, "00044", "O'B"},          // quotes are plain characters
+        {"Szabó és Tá", false, "00041", ""}, // the eleventh character is always a miss
+        {"O'B", true, "00044", "O'B"},       // quotes are plain characters
         {"%", false, "00001", ""},
     };
     for (const Case& c : cases) {
@@ -71,14 +77,19 @@ TEST_F(RegisterSearchTest, TypingInTheGridFindsByCodeThenByNameInTheCaseWritten)
 // ("É" and "é", "Ő" and "ő", the Kelvin sign and "k", "ſ" and "s").
 TEST_F(RegisterSearchTest, PrefixThroughTheIndexFindsWhatAScanOfEveryTextFinds)
 {
-    const char* names[] = {"alma", "Alma", "ALMA", "aLMA", "Alma", "Álmos", "álom", "ÁB1", "áb2", "Édes", "édesség",
-                           "ÉDES", "Őz", "őzike", "ŐSZ", "\u212Aorte", "korte", "Korte", "\u017Fonka", "sonka", "Sonka",
-                           "", "Z", "zz", "0123", "01", "\U0001D49Cbc", "Éva", "éva", "ÉVA"};
+    const char* names[] = {"alma",  "Alma",  "ALMA",         "aLMA",  "Alma",  "Álmos", "álom", "ÁB1",
+                           "áb2",   "Édes",  "édesség",      "ÉDES",  "Őz",    "őzike", "ŐSZ",  "\u212Aorte",
+                           "korte", "Korte", "\u017Fonka",   "sonka", "Sonka", "",      "Z",    "zz",
+                           "0123",  "01",    "\U0001D49Cbc", "Éva",   "éva",   "ÉVA"};
     int n = 0;
     for (const char* name : names)
         addRow("ugyfelek", QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0')), QString::fromUtf8(name));
-    Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('99999')"));   // no name
-    struct Row { qint64 id; QString text; bool null; };
+    Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('99999')")); // no name
+    struct Row {
+        qint64 id;
+        QString text;
+        bool null;
+    };
     QVector<Row> rows;
     QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id, NEV1 FROM ugyfelek"));
     while (q.next())
@@ -91,9 +102,10 @@ TEST_F(RegisterSearchTest, PrefixThroughTheIndexFindsWhatAScanOfEveryTextFinds)
         return x != y ? std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend()) : a.id < b.id;
     };
     // A null text (nothing typed yet) begins every row, an empty one every row with a name.
-    const char* prefixes[] = {nullptr, "", "a", "A", "al", "ALM", "alma", "á", "Á", "ál", "ÁL", "áb", "ÁB", "é", "É", "éd", "ÉDE",
-                              "év", "ÉVA", "ő", "Ő", "őz", "ŐS", "k", "K", "ko", "\u212A", "s", "S", "so", "\u017F",
-                              "0", "01", "012", "z", "zzz", "x", "\U0001D49C", "\U0001D49Cb"};
+    const char* prefixes[] = {nullptr,  "",   "a",  "A",   "al", "ALM", "alma",   "á",          "Á",          "ál",
+                              "ÁL",     "áb", "ÁB", "é",   "É",  "éd",  "ÉDE",    "év",         "ÉVA",        "ő",
+                              "Ő",      "őz", "ŐS", "k",   "K",  "ko",  "\u212A", "s",          "S",          "so",
+                              "\u017F", "0",  "01", "012", "z",  "zzz", "x",      "\U0001D49C", "\U0001D49Cb"};
     for (const char* p : prefixes) {
         const QString prefix = p ? QString::fromUtf8(p) : QString();
         const Row* expected = nullptr;
@@ -124,9 +136,18 @@ TEST_F(RegisterSearchTest, AccentedCapitalsAreFoundInTheCaseWritten)
     addRow("ugyfelek", QStringLiteral("00002"), QStringLiteral("Édes Kft."));
     addRow("ugyfelek", QStringLiteral("00003"), QStringLiteral("Őz Bt."));
     addRow("ugyfelek", QStringLiteral("00004"), QStringLiteral("Ágnes"));
-    struct Case { const char* typed; bool found; const char* kod; };
-    const Case cases[] = {{"É", true, "00002"}, {"Éd", true, "00002"}, {"é", false, "00002"}, {"ő", false, "00003"},
-                          {"Ő", true, "00003"}, {"ÁG", false, "00004"}, {"Ág", true, "00004"}};
+    struct Case {
+        const char* typed;
+        bool found;
+        const char* kod;
+    };
+    const Case cases[] = {{"É", true, "00002"},
+                          {"Éd", true, "00002"},
+                          {"é", false, "00002"},
+                          {"ő", false, "00003"},
+                          {"Ő", true, "00003"},
+                          {"ÁG", false, "00004"},
+                          {"Ág", true, "00004"}};
     for (const Case& c : cases) {
         Dataset ds(QStringLiteral("ugyfelek"));
         RegisterSearch s(RegisterDescription::customers(), &ds);
@@ -154,7 +175,7 @@ TEST_F(RegisterSearchTest, AfterAMissTheNextCharacterStartsANewSearch)
 TEST_F(RegisterSearchTest, OrderAfterASearchFollowsTheRegister)
 {
     addCustomers();
-    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
     addRow("naptar1", QStringLiteral("03.15"), QStringLiteral("Kristóf"));
     addRow("naptar1", QStringLiteral("01.01"), QStringLiteral("Fruzsina"));
     {
@@ -178,10 +199,14 @@ TEST_F(RegisterSearchTest, OrderAfterASearchFollowsTheRegister)
 
 TEST_F(RegisterSearchTest, NamedDaysLookUpWhileTheTextIsNoLongerThanTheCurrentRowsText)
 {
-    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
     addRow("naptar1", QStringLiteral("03.15"), QStringLiteral("Kristóf"));
     addRow("naptar1", QStringLiteral("03.16"), QStringLiteral("Henrietta"));
-    struct Case { const char* typed; bool found; const char* kod; };
+    struct Case {
+        const char* typed;
+        bool found;
+        const char* kod;
+    };
     const Case cases[] = {
         {"03.16", true, "03.16"},
         {"03.151", false, "03.15"},   // longer than the code: by name only, no name begins so
@@ -221,18 +246,22 @@ TEST_F(RegisterSearchTest, CodeRegisterCannotFindALongCodeByTypingIt)
 TEST_F(RegisterSearchTest, WordFilterUpperCasesOnlyAtoZAndTakesTextLiterally)
 {
     addCustomers();
-    struct Case { const char* filter; const char* column; QStringList kods; };
+    struct Case {
+        const char* filter;
+        const char* column;
+        QStringList kods;
+    };
     const QStringList all{"00001", "00002", "00041", "00042", "00043", "00044"};
     const Case cases[] = {
         {"kft", "Megnevezés", {"00002"}},
         {"alm", "Megnevezés", {"00042", "00043"}},
-        {"almás", "Megnevezés", {"00042"}},           // Á is not upper-cased á
+        {"almás", "Megnevezés", {"00042"}}, // Á is not upper-cased á
         {"%", "Információ", {"00041"}},
         {"_", "Megnevezés", {"00044"}},
         {"'", "Megnevezés", {"00044"}},
         {"0004", "Sorszám", {"00041", "00042", "00043", "00044"}},
         {"TÖRZS", "Információ", {}},
-        {"kft", "név", all},                          // not a choice of this register
+        {"kft", "név", all}, // not a choice of this register
         {"", "Megnevezés", all},
     };
     for (const Case& c : cases) {
@@ -338,7 +367,7 @@ TEST_F(RegisterSearchTest, WordFilterFollowsDeletesAndWrites)
     s.open();
     s.setWordFilter(QStringLiteral("kov"), QStringLiteral("Megnevezés"));
     ASSERT_EQ(ds.recordCount(), 2);
-    ds.remove();   // Kovácsné
+    ds.remove(); // Kovácsné
     s.setWordFilter(QStringLiteral("bolt"), QStringLiteral("Megnevezés"));
     ASSERT_EQ(ds.recordCount(), 1);
     EXPECT_EQ(ds.text(QStringLiteral("KOD")), QStringLiteral("00043"));

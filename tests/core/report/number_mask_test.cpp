@@ -19,21 +19,18 @@ TEST_P(NumberMaskTest, FormatsWithBlankThousandsAndDecimalComma)
     EXPECT_EQ(formatMask(c.value, QString::fromUtf8(c.mask)), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, NumberMaskTest, ::testing::Values(
-    MaskCase{1234567.891, "### ### ##0.00", "1 234 567,89"},
-    MaskCase{-1234.5, "### ### ##0.00 Ft", "-1 234,50 Ft"},
-    MaskCase{-1500000, "### ### ##0.00", "-1 500 000,00"},
-    MaskCase{0, "### ### ##0.00", "0,00"},
-    MaskCase{-0.004, "### ### ##0.00", "0,00"},          // no "-0,00"
-    MaskCase{2.675, "##0.00", "2,68"},                    // half away from zero despite binary 2.67499..
-    MaskCase{-2.5, "##0", "-3"},
-    MaskCase{38000, "### ### ### ##0, Ft", "38 000 Ft"},
-    MaskCase{1234567890123.0, "### ### ##0.00", "1 234 567 890 123,00"}, // more digits than the mask
-    MaskCase{999.5, "### ### ### ##0, Ft", "1 000 Ft"},
-    MaskCase{5, "##0.##", "5"},
-    MaskCase{5.25, "##0.##", "5,25"},
-    MaskCase{1234, "#####0", "1234"},                     // no blank, no grouping
-    MaskCase{7, "000", "007"}));
+INSTANTIATE_TEST_SUITE_P(
+    Masks, NumberMaskTest,
+    ::testing::Values(MaskCase{1234567.891, "### ### ##0.00", "1 234 567,89"},
+                      MaskCase{-1234.5, "### ### ##0.00 Ft", "-1 234,50 Ft"},
+                      MaskCase{-1500000, "### ### ##0.00", "-1 500 000,00"}, MaskCase{0, "### ### ##0.00", "0,00"},
+                      MaskCase{-0.004, "### ### ##0.00", "0,00"}, // no "-0,00"
+                      MaskCase{2.675, "##0.00", "2,68"},          // half away from zero despite binary 2.67499..
+                      MaskCase{-2.5, "##0", "-3"}, MaskCase{38000, "### ### ### ##0, Ft", "38 000 Ft"},
+                      MaskCase{1234567890123.0, "### ### ##0.00", "1 234 567 890 123,00"}, // more digits than the mask
+                      MaskCase{999.5, "### ### ### ##0, Ft", "1 000 Ft"}, MaskCase{5, "##0.##", "5"},
+                      MaskCase{5.25, "##0.##", "5,25"}, MaskCase{1234, "#####0", "1234"}, // no blank, no grouping
+                      MaskCase{7, "000", "007"}));
 
 TEST(NumberMaskValueTest, FieldValuesByType)
 {

@@ -15,17 +15,15 @@ using report::Report;
 
 namespace {
 
-QByteArray reportXml(const QString& bands, const QString& page = QStringLiteral(R"(<page size="A4" left="10" top="10" right="10" bottom="10"/>)"))
+QByteArray reportXml(const QString& bands,
+                     const QString& page = QStringLiteral(R"(<page size="A4" left="10" top="10" right="10" bottom="10"/>)"))
 {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report>\n") + page + u'\n' + bands
             + QStringLiteral("\n</report>\n"))
         .toUtf8();
 }
 
-int countOf(const QString& haystack, const QString& needle)
-{
-    return haystack.count(needle);
-}
+int countOf(const QString& haystack, const QString& needle) { return haystack.count(needle); }
 
 } // namespace
 
@@ -55,7 +53,7 @@ TEST_F(ReportEngineTest, FieldValuesMasksNegativeAmountsAndHungarianLetters)
               QStringLiteral("proba.lrf"));
     MapRowSource rows({{{"NEV", QStringLiteral("Árvíztűrő tükörfúrógép")}, {"ERTEK", 1234567.5}, {"DATUM", "2020-07-01"}},
                        {{"NEV", QStringLiteral("ŐSZI ÜGYLET õ û")}, {"ERTEK", -98765.4}, {"DATUM", "2020-12-31"}}});
-    r.setSource(QStringLiteral("TETELEK"), &rows);   // source names are case-insensitive
+    r.setSource(QStringLiteral("TETELEK"), &rows); // source names are case-insensitive
     const QString text = render(r);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Árvíztűrő tükörfúrógép +1 234 567,50 Ft +Kelt: 2020.07.01"))))
         << text.toStdString();
@@ -147,7 +145,8 @@ TEST_F(ReportEngineTest, MasterRowsWithTheirDetailRowsAndDetailTotal)
     r.setSource(QStringLiteral("szamla"), &invoices);
     r.setSource(QStringLiteral("tetel"), &lines);
     const QString text = render(r).simplified();
-    EXPECT_TRUE(text.contains(QStringLiteral("Számla A1 1 alma 1 000 2 körte 2 000 Számla A2 1 szilva 500"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Számla A1 1 alma 1 000 2 körte 2 000 Számla A2 1 szilva 500")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Tételek: 3, összesen 3 500")));
 }
 
@@ -174,8 +173,8 @@ TEST_F(ReportEngineTest, DatasetRowsInFilterAndOrderBesideTheCurrentRowOfAnother
               QStringLiteral("fej.lrf"));
     report::DatasetRowSource fej(header, {}, report::DatasetRowSource::Rows::CurrentOnly);
     report::DatasetRowSource tetel(items, {{QStringLiteral("dupla"), [](const db::FieldReader& row) {
-                                               return QVariant(row.number(QStringLiteral("ELADAR")) * 2);
-                                           }}});
+                                                return QVariant(row.number(QStringLiteral("ELADAR")) * 2);
+                                            }}});
     r.setSource(QStringLiteral("fej"), &fej);
     r.setSource(QStringLiteral("tetel"), &tetel);
     const QString text = render(r).simplified();
@@ -189,7 +188,8 @@ TEST_F(ReportEngineTest, QueryRowsReadAgainForEachWalk)
 {
     for (const char* kod : {"00003", "00002", "00004", "00005"})
         db::Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, ELADAR) VALUES (?, ?, ?)"),
-                                      {QString::fromLatin1(kod), QStringLiteral("Cikk ") + QLatin1String(kod),
+                                      {QString::fromLatin1(kod),
+                                       QStringLiteral("Cikk ") + QLatin1String(kod),
                                        QString::fromLatin1(kod).toDouble() * 1000.25});
     Report r;
     r.loadXml(reportXml(QStringLiteral(R"(
@@ -210,8 +210,8 @@ TEST_F(ReportEngineTest, QueryRowsReadAgainForEachWalk)
     r.setSource(QStringLiteral("cikk"), &items);
     const QString once = QStringLiteral("1. 00002 Cikk 00002 2 000,50 2. 00003 Cikk 00003 3 000,75 "
                                         "3. 00004 Cikk 00004 4 001,00");
-    const QString expected = QStringLiteral("Számla A1 ") + once + QStringLiteral(" Számla A2 ") + once
-                             + QStringLiteral(" 6 tétel 18 004,50");
+    const QString expected =
+        QStringLiteral("Számla A1 ") + once + QStringLiteral(" Számla A2 ") + once + QStringLiteral(" 6 tétel 18 004,50");
     for (int run = 0; run < 2; ++run) {
         const auto prepared = r.prepare();
         ASSERT_EQ(prepared->pageCount(), 1);
@@ -261,7 +261,8 @@ TEST_F(ReportEngineTest, PictureFromFileShownResizedAndHidden)
     r.loadXml(reportXml(QStringLiteral(R"(
       <band type="pageHeader" height="60">
         <picture name="Picture1" x="0" y="0" w="20" h="10" file="logo.png" keepAspect="0"/>
-      </band>)"), QStringLiteral(R"(<page size="A4" left="0" top="0" right="0" bottom="0"/>)")),
+      </band>)"),
+                        QStringLiteral(R"(<page size="A4" left="0" top="0" right="0" bottom="0"/>)")),
               QStringLiteral("kep.lrf"));
     // Paints page 1 at 1 pixel per millimetre and reads the colour at a point.
     const auto pixelAt = [&](int xMm, int yMm) {
@@ -291,8 +292,8 @@ TEST_F(ReportEngineTest, PictureFromFileShownResizedAndHidden)
 
 struct BrokenCase {
     const char* name;
-    const char* xml;          // nullptr: the file does not exist
-    const char* expected;     // part of the message besides the file name
+    const char* xml;      // nullptr: the file does not exist
+    const char* expected; // part of the message besides the file name
 };
 
 class BrokenLayoutTest : public ReportEngineTest, public ::testing::WithParamInterface<BrokenCase> {};
@@ -322,18 +323,24 @@ TEST_P(BrokenLayoutTest, ClearHungarianMessageNamingTheFileAndNothingPrinted)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.pdf"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, BrokenLayoutTest, ::testing::Values(
-    BrokenCase{"Missing", nullptr, "nem található"},
-    BrokenCase{"NotXml", "<report><band type=\"data\" source=\"t\" height=\"5\">", "nem olvasható XML"},
-    BrokenCase{"UnknownField",
-               "<report><band type=\"data\" source=\"t\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[NEVX]</text></band></report>",
-               "ismeretlen mezőre hivatkozik: \"hibas.lrf\" – [NEVX] (2. sor)"},
-    BrokenCase{"UnknownSource",
-               "<report><band type=\"data\" source=\"t\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[cikk.NEV]</text></band></report>",
-               "ismeretlen adatforrásra"},
-    BrokenCase{"UnknownElement", "<report><band type=\"data\" source=\"t\" height=\"5\"><script/></band></report>",
-               "ismeretlen elem: <script>"},
-    BrokenCase{"BadNumber", "<report><band type=\"data\" source=\"t\" height=\"öt\"/></report>", "hibás szám"},
-    BrokenCase{"Unclosed", "<report><band type=\"data\" source=\"t\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[NEV</text></band></report>",
-               "lezáratlan"}),
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, BrokenLayoutTest,
+    ::testing::Values(BrokenCase{"Missing", nullptr, "nem található"},
+                      BrokenCase{"NotXml", "<report><band type=\"data\" source=\"t\" height=\"5\">", "nem olvasható XML"},
+                      BrokenCase{"UnknownField",
+                                 "<report><band type=\"data\" source=\"t\" height=\"5\">\n<text x=\"0\" y=\"0\" w=\"9\" "
+                                 "h=\"5\">[NEVX]</text></band></report>",
+                                 "ismeretlen mezőre hivatkozik: \"hibas.lrf\" – [NEVX] (2. sor)"},
+                      BrokenCase{"UnknownSource",
+                                 "<report><band type=\"data\" source=\"t\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" "
+                                 "h=\"5\">[cikk.NEV]</text></band></report>",
+                                 "ismeretlen adatforrásra"},
+                      BrokenCase{"UnknownElement",
+                                 "<report><band type=\"data\" source=\"t\" height=\"5\"><script/></band></report>",
+                                 "ismeretlen elem: <script>"},
+                      BrokenCase{"BadNumber", "<report><band type=\"data\" source=\"t\" height=\"öt\"/></report>", "hibás szám"},
+                      BrokenCase{"Unclosed",
+                                 "<report><band type=\"data\" source=\"t\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" "
+                                 "h=\"5\">[NEV</text></band></report>",
+                                 "lezáratlan"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -23,10 +23,10 @@ const FormatCase kFormats[] = {
     {123456, &amount, "123 456,00"},
     {-1234567.5, &amount, "-1 234 567,50"},
     {0.5, &amount, "0,50"},
-    {-0.004, &amount, "0,00"},        // never "-0,00"
+    {-0.004, &amount, "0,00"}, // never "-0,00"
     {0, &amount, "0,00"},
     {1250.5, &numbertext::amountForEdit, "1 250,50"},
-    {0.125, &numbertext::amountForEdit, "0,125"},   // an edit keeps every decimal of the price
+    {0.125, &numbertext::amountForEdit, "0,125"}, // an edit keeps every decimal of the price
     {0.1234567, &numbertext::amountForEdit, "0,1234567"},
     {0.1 + 0.2, &numbertext::amountForEdit, "0,30"},
     {2.5, &quantity, "2,5"},
@@ -34,7 +34,7 @@ const FormatCase kFormats[] = {
     {-3, &quantity, "-3"},
     {0.1249, &quantity, "0,125"},
     {27, &numbertext::plain, "27"},
-    {10001, &numbertext::plain, "10001"},           // codes and days are not grouped
+    {10001, &numbertext::plain, "10001"}, // codes and days are not grouped
     {2.25, &numbertext::plain, "2,25"},
 };
 
@@ -71,7 +71,7 @@ TEST(NumberText, TypedNumbersAreReadAsTheScreenShowsThem)
         {QStringLiteral("  42  "), true, 42},
         {QStringLiteral("12x"), false, 0},
         {QStringLiteral("abc"), false, 0},
-        {QStringLiteral("1 2"), false, 0},          // a group of thousands has three digits
+        {QStringLiteral("1 2"), false, 0}, // a group of thousands has three digits
         {QStringLiteral("1250 5"), false, 0},
         {QStringLiteral("3 250,0 0"), false, 0},
         {QStringLiteral("3 250 Ft"), false, 0},
@@ -79,7 +79,7 @@ TEST(NumberText, TypedNumbersAreReadAsTheScreenShowsThem)
         {QStringLiteral("1,250.5"), false, 0},
         {QStringLiteral("nan"), false, 0},
         {QStringLiteral("inf"), false, 0},
-        {QString(400, u'9'), false, 0},             // beyond any double
+        {QString(400, u'9'), false, 0}, // beyond any double
     };
     for (const ReadCase& c : cases) {
         const std::optional<QVariant> n = db::numberFromText(c.text);

@@ -16,7 +16,7 @@ const WordsCase kWords[] = {
     {1000005, "EGYmillióÖT"},
     {0, ""},
     {-25, "mínuszHUSZONÖT"},
-    {2.5, "KETTŐ"},          // halves go to the even neighbour
+    {2.5, "KETTŐ"}, // halves go to the even neighbour
     {3.5, "NÉGY"},
     {110, "EGYszázTIZ"},
     {21000, "HUSZONEGYezer"},
@@ -43,7 +43,12 @@ TEST(Routines, ZeroPaddingNeverCutsAndPutsZerosBeforeTheSign)
         const char* text;
     };
     const Case cases[] = {
-        {7, 5, "00007"}, {1234567, 5, "1234567"}, {12345, 5, "12345"}, {0, 3, "000"}, {-7, 4, "00-7"}, {42, 0, "42"},
+        {7, 5, "00007"},
+        {1234567, 5, "1234567"},
+        {12345, 5, "12345"},
+        {0, 3, "000"},
+        {-7, 4, "00-7"},
+        {42, 0, "42"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(nullakkal_kiegeszit(c.value, c.width), QLatin1String(c.text)) << c.value << " to " << c.width;

@@ -162,7 +162,8 @@ TEST_F(BackupTest, MendedFault_ATamperedArchiveIsRefusedAndTheDataStays)
     ASSERT_TRUE(QFile::link(work.filePath(QStringLiteral("kulso")), folderLink + QStringLiteral("/xml_most")));
     const QString hardLink = layout(QStringLiteral("hardlink"));
     ASSERT_EQ(::link(QFile::encodeName(hardLink + QStringLiteral("/szamla_fp_5_0_0_2020_utf8.db")).constData(),
-                     QFile::encodeName(hardLink + QStringLiteral("/xml_most/masolat.db")).constData()), 0);
+                     QFile::encodeName(hardLink + QStringLiteral("/xml_most/masolat.db")).constData()),
+              0);
     const QString fifo = layout(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo + QStringLiteral("/xml_most/cso")).constData(), 0600), 0);
     const QString stranger = layout(QStringLiteral("idegen"));
@@ -173,10 +174,18 @@ TEST_F(BackupTest, MendedFault_ATamperedArchiveIsRefusedAndTheDataStays)
     work.mkpath(QStringLiteral("nincsdb/xml_most"));
 
     const QStringList dbAndFolder{QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"), QStringLiteral("xml_most")};
-    const struct { QString archive; const char* says; } cases[] = {
-        {makeArchive(QStringLiteral("kifele"), {QStringLiteral("../gonosz.txt"), QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, work.filePath(QStringLiteral("kulso/belso"))),
+    const struct {
+        QString archive;
+        const char* says;
+    } cases[] = {
+        {makeArchive(QStringLiteral("kifele"),
+                     {QStringLiteral("../gonosz.txt"), QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")},
+                     work.filePath(QStringLiteral("kulso/belso"))),
          "kívülre"},
-        {makeArchive(QStringLiteral("nemdb"), {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, work.filePath(QStringLiteral("kulso/belso"))), "sérült vagy nem"},
+        {makeArchive(QStringLiteral("nemdb"),
+                     {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")},
+                     work.filePath(QStringLiteral("kulso/belso"))),
+         "sérült vagy nem"},
         {makeArchive(QStringLiteral("serult"), {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")}, corruptDir), "sérült vagy nem"},
         {makeArchive(QStringLiteral("ures"), {QStringLiteral("xml_most")}, noDb), "nincs adatbázis"},
         {work.filePath(QStringLiteral("kulso/gonosz.txt")), "nem a program adatmentése"},
@@ -211,8 +220,9 @@ TEST_F(BackupTest, MendedFault_ATamperedArchiveIsRefusedAndTheDataStays)
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("gonosz.txt"))));
     EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("*_visszatoltes_elott*")}).isEmpty())
         << "a refused archive is refused before anything is done";
-    EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral(".check-*"), QStringLiteral(".restore-*")},
-                                                                 QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(path(QStringLiteral("mentes")))
+                    .entryList({QStringLiteral(".check-*"), QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
     EXPECT_EQ(restarts, 0);
 }
 
@@ -333,7 +343,8 @@ TEST_F(BackupTest, MendedFault_TheWindowLivesDuringABackupAndRefusesASecondComma
     backup_commands::exitBackup(&mainWindow);
     dolgozom = nullptr;
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts.at(0).startsWith(QStringLiteral("Kilépés előtti adatmentés: A260310_fpsz50x"))) << texts.at(0).toStdString();
+    EXPECT_TRUE(texts.at(0).startsWith(QStringLiteral("Kilépés előtti adatmentés: A260310_fpsz50x")))
+        << texts.at(0).toStdString();
     EXPECT_TRUE(QFile::exists(backup::archivePath(QStringLiteral("A260310_fpsz50x"))));
 }
 
@@ -356,8 +367,10 @@ TEST_F(BackupTest, LeftoversOfAKilledBackupGoAtTheNextBackupUnlessTheirScriptSti
 
     ASSERT_TRUE(backup::makeBackup(QStringLiteral("uj"), 60000).ok);
     const QStringList left = m.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_EQ(left, (QStringList{QStringLiteral(".snapshot-fut"), QStringLiteral("backup-fut.tar.xz.part"),
-                                 QStringLiteral("backup-uj.tar.xz")}));
+    EXPECT_EQ(left,
+              (QStringList{QStringLiteral(".snapshot-fut"),
+                           QStringLiteral("backup-fut.tar.xz.part"),
+                           QStringLiteral("backup-uj.tar.xz")}));
     EXPECT_TRUE(QFile::exists(m.filePath(QStringLiteral(".snapshot-fut/szamla_fp_5_0_0_2020_utf8.db"))));
 
     // Its name cannot be used again meanwhile; once the script has ended it is a leftover too.
@@ -378,16 +391,17 @@ TEST_F(BackupTest, AnArchiveOfTheEarlierScriptIsRestored)
     const auto before = fingerprint();
     QDir work(dir->path());
     work.mkpath(QStringLiteral("regi/xml_most/2026"));
-    Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {work.filePath(QStringLiteral("regi/szamla_fp_5_0_0_2020_utf8.db"))});
+    Database::instance().exec(QStringLiteral("VACUUM INTO ?"),
+                              {work.filePath(QStringLiteral("regi/szamla_fp_5_0_0_2020_utf8.db"))});
     for (const char* f : {"regi/xml_most/2026/valasz.xml", "regi/szoftver.ini"}) {
         QFile file(work.filePath(QLatin1String(f)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(f);
     }
-    const QString archive = makeArchive(QStringLiteral("m250101_0900_fpsz41x"),
-                                        {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"), QStringLiteral("xml_most"),
-                                         QStringLiteral("szoftver.ini")},
-                                        work.filePath(QStringLiteral("regi")));
+    const QString archive =
+        makeArchive(QStringLiteral("m250101_0900_fpsz41x"),
+                    {QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"), QStringLiteral("xml_most"), QStringLiteral("szoftver.ini")},
+                    work.filePath(QStringLiteral("regi")));
     Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek"));
     ASSERT_TRUE(restoreThroughTheWindow(archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(fingerprint(), before);
@@ -405,7 +419,8 @@ TEST_F(BackupTest, MendedFault_AFailedBackupIsReportedNotAnnouncedAsDone)
     script.close();
     backup_commands::quickBackup(nullptr);
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("Az adatmentés nem sikerült"))) << dialogs.shown.at(0).toStdString();
+    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("Az adatmentés nem sikerült")))
+        << dialogs.shown.at(0).toStdString();
 }
 
 TEST_F(BackupTest, BackupHoldsOnlyCommittedWork)
@@ -425,7 +440,9 @@ TEST_F(BackupTest, BackupHoldsOnlyCommittedWork)
         other.close();
         QDir out(path(QStringLiteral("ki")));
         out.mkpath(QStringLiteral("."));
-        ASSERT_EQ(QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-xJf"), saved.archive, QStringLiteral("-C"), out.path()}), 0);
+        ASSERT_EQ(
+            QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-xJf"), saved.archive, QStringLiteral("-C"), out.path()}),
+            0);
         QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn + QStringLiteral("2"));
         copy.setDatabaseName(out.filePath(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")));
         ASSERT_TRUE(copy.open());
@@ -454,7 +471,8 @@ TEST_F(BackupTest, KilledDuringABackupTheDatabaseStaysIntact)
     auto& d = Database::instance();
     db::Transaction t;
     for (int i = 0; i < 20000; ++i)
-        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES (?, ?)"), {QString::number(i), QString(100, QLatin1Char('c'))});
+        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES (?, ?)"),
+               {QString::number(i), QString(100, QLatin1Char('c'))});
     t.commit();
     const auto before = fingerprint();
     d.close();
@@ -482,7 +500,8 @@ TEST_F(BackupTest, KilledDuringABackupTheDatabaseStaysIntact)
     waited.start();
     const auto scriptRuns = [&] {
         const QStringList names = snapshots();
-        return std::any_of(names.begin(), names.end(), [&m](const QString& s) { return backup::FileLock::isHeld(m.filePath(s)); });
+        return std::any_of(
+            names.begin(), names.end(), [&m](const QString& s) { return backup::FileLock::isHeld(m.filePath(s)); });
     };
     while (waited.elapsed() < 60000 && scriptRuns())
         QThread::msleep(20);

@@ -65,8 +65,8 @@ TEST_F(DateFieldTest, TypedOverTheFieldTakesAWholeDateAndRefusesAnyOtherText)
 {
     const struct {
         const char* typed;
-        QDate taken;          // invalid: refused
-        const char* message;  // what the refusal says
+        QDate taken;         // invalid: refused
+        const char* message; // what the refusal says
         int from = 0, to = -1;
     } cases[] = {
         {"2021.02.28", QDate(2021, 2, 28), ""},
@@ -75,7 +75,9 @@ TEST_F(DateFieldTest, TypedOverTheFieldTakesAWholeDateAndRefusesAnyOtherText)
         {"2021-02-28", QDate(2021, 2, 28), ""},
         {"20210228", QDate(2021, 2, 28), ""},
         {" 2021. 02. 28", QDate(2021, 2, 28), ""},
-        {"2021.02.30", {}, "A számla kelte nem érvényes: \"2021.02.30\". Létező napot adjon meg éééé.hh.nn alakban (például 2026.03.10)."},
+        {"2021.02.30",
+         {},
+         "A számla kelte nem érvényes: \"2021.02.30\". Létező napot adjon meg éééé.hh.nn alakban (például 2026.03.10)."},
         {"2023.02.29", {}, "A számla kelte nem érvényes: \"2023.02.29\"."},
         {"2026.13.01", {}, "A számla kelte nem érvényes: \"2026.13.01\"."},
         {"2026.00.10", {}, "A számla kelte nem érvényes: \"2026.00.10\"."},
@@ -148,7 +150,7 @@ TEST_F(DateFieldTest, CalendarOpensAtTheFieldsDateOrTodayAndSpeaksHungarian)
 {
     const struct {
         QDate shown;
-        const char* typed;     // waiting in the field when the calendar opens
+        const char* typed; // waiting in the field when the calendar opens
         QDate opensAt;
         bool choose;
         QDate result;
@@ -212,7 +214,7 @@ TEST_F(DateFieldTest, LeavingForAButtonShowsOneBoxOnlyWhenTheButtonTakesTheDate)
     EXPECT_EQ(modal.shown.size(), 1) << modal.shown.join('|').toStdString();
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(date->text(), QStringLiteral("2026.02.30"));
-    QApplication::setActiveWindow(&window);   // the box has gone
+    QApplication::setActiveWindow(&window); // the box has gone
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     typeOver(QStringLiteral("2026.02.27"));

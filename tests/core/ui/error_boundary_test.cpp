@@ -27,9 +27,12 @@ struct Thrown {
 const QList<Thrown>& thrownErrors()
 {
     static const QList<Thrown> cases = {
-        {"failed statement", [] { throw db::DbError(QStringLiteral("database is locked"), QStringLiteral("UPDATE x")); },
+        {"failed statement",
+         [] { throw db::DbError(QStringLiteral("database is locked"), QStringLiteral("UPDATE x")); },
          QStringLiteral("Adatbázis hiba: database is locked")},
-        {"database error", [] { throw db::DbError(QStringLiteral("A tábla zárolva van.")); }, QStringLiteral("A tábla zárolva van.")},
+        {"database error",
+         [] { throw db::DbError(QStringLiteral("A tábla zárolva van.")); },
+         QStringLiteral("A tábla zárolva van.")},
         {"other error", [] { throw std::runtime_error("Hibás fájl: ő.xml"); }, QStringLiteral("Hibás fájl: ő.xml")},
         {"error without a text", [] { throw 42; }, platform::unknownErrorText()},
     };
@@ -74,8 +77,8 @@ TEST_F(ErrorBoundaryTest, CommandsTakeTheSignalsFirstArgumentsAsAPlainConnection
     QItemSelectionModel selection(&model);
     QObject receiver;
     int row = -1;
-    connectCommand(&selection, &QItemSelectionModel::currentRowChanged, &receiver,
-                   [&](const QModelIndex& current) { row = current.row(); });
+    connectCommand(
+        &selection, &QItemSelectionModel::currentRowChanged, &receiver, [&](const QModelIndex& current) { row = current.row(); });
     selection.setCurrentIndex(model.index(2, 1), QItemSelectionModel::NoUpdate);
     EXPECT_EQ(row, 2);
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -104,7 +107,7 @@ TEST_F(ErrorBoundaryTest, ErrorEscapingAnEventHandlerIsLoggedAndShownByTheApplic
         // Sent directly and posted through the event loop.
         QEvent sent(QEvent::User);
         EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &sent));
-        platform::userActionStarted();   // each as the answer to an action of its own
+        platform::userActionStarted(); // each as the answer to an action of its own
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
         QCoreApplication::processEvents();
         EXPECT_EQ(dialogs.shown, (QStringList{c.shown, c.shown}));

@@ -42,7 +42,8 @@ TEST(GridHeadings, RepaintOnlyWhenTheSelectionComesOrGoes)
     QHeaderView* h = view.horizontalHeader();
     h->viewport()->installEventFilter(&counter);
     const auto select = [&](int row) {
-        view.selectionModel()->setCurrentIndex(model.index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view.selectionModel()->setCurrentIndex(model.index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QApplication::processEvents();
     };
     const auto fresh = [&] {

@@ -24,7 +24,11 @@ TEST_F(MaintenanceTest, AddressNamesOverwriteEveryCustomerAlsoWithAnEmptyAddress
     d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, CIM, r_cimnev) VALUES ('V1', 'Első', 'Fő utca 1.', 'régi')"));
     d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, CIM, r_cimnev) VALUES ('V2', 'Második', NULL, 'régi')"));
     QStringList names;
-    EXPECT_EQ(maintenance::fillAddressNames([&](int, int n, const QString& name) { names << name; EXPECT_EQ(n, 2); }), 2);
+    EXPECT_EQ(maintenance::fillAddressNames([&](int, int n, const QString& name) {
+                  names << name;
+                  EXPECT_EQ(n, 2);
+              }),
+              2);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Első"), QStringLiteral("Második")}));
     EXPECT_EQ(text(QStringLiteral("SELECT r_cimnev FROM ugyfelek WHERE KOD = 'V1'")), QStringLiteral("Fő utca 1."));
     EXPECT_EQ(text(QStringLiteral("SELECT r_cimnev FROM ugyfelek WHERE KOD = 'V2'")), QString());
@@ -38,15 +42,25 @@ TEST_F(MaintenanceTest, DeletingMasterDataKeepsTheDocuments)
     d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('C1', 'Csavar')"));
     d.exec(QStringLiteral("INSERT INTO mszkifej (KOD) VALUES ('2026-00001')"));
     maintenance::deleteMasterDataRows();
-    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM ugyfelek")).toInt() + text(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM ugyfelek")).toInt()
+                  + text(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(),
+              0);
     EXPECT_EQ(text(QStringLiteral("SELECT COUNT(*) FROM mszkifej")).toInt(), 1);
 }
 
 TEST_F(MaintenanceTest, BrowserOpensOnlyTablesTheDatabaseLists)
 {
-    const struct { const char* typed; const char* table; } cases[] = {
-        {" mszkifej ", "mszkifej"}, {"SYSTEM", "system"}, {"", ""}, {"nincs_ilyen", ""},
-        {"varosok; DROP TABLE varosok", ""}, {"\"varosok\"", ""}, {"sqlite_sequence", ""},
+    const struct {
+        const char* typed;
+        const char* table;
+    } cases[] = {
+        {" mszkifej ", "mszkifej"},
+        {"SYSTEM", "system"},
+        {"", ""},
+        {"nincs_ilyen", ""},
+        {"varosok; DROP TABLE varosok", ""},
+        {"\"varosok\"", ""},
+        {"sqlite_sequence", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(maintenance::resolveTable(QString::fromUtf8(c.typed)), QString::fromUtf8(c.table)) << c.typed;
@@ -134,7 +148,8 @@ TEST_F(MaintenanceTest, MendedFault_BrowserOpensTheDeclarantTablesWithoutAnIdRea
     EXPECT_EQ(m->rowCount(), 2);
 
     EXPECT_EQ(text(QStringLiteral("SELECT group_concat(tulajdonos, '|') FROM system_penzatv")),
-              QStringLiteral("Pénztár Kft.|Árvíz Bt.")) << "nothing written";
+              QStringLiteral("Pénztár Kft.|Árvíz Bt."))
+        << "nothing written";
     w.BitBtn_bezarasClick();
     EXPECT_EQ(w.readOnlyModel(), nullptr);
     EXPECT_EQ(ui->DBGrid1->model(), nullptr);

@@ -13,10 +13,18 @@
 TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
 {
     ASSERT_EQ(QApplication::style()->name(), QStringLiteral("fusion")) << "the shortcut serves the Fusion style";
-    const char* texts[] = {"Alma", "Árvíztűrő tükörfúrógép", "1 234,50", "", "ÉDES Őz", "  szóköz  ",
-                           "Egy nagyon hosszú megnevezés, amely nem fér el a keskeny cellában", "Két\nsor", "x", "0"};
-    const Qt::Alignment alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
-                                        Qt::AlignCenter, Qt::AlignLeft | Qt::AlignTop};
+    const char* texts[] = {"Alma",
+                           "Árvíztűrő tükörfúrógép",
+                           "1 234,50",
+                           "",
+                           "ÉDES Őz",
+                           "  szóköz  ",
+                           "Egy nagyon hosszú megnevezés, amely nem fér el a keskeny cellában",
+                           "Két\nsor",
+                           "x",
+                           "0"};
+    const Qt::Alignment alignments[] = {
+        Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter, Qt::AlignLeft | Qt::AlignTop};
     QStandardItemModel model(int(std::size(texts)), int(std::size(alignments)));
     for (int r = 0; r < model.rowCount(); ++r)
         for (int c = 0; c < model.columnCount(); ++c) {
@@ -43,7 +51,7 @@ TEST(PlainCellDelegate, PaintsEveryCellPixelForPixelAsTheStyle)
             view.activateWindow();
             QApplication::setActiveWindow(&view);
             view.setFocus();
-            view.setCurrentIndex(model.index(2, 1));   // a selected row and its focused cell
+            view.setCurrentIndex(model.index(2, 1)); // a selected row and its focused cell
             ASSERT_TRUE(view.hasFocus()) << "the focused cell is painted only in a focused grid";
             const QImage styled = view.grab().toImage();
             PlainCellDelegate::installOn(&view);
@@ -71,9 +79,7 @@ TEST(PlainCellDelegate, KeptLayoutsFollowWidthFontAndText)
     }
     QTableView styled, plain;
     plain.setItemDelegate(new PlainCellDelegate(&plain));
-    const auto compare = [&](const char* what) {
-        EXPECT_TRUE(styled.grab().toImage() == plain.grab().toImage()) << what;
-    };
+    const auto compare = [&](const char* what) { EXPECT_TRUE(styled.grab().toImage() == plain.grab().toImage()) << what; };
     for (QTableView* v : {&styled, &plain}) {
         v->setModel(&model);
         v->setColumnWidth(0, 160);
@@ -84,7 +90,7 @@ TEST(PlainCellDelegate, KeptLayoutsFollowWidthFontAndText)
     compare("at first");
     compare("painted again");
     for (QTableView* v : {&styled, &plain}) {
-        v->setColumnWidth(0, 70);   // the names no longer fit and are cut
+        v->setColumnWidth(0, 70); // the names no longer fit and are cut
         v->setColumnWidth(1, 150);
     }
     compare("narrower and wider columns");

@@ -31,15 +31,18 @@ protected:
     {
         DbTest::SetUp();
         auto& d = Database::instance();
-        d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
-                              "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
-                              "('00041','Szabó Bt.','7100','Szekszárd','Kör u. 3','Kör')"));
+        d.exec(QStringLiteral(
+            "INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
+            "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
+            "('00041','Szabó Bt.','7100','Szekszárd','Kör u. 3','Kör')"));
         d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES "
                               "('00001','Alma','27',100,'kg'),('00002','Körte','5',200,'kg')"));
-        d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged'),('7100','Szekszárd')"));
+        d.exec(
+            QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged'),('7100','Szekszárd')"));
         d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér'),('47.11','Bolt')"));
-        d.exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
-        d.exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.09','Franciska'),('03.10','Ildikó'),('03.11','Szilárd')"));
+        d.exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
+        d.exec(
+            QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.09','Franciska'),('03.10','Ildikó'),('03.11','Szilárd')"));
         open();
     }
     void TearDown() override
@@ -126,15 +129,21 @@ TEST_F(RegisterEditTest, MendedFault_CheckInTheCustomerDialogStaysOnItsCustomerW
     registers::showCustomers();
 
     restart();
-    struct Row { const char* kod; const char* nev; const char* telefon; const char* kategoria; int ervenyes; };
+    struct Row {
+        const char* kod;
+        const char* nev;
+        const char* telefon;
+        const char* kategoria;
+        int ervenyes;
+    };
     const Row expected[] = {
         {"00001", "Nagy Bt.", "555-1234", "BK Belföldi cég,válalkozás", 1},
         {"00002", "Kovács Kft.", "", "", 0},
         {"00041", "Szabó Bt.", "", "", 0},
         {"00042", "Új Vevő", "555-1234", "BK Belföldi cég,válalkozás", 1},
     };
-    QSqlQuery q = Database::instance().exec(QStringLiteral(
-        "SELECT KOD, NEV1, IFNULL(TELEFON,''), IFNULL(nav_kategoria,''), IFNULL(adoszama_ervenyes,0) FROM ugyfelek ORDER BY KOD"));
+    QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT KOD, NEV1, IFNULL(TELEFON,''), IFNULL(nav_kategoria,''), "
+                                                           "IFNULL(adoszama_ervenyes,0) FROM ugyfelek ORDER BY KOD"));
     for (const Row& e : expected) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QString::fromUtf8(e.kod));
@@ -284,8 +293,10 @@ TEST_F(RegisterEditTest, MendedFault_MalformedTaxNumberIsMarkedAlikeByTheSingleC
         w->Kilepes();
     });
     registers::showCustomers();
-    const QString single = stored(QStringLiteral("SELECT nav_kategoria || '/' || adoszama_ervenyes FROM ugyfelek WHERE KOD='00001'")).toString();
-    Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET adoszama_ervenyes=1, nav_kategoria='BK Belföldi cég,válalkozás' WHERE KOD='00001'"));
+    const QString single =
+        stored(QStringLiteral("SELECT nav_kategoria || '/' || adoszama_ervenyes FROM ugyfelek WHERE KOD='00001'")).toString();
+    Database::instance().exec(
+        QStringLiteral("UPDATE ugyfelek SET adoszama_ervenyes=1, nav_kategoria='BK Belföldi cég,válalkozás' WHERE KOD='00001'"));
     restart();
     whenShown([&](QWidget* m) {
         child<QPushButton>(m, "BitBtn5")->click();
@@ -294,8 +305,11 @@ TEST_F(RegisterEditTest, MendedFault_MalformedTaxNumberIsMarkedAlikeByTheSingleC
     registers::showCustomers();
     EXPECT_EQ(single, QStringLiteral("?? Ismeretlen/0"));
     for (const char* kod : {"00001", "00002"})
-        EXPECT_EQ(stored(QStringLiteral("SELECT nav_kategoria || '/' || adoszama_ervenyes FROM ugyfelek WHERE KOD='%1'").arg(QLatin1String(kod))).toString(),
-                  single) << kod;
+        EXPECT_EQ(stored(QStringLiteral("SELECT nav_kategoria || '/' || adoszama_ervenyes FROM ugyfelek WHERE KOD='%1'")
+                             .arg(QLatin1String(kod)))
+                      .toString(),
+                  single)
+            << kod;
 }
 
 } // namespace

@@ -32,12 +32,15 @@ protected:
     {
         DbTest::SetUp();
         auto& d = Database::instance();
-        d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1) VALUES ('00001','Kovácsné'),('00002','Kovács Kft.'),('00003','Szabó')"));
-        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR) VALUES ('00001','Alma','27',100),('00002','Körte','5',200)"));
+        d.exec(QStringLiteral(
+            "INSERT INTO ugyfelek (KOD, NEV1) VALUES ('00001','Kovácsné'),('00002','Kovács Kft.'),('00003','Szabó')"));
+        d.exec(QStringLiteral(
+            "INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR) VALUES ('00001','Alma','27',100),('00002','Körte','5',200)"));
         d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged')"));
         d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér')"));
-        d.exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
-        d.exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.11','Szilárd'),('03.09','Franciska'),('03.10','Ildikó')"));
+        d.exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
+        d.exec(
+            QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.11','Szilárd'),('03.09','Franciska'),('03.10','Ildikó')"));
         adat = new Tadat;
         registers::createLongLived(nullptr);
     }

@@ -28,8 +28,8 @@ protected:
         settings().cim = QStringLiteral("Fő utca 1.");
         settings().lablec_sor = QStringLiteral("Készült a Varnolt számlázóval – lábléc õ û");
         for (const char* name : {"raklistakod.lrf", "vtszlista.lrf"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/") + QLatin1String(name),
-                                    path(QLatin1String(name))));
+            ASSERT_TRUE(
+                QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/") + QLatin1String(name), path(QLatin1String(name))));
     }
     void TearDown() override
     {
@@ -41,9 +41,8 @@ protected:
     }
     void addProduct(const QString& kod, const QString& nev, const QString& afa, double eladar, const QString& me)
     {
-        Database::instance().exec(
-            QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES (?, ?, ?, ?, ?)"),
-            {kod, nev, afa, eladar, me});
+        Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES (?, ?, ?, ?, ?)"),
+                                  {kod, nev, afa, eladar, me});
     }
     void addCode(const QString& kod, const QString& nev)
     {
@@ -75,15 +74,16 @@ TEST_F(RegisterListsTest, ProductListFollowsTheRegistersFilterAndOrderWithGrossP
     addProduct(QStringLiteral("00005"), QStringLiteral("almaecet"), QString(), 100, QStringLiteral("l"));
     Dataset products(QStringLiteral("cikktorzs"));
     products.setOrder({QStringLiteral("-KOD")});
-    products.setFilter([](const db::Record& r) { return r.text(QStringLiteral("NEV")).toUpper().contains(QStringLiteral("ALM")); });
+    products.setFilter(
+        [](const db::Record& r) { return r.text(QStringLiteral("NEV")).toUpper().contains(QStringLiteral("ALM")); });
     products.open();
     products.moveTo(1);
     const QString text = pdf(*registerlists::prepareProductList(products));
     EXPECT_EQ(products.pos(), 1) << "the register keeps its current row";
 
     const QStringList expectedRows = {
-        QStringLiteral("00005 +almaecet +l +100,00 *\\n"),           // no rate: no gross price
-        QStringLiteral("00004 +ALMÁS pite +Db +x +1 234 567,50 +0,00"),    // rate not a number: gross 0
+        QStringLiteral("00005 +almaecet +l +100,00 *\\n"),              // no rate: no gross price
+        QStringLiteral("00004 +ALMÁS pite +Db +x +1 234 567,50 +0,00"), // rate not a number: gross 0
         QStringLiteral("00002 +Alma piros +Db +27 +1 000,00 +1 270,00")};
     int last = -1;
     for (const QString& row : expectedRows) {
@@ -95,12 +95,19 @@ TEST_F(RegisterListsTest, ProductListFollowsTheRegistersFilterAndOrderWithGrossP
     EXPECT_FALSE(text.contains(QStringLiteral("Körte"))) << "filtered out";
     EXPECT_FALSE(text.contains(QStringLiteral("6000 6000"))) << "the postal code once";
     // The two price headings are wrapped onto two lines.
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Nettó eladási ár +Bruttó eladási ár *\\n[^\\n]*\\( Ft\\) +\\(Ft\\)"))))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("Nettó eladási ár +Bruttó eladási ár *\\n[^\\n]*\\( Ft\\) +\\(Ft\\)"))))
         << text.toStdString();
-    for (const char* heading : {"Sorsz.", "Megnevezés", "M.e.", "AFA",
-                                "Alapanyagok, számlázható tevékenységek listája", "Próba Kereskedő Kft.",
+    for (const char* heading : {"Sorsz.",
+                                "Megnevezés",
+                                "M.e.",
+                                "AFA",
+                                "Alapanyagok, számlázható tevékenységek listája",
+                                "Próba Kereskedő Kft.",
                                 "6000 Kecskemét, Fő utca 1.",
-                                "Készült a Varnolt számlázóval – lábléc õ û", "Tételek száma: 3", "1. / 1 oldal",
+                                "Készült a Varnolt számlázóval – lábléc õ û",
+                                "Tételek száma: 3",
+                                "1. / 1 oldal",
                                 "Készült: 2026.03.10 10:30"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(heading))) << heading << "\n" << text.toStdString();
 }
@@ -136,7 +143,8 @@ TEST_F(RegisterListsTest, ButtonsOpenANonModalPreviewOrSayWhichLayoutIsBroken)
 
     QFile broken(path(QStringLiteral("vtszlista.lrf")));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    broken.write("<report><band type=\"data\" source=\"itjsztj\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[NEVV]</text>");
+    broken.write(
+        "<report><band type=\"data\" source=\"itjsztj\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[NEVV]</text>");
     broken.close();
     Dataset codes(QStringLiteral("itjsztj"));
     codes.open();
@@ -154,7 +162,8 @@ TEST_F(RegisterListsTest, ButtonsOpenANonModalPreviewOrSayWhichLayoutIsBroken)
 
 TEST_F(RegisterListsTest, PrinterOutputWithoutDialog)
 {
-    addProduct(QStringLiteral("00002"), QStringLiteral("Árvíztűrő tükörfúrógép"), QStringLiteral("27"), 1000, QStringLiteral("Db"));
+    addProduct(
+        QStringLiteral("00002"), QStringLiteral("Árvíztűrő tükörfúrógép"), QStringLiteral("27"), 1000, QStringLiteral("Db"));
     Dataset products(QStringLiteral("cikktorzs"));
     products.open();
     const auto prepared = registerlists::prepareProductList(products);

@@ -43,18 +43,16 @@ using regtest::child;
 using regtest::typeText;
 using regtest::whenShown;
 
-
-
-
 class RegisterWindowTest : public DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
         auto& d = Database::instance();
-        d.exec(QStringLiteral("INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
-                              "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
-                              "('00041','Szabó Bt.','','','','')"));
+        d.exec(QStringLiteral(
+            "INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
+            "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
+            "('00041','Szabó Bt.','','','','')"));
         d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES "
                               "('00001','Alma','27',100,'kg'),('00002','Körte','5',200,'kg')"));
         d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged')"));
@@ -187,10 +185,10 @@ TEST_F(RegisterWindowTest, RowsAreReadAheadOnlyForAGridOnScreen)
 TEST_F(RegisterWindowTest, MendedFault_ADamagedPageGivesOneBoxNamingTheCauseForOneClick)
 {
     auto& database = Database::instance();
-    database.exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-        "INSERT INTO ugyfelek (KOD, NEV1, CIM) SELECT printf('U%04d', i), 'Ügyfél ' || i || ' hosszú nevű cég', "
-        "'Fő utca ' || i FROM n"));
+    database.exec(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO ugyfelek (KOD, NEV1, CIM) SELECT printf('U%04d', i), 'Ügyfél ' || i || ' hosszú nevű cég', "
+                       "'Fő utca ' || i FROM n"));
     delete adat;
     adat = nullptr;
     registers::destroyLongLived();
@@ -238,8 +236,10 @@ TEST_F(RegisterWindowTest, MendedFault_RegisterCanBeLeftWhenItsRowCannotBeStored
     };
     const Case cases[] = {
         {"read-only", "PRAGMA query_only = 1", "PRAGMA query_only = 0", "Adatbázis hiba: Az adatbázis csak olvasható"},
-        {"refused by a rule", "CREATE TRIGGER tilt BEFORE UPDATE ON ugyfelek BEGIN SELECT RAISE(ABORT, 'nem írható'); END",
-         "DROP TRIGGER tilt", "Adatbázis hiba: nem írható"},
+        {"refused by a rule",
+         "CREATE TRIGGER tilt BEFORE UPDATE ON ugyfelek BEGIN SELECT RAISE(ABORT, 'nem írható'); END",
+         "DROP TRIGGER tilt",
+         "Adatbázis hiba: nem írható"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +259,7 @@ TEST_F(RegisterWindowTest, MendedFault_RegisterCanBeLeftWhenItsRowCannotBeStored
             dialogs.answers = {true};
             r->Kilepes();
             if (r->isVisible())
-                r->done(QDialog::Rejected);   // the test does not hang on a failure
+                r->done(QDialog::Rejected); // the test does not hang on a failure
         });
         registers::showCustomers();
         Database::instance().exec(QString::fromUtf8(c.allow));
@@ -312,7 +312,8 @@ TEST_F(RegisterWindowTest, ProductWithoutNameOrRateIsNotSavedAndCancelLeavesNoth
         child<QPushButton>(d, "btenter")->click();
         EXPECT_TRUE(d->isVisible()) << "a product without a name or rate is not saved";
         ASSERT_FALSE(dialogs.shown.isEmpty());
-        EXPECT_EQ(dialogs.shown.last(), QStringLiteral("A megnevezés kitöltése kötelező.  \nAz ÁFA kitöltése kötelező. [0,5,18,27] "));
+        EXPECT_EQ(dialogs.shown.last(),
+                  QStringLiteral("A megnevezés kitöltése kötelező.  \nAz ÁFA kitöltése kötelező. [0,5,18,27] "));
         child<QPushButton>(d, "btmegszakitas")->click();
     });
     w->BitBtn1Click();
@@ -412,7 +413,7 @@ TEST_F(RegisterWindowTest, MendedFault_PasteIntoAMemoWithAnEmptyClipboard)
         auto* m = qobject_cast<MemoEdit*>(memo);
         ASSERT_NE(m, nullptr) << "every memo is a MemoEdit: " << memo->objectName().toStdString();
         if (!memo->isEnabled())
-            return;   // nothing to edit yet
+            return; // nothing to edit yet
         memo->setPlainText(QStringLiteral("Régi"));
         memo->moveCursor(QTextCursor::End);
         QGuiApplication::clipboard()->clear();
@@ -433,8 +434,8 @@ TEST_F(RegisterWindowTest, MendedFault_PasteIntoAMemoWithAnEmptyClipboard)
         QGuiApplication::clipboard()->clear();
     };
     // The register windows' memos, the customer and product dialogs', the settings dialog's.
-    for (RegisterWindow* w : {registers::customersWindow(), registers::productsWindow(), registers::townsWindow(),
-                              registers::codesWindow()})
+    for (RegisterWindow* w :
+         {registers::customersWindow(), registers::productsWindow(), registers::townsWindow(), registers::codesWindow()})
         for (QPlainTextEdit* memo : w->findChildren<QPlainTextEdit*>())
             pasteInto(memo);
     Database::instance().exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('01.01', 'Fruzsina')"));
@@ -522,8 +523,8 @@ TEST_F(RegisterWindowTest, MendedFault_CheckAllIsTheFormalCheckAndAsksTheAuthori
 TEST_F(RegisterWindowTest, MendedFault_CheckAllStoppedByAnErrorIsNotAnnouncedAsFinished)
 {
     Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET ADOSZAM='12345676-2-41'"));
-    Database::instance().exec(QStringLiteral(
-        "CREATE TRIGGER tele BEFORE UPDATE ON ugyfelek BEGIN SELECT RAISE(ABORT, 'a lemez megtelt'); END"));
+    Database::instance().exec(
+        QStringLiteral("CREATE TRIGGER tele BEFORE UPDATE ON ugyfelek BEGIN SELECT RAISE(ABORT, 'a lemez megtelt'); END"));
     auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
     w->dataset()->refresh();
     child<QPushButton>(w, "BitBtn5")->click();
@@ -533,8 +534,9 @@ TEST_F(RegisterWindowTest, MendedFault_CheckAllStoppedByAnErrorIsNotAnnouncedAsF
 
 TEST_F(RegisterWindowTest, NamedDaysShowTheWeekdayOfTheChosenYearAndRefuseANonYear)
 {
-    Database::instance().exec(QStringLiteral("DELETE FROM naptar1"));   // the test's own days only
-    Database::instance().exec(QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('02.29','Elemér'),('03.10','Ildikó'),('03.15','Kristóf')"));
+    Database::instance().exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
+    Database::instance().exec(
+        QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('02.29','Elemér'),('03.10','Ildikó'),('03.15','Kristóf')"));
     clock.set(QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
     Tnaptar n;
     EXPECT_EQ(n.year(), 2024);
@@ -572,17 +574,16 @@ namespace {
 TEST_F(RegisterWindowTest, NewProductAtTheTopOfTheCodesSaysSoAndWithNoCodeLeftCloses)
 {
     Database::instance().exec(QStringLiteral("DELETE FROM cikktorzs"));
-    Database::instance().exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65000) "
-        "INSERT INTO cikktorzs (KOD, NEV) SELECT printf('%05d', i), 'x' FROM n"));
+    Database::instance().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65000) "
+                                             "INSERT INTO cikktorzs (KOD, NEV) SELECT printf('%05d', i), 'x' FROM n"));
     Database::instance().exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV) VALUES ('A9996','y'),('a9995','z')"));
     RegisterWindow* w = registers::productsWindow();
     w->dataset()->refresh();
     whenShown([](QWidget* m) { static_cast<Tfforaktar*>(m)->BitBtn1Click(); });
     EXPECT_FALSE(pickers::product()) << "the register closes as cancelled";
-    EXPECT_EQ(dialogs.shown, (QStringList{
-        "Elérte a kódszámrendszer felső határát.\nLassú müködésű kódhézag keresés következik.",
-        "Nincs lehetőség uj tétel felvitelére.\nKérjen tanácsot a program szerzőjétől."}));
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{"Elérte a kódszámrendszer felső határát.\nLassú müködésű kódhézag keresés következik.",
+                           "Nincs lehetőség uj tétel felvitelére.\nKérjen tanácsot a program szerzőjétől."}));
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM cikktorzs")).toInt(), 65002);
 }
 
@@ -640,16 +641,24 @@ TEST_F(RegisterWindowTest, ProductDialogShowsAndTakesPricesAsTheGridShowsThem)
     w->dataset()->locate(QStringLiteral("KOD"), kod);
     whenShown([this](QWidget* d) { child<QPushButton>(d, "btenter")->click(); });
     w->BitBtn2Click();
-    EXPECT_DOUBLE_EQ(Database::instance().scalar(QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ?"), {kod}).toDouble(), 0.1234567);
+    EXPECT_DOUBLE_EQ(Database::instance().scalar(QStringLiteral("SELECT ELADAR FROM cikktorzs WHERE KOD = ?"), {kod}).toDouble(),
+                     0.1234567);
 }
 
 TEST_F(RegisterWindowTest, MendedFault_SettingsFieldsShowTheLongestValuesTheirColumnsHoldWhole)
 {
     // Real values as long as the columns hold: name 50, address 40, bank account 40, IBAN 45.
     const QString words = QStringLiteral("Árvíztűrő Tükörfúrógép Kereskedelmi és Szolgáltató Korlátolt Felelősségű Társaság");
-    const struct { const char* edit; const char* field; int chars; } fields[] = {
-        {"DBEdit1", "TULAJDONOS", 50}, {"DBEdit2", "TULAJDON1", 50}, {"DBEdit6", "CIM", 40},
-        {"DBEdit17", "BANK", 40}, {"DBEdit21", "iban_code", 45},
+    const struct {
+        const char* edit;
+        const char* field;
+        int chars;
+    } fields[] = {
+        {"DBEdit1", "TULAJDONOS", 50},
+        {"DBEdit2", "TULAJDON1", 50},
+        {"DBEdit6", "CIM", 40},
+        {"DBEdit17", "BANK", 40},
+        {"DBEdit21", "iban_code", 45},
     };
     Database::instance().exec(QStringLiteral("DELETE FROM system"));
     Database::instance().exec(QStringLiteral("INSERT INTO system (TULAJDONOS) VALUES ('')"));
@@ -664,7 +673,8 @@ TEST_F(RegisterWindowTest, MendedFault_SettingsFieldsShowTheLongestValuesTheirCo
         ASSERT_EQ(e->text(), words.left(f.chars)) << f.field;
         const QMargins m = e->textMargins();
         // The room a line edit leaves for its text: its contents less the frame's and the text's margins.
-        const int room = e->contentsRect().width() - m.left() - m.right() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+        const int room =
+            e->contentsRect().width() - m.left() - m.right() - 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
         EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()), room) << f.field;
     }
 }
@@ -703,7 +713,8 @@ TEST_F(RegisterWindowTest, MendedFault_TypingIntoAnEmptyNamedDaysRegisterSaysNot
         QApplication::setActiveWindow(&n);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&n));
         auto* memo = child<QPlainTextEdit>(&n, "DBMemo1");
-        for (QWidget* field : {static_cast<QWidget*>(memo), static_cast<QWidget*>(child<QLineEdit>(&n, "DBEdit2")),
+        for (QWidget* field : {static_cast<QWidget*>(memo),
+                               static_cast<QWidget*>(child<QLineEdit>(&n, "DBEdit2")),
                                static_cast<QWidget*>(child<QLineEdit>(&n, "DBEdit1"))}) {
             QTest::mouseClick(field, Qt::LeftButton);
             typeText(field, QStringLiteral("Árvíztűrő"));
@@ -745,7 +756,7 @@ TEST_F(RegisterWindowTest, RefusedDeletionEndsInOneBoxAndTheRegisterGoesOn)
         const char* window;
         RegisterWindow* (*open)();
         const char* table;
-        bool byKey;   // the Delete key of the grid's pop-up rather than the button
+        bool byKey; // the Delete key of the grid's pop-up rather than the button
     } cases[] = {
         {"Tvarosok", &registers::townsWindow, "varosok", false},
         {"Tfugyfelek", &registers::customersWindow, "ugyfelek", false},

@@ -66,17 +66,19 @@ TEST_F(SoundTest, SignalsReachTheScriptWithTheirFileAndNothingElseDoes)
     settings().kellsound = false;
     hang(QStringLiteral("udv"));
     settings().kellsound = true;
-    hang(QStringLiteral("xyz"));     // no such code
-    hang(QStringLiteral("rossz"));   // a file outside the working directory
+    hang(QStringLiteral("xyz"));   // no such code
+    hang(QStringLiteral("rossz")); // a file outside the working directory
     hang(QStringLiteral("opcio"));
-    hang(QStringLiteral("UDV"));     // letter case ignored
+    hang(QStringLiteral("UDV")); // letter case ignored
     hang(QStringLiteral("vege"));
     hang(QStringLiteral("nincs"));
     QStringList got = played(3);
     got.sort();
     const QString w = dir->path() + QLatin1Char('/');
-    EXPECT_EQ(got, (QStringList{w + QStringLiteral("hang/nincs.wav"), w + QStringLiteral("hang/udv.wav"),
-                                w + QStringLiteral("hang/vege.wav")}));
+    EXPECT_EQ(got,
+              (QStringList{w + QStringLiteral("hang/nincs.wav"),
+                           w + QStringLiteral("hang/udv.wav"),
+                           w + QStringLiteral("hang/vege.wav")}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -89,7 +91,7 @@ TEST_F(SoundTest, SettingsWindowTriesAFileStoresTheSwitchOnlyWhenLeftAndRefusesA
         auto* ui = w.form();
         EXPECT_FALSE(ui->DBCheckBox1->isChecked());
         EXPECT_EQ(ui->DBEdit1->text(), QStringLiteral("udv"));
-        w.BitBtn_hangprobaClick();   // plays although the signals are off
+        w.BitBtn_hangprobaClick(); // plays although the signals are off
         EXPECT_EQ(played(1).value(0), dir->path() + QStringLiteral("/hang/udv.wav"));
 
         ui->DBEdit3->setText(QStringLiteral("../titok.wav"));
@@ -108,7 +110,7 @@ TEST_F(SoundTest, SettingsWindowTriesAFileStoresTheSwitchOnlyWhenLeftAndRefusesA
         EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT KELLSOUND FROM \"system\"")).toInt(), 1);
     }
     {
-        Tfhang w;   // closed without "Kilépés": the switch stays as stored
+        Tfhang w; // closed without "Kilépés": the switch stays as stored
         w.form()->DBCheckBox1->setChecked(false);
     }
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT KELLSOUND FROM \"system\"")).toInt(), 1);
@@ -125,21 +127,22 @@ protected:
     }
     static void header(const char* table, const char* kod, const char* avkod, const char* nev)
     {
-        Database::instance().exec(QStringLiteral("INSERT INTO \"%1\" (KOD, AVKOD, AVNEV1) VALUES (?, ?, ?)").arg(QLatin1String(table)),
-                                  {QLatin1String(kod), QLatin1String(avkod), QString::fromUtf8(nev)});
+        Database::instance().exec(
+            QStringLiteral("INSERT INTO \"%1\" (KOD, AVKOD, AVNEV1) VALUES (?, ?, ?)").arg(QLatin1String(table)),
+            {QLatin1String(kod), QLatin1String(avkod), QString::fromUtf8(nev)});
     }
     void SetUp() override
     {
         DbTest::SetUp();
         header("mszkifej", "2026-00001", "V0001", "Első Kft.");
         header("mszkifej", "2026-00002", "V0002", "Második Bt.");
-        header("mszkifej", "2026-00003", "V0001", "Első Kft.");   // the storno of 00002
+        header("mszkifej", "2026-00003", "V0001", "Első Kft."); // the storno of 00002
         header("mszkifej_deviza", "2026-00001", "V0009", "Foreign Ltd.");
         item("mktet", "2026-00001", "00012", QStringLiteral("2026-03-01"), 2, 100);
         item("mktet", "2026-00002", "00012", QStringLiteral("2026-03-02"), 5, 100);
         item("mktet", "2026-00003", "00012", QStringLiteral("2026-03-03"), -5 + 3, 100);
-        item("mktet", "2026-00002", "000123", QStringLiteral("2026-03-02"), 7, 50);   // another product
-        item("mktet", "2026-00099", "00012", QStringLiteral("2026-03-04"), 0, 100);   // header missing
+        item("mktet", "2026-00002", "000123", QStringLiteral("2026-03-02"), 7, 50); // another product
+        item("mktet", "2026-00099", "00012", QStringLiteral("2026-03-04"), 0, 100); // header missing
         item("mktet_deviza", "2026-00001", "00012", QStringLiteral("2026.03.05"), 1, 2.5);
     }
 };
@@ -198,7 +201,8 @@ TEST_F(StockCardTest, MendedFault_LargeAmountsKeepEveryLineOfTheCard)
 
 TEST_F(StockCardTest, MendedFault_BalanceAndEveryColumnInSightAtTheSizeItOpensWith)
 {
-    Database::instance().exec(QStringLiteral("UPDATE mszkifej SET AVNEV1 = 'Kovács és Társa Kereskedelmi Kft.' WHERE KOD = '2026-00001'"));
+    Database::instance().exec(
+        QStringLiteral("UPDATE mszkifej SET AVNEV1 = 'Kovács és Társa Kereskedelmi Kft.' WHERE KOD = '2026-00001'"));
     Tforakkarton card(QStringLiteral("00012"), QStringLiteral("Csavar M6 horganyzott, 50 mm"));
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
@@ -216,7 +220,7 @@ TEST_F(StockCardTest, MendedFault_ACancelledProductChoiceOpensNoCard)
     data.tcikktorzs->open();
     QTimer::singleShot(0, [] {
         if (QWidget* w = QApplication::activeModalWidget())
-            w->close();   // the register's close box: no choice
+            w->close(); // the register's close box: no choice
     });
     maintenance_commands::showStockCard(nullptr);
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("forg100.dbf"))));

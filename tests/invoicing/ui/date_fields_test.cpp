@@ -133,7 +133,8 @@ TEST_F(InvoiceDatesTest, InvoiceHeaderTakesWholeTypedDatesAndRefusesImpossibleOn
         d.BitBtn1Click();
         EXPECT_TRUE(d.isVisible());
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla kelte nem maradhat üres."))) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla kelte nem maradhat üres.")))
+            << dialogs.shown[0].toStdString();
 
         // Typed over a part of the date, a whole date gives no date: said, never cut to one.
         dialogs.shown.clear();

@@ -39,7 +39,8 @@ protected:
         w.reset();
         InvoiceTest::TearDown();
     }
-    template <class T> static T* child(QWidget* parent, const char* name)
+    template <class T>
+    static T* child(QWidget* parent, const char* name)
     {
         T* c = parent->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(c, nullptr) << name;
@@ -64,7 +65,7 @@ TEST_F(DevizaWindowsTest, RegisterShowsCurrencyColumnsAndForintEquivalents)
     auto* status = static_cast<db::DatasetModel*>(child<QTableView>(w.get(), "DBGrid4")->model());
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Bruttó érték (Ft)"));
-    EXPECT_EQ(status->displayText(0, 3), QStringLiteral("48 958,50"));   // 127 EUR at 385.5
+    EXPECT_EQ(status->displayText(0, 3), QStringLiteral("48 958,50")); // 127 EUR at 385.5
     EXPECT_EQ(status->displayText(0, 4), QStringLiteral("10 408,50"));
     pages->setCurrentIndex(1);
     auto* finance = static_cast<db::DatasetModel*>(child<QTableView>(w.get(), "DBGrid3")->model());
@@ -122,7 +123,7 @@ TEST_F(DevizaWindowsTest, ItemDialogTakesTheRateShowsForintsAndSavesInTheCurrenc
         EXPECT_EQ(w->Table1()->number(QStringLiteral("ARFOLYAM")), 385.5);
 
         d.entry().chooseBuyer(customer(QStringLiteral("V0002")));
-        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));   // 2000 Ft at 5 %
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002"))); // 2000 Ft at 5 %
         ASSERT_EQ(d.entry().applyProduct(0, *adat->tcikktorzs), QString());
         d.entry().rows[0].EGYSEGAR = 10;
         d.BBTmennyiClick();
@@ -134,9 +135,10 @@ TEST_F(DevizaWindowsTest, ItemDialogTakesTheRateShowsForintsAndSavesInTheCurrenc
     };
     child<QPushButton>(w.get(), "BitBtn2")->click();
     EXPECT_EQ(shown, 1);
-    const QVariantList saved = {db::Database::instance().scalar(QStringLiteral("SELECT ARFOLYAM FROM mszkifej_deviza WHERE KOD = '2026-00002'")),
-                                db::Database::instance().scalar(QStringLiteral("SELECT kod_hosszu FROM mszkifej_deviza WHERE KOD = '2026-00002'")),
-                                db::Database::instance().scalar(QStringLiteral("SELECT MINDOSSZESEN FROM mszkifej_deviza WHERE KOD = '2026-00002'"))};
+    const QVariantList saved = {
+        db::Database::instance().scalar(QStringLiteral("SELECT ARFOLYAM FROM mszkifej_deviza WHERE KOD = '2026-00002'")),
+        db::Database::instance().scalar(QStringLiteral("SELECT kod_hosszu FROM mszkifej_deviza WHERE KOD = '2026-00002'")),
+        db::Database::instance().scalar(QStringLiteral("SELECT MINDOSSZESEN FROM mszkifej_deviza WHERE KOD = '2026-00002'"))};
     EXPECT_EQ(saved[0].toDouble(), 385.5);
     EXPECT_EQ(saved[1].toString(), QStringLiteral("2026-00002/DEV"));
     EXPECT_DOUBLE_EQ(saved[2].toDouble(), 10.5);
@@ -196,9 +198,9 @@ TEST_F(DevizaWindowsTest, MendedFault_ProductPricesFollowTheRateAndHufBringsBack
         QTest::keyClicks(rate, QStringLiteral("350"));
         d.ed_arfolyamExit();
         d.entry().chooseBuyer(customer(QStringLiteral("V0002")));
-        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));   // 2000 Ft at 5 %
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002"))); // 2000 Ft at 5 %
         ASSERT_EQ(d.entry().applyProduct(0, *adat->tcikktorzs), QString());
-        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0001")));   // 999 Ft at 27 %
+        ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0001"))); // 999 Ft at 27 %
         ASSERT_EQ(d.entry().applyProduct(1, *adat->tcikktorzs), QString());
         d.model()->reload();
         EXPECT_EQ(d.entry().rows[0].EGYSEGAR, 5.7143);
@@ -273,9 +275,9 @@ TEST_F(DevizaWindowsTest, StornoDialogShowsEurosAndForints)
 // it, and the refusal must leave nothing behind, as the dialog's "Mégse" does.
 TEST_F(DevizaWindowsTest, MendedFault_StornoRefusedByItsFinishingStepSavesNothing)
 {
-    db::Database::instance().exec(QStringLiteral(
-        "INSERT INTO mktet_deviza (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG, DATUM) "
-        "VALUES ('2026-00001', 'C0001', 'Régi tétel', 1, 100, 25, 'db', '2026.03.02')"));
+    db::Database::instance().exec(
+        QStringLiteral("INSERT INTO mktet_deviza (KOD, CIKKSZAM, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG, DATUM) "
+                       "VALUES ('2026-00001', 'C0001', 'Régi tétel', 1, 100, 25, 'db', '2026.03.02')"));
     w->Table1()->refresh();
     int shown = 0;
     w->stornoDialogRunner = [&](Tfstornoimp& d) {

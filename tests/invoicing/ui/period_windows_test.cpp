@@ -80,6 +80,7 @@ public:
         negyedev->setEditText(text);
         d->negyedevChange();
     }
+
 protected:
     QList<ReportPreview*> previews() const
     {

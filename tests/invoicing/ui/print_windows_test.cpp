@@ -60,8 +60,9 @@ TEST_F(PrintTest, RegisterShowsOneBoxWhenThePrintIsRefusedOrThePreviewFails)
     w.printRunner = [&](const report::PreparedReport&) { return ++printed > 0; };
     w.previewRunner = [](std::shared_ptr<const report::PreparedReport>) { ADD_FAILURE() << "no preview after an error"; };
     w.BitBtn3Click();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
-                                                        "Előbb le kell zárni és be kell küldeni.")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("A számlát be kell küldeni az adóhatóságnak. "
+                                         "Előbb le kell zárni és be kell küldeni.")});
     EXPECT_EQ(printed, 0);
 
     dialogs.shown.clear();
@@ -91,8 +92,8 @@ TEST_F(PrintTest, MendedFault_PreviewOpenedTallerThanTheScreenNowFitsWithItsTool
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
     const QRect room = preview->screen()->availableGeometry();
     EXPECT_TRUE(room.contains(preview->frameGeometry()))
-        << "the window " << preview->frameGeometry().width() << " x " << preview->frameGeometry().height()
-        << " on a screen of " << room.width() << " x " << room.height();
+        << "the window " << preview->frameGeometry().width() << " x " << preview->frameGeometry().height() << " on a screen of "
+        << room.width() << " x " << room.height();
     EXPECT_EQ(cutOnScreen(preview), QStringList());
     // Every command of the toolbar is a button in sight, none pushed into its overflow menu.
     auto* bar = preview->findChild<QToolBar*>();
@@ -149,7 +150,8 @@ TEST_F(PrintTest, Screenshots)
     many.datum = inv.datum;
     many.avkod = inv.avkod;
     for (int i = 1; i <= 60; ++i)
-        many.lines << Line{QStringLiteral("Alkatrész %1").arg(i, 2, 10, QLatin1Char('0')), double(i), 100.0 + i, i % 7 ? 27.0 : 5.0};
+        many.lines << Line{
+            QStringLiteral("Alkatrész %1").arg(i, 2, 10, QLatin1Char('0')), double(i), 100.0 + i, i % 7 ? 27.0 : 5.0};
     add(many);
     for (const QString& kod : {inv.kod, many.kod}) {
         openOn(kod);

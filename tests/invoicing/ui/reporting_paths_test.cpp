@@ -23,14 +23,13 @@ protected:
     void SetUp() override
     {
         NavServiceTest::SetUp();
-        addInvoice("2020-00001", {{"Gép", 3, "Darab", 200000, 27}},
+        addInvoice("2020-00001",
+                   {{"Gép", 3, "Darab", 200000, 27}},
                    {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
         // As the program installs it at start.
-        InvoiceClosing::install({[](const QString& kod, const QString& kind, ReportTrigger t) {
-                                     return NavSend::report(kod, kind, t);
-                                 },
-                                 {}},
-                                &NavSend::Nav_szamla_status);
+        InvoiceClosing::install(
+            {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); }, {}},
+            &NavSend::Nav_szamla_status);
         w = std::make_unique<Teladasok>();
         ASSERT_TRUE(w->Table1()->locate("KOD", "2020-00001"));
     }
@@ -68,15 +67,15 @@ protected:
 TEST_F(ReportingPathsTest, MendedFault_AnInvoiceWhoseSubmissionMayHaveArrivedCannotBeEdited)
 {
     failOn("manageInvoice", Mode::DropReply);
-    click("BitBtn9");   // "Bizonylat lezárása"
+    click("BitBtn9"); // "Bizonylat lezárása"
     ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
     EXPECT_TRUE(dialogs.shown[0].contains("A számla beküldésének eredménye nem ismert.")) << dialogs.shown[0].toStdString();
     EXPECT_EQ(header("LEZARVA"), "L");
     EXPECT_EQ(header("nav_status"), "Ellenőrzés alatt");
     service.faultFor = {};
-    click("BitBtn4");   // "Javítja"
+    click("BitBtn4"); // "Javítja"
     EXPECT_EQ(dialogs.shown, QStringList{"A számla lezárva, nem módosítható."});
-    click("BitBtn9");   // closing again settles it
+    click("BitBtn9"); // closing again settles it
     EXPECT_EQ(header("nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
     EXPECT_EQ(dialogs.shown, QStringList{"Az azonnali elektronikus beküldés befejeződött."});
     EXPECT_EQ(count("manageInvoice"), 1);
@@ -92,7 +91,7 @@ TEST_F(ReportingPathsTest, MendedFault_ALostReplyWhileTheAuthorityIsStillProcess
     click("BitBtn9");
     ASSERT_EQ(dialogs.shown.size(), 1);
     service.faultFor = {};
-    click("Btn_status_ell");   // "Számla NAV státuszának lekérdezése"
+    click("Btn_status_ell"); // "Számla NAV státuszának lekérdezése"
     EXPECT_EQ(dialogs.shown, QStringList{"Befogadva"});
     EXPECT_EQ(header("nav_status"), "Nyomtatható");
     EXPECT_EQ(count("queryInvoiceCheck"), 1);

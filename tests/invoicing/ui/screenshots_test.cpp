@@ -53,8 +53,11 @@ TEST_F(InvoiceTest, Screenshots)
         EXPECT_TRUE(reg.finishEdit());
     };
     makeInvoice(QStringLiteral("V0002"), QStringLiteral("Készpénz"), {{QStringLiteral("C0002"), 1}});
-    makeInvoice(QStringLiteral("V0001"), QStringLiteral("Átutalás"),
-                {{QStringLiteral("C0001"), 40}, {QStringLiteral("C0002"), 3}, {QStringLiteral("C0003"), 2.5},
+    makeInvoice(QStringLiteral("V0001"),
+                QStringLiteral("Átutalás"),
+                {{QStringLiteral("C0001"), 40},
+                 {QStringLiteral("C0002"), 3},
+                 {QStringLiteral("C0003"), 2.5},
                  {QStringLiteral("C0004"), 1}});
 
     Teladasok w;

@@ -43,7 +43,11 @@ protected:
 
 TEST_F(SequencesTest, YearChangeSeedsBothSequencesAndTheNextInvoiceFollowsTheSeed)
 {
-    const struct { const char* site; const char* bsz; const char* dev; } cases[] = {
+    const struct {
+        const char* site;
+        const char* bsz;
+        const char* dev;
+    } cases[] = {
         {"", "2027-00001/BSZ", "2027-00001/DEV"},
         {"T1", "2027-00001/BSZ/T1", "2027-00001/DEV/T1"},
     };
@@ -57,13 +61,13 @@ TEST_F(SequencesTest, YearChangeSeedsBothSequencesAndTheNextInvoiceFollowsTheSee
         ASSERT_TRUE(out.ok()) << out.error.toStdString();
         EXPECT_EQ(out.value, QStringLiteral("2027"));
         EXPECT_EQ(text(QStringLiteral("SELECT AKTEV FROM \"system\"")), QStringLiteral("2027"));
-        EXPECT_EQ(text(QStringLiteral("SELECT kod_hosszu FROM mszkifej WHERE KOD = '2027-00001'")),
-                  QString::fromUtf8(c.bsz));
+        EXPECT_EQ(text(QStringLiteral("SELECT kod_hosszu FROM mszkifej WHERE KOD = '2027-00001'")), QString::fromUtf8(c.bsz));
         EXPECT_EQ(text(QStringLiteral("SELECT kod_hosszu FROM mszkifej_deviza WHERE KOD = '2027-00001'")),
                   QString::fromUtf8(c.dev));
         // The seed holds only its numbers.
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE KOD = '2027-00001' AND AVKOD IS NULL "
-                                       "AND DATUM IS NULL")), 1);
+                                       "AND DATUM IS NULL")),
+                  1);
     }
     settings().aktev = QStringLiteral("2027");
     EXPECT_EQ(nextForintNumber(), QStringLiteral("2027-00002"));
@@ -88,14 +92,15 @@ TEST_F(SequencesTest, MendedFault_YearChangeOfAnUnreadableYearOrAUsedSeedWritesN
 TEST_F(SequencesTest, StartingSerials)
 {
     // Left at 00000: nothing written, the first invoice is 00001.
-    auto out = sequences::writeStartingSerials(QStringLiteral("2026-00000"), QStringLiteral("2026-00000"),
-                                               QStringLiteral("2026"));
+    auto out =
+        sequences::writeStartingSerials(QStringLiteral("2026-00000"), QStringLiteral("2026-00000"), QStringLiteral("2026"));
     ASSERT_TRUE(out.ok());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")) + count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej"))
+                  + count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")),
+              0);
     EXPECT_EQ(nextForintNumber(), QStringLiteral("2026-00001"));
 
-    out = sequences::writeStartingSerials(QStringLiteral("2026-00123"), QStringLiteral("2026-00000"),
-                                          QStringLiteral("2026"));
+    out = sequences::writeStartingSerials(QStringLiteral("2026-00123"), QStringLiteral("2026-00000"), QStringLiteral("2026"));
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE KOD = '2026-00123'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 0);
@@ -106,8 +111,8 @@ TEST_F(SequencesTest, MendedFault_ABadStartingSerialIsRefusedAndNothingIsWritten
 {
     const char* bad[] = {"2025-00123", "2026-0012", "2026-00a23", "2026/00123", "", "2026-001234", "2026-00123 "};
     for (const char* b : bad) {
-        const auto out = sequences::writeStartingSerials(QStringLiteral("2026-00005"), QString::fromUtf8(b),
-                                                         QStringLiteral("2026"));
+        const auto out =
+            sequences::writeStartingSerials(QStringLiteral("2026-00005"), QString::fromUtf8(b), QStringLiteral("2026"));
         EXPECT_FALSE(out.ok()) << b;
         EXPECT_TRUE(out.error.contains(QStringLiteral("devizás számla kezdő sorszáma"))) << out.error.toStdString();
     }
@@ -123,7 +128,7 @@ TEST_F(SequencesTest, DeletingDocumentsKeepsMasterDataAndSettingsAndRemovesTheir
     QDir().mkpath(path(QStringLiteral("xml_most/2026-00001BSZ")));
     QDir().mkpath(path(QStringLiteral("xml_most/2026-00003DEV")));
     QDir().mkpath(path(QStringLiteral("xml_most/adoszamok")));
-    QDir().mkpath(path(QStringLiteral("xml_most/2026-00009BSZ")));   // no such invoice: left alone
+    QDir().mkpath(path(QStringLiteral("xml_most/2026-00009BSZ"))); // no such invoice: left alone
     setSystemYear(QStringLiteral("2026"));
     const qint64 customers = count(QStringLiteral("SELECT COUNT(*) FROM ugyfelek"));
     const QString year = text(QStringLiteral("SELECT AKTEV FROM \"system\""));
@@ -147,8 +152,8 @@ TEST_F(SequencesTest, MendedFault_AFailedDeletionChangesNothing)
     addHeader(QStringLiteral("2026-00001"), QDate(2026, 3, 1));
     db::Database::instance().exec(QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('x')"));
     // The last of the five deletes fails: the earlier ones must not stay.
-    db::Database::instance().exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE DELETE ON nav_online_szamlak BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    db::Database::instance().exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON nav_online_szamlak BEGIN SELECT RAISE(ABORT, 'no'); END"));
     EXPECT_THROW(sequences::deleteAllDocuments(), db::DbError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")), 1);
 }
@@ -171,8 +176,8 @@ TEST_F(SequencesTest, BackupBeforeDeletionHoldsTheDatabaseAndTheExchangeFolder)
 
     QDir out(path(QStringLiteral("kibontva")));
     ASSERT_TRUE(out.mkpath(QStringLiteral(".")));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-xJf"), saved.archive, QStringLiteral("-C"),
-                                                        out.path()}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("tar"), {QStringLiteral("-xJf"), saved.archive, QStringLiteral("-C"), out.path()}),
+              0);
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("xml_most/2026-00001BSZ/reply.xml"))));
     const QString copy = out.filePath(QFileInfo(db::Database::instance().path()).fileName());
     ASSERT_TRUE(QFile::exists(copy));
@@ -252,7 +257,8 @@ TEST_F(SequencesTest, MendedFault_StartingSerialsDialogCanAlwaysBeLeftWithoutSav
         EXPECT_EQ(dialogs.shown.size(), 1) << "leaving brings no second message";
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")) + count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 0)
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM mszkifej")) + count(QStringLiteral("SELECT COUNT(*) FROM mszkifej_deviza")), 0)
         << "nothing is written";
 }
 

@@ -49,7 +49,8 @@ protected:
         w.reset();
         InvoiceTest::TearDown();
     }
-    template <class T> T* child(QWidget* parent, const char* name)
+    template <class T>
+    T* child(QWidget* parent, const char* name)
     {
         T* c = parent->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(c, nullptr) << name;
@@ -70,14 +71,24 @@ protected:
 TEST_F(WindowsTest, RegisterShowsItsControlsAndTheLastInvoice)
 {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Kiállított belföldi számlák növekvő sorrendben"));
-    const struct { const char* name; const char* text; } buttons[] = {
-        {"BitBtn1", "Kilépés"}, {"BitBtn2", "Új számla"}, {"BitBtn_uj_masolva", "Új, másolva"}, {"BitBtn4", "Javítja"},
-        {"BitBtn3", "Számlázás"}, {"BitBtn6", "Elönézet"}, {"BitBtn9", "Bizonylat lezárása"},
+    const struct {
+        const char* name;
+        const char* text;
+    } buttons[] = {
+        {"BitBtn1", "Kilépés"},
+        {"BitBtn2", "Új számla"},
+        {"BitBtn_uj_masolva", "Új, másolva"},
+        {"BitBtn4", "Javítja"},
+        {"BitBtn3", "Számlázás"},
+        {"BitBtn6", "Elönézet"},
+        {"BitBtn9", "Bizonylat lezárása"},
         {"BitBtn_onkent", "Számla online feladása adóhatóság felé saját döntés alapján. "},
-        {"Btn_status_ell", "Számla NAV státuszának lekérdezése"}, {"BitBtn_stronozas_uj", "Stornózás"},
+        {"Btn_status_ell", "Számla NAV státuszának lekérdezése"},
+        {"BitBtn_stronozas_uj", "Stornózás"},
         {"BitBtn7", "Beérkezés törlése"},
-        {"BitBtn8", "A sávval jelzett számlát beküldöttként kell kezelni mert manuálisan rögzitésre került és "
-                    "bekerült az adóhatóság rendszerébe (mfr)"},
+        {"BitBtn8",
+         "A sávval jelzett számlát beküldöttként kell kezelni mert manuálisan rögzitésre került és "
+         "bekerült az adóhatóság rendszerébe (mfr)"},
     };
     for (const auto& b : buttons)
         EXPECT_EQ(child<QPushButton>(w.get(), b.name)->text(), QString::fromUtf8(b.text));
@@ -141,9 +152,9 @@ TEST_F(WindowsTest, OtherPagesGridsFollowTheCurrentInvoice)
 
 TEST_F(WindowsTest, StornoDialogShowsTheCancelledInvoiceAndCancelsOnEscapeAndTheCloseBox)
 {
-    db::Database::instance().exec(QStringLiteral(
-        "UPDATE mszkifej SET LEZARVA = 'L', kod_hosszu = '2026-00001/BSZ', SZAMLFT = 3998, AFA_ERTEK = 639.46, "
-        "RENDMOD = 'R-7', TELJ_DAT = '2026-03-01', FIZ_HAT = '2026-03-10'"));
+    db::Database::instance().exec(
+        QStringLiteral("UPDATE mszkifej SET LEZARVA = 'L', kod_hosszu = '2026-00001/BSZ', SZAMLFT = 3998, AFA_ERTEK = 639.46, "
+                       "RENDMOD = 'R-7', TELJ_DAT = '2026-03-01', FIZ_HAT = '2026-03-10'"));
     w->reg()->refresh();
     int shown = 0;
     w->stornoDialogRunner = [&](Tfstornoimp& d) {
@@ -152,9 +163,19 @@ TEST_F(WindowsTest, StornoDialogShowsTheCancelledInvoiceAndCancelsOnEscapeAndThe
         QStringList labels;
         for (QLabel* l : d.findChildren<QLabel*>())
             labels << l->text();
-        for (const char* text : {"Stornózandó számla sorszáma: ", "Stornó számla kelte:", "Eredet bizonylat", "Fizetés módja:",
-                                 "Teljesités dátuma:", "Számla kelte:", "Fizetési határidő:", "Devizakód", "Árfolyam",
-                                 "ÁFA alap:", "ÁFA:", "Bruttó értéke összesen", "Összesenek (dev)"})
+        for (const char* text : {"Stornózandó számla sorszáma: ",
+                                 "Stornó számla kelte:",
+                                 "Eredet bizonylat",
+                                 "Fizetés módja:",
+                                 "Teljesités dátuma:",
+                                 "Számla kelte:",
+                                 "Fizetési határidő:",
+                                 "Devizakód",
+                                 "Árfolyam",
+                                 "ÁFA alap:",
+                                 "ÁFA:",
+                                 "Bruttó értéke összesen",
+                                 "Összesenek (dev)"})
             EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
         auto text = [&](const char* name) { return child<QLineEdit>(&d, name)->text(); };
         EXPECT_EQ(child<QLabel>(&d, "lbl_storno")->text(), QStringLiteral("2026-00001/BSZ"));
@@ -278,9 +299,10 @@ TEST_F(WindowsTest, StornoDateOutsideItsNeighboursWarnsOnce)
         d.BitBtn_okClick();
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az "
-                                                        "előző és következő számla dátum tartományában van.\r\r2026.03.09 "
-                                                        "-> ( 2026.03.02 - 2026.03.06 )")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("Számlával keltével kapcsolatos észrevétel: \rSzámla kelte adat nem az "
+                                         "előző és következő számla dátum tartományában van.\r\r2026.03.09 "
+                                         "-> ( 2026.03.02 - 2026.03.06 )")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE KOD = '2026-00002' AND DATUM = '2026-03-09'")), 1);
 }
 
@@ -367,7 +389,7 @@ TEST_F(WindowsTest, ModifyThroughTheDialogAndTheClosedRefusal)
         ASSERT_TRUE(d.entry().buyer().has_value());
         d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("3"));
         EXPECT_FALSE(d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("12x")));
-        QCoreApplication::processEvents();   // the refusal is shown once the grid is done
+        QCoreApplication::processEvents(); // the refusal is shown once the grid is done
         d.model()->setData(d.model()->index(0, WorkItemsModel::Ar), QStringLiteral("1000,5"));
         d.BitBtn1Click();
     };
@@ -465,8 +487,8 @@ TEST_F(WindowsTest, ItemDialogControlsAndShortcuts)
     ASSERT_TRUE(w->reg()->beginNew());
     Tszamlaimp1 d(w->reg());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Belföldi számla karbantartása"));
-    const QStringList titles = {"Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR", "Eladott.me.", "M.e.",
-                                "Eladási ár", "Nettó értéke"};
+    const QStringList titles = {
+        "Ssz", "Cikk kiv.", "Megnevezése", "AFA", "0 é.", ">", "TEAOR", "Eladott.me.", "M.e.", "Eladási ár", "Nettó értéke"};
     for (int i = 0; i < titles.size(); ++i)
         EXPECT_EQ(d.model()->headerData(i, Qt::Horizontal).toString(), titles[i]);
     EXPECT_EQ(d.model()->rowCount(), 80);
@@ -602,9 +624,13 @@ TEST_F(WindowsTest, MendedFault_BuyerChoiceShowsThePickerButtonsAndPresetsTheSea
 
 TEST_F(WindowsTest, MendedFault_TabInAnOpenCellEditorActsAsEnter)
 {
-    const struct { int column; const char* typed; int columnAfter; } cases[] = {
-        {WorkItemsModel::Mennyiseg, "3", WorkItemsModel::Ar},   // quantity: on to the price
-        {WorkItemsModel::Afa, "18", WorkItemsModel::Afa},       // Enter has nothing to do on the rate
+    const struct {
+        int column;
+        const char* typed;
+        int columnAfter;
+    } cases[] = {
+        {WorkItemsModel::Mennyiseg, "3", WorkItemsModel::Ar}, // quantity: on to the price
+        {WorkItemsModel::Afa, "18", WorkItemsModel::Afa},     // Enter has nothing to do on the rate
     };
     for (const auto& c : cases) {
         w->itemDialogRunner = [&](Tszamlaimp1& d) {
@@ -700,7 +726,9 @@ TEST_F(WindowsTest, MendedFault_AmountsReadAndAreTypedWithGroupedThousandsEveryw
     };
     child<QPushButton>(w.get(), "BitBtn4")->click();
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
-    EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT EGYSEGAR FROM mktet WHERE CIKKSZAM = 'C0001'")).toDouble(), 1250.5);
+    EXPECT_DOUBLE_EQ(
+        db::Database::instance().scalar(QStringLiteral("SELECT EGYSEGAR FROM mktet WHERE CIKKSZAM = 'C0001'")).toDouble(),
+        1250.5);
     EXPECT_DOUBLE_EQ(db::Database::instance().scalar(QStringLiteral("SELECT SZAMLFT FROM mszkifej")).toDouble(), 5126.25);
 }
 
@@ -774,9 +802,15 @@ TEST_F(WindowsTest, MendedFault_NonNumberInAnItemCellAndEnterDoesNotCrash)
         platform::setDialogs(&dialogs);
         qInstallMessageHandler(previous);
     });
-    const struct { int column; const char* typed; Qt::Key key; } cases[] = {
-        {WorkItemsModel::Mennyiseg, "abc", Qt::Key_Return}, {WorkItemsModel::Ar, "12x", Qt::Key_Return},
-        {WorkItemsModel::Mennyiseg, "12x", Qt::Key_Enter},  {WorkItemsModel::Ar, "abc", Qt::Key_Tab},
+    const struct {
+        int column;
+        const char* typed;
+        Qt::Key key;
+    } cases[] = {
+        {WorkItemsModel::Mennyiseg, "abc", Qt::Key_Return},
+        {WorkItemsModel::Ar, "12x", Qt::Key_Return},
+        {WorkItemsModel::Mennyiseg, "12x", Qt::Key_Enter},
+        {WorkItemsModel::Ar, "abc", Qt::Key_Tab},
     };
     for (const auto& c : cases) {
         modal.shown.clear();
@@ -795,9 +829,11 @@ TEST_F(WindowsTest, MendedFault_NonNumberInAnItemCellAndEnterDoesNotCrash)
             ASSERT_NE(editor, g) << "an editor is open";
             QTest::keyClicks(editor, QString::fromLatin1(c.typed));
             QTest::keyClick(editor, c.key);
-            QTest::qWait(50);   // the box comes and goes; deferred deletions run
-            EXPECT_EQ(modal.shown, QStringList{QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.")
-                                                   .arg(QString::fromLatin1(c.typed))});
+            QTest::qWait(50); // the box comes and goes; deferred deletions run
+            EXPECT_EQ(
+                modal.shown,
+                QStringList{
+                    QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(QString::fromLatin1(c.typed))});
             EXPECT_EQ(d.model()->data(at, Qt::EditRole).toString(), before) << c.typed;
             EXPECT_TRUE(d.isVisible());
             // The grid goes on working: a number is taken in the same cell.
@@ -823,7 +859,10 @@ TEST_F(WindowsTest, MendedFault_NonNumberInAnItemCellAndEnterDoesNotCrash)
 
 TEST_F(WindowsTest, MendedFault_CancelledCalendarKeepsTheDateItWasOpenedWith)
 {
-    const struct { bool accept; QDate expected; } cases[] = {{false, QDate(2026, 3, 2)}, {true, QDate(2026, 3, 20)}};
+    const struct {
+        bool accept;
+        QDate expected;
+    } cases[] = {{false, QDate(2026, 3, 2)}, {true, QDate(2026, 3, 20)}};
     for (const auto& c : cases) {
         w->itemDialogRunner = [&](Tszamlaimp1& d) {
             d.FormActivate();
@@ -857,8 +896,14 @@ TEST_F(WindowsTest, MendedFault_NavCategoryIsReadOnlyButStaysInTheEnterChain)
             QTest::keyClick(kat, k);
         QTest::keyClick(kat, Qt::Key_Down, Qt::AltModifier);
         QTest::mouseClick(kat, Qt::LeftButton);
-        QWheelEvent wheel(QPointF(5, 5), kat->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5),
+                          kat->mapToGlobal(QPointF(5, 5)),
+                          QPoint(),
+                          QPoint(0, -120),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(kat, &wheel);
         EXPECT_EQ(kat->currentIndex(), 0);
         EXPECT_FALSE(kat->view()->isVisible()) << "no list to choose from";
@@ -884,7 +929,8 @@ TEST_F(WindowsTest, MendedFault_UnwritableWorkFileKeepsTheDialogOpenUntilItSaves
         ASSERT_TRUE(QDir().mkpath(blocker));
         child<QPushButton>(&d, "BitBtn1")->click();
         ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla mentése nem sikerült"))) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A számla mentése nem sikerült")))
+            << dialogs.shown[0].toStdString();
         EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("„Kész” gombbal újra menthető")));
         EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
         EXPECT_EQ(d.entry().mode(), InvoiceEditMode::Modify);
@@ -916,8 +962,9 @@ TEST_F(WindowsTest, MendedFault_AnAmountTooLargeForALineIsRefusedWhereItIsTyped)
         EXPECT_FALSE(d.model()->setData(quantity, QStringLiteral("-1e13")));
         QCoreApplication::processEvents();
         ASSERT_EQ(dialogs.shown.size(), 2);
-        EXPECT_EQ(dialogs.shown[0], QStringLiteral("A(z) \"99 999 999 999 999\" túl nagy szám egy tételhez; a cella "
-                                                   "értéke nem változott."));
+        EXPECT_EQ(dialogs.shown[0],
+                  QStringLiteral("A(z) \"99 999 999 999 999\" túl nagy szám egy tételhez; a cella "
+                                 "értéke nem változott."));
         EXPECT_EQ(d.entry().rows[0].EGYSEGAR, 999);
         EXPECT_TRUE(d.model()->setData(price, QStringLiteral("1 500 000 000")));
         child<QPushButton>(&d, "BitBtn1")->click();
@@ -940,7 +987,8 @@ TEST_F(WindowsTest, MendedFault_FullDiskKeepsTheNewInvoiceOpenUntilItSaves)
         d.model()->setData(d.model()->index(0, WorkItemsModel::Mennyiseg), QStringLiteral("3"));
         // A long note needs pages of its own; the database file may not grow: the disk is full.
         w->Table1()->setValue(QStringLiteral("MEGJEGYZES"), QStringLiteral("Szállítás a raktárból.\n").repeated(800));
-        database.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()));
+        database.exec(
+            QStringLiteral("PRAGMA max_page_count = %1").arg(database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()));
         child<QPushButton>(&d, "BitBtn1")->click();
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("Megtelt a lemez"))) << dialogs.shown[0].toStdString();

@@ -36,8 +36,14 @@ TEST_F(DiagnosticsWindow, EmptyRecordsOpenOnAnEmptyGridWithThePagesInOrder)
     QStringList pages;
     for (int i = 0; i < f->PageControl1->count(); ++i)
         pages << f->PageControl1->tabText(i);
-    EXPECT_EQ(pages, QStringList({"TokenExchange", "Handshake", "Számla xml", "ManageInvoice_reply",
-                                  "Futásidejű információk", "Transaction result", "Feldolgozási napló"}));
+    EXPECT_EQ(pages,
+              QStringList({"TokenExchange",
+                           "Handshake",
+                           "Számla xml",
+                           "ManageInvoice_reply",
+                           "Futásidejű információk",
+                           "Transaction result",
+                           "Feldolgozási napló"}));
     EXPECT_EQ(f->PageControl1->currentIndex(), 6);
     EXPECT_EQ(f->DBGrid2->model()->rowCount(), 0);
     EXPECT_FALSE(f->PngBitBtn_tokenexchange->isEnabled());
@@ -61,8 +67,11 @@ TEST_F(DiagnosticsWindow, OperationsRunOnTheSelectedRecordAndShowTheirTexts)
     EXPECT_THAT(f->m_tokenexchange->toPlainText().toStdString(), HasSubstr("<requestId>"));
     EXPECT_THAT(f->m_tokenexchange->toPlainText().toStdString(), ::testing::Not(HasSubstr(kSignKey)));
     EXPECT_FALSE(f->DBEdit_tokenexchange->text().isEmpty());
-    EXPECT_EQ(db::Database::instance().scalar("SELECT tokenexchange FROM nav_online_szamlak WHERE szamlaszam = "
-                                              "'2020-00001/BSZ'").toString(), f->DBEdit_tokenexchange->text());
+    EXPECT_EQ(db::Database::instance()
+                  .scalar("SELECT tokenexchange FROM nav_online_szamlak WHERE szamlaszam = "
+                          "'2020-00001/BSZ'")
+                  .toString(),
+              f->DBEdit_tokenexchange->text());
     EXPECT_EQ(f->DBGrid2->currentIndex().row(), 0) << "the selection stays";
 
     // A record without a transaction asks nothing.
@@ -98,7 +107,11 @@ TEST_F(DiagnosticsWindow, Screenshot)
 // sends nothing, says why in one box and leaves the record's transaction as it was.
 TEST_F(DiagnosticsWindow, MendedFault_ManageInvoiceOfAReportedInvoiceIsRefusedNamingItsState)
 {
-    struct Case { const char* state; const char* transaction; const char* says; };
+    struct Case {
+        const char* state;
+        const char* transaction;
+        const char* says;
+    };
     const Case cases[] = {
         {"kész", "400000000000001", "rendben beküldve"},
         {"befogadva", "400000000000002", "a NAV befogadta"},

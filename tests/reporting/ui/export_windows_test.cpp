@@ -66,7 +66,7 @@ TEST_F(ExportWindowsTest, AuditWindowRefusesWrongDatesAndWritesTheChosenKind)
     chooseMonth(ui->honapok, 1);
     EXPECT_EQ(ui->edk_datum->text(), QStringLiteral("2026.02.01"));
     EXPECT_EQ(ui->edv_datum->text(), QStringLiteral("2026.02.28"));
-    chooseMonth(ui->honapok, 12);   // the empty entry
+    chooseMonth(ui->honapok, 12); // the empty entry
     EXPECT_EQ(ui->edv_datum->text(), QStringLiteral("2026.02.28")) << "the period stays";
     EXPECT_FALSE(dialogs.shown.isEmpty());
     expectOneWarningForATypedNonMonth(ui->honapok);
@@ -174,11 +174,13 @@ TEST_F(ExportWindowsTest, EmptyDatesFromASettingsYearThatIsNoYearAreRefused)
     dialogs.shown.clear();
     audit.Btn_datumClick();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A dátum nem érvényes, éééé.hh.nn"))) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A dátum nem érvényes, éééé.hh.nn")))
+        << dialogs.shown[0].toStdString();
     dialogs.shown.clear();
     ptg.Btn_datumClick();
     ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A dátum nem érvényes, éééé.hh.nn"))) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(dialogs.shown[0].startsWith(QStringLiteral("A dátum nem érvényes, éééé.hh.nn")))
+        << dialogs.shown[0].toStdString();
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("nav_export/nav_export_BSZ.xml"))));
 }
 

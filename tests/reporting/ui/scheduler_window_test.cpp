@@ -36,9 +36,14 @@ void addRecord(const QString& key, const QString& transaction, const QString& st
     db::Database::instance().exec(
         "INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod, result_message, avnev, "
         "allapot) VALUES (?, 'Valid', ?, ?, ?, 'Vevő Kft.', ?)",
-        {key, transaction, state, message,
-         transaction.isEmpty() ? "lezárva" : state.startsWith("Rendben") ? "kész"
-             : state == "Elutasítva" || state == "Hiba!" ? "elutasítva" : "befogadva"});
+        {key,
+         transaction,
+         state,
+         message,
+         transaction.isEmpty()                           ? "lezárva"
+             : state.startsWith("Rendben")               ? "kész"
+             : state == "Elutasítva" || state == "Hiba!" ? "elutasítva"
+                                                         : "befogadva"});
 }
 
 class SchedulerWindowTest : public DbTest {
@@ -66,8 +71,17 @@ TEST_F(SchedulerWindowTest, ShowsTheOpenRecordsAndMarksTheRejectedOneWithItsReas
     QStringList titles;
     for (int i = 0; i < m->columnCount(); ++i)
         titles << m->headerData(i, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, QStringList({"Számlaszám", "Valid", "Vevő", "és neve", "ÁFA értéke (Ft)", "Lezárás időpontja",
-                                   "Tranzakció azonsító", "Beküdés időpontja", "Eredmény kiolv. ideje", "Eredmény"}));
+    EXPECT_EQ(titles,
+              QStringList({"Számlaszám",
+                           "Valid",
+                           "Vevő",
+                           "és neve",
+                           "ÁFA értéke (Ft)",
+                           "Lezárás időpontja",
+                           "Tranzakció azonsító",
+                           "Beküdés időpontja",
+                           "Eredmény kiolv. ideje",
+                           "Eredmény"}));
     ASSERT_EQ(m->rowCount(), 2) << "the done record is not shown";
     EXPECT_EQ(m->displayText(1, 9), QStringLiteral("ELUTASÍTVA - javítandó: Hibás vevő adószám"));
     EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), Tnavonline_utemezo::rejectedColor());
@@ -121,7 +135,7 @@ TEST_F(SchedulerWindowTest, TypedResultIsStoredOnTheRowItWasTypedForWhenATickMov
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QCoreApplication::sendEvent(e, &press);
     }
-    w.scheduler().Timer1Timer();   // the cursor moves to the next record meanwhile
+    w.scheduler().Timer1Timer(); // the cursor moves to the next record meanwhile
     EXPECT_EQ(e->text(), QStringLiteral("Hibás vevő adószám")) << "the edit shows the next row";
     EXPECT_EQ(db::Database::instance()
                   .scalar("SELECT result_message FROM nav_online_szamlak WHERE szamlaszam = '2026-00001/BSZ'")

@@ -34,8 +34,8 @@ protected:
         HttpTransport::setDefaultTimeoutMs(60000);
         NavTest::TearDown();
     }
-    static void type(Ui::Tfnavonline_indy_user_test* f, const QString& login, const QString& password,
-                     const QString& exchangeKey, const QString& signKey)
+    static void type(Ui::Tfnavonline_indy_user_test* f, const QString& login, const QString& password, const QString& exchangeKey,
+                     const QString& signKey)
     {
         f->Ed_tecnikai_felh->setText(login);
         f->Ed_tech_felh_jelszo->setText(password);
@@ -127,7 +127,7 @@ TEST_F(TechUserWindow, MendedFault_ConnectionTestShowsTheBusyWindowAndRepaintsWh
     Tdolgozom busy;
     dolgozom = &busy;
     const auto reset = qScopeGuard([] { dolgozom = nullptr; });
-    service.setMode(LocalNavService::Mode::Stall);   // the authority never answers
+    service.setMode(LocalNavService::Mode::Stall); // the authority never answers
     HttpTransport::setDefaultTimeoutMs(800);
     Tfnavonline_indy_user_test w;
     typeGood(w.form());
@@ -152,7 +152,7 @@ TEST_F(TechUserWindow, MendedFault_ConnectionTestShowsTheBusyWindowAndRepaintsWh
         barMaximum = busy.hol_tartok()->maximum();
         text = busy.mitcsinalok()->text();
         paintsBefore = counter.paints;
-        w.update();   // something to repaint while the request waits
+        w.update(); // something to repaint while the request waits
     });
     int paintsDuring = -1;
     QTimer::singleShot(450, [&] { paintsDuring = counter.paints; });
@@ -169,14 +169,23 @@ TEST_F(TechUserWindow, MendedFault_ConnectionTestShowsTheBusyWindowAndRepaintsWh
 
 TEST_F(TechUserWindow, ConnectionTestWithTheTypedValues)
 {
-    struct Case { const char* what; QString login, password, exchangeKey, signKey; bool ok; const char* says; };
+    struct Case {
+        const char* what;
+        QString login, password, exchangeKey, signKey;
+        bool ok;
+        const char* says;
+    };
     const Case cases[] = {
         {"right values", kLogin, kPassword, kExchangeKey, kSignKey, true, ""},
-        {"wrong password", kLogin, "Rossz-jelszo", kExchangeKey, kSignKey, false,
+        {"wrong password",
+         kLogin,
+         "Rossz-jelszo",
+         kExchangeKey,
+         kSignKey,
+         false,
          "Sikertelen kapcsolódás: \rA NAV elutasította a kérést (INVALID_SECURITY_USER).\rHibás a technikai "
          "felhasználó neve vagy jelszava."},
-        {"wrong sign key", kLogin, kPassword, kExchangeKey, "ac-ac3a-7f661bff7d342N43CYX4U9XX", false,
-         "Sikertelen kapcsolódás"},
+        {"wrong sign key", kLogin, kPassword, kExchangeKey, "ac-ac3a-7f661bff7d342N43CYX4U9XX", false, "Sikertelen kapcsolódás"},
         {"wrong exchange key", kLogin, kPassword, "0000000000000000", kSignKey, false, "cserekulcs"},
         {"unknown login", "ismeretlen", kPassword, kExchangeKey, kSignKey, false, "Sikertelen kapcsolódás"},
     };

@@ -15,12 +15,17 @@ int main(int argc, char** argv)
     // The first argument, when given, is the tax number of the issuer the service knows.
     if (argc > 1)
         service.taxNumber = QString::fromLocal8Bit(argv[1]);
-    struct Fault { QString operation; LocalNavService::Mode mode; };
+    struct Fault {
+        QString operation;
+        LocalNavService::Mode mode;
+    };
     QList<Fault> faults;
-    const QHash<QString, LocalNavService::Mode> modes{
-        {"Http500", LocalNavService::Mode::Http500},     {"HtmlBody", LocalNavService::Mode::HtmlBody},
-        {"Garbage", LocalNavService::Mode::Garbage},     {"Stall", LocalNavService::Mode::Stall},
-        {"DropReply", LocalNavService::Mode::DropReply}, {"CloseAfterRead", LocalNavService::Mode::CloseAfterRead}};
+    const QHash<QString, LocalNavService::Mode> modes{{"Http500", LocalNavService::Mode::Http500},
+                                                      {"HtmlBody", LocalNavService::Mode::HtmlBody},
+                                                      {"Garbage", LocalNavService::Mode::Garbage},
+                                                      {"Stall", LocalNavService::Mode::Stall},
+                                                      {"DropReply", LocalNavService::Mode::DropReply},
+                                                      {"CloseAfterRead", LocalNavService::Mode::CloseAfterRead}};
     for (const QString& item : qEnvironmentVariable("VARNOLT_SERVE_FAULTS").split(',', Qt::SkipEmptyParts))
         faults << Fault{item.section('=', 0, 0).trimmed(), modes.value(item.section('=', 1).trimmed())};
     service.faultFor = [&faults](const QString& operation) {
@@ -38,10 +43,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the local service could not start (openssl and a free port are needed)\n");
         return 1;
     }
-    std::printf("export VARNOLT_NAV_BASE_URL=%s\nexport VARNOLT_NAV_CA_FILE=%s\n", qPrintable(service.baseUrl()),
+    std::printf("export VARNOLT_NAV_BASE_URL=%s\nexport VARNOLT_NAV_CA_FILE=%s\n",
+                qPrintable(service.baseUrl()),
                 qPrintable(service.caFile()));
-    std::printf("# login %s, password %s, exchange key %s, sign key %s, tax number %s\n", qPrintable(service.login),
-                qPrintable(service.password), qPrintable(service.exchangeKey), qPrintable(service.signKey),
+    std::printf("# login %s, password %s, exchange key %s, sign key %s, tax number %s\n",
+                qPrintable(service.login),
+                qPrintable(service.password),
+                qPrintable(service.exchangeKey),
+                qPrintable(service.signKey),
                 qPrintable(service.taxNumber));
     std::fflush(stdout);
     return app.exec();

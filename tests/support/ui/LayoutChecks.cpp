@@ -38,7 +38,7 @@ int textRoom(const QLineEdit* e)
         else
             r.setLeft(qMax(r.left(), b->geometry().right() + 1));
     }
-    return r.width() - 2 * 2;   // the line edit's own margin on both sides of the text
+    return r.width() - 2 * 2; // the line edit's own margin on both sides of the text
 }
 
 void checkLineEdit(const QLineEdit* e, QStringList& out)
@@ -57,7 +57,10 @@ void checkLabel(const QLabel* l, QStringList& out)
     if (l->text().isEmpty() || l->wordWrap() || !l->pixmap().isNull())
         return;
     if (l->width() < l->minimumSizeHint().width())
-        out << QStringLiteral("%1 \"%2\" is %3 px of %4").arg(nameOf(l), l->text()).arg(l->width()).arg(l->minimumSizeHint().width());
+        out << QStringLiteral("%1 \"%2\" is %3 px of %4")
+                   .arg(nameOf(l), l->text())
+                   .arg(l->width())
+                   .arg(l->minimumSizeHint().width());
 }
 
 void checkButton(const QPushButton* b, QStringList& out)
@@ -69,7 +72,7 @@ void checkButton(const QPushButton* b, QStringList& out)
     const QRect room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
     QString text = b->text();
     text.remove(QLatin1Char('&'));
-    int need = 0;   // the widest of its lines
+    int need = 0; // the widest of its lines
     for (const QString& line : text.split(QLatin1Char('\n')))
         need = qMax(need, b->fontMetrics().horizontalAdvance(line));
     if (!b->icon().isNull())
@@ -81,7 +84,7 @@ void checkButton(const QPushButton* b, QStringList& out)
 void checkCombo(const QComboBox* c, QStringList& out)
 {
     if (c->isEditable() || c->currentText().isEmpty())
-        return;   // an editable one is checked as its line edit
+        return; // an editable one is checked as its line edit
     QStyleOptionComboBox opt;
     opt.initFrom(c);
     opt.editable = false;
@@ -97,7 +100,10 @@ void checkGrid(const QTableView* g, QStringList& out)
         return;
     const QHeaderView* h = g->horizontalHeader();
     if (h->length() > g->viewport()->width() + 1)
-        out << QStringLiteral("%1: its columns take %2 px of the %3 in sight").arg(nameOf(g)).arg(h->length()).arg(g->viewport()->width());
+        out << QStringLiteral("%1: its columns take %2 px of the %3 in sight")
+                   .arg(nameOf(g))
+                   .arg(h->length())
+                   .arg(g->viewport()->width());
     QFont bold = h->font();
     bold.setBold(true);
     const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);

@@ -42,8 +42,8 @@ void writeText(const char* s) { (void)!::write(2, s, std::strlen(s)); }
 void dumpLastActions(const char* why)
 {
     char head[160];
-    std::snprintf(head, sizeof head, "\nmonkey: %s with seed %u after %lld actions; the last ones:\n", why, runSeed,
-                  counter.load());
+    std::snprintf(
+        head, sizeof head, "\nmonkey: %s with seed %u after %lld actions; the last ones:\n", why, runSeed, counter.load());
     writeText(head);
     const long long n = counter.load();
     for (long long i = n > kKept ? n - kKept : 0; i < n; ++i) {
@@ -61,10 +61,41 @@ void onFatalSignal(int sig)
 }
 
 const char* const kJunk[] = {
-    "abc", "12x", "-5", "0", "1 250,5", "3 250,00", "1.5", "2,5", "1e308", "nan", "-0,001", "99999999999999999999",
-    "2021.02.28", "2021.02.30", "2026.12.14", "2024.02.29", "2023.02.29", "0000.00.00", "13.13", "20210228", "2021-02-28",
-    "ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP", "árvíztűrő tükörfúrógép", "Őrült Ödön Úr", "' OR 1=1 --", "\"; DROP TABLE mszkifej; --",
-    "%1 %2 %n", "<b>x</b>", "\t", " ", "KOD", "00001", "HU12345678", "12345678-1-11", "x\ny",
+    "abc",
+    "12x",
+    "-5",
+    "0",
+    "1 250,5",
+    "3 250,00",
+    "1.5",
+    "2,5",
+    "1e308",
+    "nan",
+    "-0,001",
+    "99999999999999999999",
+    "2021.02.28",
+    "2021.02.30",
+    "2026.12.14",
+    "2024.02.29",
+    "2023.02.29",
+    "0000.00.00",
+    "13.13",
+    "20210228",
+    "2021-02-28",
+    "ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP",
+    "árvíztűrő tükörfúrógép",
+    "Őrült Ödön Úr",
+    "' OR 1=1 --",
+    "\"; DROP TABLE mszkifej; --",
+    "%1 %2 %n",
+    "<b>x</b>",
+    "\t",
+    " ",
+    "KOD",
+    "00001",
+    "HU12345678",
+    "12345678-1-11",
+    "x\ny",
 };
 
 } // namespace
@@ -95,10 +126,7 @@ Monkey::Monkey(quint32 seed, int seconds, int hangSeconds, QWidget* mainWindow)
     }).detach();
 }
 
-Monkey::~Monkey()
-{
-    stopWatchdog = true;
-}
+Monkey::~Monkey() { stopWatchdog = true; }
 
 void Monkey::start()
 {
@@ -122,9 +150,13 @@ void Monkey::log(const QString& what, QWidget* on)
             where = QString::fromLatin1(w->metaObject()->className());
             break;
         }
-    const QString line = QStringLiteral("#%1 %2 -> %3/%4")
-                             .arg(actions_)
-                             .arg(what, where, on ? on->objectName() + QLatin1Char('(') + QString::fromLatin1(on->metaObject()->className()) + QLatin1Char(')') : QString());
+    const QString line =
+        QStringLiteral("#%1 %2 -> %3/%4")
+            .arg(actions_)
+            .arg(what,
+                 where,
+                 on ? on->objectName() + QLatin1Char('(') + QString::fromLatin1(on->metaObject()->className()) + QLatin1Char(')')
+                    : QString());
     const QByteArray bytes = line.toUtf8().left(kLine - 1);
     std::memcpy(lastActions[actions_ % kKept], bytes.constData(), size_t(bytes.size()));
     lastActions[actions_ % kKept][bytes.size()] = '\0';
@@ -165,7 +197,7 @@ QWidget* Monkey::target() const
     if (QWidget* a = QApplication::activeWindow())
         return a;
     if (main_ && !main_->isVisible())
-        main_->show();   // a closed main window comes back: the run goes on
+        main_->show(); // a closed main window comes back: the run goes on
     if (main_) {
         main_->activateWindow();
         QApplication::setActiveWindow(main_);
@@ -231,10 +263,25 @@ void Monkey::act(QWidget* target)
 
 void Monkey::pressKey(QWidget* target)
 {
-    static const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backtab,
-                                   Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_PageUp,
-                                   Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete, Qt::Key_Insert,
-                                   Qt::Key_Backspace, Qt::Key_Space, Qt::Key_F2, Qt::Key_F4};
+    static const Qt::Key keys[] = {Qt::Key_Return,
+                                   Qt::Key_Enter,
+                                   Qt::Key_Escape,
+                                   Qt::Key_Tab,
+                                   Qt::Key_Backtab,
+                                   Qt::Key_Up,
+                                   Qt::Key_Down,
+                                   Qt::Key_Left,
+                                   Qt::Key_Right,
+                                   Qt::Key_PageUp,
+                                   Qt::Key_PageDown,
+                                   Qt::Key_Home,
+                                   Qt::Key_End,
+                                   Qt::Key_Delete,
+                                   Qt::Key_Insert,
+                                   Qt::Key_Backspace,
+                                   Qt::Key_Space,
+                                   Qt::Key_F2,
+                                   Qt::Key_F4};
     Qt::Key key = keys[pick(int(std::size(keys)))];
     Qt::KeyboardModifiers mods = Qt::NoModifier;
     const int m = pick(10);
@@ -311,9 +358,11 @@ void Monkey::click(QWidget* target)
     const QPoint at(pick(qMax(1, w->width())), pick(qMax(1, w->height())));
     const bool twice = chance(15);
     const Qt::MouseButton button = chance(8) ? Qt::RightButton : Qt::LeftButton;
-    log(QStringLiteral("%1 %2 at %3,%4").arg(twice ? QStringLiteral("double-click") : QStringLiteral("click"),
-                                            button == Qt::RightButton ? QStringLiteral("right") : QStringLiteral("left"))
-            .arg(at.x()).arg(at.y()),
+    log(QStringLiteral("%1 %2 at %3,%4")
+            .arg(twice ? QStringLiteral("double-click") : QStringLiteral("click"),
+                 button == Qt::RightButton ? QStringLiteral("right") : QStringLiteral("left"))
+            .arg(at.x())
+            .arg(at.y()),
         w);
     QPointer<QWidget> guard(w);
     if (twice)

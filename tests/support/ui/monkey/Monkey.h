@@ -44,5 +44,5 @@ private:
     long long actions_ = 0;
     bool finishing_ = false;
     bool stopped_ = false;
-    QVector<QPointer<QWidget>> busyTargets_;   // windows the ticks on the stack act on
+    QVector<QPointer<QWidget>> busyTargets_; // windows the ticks on the stack act on
 };

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 3;
     // The templates and scripts the program loads by name, as `make run` lays them out.
-    if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(VARNOLT_SOURCE_DIR "/tools/prepare-workdir.sh"), dir.path()}) != 0)
+    if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(VARNOLT_SOURCE_DIR "/tools/prepare-workdir.sh"), dir.path()})
+        != 0)
         return 3;
     QDir::setCurrent(dir.path());
     platform::setWorkDir(dir.path());
@@ -64,8 +65,7 @@ int main(int argc, char** argv)
         Monkey monkey(seed, seconds, hang, started->mainWindow.get());
         monkey.start();
         result = app.exec();
-        std::fprintf(stderr, "monkey: seed %u, %lld actions in %d s, nothing crashed or hung\n", seed,
-                     monkey.actions(), seconds);
+        std::fprintf(stderr, "monkey: seed %u, %lld actions in %d s, nothing crashed or hung\n", seed, monkey.actions(), seconds);
     }
     db::Database::instance().close();
     platform::setDialogs(nullptr);
