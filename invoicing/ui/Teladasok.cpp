@@ -121,18 +121,9 @@ Teladasok::~Teladasok()
 QTableView* Teladasok::headerGrid() const { return ui->DBGrid2; }
 QTableView* Teladasok::itemGrid() const { return ui->DBGrid1; }
 
-void Teladasok::FormCreate()
+// The register's pages: the invoices, their payments and their reporting.
+void Teladasok::createInvoiceModels(bool foreign)
 {
-    QFont f = font();
-    f.setPointSize(qMax(6, settings().betumeret - 1));
-    setFont(f);
-    reg_->open();
-
-    const bool foreign = kind().foreignCurrency;
-    if (foreign) {
-        setWindowTitle(QStringLiteral("Devizás számlák növekvő sorrendben"));
-        ui->BitBtn6->setText(QStringLiteral("Előnézet"));
-    }
     // A foreign-currency register shows its amounts in the invoice's currency and its
     // forint equivalents on the reporting page.
     const InvoiceKind* k = &kind();
@@ -179,6 +170,11 @@ void Teladasok::FormCreate()
                                     col("siker_bek", "Beküldés ideje", 18),
                                     col("nav_status", "Beküldés státusza", 16)},
                                    this);
+}
+
+// The lines of the current invoice.
+void Teladasok::createItemModel(bool foreign)
+{
     GridColumn egysegar = col("EGYSEGAR", "Egységár", 14);
     egysegar.format = [](const QVariant& v) { return numbertext::amount(v); };
     egysegar.alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -200,6 +196,22 @@ void Teladasok::FormCreate()
                                        egysegar,
                                        ertek},
                                       this);
+}
+
+void Teladasok::FormCreate()
+{
+    QFont f = font();
+    f.setPointSize(qMax(6, settings().betumeret - 1));
+    setFont(f);
+    reg_->open();
+
+    const bool foreign = kind().foreignCurrency;
+    if (foreign) {
+        setWindowTitle(QStringLiteral("Devizás számlák növekvő sorrendben"));
+        ui->BitBtn6->setText(QStringLiteral("Előnézet"));
+    }
+    createInvoiceModels(foreign);
+    createItemModel(foreign);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})
         useUniformRows(g, 20);
     // The names take the room the other columns leave.

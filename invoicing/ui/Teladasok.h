@@ -74,6 +74,8 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    void createInvoiceModels(bool foreign);
+    void createItemModel(bool foreign);
     void runItemDialog();
     // A storno or a storno's date change: begun, the storno dialog shown, confirmed or cancelled.
     void runStorno(const std::function<platform::Outcome(InvoiceStorno&)>& begin);
