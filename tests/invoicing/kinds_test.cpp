@@ -24,6 +24,9 @@ struct KindCase {
     const char* name;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class KindsTest : public InvoiceTest, public ::testing::WithParamInterface<KindCase> {
 protected:
     void SetUp() override

@@ -211,6 +211,9 @@ struct ListCase {
     const char* customer;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ListCase& c, std::ostream* os) { *os << "list " << int(c.kind) << ", customer " << c.customer; }
+
 class InvoiceListsTest : public ListsTest, public ::testing::WithParamInterface<ListCase> {};
 
 } // namespace

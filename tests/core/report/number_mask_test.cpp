@@ -11,6 +11,9 @@ struct MaskCase {
     const char* expected;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.value << " as \"" << c.expected << '"'; }
+
 class NumberMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(NumberMaskTest, FormatsWithBlankThousandsAndDecimalComma)

@@ -296,6 +296,9 @@ struct BrokenCase {
     const char* expected; // part of the message besides the file name
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class BrokenLayoutTest : public ReportEngineTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenLayoutTest, ClearHungarianMessageNamingTheFileAndNothingPrinted)
