@@ -36,11 +36,21 @@ db::GridColumn RegisterWindow::column(const QString& field, const QString& title
 
 void RegisterWindow::editRowIn(QDialog& dialog, const RowEditMode& mode)
 {
-    dialog.exec();
-    if (mode == RowEditMode::Cancelled)
-        dataset()->cancel();
-    else
-        dataset()->post();
+    // A row the database refuses comes back in its dialog with everything typed, until it is
+    // stored or the dialog is left with its cancel button.
+    for (;;) {
+        dialog.exec();
+        if (mode == RowEditMode::Cancelled) {
+            dataset()->cancel();
+            return;
+        }
+        try {
+            dataset()->post();
+            return;
+        } catch (const db::DbError& e) {
+            platform::showError(e);
+        }
+    }
 }
 
 void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> columns)

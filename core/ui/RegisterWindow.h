@@ -63,6 +63,7 @@ protected:
     void addStandardPopup(std::function<void()> add, std::function<void()> modify, std::function<void()> remove,
                           std::function<void()> print);
     // Shows the row's edit dialog; the row is posted unless the dialog left `mode` cancelled.
+    // A row the database refuses is shown again in the dialog.
     void editRowIn(QDialog& dialog, const RowEditMode& mode);
     // Refreshes the search edit from the search text.
     void syncBetuk();

@@ -274,6 +274,30 @@ TEST_F(RegisterWindowTest, MendedFault_RegisterCanBeLeftWhenItsRowCannotBeStored
     }
 }
 
+TEST_F(RegisterWindowTest, MendedFault_ARefusedRowComesBackInItsDialogWithWhatWasTyped)
+{
+    Database::instance().exec(
+        QStringLiteral("CREATE TRIGGER tilt BEFORE INSERT ON cikktorzs BEGIN SELECT RAISE(ABORT, 'nem írható'); END"));
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    QString shownAgain;
+    whenShown([&](QWidget* d) {
+        auto* nev = child<QLineEdit>(d, "EditNEV");
+        nev->selectAll();
+        typeText(nev, QStringLiteral("Őszibarack"));
+        whenShown([&](QWidget* again) {
+            shownAgain = child<QLineEdit>(again, "EditNEV")->text();
+            Database::instance().exec(QStringLiteral("DROP TRIGGER tilt"));
+            child<QPushButton>(again, "btenter")->click();
+        });
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn1Click();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Adatbázis hiba: nem írható")});
+    EXPECT_EQ(shownAgain, QStringLiteral("Őszibarack"));
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT NEV FROM cikktorzs WHERE KOD = '00003'")).toString(),
+              QStringLiteral("Őszibarack"));
+}
+
 TEST_F(RegisterWindowTest, NewProductIsSavedAndSurvivesARestart)
 {
     auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
