@@ -15,6 +15,7 @@
 #include "core/ui/Tfvisszatoltes.h"
 #include "app/Startup.h"
 #include "app/Tfomenu.h"
+#include "support/ChildMain.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -281,15 +282,4 @@ int child(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0)
-        return child(argc, argv);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return childOrBenchmarks(argc, argv, 2, child); }

@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/Tfomenu.h"
 #include "invoicing/ui/Teladasok.h"
+#include "support/ChildMain.h"
 #include <QApplication>
 #include <QProcess>
 #include <QScrollBar>
@@ -95,15 +96,4 @@ int child(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
-        return child(argc, argv);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return childOrBenchmarks(argc, argv, 1, child); }

@@ -162,4 +162,15 @@ protected:
         {QStringLiteral("Szállítás (ÁFA mentes)"), 1, 2500, 0},
         {QStringLiteral("Kábelkötegelő"), 100, 9.9, 27},
     };
+    // The eight lines for the buyer V0002 on this day, stored.
+    Invoice addEightLines(const QDate& datum, const QString& megjegyzes = {})
+    {
+        Invoice inv;
+        inv.datum = datum;
+        inv.avkod = QStringLiteral("V0002");
+        inv.megjegyzes = megjegyzes;
+        inv.lines = eightLines;
+        add(inv);
+        return inv;
+    }
 };

@@ -46,11 +46,7 @@ TEST(AmountInWords, MendedFault_CarriesTheRealFiller)
 
 TEST_F(PrintTest, PrintsCountCopiesCloseTheInvoiceAndCarryTheNextLabel)
 {
-    Invoice inv;
-    inv.datum = QDate(2020, 3, 2); // before the reporting obligation of small invoices
-    inv.avkod = QStringLiteral("V0002");
-    inv.lines = eightLines;
-    add(inv);
+    const Invoice inv = addEightLines(QDate(2020, 3, 2)); // before the reporting obligation of small invoices
     openOn(inv.kod);
     const qint64 rowsBefore = count(QStringLiteral("SELECT count(*) FROM ptabla"));
     const char* labels[] = {"Eredeti példány.", "1. példány.", "1. hiteles másolat.", "2. hiteles másolat."};
@@ -152,12 +148,7 @@ TEST_F(PrintTest, InvoiceCarriesItsBlocksItemsTotalsRateTableAndWords)
     settings().k_szoveg = QStringLiteral("Késedelmes fizetés esetén a törvényes kamatot számítjuk fel.");
     settings().kellszoveg = true;
     settings().sz_szoveg = QStringLiteral("Köszönjük, hogy nálunk vásárolt!");
-    Invoice inv;
-    inv.datum = QDate(2020, 3, 2);
-    inv.avkod = QStringLiteral("V0002");
-    inv.megjegyzes = QStringLiteral("Szállítás a telephelyre.");
-    inv.lines = eightLines;
-    add(inv);
+    const Invoice inv = addEightLines(QDate(2020, 3, 2), QStringLiteral("Szállítás a telephelyre."));
     openOn(inv.kod);
     const QStringList pages = print();
     ASSERT_EQ(pages.size(), 1);

@@ -1,5 +1,4 @@
-#include "LocalNavService.h"
-#include "NavFixture.h"
+#include "NavServiceFixture.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
@@ -111,31 +110,19 @@ TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
 
 // ---- the send against the local authority service ----
 
-class SendTest : public NavTest {
+class SendTest : public NavServiceTest {
 protected:
+    SendTest() : NavServiceTest(5000) {}
     void SetUp() override
     {
-        NavTest::SetUp();
-        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
-        HttpTransport::setDefaultTimeoutMs(5000);
-        settings().internet_kikapcsolva = false;
-        settings().internet_elerheto = true;
-        addCustomer({{"KOD", "V0001"},
-                     {"NEV1", "Vevő Kft."},
-                     {"NEV2", ""},
-                     {"IRSZAM", "1011"},
-                     {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."},
-                     {"ADOSZAM", "12345678-2-41"},
-                     {"orszagkod", "HU"}});
+        NavServiceTest::SetUp();
         reg = std::make_unique<InvoiceRegister>();
         reg->open();
     }
     void TearDown() override
     {
         reg.reset();
-        HttpTransport::setDefaultTimeoutMs(60000);
-        NavTest::TearDown();
+        NavServiceTest::TearDown();
     }
 
     // A new invoice of 2020.06.15 with this VAT (one line at 27 %).
@@ -190,7 +177,6 @@ protected:
         ASSERT_EQ(record(kod)["allapot"].toString(), "lezárva");
     }
 
-    LocalNavService service;
     std::unique_ptr<InvoiceRegister> reg;
     QStringList busy;
 };

@@ -1,5 +1,4 @@
-#include "LocalNavService.h"
-#include "NavFixture.h"
+#include "NavServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/settings/Settings.h"
@@ -231,32 +230,19 @@ TEST_F(SchedulerTest, EmptyViewAndClosedTableOnlyUpdateTheLabels)
 namespace {
 
 // The scheduler with the program's own client against the local authority service.
-class SchedulerServiceTest : public NavTest {
+class SchedulerServiceTest : public NavServiceTest {
 protected:
+    SchedulerServiceTest() : NavServiceTest(5000) {}
     void SetUp() override
     {
-        NavTest::SetUp();
-        ASSERT_TRUE(service.start()) << "the local service needs openssl and a free port";
-        HttpTransport::setDefaultTimeoutMs(5000);
-        AppSettings& s = settings();
-        s.internet_kikapcsolva = false;
-        s.internet_elerheto = true;
-        s.nav_szemafor = false;
-        s.automata_mod = false;
-        addCustomer({{"KOD", "V0001"},
-                     {"NEV1", "Vevő Kft."},
-                     {"NEV2", ""},
-                     {"IRSZAM", "1011"},
-                     {"VAROS", "Budapest"},
-                     {"CIM", "Fő utca 2."},
-                     {"ADOSZAM", "12345678-2-41"},
-                     {"orszagkod", "HU"}});
+        NavServiceTest::SetUp();
+        settings().nav_szemafor = false;
+        settings().automata_mod = false;
     }
     void TearDown() override
     {
         scheduler.reset();
-        HttpTransport::setDefaultTimeoutMs(60000);
-        NavTest::TearDown();
+        NavServiceTest::TearDown();
     }
     // An invoice of 2020.07.01 that must be reported, and its open send record.
     void openInvoice(const QString& kod, bool deviza = false, const QString& transaction = {}, const QString& state = {})
@@ -284,7 +270,6 @@ protected:
             n += r.operation == operation;
         return n;
     }
-    LocalNavService service;
     std::unique_ptr<SendScheduler> scheduler;
 };
 

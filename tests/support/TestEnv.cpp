@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSqlQuery>
 
 void DbTest::SetUp()
 {
@@ -45,6 +46,16 @@ void DbTest::damageTablePage(const QString& table, int leaf)
     f.write(QByteArray(int(pageSize), '\xA5'));
     f.close();
     database.open(file);
+}
+
+QVector<qint64> DbTest::customerIds(const QString& orderBy, const QString& where, const QVariantList& params)
+{
+    QVector<qint64> ids;
+    QSqlQuery q = db::Database::instance().exec(
+        QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ") + orderBy, params);
+    while (db::nextRow(q))
+        ids << q.value(0).toLongLong();
+    return ids;
 }
 
 QString DbTest::sharedDir() { return authorityFilesDir(); }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantList>
+#include <QVector>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -31,6 +33,9 @@ protected:
     void damageTablePage(const QString& table, int leaf);
     // The authority's published files beside the project; empty when absent.
     static QString sharedDir();
+    // The customers' ids as one full read in this order and condition gives them: what a
+    // dataset read a window at a time must agree with.
+    static QVector<qint64> customerIds(const QString& orderBy, const QString& where = {}, const QVariantList& params = {});
 
     std::unique_ptr<QTemporaryDir> dir;
     platform::RecordingDialogs dialogs;

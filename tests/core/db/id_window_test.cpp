@@ -29,15 +29,6 @@ protected:
         }
         t.commit();
     }
-    static QVector<qint64> fullRead(const QString& orderBy, const QString& where = {}, const QVariantList& params = {})
-    {
-        QVector<qint64> ids;
-        QSqlQuery q = Database::instance().exec(
-            QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ") + orderBy, params);
-        while (q.next())
-            ids << q.value(0).toLongLong();
-        return ids;
-    }
 };
 
 TEST_F(IdWindowTest, RowOfAnyIdAndTheWindowsReadAroundItAreThoseOfAFullRead)
@@ -63,7 +54,7 @@ TEST_F(IdWindowTest, RowOfAnyIdAndTheWindowsReadAroundItAreThoseOfAFullRead)
         scope.setOrder(c.order);
         scope.setCondition(c.where, c.params);
         const QVector<qint64> expected =
-            fullRead(c.orderBy, c.where.isEmpty() ? QString() : QStringLiteral("WHERE ") + c.where, c.params);
+            customerIds(c.orderBy, c.where.isEmpty() ? QString() : QStringLiteral("WHERE ") + c.where, c.params);
         IdWindow ids(scope);
         ids.count();
         ASSERT_EQ(ids.size(), expected.size()) << what.toStdString();
@@ -77,7 +68,7 @@ TEST_F(IdWindowTest, RowOfAnyIdAndTheWindowsReadAroundItAreThoseOfAFullRead)
                 ASSERT_TRUE(ids[r] == IdWindow::kUnknown || ids[r] == expected[r]) << what.toStdString() << " row " << r;
         }
         // An id the condition leaves out is in no row.
-        const QVector<qint64> every = fullRead(QStringLiteral("id"));
+        const QVector<qint64> every = customerIds(QStringLiteral("id"));
         for (qint64 id : every)
             if (!expected.contains(id)) {
                 EXPECT_EQ(ids.rowOf(id), -1) << what.toStdString();
@@ -97,7 +88,7 @@ TEST_F(IdWindowTest, MendedFault_RowsWithoutANameAreNoPlaceToCountFrom)
     Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET NEV1 = 'Zsófia' WHERE id = 12"));
     TableScope scope(QStringLiteral("ugyfelek"));
     scope.setOrder({QStringLiteral("NEV1")});
-    const QVector<qint64> expected = fullRead(QStringLiteral("NEV1, id"));
+    const QVector<qint64> expected = customerIds(QStringLiteral("NEV1, id"));
     IdWindow ids(scope);
     ids.count();
     for (qint64 id : {qint64(17), qint64(11), qint64(12), qint64(34), qint64(500)})
@@ -119,7 +110,7 @@ TEST_F(IdWindowTest, CurrentRowFollowsItsIdWhenRowsChangedElsewhereAreReadIn)
     Database::instance().exec(QStringLiteral("INSERT INTO ugyfelek (KOD) VALUES ('00000')"));
     ids.ensure(600, 610); // past the rows now there
     EXPECT_TRUE(ids.complete());
-    EXPECT_EQ(ids.vector(), fullRead(QStringLiteral("KOD, id")));
+    EXPECT_EQ(ids.vector(), customerIds(QStringLiteral("KOD, id")));
     EXPECT_EQ(ids.current(), 200);
     EXPECT_EQ(ids.currentId(), 1200);
 }
@@ -132,7 +123,7 @@ TEST_F(IdWindowTest, RowsShownArePartOfAllRowsAndADeletedRowLeavesBoth)
     IdWindow ids(scope);
     ids.readEvery();
     ASSERT_TRUE(ids.complete());
-    const QVector<qint64> all = fullRead(QStringLiteral("id"));
+    const QVector<qint64> all = customerIds(QStringLiteral("id"));
     ASSERT_EQ(ids.all(), all);
     ids.show({5, 9, 12});
     EXPECT_EQ(ids.size(), 3);

@@ -28,16 +28,6 @@ protected:
                                        i % 3 ? QStringLiteral("Pécs") : QStringLiteral("Győr")});
         t.commit();
     }
-    // The ids as one full read in the order and condition of the dataset gives them.
-    static QVector<qint64> fullRead(const QString& orderBy, const QString& where = {}, const QVariantList& params = {})
-    {
-        QVector<qint64> ids;
-        QSqlQuery q = Database::instance().exec(
-            QStringLiteral("SELECT id FROM ugyfelek ") + where + QStringLiteral(" ORDER BY ") + orderBy, params);
-        while (q.next())
-            ids << q.value(0).toLongLong();
-        return ids;
-    }
 };
 
 TEST_F(DatasetWindowTest, RowsReadInAnyOrderOfMovesAreTheRowsOfAFullRead)
@@ -54,7 +44,7 @@ TEST_F(DatasetWindowTest, RowsReadInAnyOrderOfMovesAreTheRowsOfAFullRead)
         {{}, QStringLiteral("id"), QStringLiteral("WHERE VAROS = ?"), {QStringLiteral("Pécs")}},
     };
     for (const Case& c : cases) {
-        const QVector<qint64> expected = fullRead(c.orderBy, c.where, c.params);
+        const QVector<qint64> expected = customerIds(c.orderBy, c.where, c.params);
         Dataset ds(QStringLiteral("ugyfelek"));
         ds.setOrder(c.order);
         if (!c.where.isEmpty())
@@ -102,7 +92,7 @@ TEST_F(DatasetWindowTest, RowOfAnIdCountedThroughTheIndexIsWhereAFullReadPutsIt)
         {{QStringLiteral("-NEV1")}, QStringLiteral("NEV1 DESC, id"), {}, {}},
     };
     for (const Case& c : cases) {
-        const QVector<qint64> expected = fullRead(c.orderBy, c.where, c.params);
+        const QVector<qint64> expected = customerIds(c.orderBy, c.where, c.params);
         Dataset ds(QStringLiteral("ugyfelek"));
         ds.setOrder(c.order);
         if (!c.where.isEmpty())
@@ -135,7 +125,7 @@ TEST_F(DatasetWindowTest, ReadsOfAnyNumberOfRowsBringEachRowWhole)
     QSqlQuery q = Database::instance().exec(QStringLiteral("SELECT id, NEV1 FROM ugyfelek"));
     while (q.next())
         names.insert(q.value(0).toLongLong(), q.value(1).toString());
-    const QVector<qint64> order = fullRead(QStringLiteral("KOD, id"));
+    const QVector<qint64> order = customerIds(QStringLiteral("KOD, id"));
     int from = 0;
     for (int length : {1, 2, 7, 8, 9, 31, 32, 33, 127, 128, 129, 499, 500, 501, 1000}) {
         Dataset ds(QStringLiteral("ugyfelek"));
@@ -162,7 +152,7 @@ TEST_F(DatasetWindowTest, RowsWrittenThroughAnotherDatasetDoNotMixUpTheRowsRead)
     // it is and keeps the current row.
     Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek WHERE id BETWEEN 100 AND 1100"));
     ds.moveTo(300);
-    const QVector<qint64> now = fullRead(QStringLiteral("id"));
+    const QVector<qint64> now = customerIds(QStringLiteral("id"));
     EXPECT_EQ(ds.ids(), now);
     EXPECT_EQ(ds.recordCount(), now.size());
     EXPECT_TRUE(ds.moveToId(last));
@@ -174,7 +164,7 @@ TEST_F(DatasetWindowTest, LocateAndFilterSeeEveryRowAndTheGridShowsItsRows)
     Dataset ds(QStringLiteral("ugyfelek"));
     ds.setOrder({QStringLiteral("NEV1")});
     ds.open();
-    const QVector<qint64> expected = fullRead(QStringLiteral("NEV1, id"));
+    const QVector<qint64> expected = customerIds(QStringLiteral("NEV1, id"));
     ASSERT_TRUE(ds.locate(QStringLiteral("NEV1"), QStringLiteral("név 2299")));
     EXPECT_EQ(ds.currentId(), 2299);
     EXPECT_EQ(ds.pos(), expected.indexOf(2299));

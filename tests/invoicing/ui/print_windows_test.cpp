@@ -14,11 +14,7 @@
 
 TEST_F(PrintTest, RegisterButtonsAndKeysPrintAndPreview)
 {
-    Invoice inv;
-    inv.datum = QDate(2020, 3, 2);
-    inv.avkod = QStringLiteral("V0002");
-    inv.lines = eightLines;
-    add(inv);
+    addEightLines(QDate(2020, 3, 2));
     Teladasok w;
     int printed = 0;
     QStringList previewed;
@@ -50,11 +46,7 @@ TEST_F(PrintTest, RegisterButtonsAndKeysPrintAndPreview)
 // A print the rules refuse and a preview that fails reach the user from the register, one box each.
 TEST_F(PrintTest, RegisterShowsOneBoxWhenThePrintIsRefusedOrThePreviewFails)
 {
-    Invoice inv;
-    inv.datum = QDate(2026, 3, 2);
-    inv.avkod = QStringLiteral("V0002");
-    inv.lines = eightLines;
-    add(inv);
+    addEightLines(QDate(2026, 3, 2));
     Teladasok w;
     int printed = 0;
     w.printRunner = [&](const report::PreparedReport&) { return ++printed > 0; };
@@ -75,11 +67,7 @@ TEST_F(PrintTest, RegisterShowsOneBoxWhenThePrintIsRefusedOrThePreviewFails)
 
 TEST_F(PrintTest, MendedFault_PreviewOpenedTallerThanTheScreenNowFitsWithItsToolbarAndPage)
 {
-    Invoice inv;
-    inv.datum = QDate(2020, 3, 2);
-    inv.avkod = QStringLiteral("V0002");
-    inv.lines = eightLines;
-    add(inv);
+    const Invoice inv = addEightLines(QDate(2020, 3, 2));
     Teladasok w;
     w.show();
     ASSERT_TRUE(w.Table1()->locate(QStringLiteral("KOD"), inv.kod));
@@ -139,12 +127,7 @@ TEST_F(PrintTest, Screenshots)
         p.drawText(logo.rect(), Qt::AlignCenter, QStringLiteral("V&F"));
     }
     logo.save(path(QStringLiteral("logo.jpg")), "JPG");
-    Invoice inv;
-    inv.datum = QDate(2020, 3, 2);
-    inv.avkod = QStringLiteral("V0002");
-    inv.megjegyzes = QStringLiteral("Szállítás a telephelyre, 2020.03.02-án.");
-    inv.lines = eightLines;
-    add(inv);
+    const Invoice inv = addEightLines(QDate(2020, 3, 2), QStringLiteral("Szállítás a telephelyre, 2020.03.02-án."));
     Invoice many;
     many.kod = QStringLiteral("2026-00002");
     many.datum = inv.datum;
