@@ -4,9 +4,13 @@
 #   core/ (logic and windows): nothing of invoicing/ or reporting/;
 #   core/'s logic folders stand in this order, each using only the ones below it:
 #     base; db; platform; report, settings; routines; models; registers, backup, maintenance;
-#   invoicing/ logic: nothing of reporting/ (reporting may use invoicing, not the other way round);
+#   every folder of core/ but ui/ has a rank in that order;
+#   invoicing/ (logic and windows): nothing of reporting/ (reporting may use invoicing, not the
+#     other way round; the program joins them at start);
+#   an include names its file from the top of the tree (or tests/..., bench/...), never with ../;
 #   windows of a subsystem: no other subsystem's windows except core/ui, nothing of app/;
-#   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows.
+#   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows;
+#     a test's include of tests/<folder>/... counts as one of <folder>/....
 cmake_minimum_required(VERSION 3.25)
 # Called with -DSOURCE_DIR=... -DWIDGET_HEADER_DIRS=<dir|dir> -DSTAMP=<file>.
 
@@ -39,6 +43,12 @@ set(core_rank_maintenance 6)
 
 set(errors "")
 foreach(rel ${files})
+  if(rel MATCHES "^core/([^/]+)/")
+    set(folder ${CMAKE_MATCH_1})
+    if(NOT folder STREQUAL "ui" AND NOT DEFINED core_rank_${folder})
+      string(APPEND errors "${rel}: core/${folder}/ has no rank (add it to the order in LayerCheck.cmake)\n")
+    endif()
+  endif()
   string(REGEX MATCH "^([a-z]+)/" _ ${rel})
   set(top ${CMAKE_MATCH_1})
   set(path ${rel})
@@ -59,9 +69,12 @@ foreach(rel ${files})
   file(STRINGS ${SOURCE_DIR}/${rel} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line ${lines})
     string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
-    set(inc ${CMAKE_MATCH_1})
+    set(written ${CMAKE_MATCH_1})
+    string(REGEX REPLACE "^(tests|bench)/" "" inc "${written}")
     set(why "")
-    if(inc MATCHES "^app/")
+    if(written MATCHES "(^|/)\\.\\.(/|$)")
+      set(why "name the file from the top of the tree, not with ../")
+    elseif(inc MATCHES "^app/")
       set(why "nothing below app/ includes app/")
     elseif(sub STREQUAL "core" AND inc MATCHES "^(invoicing|reporting)/")
       set(why "core/ is the lowest subsystem")
@@ -71,8 +84,8 @@ foreach(rel ${files})
       set(why "logic does not include forms")
     elseif(NOT window AND (inc MATCHES "^Qt(Widgets|PrintSupport)/" OR inc IN_LIST widget_headers))
       set(why "logic does not use QtWidgets or QtPrintSupport")
-    elseif(NOT window AND sub STREQUAL "invoicing" AND inc MATCHES "^reporting/")
-      set(why "invoicing logic does not use reporting")
+    elseif(sub STREQUAL "invoicing" AND inc MATCHES "^reporting/")
+      set(why "invoicing does not use reporting")
     elseif(NOT window AND path MATCHES "^core/([a-z]+)/" AND inc MATCHES "^core/([a-z]+)/")
       string(REGEX MATCH "^core/([a-z]+)/" _ ${path})
       set(from ${CMAKE_MATCH_1})
@@ -87,7 +100,7 @@ foreach(rel ${files})
       set(why "a window library uses only its own windows and core/ui")
     endif()
     if(why)
-      string(APPEND errors "${rel}: #include ${inc}: ${why}\n")
+      string(APPEND errors "${rel}: #include ${written}: ${why}\n")
     endif()
   endforeach()
 endforeach()
@@ -96,6 +109,6 @@ if(NOT widget_headers)
   message(FATAL_ERROR "No QtWidgets headers found in '${WIDGET_HEADER_DIRS}'")
 endif()
 if(errors)
-  message(FATAL_ERROR "Include against the layers:\n${errors}")
+  message(FATAL_ERROR "Against the layers:\n${errors}")
 endif()
 file(TOUCH ${STAMP})

@@ -1,5 +1,5 @@
-#include "../InvoiceFixture.h"
-#include "../../core/ui/RegisterTestSupport.h"
+#include "tests/invoicing/InvoiceFixture.h"
+#include "tests/core/ui/RegisterTestSupport.h"
 #include "core/db/Database.h"
 #include "core/ui/DateField.h"
 #include "invoicing/ui/Teladasok.h"

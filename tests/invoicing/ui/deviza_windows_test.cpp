@@ -1,4 +1,4 @@
-#include "../InvoiceFixture.h"
+#include "tests/invoicing/InvoiceFixture.h"
 #include "core/models/DatasetModel.h"
 #include "invoicing/WorkItemsModel.h"
 #include "invoicing/ui/Teladasok_deviza.h"

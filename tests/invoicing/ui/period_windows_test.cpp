@@ -1,10 +1,10 @@
 // The period dialog and the menu's list and report windows: the period arithmetic, typed
 // months and quarters out of range, "Mégse", and the preview with its PDF.
-#include "../InvoiceFixture.h"
+#include "tests/invoicing/InvoiceFixture.h"
 #include "LayoutChecks.h"
 #include "ModalDialogs.h"
 #include "PdfText.h"
-#include "../../core/ui/RegisterTestSupport.h"
+#include "tests/core/ui/RegisterTestSupport.h"
 #include "core/ui/RegisterWindow.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/ReportPreview.h"

@@ -1,4 +1,4 @@
-#include "../PrintFixture.h"
+#include "tests/invoicing/PrintFixture.h"
 #include "LayoutChecks.h"
 #include "core/ui/ReportPreview.h"
 #include "invoicing/ui/Teladasok.h"

@@ -1,6 +1,6 @@
 // Pictures of the register and the item dialog with a real invoice, for review.
 // Runs only when VARNOLT_SCREENSHOT_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb).
-#include "../InvoiceFixture.h"
+#include "tests/invoicing/InvoiceFixture.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ItemEntry.h"
 #include "invoicing/ui/Teladasok.h"

@@ -1,4 +1,4 @@
-#include "../InvoiceFixture.h"
+#include "tests/invoicing/InvoiceFixture.h"
 #include "core/backup/DataBackup.h"
 #include "core/platform/WorkDir.h"
 #include "invoicing/InvoiceRegister.h"

@@ -1,4 +1,4 @@
-#include "../InvoiceFixture.h"
+#include "tests/invoicing/InvoiceFixture.h"
 #include "ModalDialogs.h"
 #include "core/models/DatasetModel.h"
 #include "core/db/Schema.h"

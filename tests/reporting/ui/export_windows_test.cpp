@@ -1,6 +1,6 @@
 // The two export windows as a user drives them: months, wrong dates, kinds, the declarant
 // fields, and the files and messages that come out.
-#include "../ExportFixture.h"
+#include "tests/reporting/ExportFixture.h"
 #include "reporting/DeclarantRows.h"
 #include "reporting/ui/DeclarantPanel.h"
 #include "reporting/ui/Tfnav_ptgszlah_export.h"
