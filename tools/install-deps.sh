@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev zlib1g-dev libshp-dev
   libxml2-utils tar xz-utils alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils openssl xvfb
+  poppler-utils openssl xvfb python3
   fonts-dejavu-core qt6-translations-l10n
 )
 

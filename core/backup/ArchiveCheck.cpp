@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,20 @@ namespace backup {
 namespace {
 
 constexpr int kBlock = 512;
+
+// Bounds of what a backup of this program can hold. 100 000 invoices take some 150 MB of
+// database and their exchange files a few GB; 64 GiB leaves room for decades of that and still
+// refuses an archive that would fill the disk.
+constexpr qint64 kMaxUnpackedBytes = qint64(64) << 30;
+// Each reported invoice has one exchange folder of at most a dozen files (requests, answers and
+// the invoice document), and takes at least 512 bytes of database (its header row alone): so at
+// most one member per 32 bytes of the database, beside some thousands of other files (the
+// answers of the tax-number queries, one a customer).
+constexpr qint64 kDbBytesPerMember = 32;
+constexpr qint64 kBaseMembers = 10000;
+// Left free after the unpacking (beside a tenth of the unpacked size): room for the backup of the
+// current data made next and for the database's journal.
+constexpr qint64 kFreeSpaceReserve = qint64(64) << 20;
 
 QString unreadable() { return QStringLiteral("A mentés nem olvasható (sérült vagy nem tar.xz archívum)."); }
 
@@ -77,8 +92,15 @@ bool checksumMatches(const char* h)
 
 QByteArray cString(const char* p, int width) { return QByteArray(p, int(qstrnlen(p, size_t(width)))); }
 
-// "path" and "size" of a pax extended header ("<length> <key>=<value>\n" records).
-bool paxRecords(const QByteArray& data, QByteArray* path, qint64* size)
+// What a pax extended header ("<length> <key>=<value>\n" records) says of the member after it.
+struct PaxInfo {
+    QByteArray path; // null when the header names no path
+    qint64 size = -1;
+    bool sparse = false;    // GNU's sparse keywords: tar writes a file of another size, maybe under another name
+    bool otherName = false; // a keyword that names a link target
+};
+
+bool paxRecords(const QByteArray& data, PaxInfo* info)
 {
     int at = 0;
     while (at < data.size()) {
@@ -95,12 +117,15 @@ bool paxRecords(const QByteArray& data, QByteArray* path, qint64* size)
             return false;
         const QByteArray key = record.left(eq);
         if (key == "path")
-            *path = record.mid(eq + 1);
+            info->path = record.mid(eq + 1);
         else if (key == "size") {
-            *size = record.mid(eq + 1).toLongLong(&ok);
-            if (!ok || *size < 0)
+            info->size = record.mid(eq + 1).toLongLong(&ok);
+            if (!ok || info->size < 0)
                 return false;
-        }
+        } else if (key.startsWith("GNU.sparse."))
+            info->sparse = true;
+        else if (key == "linkpath")
+            info->otherName = true;
         at += length;
     }
     return true;
@@ -139,11 +164,23 @@ QString kindText(char type)
     }
 }
 
+// Sizes on disk are counted in blocks of the file system: a member of a few bytes still takes one.
+constexpr qint64 kDiskBlock = 4096;
+
+qint64 onDisk(qint64 size) { return qMax<qint64>(kDiskBlock, (size + kDiskBlock - 1) / kDiskBlock * kDiskBlock); }
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+QString refusedText(const QString& why) { return QStringLiteral("A mentés nem tölthető vissza: ") + why; }
+
 // Reads the tar stream of the archive and checks every member; the database member is written
-// into `dbCopy`.
+// into `dbCopy`. `freeBytes` is the room on the disk the archive is unpacked to.
 class TarCheck {
 public:
-    TarCheck(QString dbName, QString dbCopy) : dbName_(std::move(dbName)), dbCopy_(std::move(dbCopy)) {}
+    TarCheck(QString dbName, QString dbCopy, qint64 freeBytes)
+        : dbName_(std::move(dbName)), dbCopy_(std::move(dbCopy)), freeBytes_(freeBytes)
+    {
+    }
 
     // False once the archive is refused (error() says why); the rest need not be read.
     bool feed(const char* p, qint64 n)
@@ -194,13 +231,24 @@ public:
             error_ = QStringLiteral("A mentésben nincs adatbázis (%1).").arg(dbName_);
             return false;
         }
+        const qint64 plausible = kBaseMembers + dbBytes_ / kDbBytesPerMember;
+        if (members_ > plausible) {
+            error_ = refusedText(QStringLiteral("%1 elemet tartalmaz, de egy %2 MB-os adatbázis mellett az xml_most mappában "
+                                                "legfeljebb %3 fájl és mappa lehet.")
+                                     .arg(members_)
+                                     .arg(megabytes(dbBytes_))
+                                     .arg(plausible));
+            return false;
+        }
         return true;
     }
 
     const QString& error() const { return error_; }
+    // What the unpacked archive takes on the disk.
+    qint64 diskBytes() const { return diskBytes_; }
 
 private:
-    enum class Kind { None, LongName, Pax, Skip, Database };
+    enum class Kind { None, LongName, Pax, GlobalPax, Skip, Database };
 
     bool refuse(const QString& why)
     {
@@ -219,16 +267,13 @@ private:
         if (!checksumMatches(h) || !headerNumber(h + 124, 12, &size) || size < 0)
             return refuse(unreadable());
         const char type = h[156];
-        if (type == 'L' || type == 'x') {
-            // A long name or extended attributes of the next member.
-            if (size > 64 * 1024)
+        if (type == 'L' || type == 'x' || type == 'g') {
+            // A long name or extended attributes of the next member, or of all that follow. Two of
+            // a kind before one member are read differently by different programs.
+            if (size > 64 * 1024 || (type == 'L' && !longName_.isNull()) || (type == 'x' && paxSeen_))
                 return refuse(unreadable());
-            kind_ = type == 'L' ? Kind::LongName : Kind::Pax;
+            kind_ = type == 'L' ? Kind::LongName : type == 'x' ? Kind::Pax : Kind::GlobalPax;
             meta_.clear();
-            return begin(size);
-        }
-        if (type == 'g') {
-            kind_ = Kind::Skip; // global attributes name no member
             return begin(size);
         }
         QByteArray raw;
@@ -242,22 +287,37 @@ private:
             if (std::memcmp(h + 257, "ustar\0", 6) == 0 && h[345] != '\0')
                 raw = cString(h + 345, 155) + '/' + raw;
         }
+        // GNU tar takes the pax name, other readers the GNU long name: the two must agree.
+        const bool twoNames = !longName_.isNull() && !paxPath_.isNull() && longName_ != paxPath_;
+        const QByteArray otherName = paxPath_;
+        const bool sparse = type == 'S' || paxSparse_;
         if (paxSize_ >= 0)
             size = paxSize_;
         longName_ = QByteArray();
         paxPath_ = QByteArray();
         paxSize_ = -1;
-        if (!checkMember(raw, type))
+        paxSparse_ = false;
+        paxSeen_ = false;
+        if (twoNames)
+            return refuse(refusedText(QStringLiteral("egy eleme a fejlécekben két különböző néven szerepel (\"%1\" és "
+                                                     "\"%2\"), így nem dönthető el, mi kerülne a helyére.")
+                                          .arg(QString::fromUtf8(raw), QString::fromUtf8(otherName))));
+        if (sparse)
+            return refuse(refusedText(QStringLiteral("a(z) \"%1\" eleme ritka (sparse) fájl, amilyet a program mentései nem "
+                                                     "tartalmaznak; kibontva a mérete bármekkora lehetne.")
+                                          .arg(QString::fromUtf8(raw))));
+        if (!checkMember(raw, type, size))
             return false;
         return begin(type == '5' ? 0 : size);
     }
 
-    bool checkMember(const QByteArray& raw, char type)
+    bool checkMember(const QByteArray& raw, char type, qint64 size)
     {
         const QString shown = QString::fromUtf8(raw);
         QString name = shown;
         while (name.startsWith(QLatin1String("./")))
             name = name.mid(2);
+        const bool slashed = name.endsWith(QLatin1Char('/'));
         while (name.endsWith(QLatin1Char('/')))
             name.chop(1);
         const QStringList parts = name.split(QLatin1Char('/'));
@@ -279,16 +339,34 @@ private:
             plain = plain && !part.isEmpty() && part != QLatin1String(".")
                 && std::none_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x20; });
         Expected expected = plain ? expectedMember(name, dbName_) : Expected::Nothing;
+        // tar makes a folder of a file whose name ends in "/".
+        if (expected == Expected::Database && (slashed || folder))
+            return refuse(
+                refusedText(QStringLiteral("az adatbázis (\"%1\") a mentésben mappaként szerepel, nem fájlként.").arg(shown)));
+        if (file && slashed)
+            return refuse(
+                refusedText(QStringLiteral("a(z) \"%1\" fájl neve perjelre végződik, tar mappát készítene belőle.").arg(shown)));
         const bool fits = (expected == Expected::Database && file) || (expected == Expected::File && file)
             || (expected == Expected::Folder && folder) || expected == Expected::InFolder;
         if (!fits)
             return refuse(
                 QStringLiteral("A mentés nem tölthető vissza: a(z) \"%1\" nem a program adatai közül való.").arg(shown));
+        ++members_;
+        diskBytes_ += onDisk(folder ? 0 : size);
+        if (diskBytes_ > kMaxUnpackedBytes)
+            return refuse(refusedText(QStringLiteral("kibontva több mint %1 GB lenne; ennyi adata a programnak nem lehet.")
+                                          .arg(kMaxUnpackedBytes >> 30)));
+        const qint64 needed = diskBytes_ + diskBytes_ / 10 + kFreeSpaceReserve;
+        if (freeBytes_ >= 0 && needed > freeBytes_)
+            return refuse(refusedText(QStringLiteral("kibontva legalább %1 MB helyet foglalna (tartalékkal %2 MB), de a "
+                                                     "lemezen csak %3 MB szabad.")
+                                          .arg(megabytes(diskBytes_), megabytes(needed), megabytes(freeBytes_))));
         if (expected == Expected::Database) {
             if (hasDb_)
                 return refuse(
                     QStringLiteral("A mentés nem tölthető vissza: az adatbázis (\"%1\") kétszer van benne.").arg(shown));
             hasDb_ = true;
+            dbBytes_ = size;
             out_.setFileName(dbCopy_);
             if (!out_.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
@@ -311,6 +389,7 @@ private:
         switch (kind_) {
         case Kind::LongName:
         case Kind::Pax:
+        case Kind::GlobalPax:
             meta_.append(p, int(n));
             return true;
         case Kind::Database:
@@ -330,14 +409,21 @@ private:
             longName_ = cString(meta_.constData(), int(meta_.size()));
             if (longName_.isNull())
                 longName_ = QByteArray("");
-        } else if (k == Kind::Pax) {
-            QByteArray path;
-            qint64 size = -1;
-            if (!paxRecords(meta_, &path, &size))
+        } else if (k == Kind::Pax || k == Kind::GlobalPax) {
+            PaxInfo info;
+            if (!paxRecords(meta_, &info))
                 return refuse(unreadable());
-            if (!path.isNull())
-                paxPath_ = path;
-            paxSize_ = size;
+            if (k == Kind::GlobalPax) {
+                // GNU tar would give every member after it this name, size or sparse map.
+                if (!info.path.isNull() || info.size >= 0 || info.sparse || info.otherName)
+                    return refuse(refusedText(QStringLiteral("a mentés egy fejléce minden utána következő elem nevét vagy "
+                                                             "méretét megváltoztatná.")));
+                return true;
+            }
+            paxSeen_ = true;
+            paxPath_ = info.path;
+            paxSize_ = info.size;
+            paxSparse_ = info.sparse;
         } else if (k == Kind::Database) {
             if (!out_.flush())
                 return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
@@ -348,16 +434,22 @@ private:
 
     const QString dbName_;
     const QString dbCopy_;
+    const qint64 freeBytes_;
     QByteArray header_;
     QByteArray meta_;
     QByteArray longName_;
     QByteArray paxPath_;
     qint64 paxSize_ = -1;
+    bool paxSparse_ = false;
+    bool paxSeen_ = false;
     qint64 remaining_ = 0;
     qint64 padding_ = 0;
     Kind kind_ = Kind::None;
     bool ended_ = false;
     bool hasDb_ = false;
+    qint64 dbBytes_ = 0;
+    qint64 members_ = 0;
+    qint64 diskBytes_ = 0;
     QFile out_;
     QString error_;
 };
@@ -449,6 +541,7 @@ private:
         if (!work_->isValid())
             return fail(QStringLiteral("A mentés ellenőrzéséhez nem hozható létre mappa: %1").arg(folder));
         workerResult_.archive = fi.absoluteFilePath();
+        freeBytes_ = freeSpace()(folder);
         worker_ = std::thread([this, dbCopy = work_->filePath(db::Schema::fileName())] {
             run(dbCopy);
             done_.store(true, std::memory_order_release);
@@ -469,7 +562,7 @@ private:
             workerResult_.error = QStringLiteral("Az xz program nem indítható el, a mentés nem ellenőrizhető.");
             return;
         }
-        TarCheck tar(db::Schema::fileName(), dbCopy);
+        TarCheck tar(db::Schema::fileName(), dbCopy, freeBytes_);
         std::vector<char> buf(256 * 1024);
         bool refused = false;
         qint64 total = 0;
@@ -514,6 +607,7 @@ private:
 
     int fd_ = -1;
     qint64 size_ = 0;
+    qint64 freeBytes_ = -1;
     std::unique_ptr<QTemporaryDir> work_;
     std::thread worker_;
     std::atomic<bool> done_{false};
@@ -524,5 +618,14 @@ private:
 } // namespace
 
 std::unique_ptr<Job> startCheck(const QString& archive) { return std::make_unique<CheckJob>(archive); }
+
+std::function<qint64(const QString&)>& freeSpace()
+{
+    static std::function<qint64(const QString&)> f = [](const QString& folder) {
+        const QStorageInfo disk(folder);
+        return disk.isValid() ? disk.bytesAvailable() : qint64(-1);
+    };
+    return f;
+}
 
 } // namespace backup

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace backup {
@@ -43,8 +44,14 @@ std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs = 10 * 60 * 
 
 // Starts the check of an archive, before anything is replaced: a regular file named like our
 // backups, whose members are only plain files and folders of the program's data below the
-// working directory, and a database inside that is a SQLite file passing its integrity check.
+// working directory, each named alike for every reader, none sparse, not more of them nor larger
+// than the program's data can be or the disk can hold, and a database inside that is a SQLite
+// file passing its integrity check.
 std::unique_ptr<Job> startCheck(const QString& archive);
+
+// The bytes free for the user on the disk that holds `folder` (-1 when unknown); a check refuses
+// an archive that would not fit. Tests put a figure of their own.
+std::function<qint64(const QString& folder)>& freeSpace();
 
 // Starts putting the data of a checked archive back through "mentes.sh". The program must have
 // let go of the database. Until the script has ended, restoreInProgress() holds.

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -224,6 +225,119 @@ TEST_F(BackupTest, MendedFault_ATamperedArchiveIsRefusedAndTheDataStays)
                     .entryList({QStringLiteral(".check-*"), QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden)
                     .isEmpty());
     EXPECT_EQ(restarts, 0);
+}
+
+// A checksum of a file or of a whole folder: names, kinds and contents, hidden files included.
+QByteArray treeSum(const QString& path)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    const auto add = [&h](const QFileInfo& fi, const QString& name) {
+        h.addData(name.toUtf8() + (fi.isSymLink() ? "L" : fi.isDir() ? "D" : "F") + '\0');
+        QFile f(fi.filePath());
+        if (!fi.isSymLink() && fi.isFile() && f.open(QIODevice::ReadOnly))
+            h.addData(f.readAll());
+    };
+    const QFileInfo top(path);
+    if (!top.exists())
+        return "missing";
+    add(top, QString());
+    QStringList names;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next();
+    names.sort();
+    for (const QString& n : names)
+        add(QFileInfo(n), n.mid(path.size()));
+    return h.result().toHex();
+}
+
+// Writes a crafted archive with Python's tarfile (tests/support/hostile_archive.py) around a
+// copy of the current database.
+QString craftedArchive(const QString& workDir, const QString& kind, const QStringList& env = {})
+{
+    const QDir work(workDir);
+    const QString db = work.filePath(QStringLiteral("craft-source.db"));
+    if (!QFileInfo::exists(db))
+        Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {db});
+    const QString archive = work.filePath(QStringLiteral("mentes/backup-%1.tar.xz").arg(kind));
+    QDir().mkpath(work.filePath(QStringLiteral("mentes")));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString& kv : env)
+        e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral(VARNOLT_SOURCE_DIR "/tests/support/hostile_archive.py"), kind, archive, db});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return archive;
+}
+
+TEST_F(BackupTest, MendedFault_HostileArchivesAreRefusedBeforeTheCurrentDataIsTouched)
+{
+    QDir work(dir->path());
+    work.mkpath(QStringLiteral("xml_most/2026-00001BSZ"));
+    QFile exchange(work.filePath(QStringLiteral("xml_most/2026-00001BSZ/manageinvoice.xml")));
+    ASSERT_TRUE(exchange.open(QIODevice::WriteOnly));
+    exchange.write("<manageInvoiceRequest/>");
+    exchange.close();
+    const struct {
+        const char* kind;
+        const char* says;
+        qint64 freeBytes; // the free space the check is told of; -1: the disk's own
+    } cases[] = {
+        // GNU tar would write the damaged file over the database, the stream reader saw an exchange file.
+        {"pax-then-long", "két különböző néven", -1},
+        {"long-then-pax", "két különböző néven", -1},
+        {"sparse", "ritka (sparse) fájl", -1},
+        {"many", "legfeljebb", -1},
+        {"big", "de a lemezen csak 80 MB szabad", qint64(80) << 20},
+        {"db-slash", "mappaként szerepel", -1},
+        {"db-folder", "mappaként szerepel", -1},
+    };
+    QStringList archives;
+    for (const auto& c : cases)
+        archives << craftedArchive(dir->path(), QLatin1String(c.kind));
+    const QByteArray dbSum = treeSum(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")));
+    const QByteArray exchangeSum = treeSum(path(QStringLiteral("xml_most")));
+    const QByteArray backupsSum = treeSum(path(QStringLiteral("mentes")));
+    const auto before = fingerprint();
+    const auto diskFree = backup::freeSpace();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.kind);
+        const qint64 freeBytes = c.freeBytes;
+        if (freeBytes >= 0)
+            backup::freeSpace() = [freeBytes](const QString&) { return freeBytes; };
+        dialogs.shown.clear();
+        EXPECT_FALSE(restoreThroughTheWindow(archives.at(int(i))));
+        backup::freeSpace() = diskFree;
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(c.says))) << dialogs.shown.at(0).toStdString();
+        EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("A mentés nem tölthető vissza: ")))
+            << dialogs.shown.at(0).toStdString();
+        EXPECT_EQ(treeSum(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"))), dbSum);
+        EXPECT_EQ(treeSum(path(QStringLiteral("xml_most"))), exchangeSum);
+        EXPECT_EQ(treeSum(path(QStringLiteral("mentes"))), backupsSum) << "no backup made, nothing left behind";
+        EXPECT_EQ(fingerprint(), before);
+    }
+    EXPECT_EQ(restarts, 0);
+}
+
+TEST_F(BackupTest, ArchivesNamingTheirMembersByPaxHeadersOrGnuLongNamesRestore)
+{
+    const auto before = fingerprint();
+    for (const char* kind : {"pax-names", "long-names"}) {
+        SCOPED_TRACE(kind);
+        const QString archive = craftedArchive(dir->path(), QLatin1String(kind));
+        Database::instance().exec(QStringLiteral("DELETE FROM ugyfelek"));
+        dialogs.shown.clear();
+        ASSERT_TRUE(restoreThroughTheWindow(archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(fingerprint(), before);
+        QFile answer(path(QStringLiteral("xml_most/") + QString(120, QLatin1Char('b')) + QStringLiteral("/valasz.xml")));
+        ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+        EXPECT_EQ(answer.readAll(), QByteArray("<valasz/>"));
+    }
 }
 
 TEST_F(BackupTest, RestoreWindowLeftWithoutChoosingChangesNothing)
