@@ -515,10 +515,15 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
 
     res.avkod = str(cust, cKod);
     res.avnev = str(cust, cNev1) + QLatin1Char(' ') + str(cust, cNev2);
-    // The send record's forint totals, from the header's whole amounts.
-    const auto asInt = [&](int column) { return double(qint64(roundHalfEven(num(head, column)))); };
-    const double net = asInt(hSzamlft), vat = asInt(hAfaErtek);
-    res.mindosszesen_ft = (net + vat) * rate;
-    res.afa_ertek_ft = vat * rate;
+    // The send record's forint totals. A forint invoice's header holds whole forints; a
+    // currency's cents count before the rate turns them into forints.
+    const bool forint = kind != QLatin1String("DEV");
+    const auto amount = [&](int column) {
+        const double v = num(head, column);
+        return forint ? double(qint64(roundHalfEven(v))) : roundHalfEven(v * 100.0) / 100.0;
+    };
+    const double net = amount(hSzamlft), vat = amount(hAfaErtek);
+    res.mindosszesen_ft = roundHalfEven((net + vat) * rate * 100.0) / 100.0;
+    res.afa_ertek_ft = roundHalfEven(vat * rate * 100.0) / 100.0;
     return res;
 }

@@ -292,10 +292,45 @@ TEST_F(SzamlaDocument, SendRecordHoldsBuyerTotalsVerdictAndChecksumOfTheBase64Fi
     EXPECT_EQ(q.value(0).toString(), "Valid");
     EXPECT_EQ(q.value(1).toString(), "V0002");
     EXPECT_EQ(q.value(2).toString(), "Wiener Handel GmbH ");
-    // The header totals are whole numbers, times the exchange rate.
-    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), (125 + 34) * 356.72);
-    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 34 * 356.72);
+    // The currency totals with their cents, times the exchange rate, in forints and fillér.
+    EXPECT_DOUBLE_EQ(q.value(3).toDouble(), 56718.48); // (125,40 + 33,60) × 356,72
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 11985.79); // 33,60 × 356,72 = 11 985,792
     EXPECT_EQ(q.value(5).toString(), crc);
+}
+
+// The send record's forint figures of each kind of invoice: a currency's cents count before the
+// rate is applied; a forint invoice's header is taken in whole forints.
+TEST_F(SzamlaDocument, MendedFault_SendRecordForintFiguresAreTheCurrencyAmountsTimesTheRate)
+{
+    struct Case {
+        const char* kod;
+        bool deviza;
+        const char* devizakod;
+        double rate, net, vat;
+        double gross_ft, vat_ft;
+    };
+    const Case cases[] = {
+        {"2026-00002", true, "EUR", 385.5, 10.0, 2.10, 4664.55, 809.55},     // not 4626 and 771
+        {"2026-00003", true, "EUR", 385.5, -10.0, -2.10, -4664.55, -809.55}, // amounts below zero
+        {"2026-00004", true, "USD", 351.27, 0.99, 0.27, 442.6, 94.84},       // 1,26 × 351,27 = 442,6002
+        {"2026-00005", false, "", 1.0, 1000.4, 270.4, 1270.0, 270.0},        // forint: whole forints
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kod);
+        QVariantMap header{{"AVKOD", "V0002"}, {"SZAMLFT", c.net}, {"AFA_ERTEK", c.vat}};
+        if (c.deviza) {
+            header.insert("devizakod", c.devizakod);
+            header.insert("arfolyam", c.rate);
+        }
+        addInvoice(c.kod, {{"Tétel", c.net < 0 ? -1.0 : 1.0, "Darab", std::abs(c.net), 27}}, header, c.deviza);
+        const QString key = QString::fromLatin1(c.kod) + (c.deviza ? "/DEV" : "/BSZ");
+        send(key);
+        const auto row = db::Database::instance().keptRow(
+            "SELECT mindosszesen_ft, afa_ertek_ft FROM nav_online_szamlak WHERE szamlaszam = ?", {key});
+        ASSERT_EQ(row.size(), 2);
+        EXPECT_DOUBLE_EQ(row[0].toDouble(), c.gross_ft);
+        EXPECT_DOUBLE_EQ(row[1].toDouble(), c.vat_ft);
+    }
 }
 
 TEST_F(SzamlaDocument, MendedFault_RejectedDocumentIsMarkedHibasAndNamesTheWrongFieldInHungarian)
