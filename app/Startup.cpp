@@ -11,6 +11,7 @@
 #include "core/platform/WorkDir.h"
 #include "core/ui/Application.h"
 #include "core/ui/RegisterWindows.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/Tcimlap.h"
 #include "core/ui/Tdolgozom.h"
 #include "app/Tfomenu.h"
@@ -84,6 +85,7 @@ void setUpApplication(QApplication& app)
     // Hungarian number and month names; dates are written by dateText() as "yyyy.MM.dd".
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
     Application::installQtTranslation(&app);
+    app.installEventFilter(new ScreenFit(&app));
 }
 
 int runVarnolt(int argc, char** argv)

@@ -218,7 +218,8 @@ void Tfomenu::FormCreate()
 
     // 2, 5. the database and the settings row
     startup::openDatabase();
-    if (db::Database::instance().isReadOnly())
+    const bool readOnly = db::Database::instance().isReadOnly();
+    if (readOnly)
         platform::dialogs().warning(
             QStringLiteral("Az adatbázis (%1) csak olvasható, ezért ebben a futásban semmilyen változás nem menthető. "
                            "Ha dolgozni szeretne vele, lépjen ki, tegye írhatóvá a fájlt és a munkakönyvtárat, majd "
@@ -226,7 +227,7 @@ void Tfomenu::FormCreate()
                 .arg(db::Schema::fileName()));
     try {
         tonline_szamlak->setOrder({QStringLiteral("id")});
-        startup::prepareSystemRow(*table1_, platform::clock().today());
+        startup::prepareSystemRow(*table1_, platform::clock().today(), readOnly);
         // 3, 4, 10, 13, 14. the fixed values
         startup::applyFixedValues();
         // 6, 8, 20. the copy of the row with its defaults

@@ -71,6 +71,16 @@ void ItemWorkFile::writeFile(const QString& name, const QVector<db::DbfField>& f
     QString tempName = name;
     tempName.replace(QStringLiteral(".dbf"), QStringLiteral(".tmp.dbf"));
     const QString temp = path(tempName);
+    // A refused write leaves no half-written file behind; the last good work file stays.
+    struct RemoveUnlessRenamed {
+        const QString& file;
+        bool renamed = false;
+        ~RemoveUnlessRenamed()
+        {
+            if (!renamed)
+                QFile::remove(file);
+        }
+    } cleanUp{temp};
     {
         db::DbfTable t;
         t.create(temp, fields);
@@ -99,6 +109,7 @@ void ItemWorkFile::writeFile(const QString& name, const QVector<db::DbfField>& f
     QFile::remove(target);
     if (!QFile::rename(temp, target))
         throw db::DbError(QStringLiteral("A(z) %1 munkafájl nem írható.").arg(target));
+    cleanUp.renamed = true;
 }
 
 QVector<WorkItem> ItemWorkFile::readFile(const QString& name)

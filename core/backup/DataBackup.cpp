@@ -1,7 +1,9 @@
 #include "core/backup/DataBackup.h"
 #include "core/backup/FileLock.h"
 #include "core/db/Database.h"
+#include "core/db/Schema.h"
 #include "core/platform/ChildProcess.h"
+#include "core/platform/DiskSpace.h"
 #include "core/platform/WorkDir.h"
 #include <QDir>
 #include <QDirIterator>
@@ -82,8 +84,40 @@ qint64 treeSize(const QString& path)
     return total;
 }
 
+// Why SQLite could not make the copy, in the user's words: the cause and what to do.
+QString copyFailureText(sqlite3* h)
+{
+    if (!h)
+        return QStringLiteral("nincs elég memória a másoláshoz.");
+    int code = sqlite3_extended_errcode(h) & 0xff;
+    // A write refused for want of room comes as an I/O error unless the disk itself said "full".
+    if (code == SQLITE_IOERR && platform::isNoRoomError(sqlite3_system_errno(h)))
+        code = SQLITE_FULL;
+    switch (code) {
+    case SQLITE_FULL:
+        return QStringLiteral("megtelt a lemez, a másolat nem fér el a munkakönyvtár \"mentes\" mappájában. "
+                              "Szabadítson fel helyet a lemezen, majd mentsen újra.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("az adatbázisfájl (%1) sérült, ezért nem menthető. Töltse vissza a legutóbbi "
+                              "adatmentést (Adatmentések, Betöltés).")
+            .arg(db::Schema::fileName());
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("az adatbázist egy másik program zárolja. Próbálja újra később.");
+    case SQLITE_IOERR:
+        return QStringLiteral("a lemez olvasása vagy írása nem sikerült (lemezhiba).");
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("az adatbázisfájl vagy a \"mentes\" mappa nem olvasható, illetve nem írható.");
+    default:
+        return QStringLiteral("az adatbázis-kezelő %1-es hibakóddal megállt.").arg(code);
+    }
+}
+
 // A consistent copy of what is committed in `from`, through a connection of its own (so it
-// runs on any thread and never sees the program's unfinished work). Empty, or SQLite's error.
+// runs on any thread and never sees the program's unfinished work). Empty, or why not.
 QString copyCommitted(const QString& from, const QString& to)
 {
     sqlite3* h = nullptr;
@@ -97,12 +131,14 @@ QString copyCommitted(const QString& from, const QString& to)
             sqlite3_bind_text(st, 1, target.constData(), int(target.size()), SQLITE_TRANSIENT);
             rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
         }
-        QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(h));
+        QString error = rc == SQLITE_OK ? QString() : copyFailureText(h);
         sqlite3_finalize(st);
         sqlite3_close(h);
+        if (!error.isEmpty())
+            QFile::remove(to); // what a refused copy wrote is no backup
         return error;
     }
-    QString error = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("out of memory");
+    QString error = copyFailureText(h);
     sqlite3_close(h);
     return error;
 }

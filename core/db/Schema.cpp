@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <functional>
 
 static void initSchemaResource() { Q_INIT_RESOURCE(schema); }
@@ -131,12 +132,47 @@ void Schema::upgrade()
     database.forgetColumns();
 }
 
+// The tables a file of any earlier version already holds; the upgrade adds only the others.
+static QStringList tablesOfEveryVersion()
+{
+    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE IF NOT EXISTS \"(\\w+)\""));
+    QStringList out;
+    for (const QString& st : statements(Schema::schemaSql())) {
+        const auto m = createTable.match(st);
+        if (m.hasMatch() && m.captured(1) != QLatin1String("nav_keresek"))
+            out << m.captured(1);
+    }
+    return out;
+}
+
 void Schema::openWorkingDatabase(const QString& workDir)
 {
     const QString path = QDir(workDir).filePath(fileName());
-    const bool existed = QFileInfo::exists(path);
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    // SQLite takes an empty file for a new database: the upgrade below would write a partial
+    // schema into what is left of a damaged one.
+    if (existed && info.isFile() && info.size() == 0)
+        throw DbError(QStringLiteral("Az adatbázisfájl (%1) üres (0 bájt): a tartalma elveszett (például egy megszakadt "
+                                     "másolás vagy a megtelt lemez miatt), ezért a program nem indul el, és a fájlhoz "
+                                     "nem nyúl. Töltse vissza a legutóbbi adatmentést; ha új, üres adatbázissal "
+                                     "kezdene, törölje az üres fájlt, és indítsa újra a programot.")
+                          .arg(fileName()));
     auto& database = Database::instance();
     database.open(path);
+    if (existed) {
+        QStringList missing;
+        for (const QString& table : tablesOfEveryVersion())
+            if (!database.tableExists(table))
+                missing << table;
+        if (!missing.isEmpty()) {
+            database.close();
+            throw DbError(QStringLiteral("Az adatbázisfájlból (%1) hiányzik a program %2 táblája: a fájl sérült, vagy nem "
+                                         "a számlázó program adatbázisa. A program nem indul el, és a fájlhoz nem nyúl. "
+                                         "Töltse vissza a legutóbbi adatmentést.")
+                              .arg(fileName(), missing.join(QStringLiteral(", "))));
+        }
+    }
     // A new file will hold credentials and tokens: its owner's only. An existing file keeps
     // the permissions its owner gave it (a file made read-only stays read-only).
     if (!existed) {

@@ -1,9 +1,11 @@
 #include "core/platform/InstanceLock.h"
 #include "core/db/Schema.h"
+#include "core/platform/DiskSpace.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 
 namespace platform {
 
@@ -70,16 +72,18 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString& workDir, QStr
                             host,
                             QFileInfo(path).lastModified().toLocalTime().toString(QStringLiteral("yyyy.MM.dd HH:mm")),
                             QDir::toNativeSeparators(path));
+        } else if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            // Its owner has gone, yet the lock could not be taken over: the new lock file
+            // could not be written (a full disk, a folder the program may not write).
+            text = cannotCreateText(workDir, bytesAvailable(workDir));
         } else {
             text = runningMessage(workDir);
         }
         break;
     }
-    default: {
-        const QStorageInfo disk(workDir);
-        text = cannotCreateText(workDir, disk.isValid() ? disk.bytesAvailable() : -1);
+    default:
+        text = cannotCreateText(workDir, bytesAvailable(workDir));
         break;
-    }
     }
     if (message)
         *message = text;

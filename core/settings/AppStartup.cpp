@@ -54,6 +54,12 @@ void openDatabase()
 
 void appendDemonstrationRow(db::Dataset& t, const QDate& today)
 {
+    fillDemonstrationRow(t, today);
+    t.post();
+}
+
+void fillDemonstrationRow(db::Dataset& t, const QDate& today)
+{
     t.append();
     t.setValue(QStringLiteral("AKTEV"), today.toString(QStringLiteral("yyyy")));
     t.setValue(QStringLiteral("TULAJDONOS"), QStringLiteral("Demó KFT "));
@@ -75,11 +81,22 @@ void appendDemonstrationRow(db::Dataset& t, const QDate& today)
         t.setValue(QString::fromLatin1(f), true);
     for (const char* f : {"kelllogo", "logika1", "logika2", "logika3", "logika4", "logika5", "leporello"})
         t.setValue(QString::fromLatin1(f), false);
-    t.post();
 }
 
-void prepareSystemRow(db::Dataset& t, const QDate& today)
+void prepareSystemRow(db::Dataset& t, const QDate& today, bool readOnly)
 {
+    if (readOnly) {
+        // Nothing can be written: the row the start would store is used as it stands, unposted.
+        t.open();
+        t.first();
+        if (t.isEmpty()) {
+            fillDemonstrationRow(t, today);
+        } else if (t.text(QStringLiteral("AKTEV")).isEmpty()) {
+            t.edit();
+            t.setValue(QStringLiteral("AKTEV"), QStringLiteral("2020"));
+        }
+        return;
+    }
     t.open();
     if (t.isEmpty())
         appendDemonstrationRow(t, today);

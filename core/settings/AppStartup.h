@@ -22,9 +22,12 @@ QString databaseFailureText(const db::DbError& e);
 
 // Empty `system` table: the demonstration row, with the year of `today`.
 void appendDemonstrationRow(db::Dataset& table1, const QDate& today);
+// The same row appended and filled, not posted.
+void fillDemonstrationRow(db::Dataset& table1, const QDate& today);
 // The settings row as the creation handler prepares it: the demonstration row when the
-// table is empty, "2020" into an empty AKTEV. Leaves `table1` open on the row.
-void prepareSystemRow(db::Dataset& table1, const QDate& today);
+// table is empty, "2020" into an empty AKTEV. Leaves `table1` open on the row. On a database
+// that can only be read, the row is prepared in memory and nothing is written.
+void prepareSystemRow(db::Dataset& table1, const QDate& today, bool readOnly = false);
 // Copies the row into settings() and applies the defaults (aktho "AM", logo sizes "20").
 void copySettings(const db::FieldReader& row);
 // The constants and flags the creation handler fixes, with the software identity read

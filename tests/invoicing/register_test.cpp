@@ -4,7 +4,9 @@
 #include "invoicing/ItemEntry.h"
 #include "invoicing/ItemWorkFile.h"
 #include "invoicing/ReportingRules.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -499,6 +501,8 @@ TEST_F(RegisterTest, MendedFault_WorkFileCutShortByAFullDiskIsAFailureNotAFile)
     QFile f(ItemWorkFile::path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), good) << "the last good work file stays";
+    EXPECT_EQ(QDir(QFileInfo(ItemWorkFile::path()).path()).entryList({QStringLiteral("*.tmp.dbf")}), QStringList())
+        << "the refused write leaves nothing behind";
 }
 
 TEST_F(RegisterTest, MendedFault_ItemWriteBackSkipsTheBlankPaddingRows)
