@@ -1,8 +1,10 @@
 #include "core/ui/Tdolgozom.h"
 #include "ui_Tdolgozom.h"
 #include "core/settings/Settings.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QWindow>
 
 Tdolgozom* dolgozom = nullptr;
 
@@ -24,13 +26,33 @@ Tdolgozom::~Tdolgozom()
 QLabel* Tdolgozom::mitcsinalok() const { return ui->mitcsinalok; }
 QProgressBar* Tdolgozom::hol_tartok() const { return ui->hol_tartok; }
 
+// The window belongs to the main window, but the work it shows is often started from a modal
+// window over it (a register): it is shown over that one, else the register hides it and, being
+// modal, keeps it from coming to the front.
+void Tdolgozom::bringUp()
+{
+    QWidget* top = QApplication::activeModalWidget();
+    if (top == this)
+        top = nullptr;
+    winId(); // a window handle to hang on the modal window
+    if (QWindow* w = windowHandle()) {
+        QWindow* over = top && top->windowHandle() ? top->windowHandle()
+            : parentWidget()                       ? parentWidget()->window()->windowHandle()
+                                                   : nullptr;
+        if (w->transientParent() != over)
+            w->setTransientParent(over);
+    }
+    show();
+    raise();
+}
+
 // While a backup or restore holds the window (startWork), whatever else would use it meanwhile
 // (a send of the scheduler) goes on without it, so the window is never hidden under the backup.
 void Tdolgozom::begin(int count)
 {
     if (working_)
         return;
-    show();
+    bringUp();
     // With nothing to process the range stays empty (1..0 would be turned round by Qt).
     ui->hol_tartok->setRange(count > 0 ? 1 : 0, count > 0 ? count : 0);
     QCoreApplication::processEvents();
@@ -62,7 +84,7 @@ void Tdolgozom::showText(const QString& text)
     ui->mitcsinalok->setText(text);
     // A request of unknown length: the bar runs to and fro while the window waits for it.
     ui->hol_tartok->setRange(0, 0);
-    show();
+    bringUp();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

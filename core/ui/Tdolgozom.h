@@ -40,6 +40,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void bringUp();
     std::unique_ptr<Ui::Tdolgozom> ui;
     bool working_ = false;
     std::array<int, 3> before_{}; // the bar's range and value before startWork()

@@ -11,6 +11,7 @@
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/RowEditRegister.h"
 #include "core/ui/Tbevelaimp.h"
+#include "core/ui/Tdolgozom.h"
 #include "core/ui/Tfcikkimp.h"
 #include "core/ui/Tfforaktar.h"
 #include "core/ui/Tfugyfelek.h"
@@ -34,6 +35,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 using db::Database;
@@ -542,6 +544,48 @@ TEST_F(RegisterWindowTest, MendedFault_CheckAllIsTheFormalCheckAndAsksTheAuthori
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM ugyfelek WHERE adoszama_ervenyes = 1")).toInt(), 3)
         << "the formal check still marks every well-formed number";
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT COUNT(*) FROM ugyfelek WHERE informacio_nav <> ''")).toInt(), 0);
+}
+
+// The busy window of the check at the authority, started from the modal customer register, is
+// shown over the register (bound to it, so the register neither hides nor blocks it), and goes
+// back to the main window afterwards.
+TEST_F(RegisterWindowTest, MendedFault_BusyWindowOfTheCheckAtTheAuthorityIsOverTheModalRegister)
+{
+    Database::instance().exec(QStringLiteral("UPDATE ugyfelek SET ADOSZAM='12345676-2-41', adoszama_ervenyes = 1"));
+    const bool internet = std::exchange(settings().internet_elerheto, true);
+    QWidget mainWindow;
+    mainWindow.show();
+    Tdolgozom busy(&mainWindow);
+    dolgozom = &busy;
+    auto* w = static_cast<Tfugyfelek*>(registers::customersWindow());
+    bool shown = false, overRegister = false;
+    customerrules::setTaxpayerQuery([&](const QString&) {
+        shown = busy.isVisible();
+        overRegister = busy.windowHandle() && w->windowHandle()
+            && w->windowHandle()->isAncestorOf(busy.windowHandle(), QWindow::IncludeTransients);
+        return customerrules::TaxpayerAnswer{customerrules::TaxpayerAnswer::Kind::Valid, QStringLiteral(" Minta"), {}};
+    });
+    auto reset = qScopeGuard([&] {
+        customerrules::setTaxpayerQuery({});
+        settings().internet_elerheto = internet;
+        dolgozom = nullptr;
+        w->hide();
+        w->setWindowModality(Qt::NonModal);
+    });
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), w);
+    w->dataset()->refresh();
+    w->BitBtn_adoszam_navellClick();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(overRegister) << "the busy window is bound to the modal register, not hidden under it";
+    EXPECT_FALSE(busy.isVisible());
+
+    // Shown from the main window alone, it belongs to the main window again.
+    w->hide();
+    busy.showText(QStringLiteral("Dolgozom"));
+    EXPECT_EQ(busy.windowHandle()->transientParent(), mainWindow.windowHandle());
+    busy.finish();
 }
 
 TEST_F(RegisterWindowTest, MendedFault_CheckAllStoppedByAnErrorIsNotAnnouncedAsFinished)
