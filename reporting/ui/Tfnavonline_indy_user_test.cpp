@@ -43,6 +43,9 @@ Tfnavonline_indy_user_test::Tfnavonline_indy_user_test(QWidget* parent)
     connectCommand(ui->BitBtn3, &QPushButton::clicked, this, &Tfnavonline_indy_user_test::BitBtn3Click);
     connectCommand(ui->BitBtn4, &QPushButton::clicked, this, &Tfnavonline_indy_user_test::BitBtn4Click);
     connectCommand(ui->Ed_tecnikai_felh, &QLineEdit::textEdited, this, [this] { showPasswordHint(); });
+    // A test result belongs to the data it was made with: changed data has none yet.
+    for (QLineEdit* e : {ui->Ed_tecnikai_felh, ui->Ed_tech_felh_jelszo, ui->Ed_xml_cserekulcs, ui->Ed_xml_alairo_kulcs})
+        connectCommand(e, &QLineEdit::textEdited, this, [this] { clearResult(); });
     connectCommand(ui->Cb_kulcsok_mutatasa, &QCheckBox::toggled, this, [this](bool on) {
         const auto mode = on ? QLineEdit::Normal : QLineEdit::Password;
         ui->Ed_xml_cserekulcs->setEchoMode(mode);
@@ -124,10 +127,20 @@ void Tfnavonline_indy_user_test::setResult(int picture)
     ui->nav_eredmeny->setPixmap(resultPicture(picture));
 }
 
+void Tfnavonline_indy_user_test::clearResult()
+{
+    if (result_ == 0)
+        return;
+    result_ = 0;
+    ui->nav_eredmeny->clear();
+    ui->m_tokenexchange->setPlainText(infoLines().join(QLatin1Char('\n')));
+}
+
 void Tfnavonline_indy_user_test::BitBtn1Click() { close(); }
 
 void Tfnavonline_indy_user_test::BitBtn2Click()
 {
+    clearResult(); // the stored data may be another user's than the one tested
     showStored();
     platform::dialogs().message(QStringLiteral("Adatok beolvasás megtörtént."));
 }

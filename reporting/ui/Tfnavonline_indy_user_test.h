@@ -21,7 +21,7 @@ public:
     void BitBtn3Click(); // save
     void BitBtn4Click(); // connection test
 
-    // 0: no test yet, 1: the last test succeeded, 2: it failed.
+    // 0: no test of the data shown, 1: the last test succeeded, 2: it failed.
     int result() const { return result_; }
     Ui::Tfnavonline_indy_user_test* form() const { return ui.get(); }
 
@@ -31,6 +31,7 @@ private:
     void showStored();
     void showPasswordHint();
     void setResult(int picture);
+    void clearResult(); // the picture and the "OK" go: the data shown have not been tested
 
     std::unique_ptr<Ui::Tfnavonline_indy_user_test> ui;
     int result_ = 0;

@@ -221,6 +221,44 @@ TEST_F(TechUserWindow, ConnectionTestWithTheTypedValues)
     EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM nav_online_szamlak").toInt(), 0);
 }
 
+// A result shown belongs to the data it was tested with: typing into any of the four fields,
+// or reloading the stored ones, takes the tick or cross and the "OK" away.
+TEST_F(TechUserWindow, MendedFault_ChangedDataLoseTheResultOfTheDataTestedBefore)
+{
+    const char* const changes[] = {
+        "Ed_tecnikai_felh", "Ed_tech_felh_jelszo", "Ed_xml_cserekulcs", "Ed_xml_alairo_kulcs", "reload"};
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        Tfnavonline_indy_user_test w;
+        auto* f = w.form();
+        typeGood(f);
+        f->BitBtn4->click();
+        ASSERT_EQ(w.result(), 1);
+        ASSERT_EQ(f->m_tokenexchange->toPlainText(), "OK");
+        ASSERT_FALSE(f->nav_eredmeny->pixmap().isNull());
+        if (QString::fromLatin1(change) == "reload") {
+            f->BitBtn2->click();
+        } else {
+            auto* edit = w.findChild<QLineEdit*>(QString::fromLatin1(change));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->end(false);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        EXPECT_EQ(w.result(), 0);
+        EXPECT_TRUE(f->nav_eredmeny->pixmap().isNull()) << "no tick for data not tested";
+        EXPECT_EQ(f->m_tokenexchange->toPlainText(), Tfnavonline_indy_user_test::infoLines().join('\n'));
+    }
+    // A test of the changed data shows its own result again.
+    Tfnavonline_indy_user_test w;
+    type(w.form(), kLogin, "Rossz-jelszo", kExchangeKey, kSignKey);
+    w.form()->BitBtn4->click();
+    EXPECT_EQ(w.result(), 2);
+    QTest::keyClicks(w.form()->Ed_tech_felh_jelszo, "x");
+    EXPECT_EQ(w.result(), 0);
+    EXPECT_TRUE(w.form()->nav_eredmeny->pixmap().isNull()) << "the cross goes too";
+}
+
 TEST_F(TechUserWindow, ServiceDownSaysSoAndShowsTheCross)
 {
     service.setMode(LocalNavService::Mode::Refuse);
