@@ -26,6 +26,21 @@ QString resolveTable(const QString& typed)
     return {};
 }
 
+QString noSuchTableText(const QString& typed)
+{
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("Hiba: nincs megadva a tábla neve. Írja be a megnyitandó tábla nevét (például mszkifej), "
+                              "majd nyomja meg a Megnyitás gombot.");
+    return QStringLiteral("Hiba: az adatbázisban nincs „%1” nevű tábla. A megnyitható táblák: %2.")
+        .arg(name.left(60), browsableTables().join(QStringLiteral(", ")));
+}
+
+QString cannotOpenText(const QString& table, const QString& cause)
+{
+    return QStringLiteral("Hiba: a(z) „%1” tábla nem nyitható meg: %2").arg(table, cause);
+}
+
 bool isSecretColumn(const QString& table, const QString& column)
 {
     if (table.compare(QLatin1String("nav_tech_user"), Qt::CaseInsensitive) != 0)

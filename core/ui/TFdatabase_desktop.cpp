@@ -6,6 +6,7 @@
 #include "core/models/DatasetModel.h"
 #include "core/maintenance/TableBrowser.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
 #include <QCompleter>
 #include <QHeaderView>
@@ -187,7 +188,7 @@ void TFdatabase_desktop::BitBtn1Click()
     // Only a table the database lists is opened; what was typed never reaches the SQL text.
     const QString table = maintenance::resolveTable(ui->edtablanev->text());
     if (table.isEmpty()) {
-        platform::dialogs().error(QStringLiteral("Hiba"));
+        platform::dialogs().error(maintenance::noSuchTableText(ui->edtablanev->text()));
         return;
     }
     if (db::Database::instance().columns(table).indexOf(QStringLiteral("id")) < 0) {
@@ -197,8 +198,8 @@ void TFdatabase_desktop::BitBtn1Click()
     auto ds = std::make_unique<db::Dataset>(table);
     try {
         ds->open();
-    } catch (const std::exception&) {
-        platform::dialogs().error(QStringLiteral("Hiba"));
+    } catch (const std::exception& e) {
+        platform::dialogs().error(maintenance::cannotOpenText(table, platform::errorText(e)));
         return;
     }
     QList<db::GridColumn> cols;
@@ -231,8 +232,8 @@ void TFdatabase_desktop::openReadOnly(const QString& table)
     std::unique_ptr<ReadOnlyTableModel> read;
     try {
         read = std::make_unique<ReadOnlyTableModel>(table, nullptr);
-    } catch (const std::exception&) {
-        platform::dialogs().error(QStringLiteral("Hiba"));
+    } catch (const std::exception& e) {
+        platform::dialogs().error(maintenance::cannotOpenText(table, platform::errorText(e)));
         return;
     }
     readOnly_ = new QSortFilterProxyModel(this);

@@ -75,11 +75,30 @@ TEST_F(MaintenanceTest, BrowserEditsAListedTableRefusesAnUnknownNameAndMasksTheS
     TFdatabase_desktop w;
     auto* ui = w.form();
 
-    ui->edtablanev->setText(QStringLiteral("varosok; DROP TABLE varosok"));
-    w.BitBtn1Click();
-    EXPECT_EQ(dialogs.shown.value(0), QStringLiteral("Hiba"));
-    EXPECT_EQ(w.model(), nullptr);
+    // What was typed and what the box says is wrong: not a bare "Hiba".
+    const struct {
+        const char* typed;
+        const char* says;
+    } refused[] = {
+        {"varosok; DROP TABLE varosok",
+         "Hiba: az adatbázisban nincs „varosok; DROP TABLE varosok” nevű tábla. "
+         "A megnyitható táblák: "},
+        {"  ", "Hiba: nincs megadva a tábla neve. Írja be a megnyitandó tábla nevét"},
+        {"", "Hiba: nincs megadva a tábla neve."},
+        {"számlák", "Hiba: az adatbázisban nincs „számlák” nevű tábla."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        dialogs.shown.clear();
+        ui->edtablanev->setText(QString::fromUtf8(c.typed));
+        w.BitBtn1Click();
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith(QString::fromUtf8(c.says))) << dialogs.shown[0].toStdString();
+        EXPECT_EQ(w.model(), nullptr);
+    }
+    EXPECT_TRUE(dialogs.shown[0].contains(QStringLiteral("mszkifej, mszkifej_deviza"))) << "the tables there are";
     EXPECT_TRUE(d.tableExists(QStringLiteral("varosok")));
+    dialogs.shown.clear();
 
     ui->edtablanev->setText(QStringLiteral(" varosok "));
     w.BitBtn1Click();
