@@ -79,6 +79,8 @@ QString fieldName(const QString& element)
         {QStringLiteral("customerAddress"), QStringLiteral("cím")},
         {QStringLiteral("simpleAddress"), QStringLiteral("cím")},
         {QStringLiteral("line"), QStringLiteral("tétel adatai")},
+        {QStringLiteral("invoiceLines"), QStringLiteral("tételek")},
+        {QStringLiteral("summaryByVatRate"), QStringLiteral("ÁFA-kulcsonkénti összesítés")},
         {QStringLiteral("supplierName"), QStringLiteral("név")},
         {QStringLiteral("customerName"), QStringLiteral("név")},
         {QStringLiteral("countryCode"), QStringLiteral("országkód")},
@@ -198,8 +200,10 @@ QStringList expectedNames(const QString& message)
 }
 
 // What is wrong with the field, from the validator's message about it.
-QString whatIsWrong(const QString& message, const QString& value)
+QString whatIsWrong(const QString& element, const QString& message, const QString& value)
 {
+    if (element == QLatin1String("invoiceLines") && message.contains(QLatin1String("Missing child element")))
+        return QStringLiteral("nincs egyetlen tétele sem; tétel nélküli számla nem küldhető be");
     static const QRegularExpression quotedValue(QStringLiteral("(?:The value |^)'([^']*)'"));
     const auto q = quotedValue.match(message);
     const QString v = q.hasMatch() ? q.captured(1) : value;
@@ -264,7 +268,7 @@ QString XmlCheck::explain(const QString& report, const QByteArray& document)
             said << QStringLiteral("- %1, %2: %3")
                         .arg(partAt(docLines, lineNo),
                              fieldText(element),
-                             whatIsWrong(m.captured(3), valueAt(docLines, lineNo, element)));
+                             whatIsWrong(element, m.captured(3), valueAt(docLines, lineNo, element)));
         } else if (parserLine.match(line).hasMatch()) {
             unreadable = true;
             contextLines = 2;

@@ -11,4 +11,8 @@ for sub in templates scripts; do
   fi
 done
 mkdir -p "$dir/mentes" "$dir/xml_most" "$dir/nav_export"
+# The authority's schema and its licence notice belong to the program, not to the user: an
+# older working directory gets the shipped ones, so the check is never weaker than the
+# authority's.
+cp "$src/templates/xml_most/invoicedata.xsd" "$src/templates/xml_most/LICENCE.md" "$dir/xml_most/"
 chmod 700 "$dir/mentes" "$dir/xml_most"

@@ -6,7 +6,10 @@
 #include "reporting/SzamlaXml.h"
 #include "reporting/TFnavonline_indy.h"
 #include "reporting/XmlCheck.h"
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QLocale>
 #include "core/routines/Rounding.h"
@@ -431,6 +434,31 @@ TEST_F(SzamlaDocument, InvoiceWithoutItemsHasEmptyLinesAndZeroTotals)
     EXPECT_FALSE(text.contains("summaryByVatRate"));
 }
 
+// The authority refuses an invoice without lines; the program's own check must refuse it first,
+// and say why in Hungarian, in both currencies.
+TEST_F(SzamlaDocument, MendedFault_InvoiceWithoutLinesIsRefusedByTheLocalCheckInHungarian)
+{
+    struct Case {
+        const char* key;
+        bool deviza;
+    };
+    for (const Case& c : {Case{"2020-00006/BSZ", false}, Case{"2020-00007/DEV", true}}) {
+        SCOPED_TRACE(c.key);
+        const QString kod = QString(c.key).left(10);
+        addInvoice(kod,
+                   {},
+                   c.deviza ? QVariantMap{{"AVKOD", "V0002"}, {"devizakod", "EUR"}, {"arfolyam", 356.7}} : QVariantMap{},
+                   c.deviza);
+        send(c.key);
+        EXPECT_EQ(client_valid, "Hibás!");
+        EXPECT_EQ(message,
+                  "A számla adatai nem felelnek meg a NAV előírásainak:\r"
+                  "- A számla, tételek (invoiceLines): nincs egyetlen tétele sem; tétel nélküli számla nem küldhető be\r"
+                  "- A számla, nettó összesen (invoiceNetAmount): előtte hiányzik: ÁFA-kulcsonkénti összesítés "
+                  "(summaryByVatRate)");
+    }
+}
+
 TEST_F(SzamlaDocument, InvoiceWithoutBuyerCodeDoesNotBorrowTheFirstCustomer)
 {
     addInvoice("2020-00008", {{"Könyv", 1, "Darab", 100, 5}}, {{"AVKOD", ""}});
@@ -543,4 +571,49 @@ TEST_F(SzamlaDocument, ExemptionInvoiceNumberAndStornoReferenceAreEscapedToo)
     EXPECT_TRUE(text.contains("<invoiceNumber>MK&lt;7&gt;</invoiceNumber>"));
     EXPECT_TRUE(text.contains("<originalInvoiceNumber>MK&amp;1</originalInvoiceNumber>"));
     EXPECT_EQ(client_valid, "Valid");
+}
+
+// The check runs against the authority's published schema, shipped unchanged with its licence
+// notice, and a working directory prepared for the program gets both, also over an older schema.
+TEST(ShippedSchema, IsTheAuthoritysPublishedSchemaWithItsLicenceNotice)
+{
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString shipped = QStringLiteral(VARNOLT_SOURCE_DIR "/templates/xml_most/");
+    const QByteArray notice = bytes(shipped + "LICENCE.md");
+    EXPECT_TRUE(notice.contains("Copyright (c) 2019 Nemzeti Adó - és Vámhivatal"));
+    EXPECT_TRUE(notice.contains("The above copyright notice and this permission notice shall be included"));
+    if (NavTest::authorityDir().isEmpty())
+        GTEST_SKIP() << kNoAuthorityFiles;
+    EXPECT_EQ(bytes(shipped + "invoicedata.xsd"), bytes(NavTest::authorityDir() + "/schemas/invoiceData.xsd"));
+    EXPECT_EQ(notice, bytes(NavTest::authorityDir() + "/LICENCE.md"));
+}
+
+TEST(ShippedSchema, PreparedWorkingDirectoryGetsTheSchemaAndNoticeAndKeepsTheUsersFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("xml_most/2020-00001BSZ")));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("xml_most/invoicedata.xsd", "<xs:schema/>"); // an older edition's own subset
+    write("xml_most/2020-00001BSZ/szamla.xml", "<InvoiceData/>");
+    write("szamla_en.lrf", "a layout of the user's");
+    QProcess p;
+    p.start("bash", {QStringLiteral(VARNOLT_SOURCE_DIR "/tools/prepare-workdir.sh"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const auto read = [&](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString shipped = QStringLiteral(VARNOLT_SOURCE_DIR "/templates/xml_most/");
+    EXPECT_EQ(read(dir.filePath("xml_most/invoicedata.xsd")), read(shipped + "invoicedata.xsd"));
+    EXPECT_EQ(read(dir.filePath("xml_most/LICENCE.md")), read(shipped + "LICENCE.md"));
+    EXPECT_EQ(read(dir.filePath("xml_most/2020-00001BSZ/szamla.xml")), "<InvoiceData/>");
+    EXPECT_EQ(read(dir.filePath("szamla_en.lrf")), "a layout of the user's");
 }
