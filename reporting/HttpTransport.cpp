@@ -1,4 +1,5 @@
 #include "reporting/HttpTransport.h"
+#include "core/platform/WaitGate.h"
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -84,6 +85,11 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
         out.errorMessage = QStringLiteral("Csak titkosított (https) kapcsolat engedélyezett: %1").arg(url.toString());
         return out;
     }
+    platform::WaitGate* gate = platform::waitGate();
+    if (gate && gate->isShut()) {
+        out.errorMessage = QStringLiteral("A kérés nem indult el a NAV felé: a várakozást a felhasználó megszakította.");
+        return out;
+    }
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     nam.setAutoDeleteReplies(false);
@@ -111,13 +117,21 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    bool stopped = false;
+    if (gate)
+        QObject::connect(gate, &platform::WaitGate::shutting, &loop, [&] {
+            stopped = true;
+            reply->abort();
+        });
     qint64 uploaded = 0;
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&uploaded](qint64 sent, qint64) {
         uploaded = qMax(uploaded, sent);
     });
     timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished()) {
+        const platform::WaitGate::Wait span(gate);
+        loop.exec(platform::waitFlags());
+    }
     timer.stop();
 
     const auto neverConnected = [](QNetworkReply::NetworkError e) {
@@ -130,7 +144,14 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     if (reply->isOpen())
         out.body = reply->readAll();
     const auto err = reply->error();
-    if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
+    if (stopped && err == QNetworkReply::OperationCanceledError) {
+        out.outcome = Outcome::GeneralError;
+        out.errorMessage = out.sent ? QStringLiteral("A várakozást a felhasználó megszakította, mielőtt a NAV válaszolt; "
+                                                     "a kérés eredménye nem ismert.")
+                                    : QStringLiteral("A kérés nem indult el a NAV felé: a várakozást a felhasználó "
+                                                     "megszakította.");
+        out.body.clear();
+    } else if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
         out.outcome = Outcome::GeneralError;
         // Seconds as Hungarian writes them: a decimal comma, no decimals for whole seconds.
         QString seconds = QString::number(timeoutMs / 1000.0, 'f', timeoutMs % 1000 ? 1 : 0);

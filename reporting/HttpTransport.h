@@ -6,7 +6,8 @@
 
 // Posts a request document to the authority and waits for the answer: TLS 1.2 or later,
 // the server's certificate verified (system CAs, plus the file named by
-// VARNOLT_NAV_CA_FILE), with a time-out. User input waits meanwhile.
+// VARNOLT_NAV_CA_FILE), with a time-out. User input waits meanwhile, unless a wait gate is in
+// place (core/platform/WaitGate.h): then a shut gate aborts the request.
 class HttpTransport {
 public:
     // The cause of a failed connection in Hungarian words, naming the host.

@@ -25,13 +25,15 @@ public:
     }
 };
 
-// Whatever way a tick ends, the timer runs again and the flags and the message boxes are
-// as the tick found them.
+// Whatever way a tick ends, the timer runs again (unless the scheduler was stopped) and the
+// flags, the message boxes and the wait gate are as the tick found them.
 class TickGuard {
 public:
-    TickGuard(QTimer& timer, platform::Dialogs* dialogs) : timer_(timer), dialogs_(&platform::dialogs())
+    TickGuard(QTimer& timer, const bool& stopped, platform::Dialogs* dialogs, platform::WaitGate* gate)
+        : timer_(timer), stopped_(stopped), dialogs_(&platform::dialogs()), gate_(platform::waitGate())
     {
         platform::setDialogs(dialogs);
+        platform::setWaitGate(gate);
     }
     ~TickGuard()
     {
@@ -40,7 +42,9 @@ public:
             settings().automata_mod = automata_;
         }
         platform::setDialogs(dialogs_);
-        timer_.start();
+        platform::setWaitGate(gate_);
+        if (!stopped_)
+            timer_.start();
     }
     // Holds the scheduler's flag and unattended mode for the rest of the tick.
     void takeFlags()
@@ -57,7 +61,9 @@ public:
 
 private:
     QTimer& timer_;
+    const bool& stopped_;
     platform::Dialogs* dialogs_;
+    platform::WaitGate* gate_;
     bool flagsTaken_ = false;
     bool semafor_ = false;
     bool automata_ = false;
@@ -96,6 +102,8 @@ bool SendScheduler::Table1FilterRecord(const db::Record& r)
 
 void SendScheduler::FormCreate()
 {
+    stopped_ = false;
+    gate_.open();
     Timer1.setInterval(kInterval);
     Lbekuldesi_ciklus = QStringLiteral("Beküldési kisérletek közötti szünet: ") + QString::number(kInterval / 1000)
         + QStringLiteral(" másodperc");
@@ -110,14 +118,24 @@ void SendScheduler::say(const QString& text)
     emit changed();
 }
 
+void SendScheduler::stop()
+{
+    stopped_ = true;
+    Timer1.stop();
+    gate_.shut();
+}
+
 void SendScheduler::Timer1Timer()
 {
     Timer1.stop();
+    if (stopped_)
+        return;
     // No box may wait for a user who is not there: what the client would show is kept for
     // the send record and the log line, and a question is answered No.
     platform::RecordingDialogs boxes;
     boxes.defaultAnswer = false;
-    TickGuard guard(Timer1, &boxes);
+    // The user may stop the scheduler while a tick waits for the authority.
+    TickGuard guard(Timer1, stopped_, &boxes, &gate_);
     inTick_ = true;
     struct Count {
         SendScheduler* self;

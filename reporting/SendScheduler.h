@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "core/platform/WaitGate.h"
 #include "invoicing/InvoiceClosing.h"
 #include <QObject>
 #include <QString>
@@ -49,6 +50,11 @@ public:
 
     void FormCreate();  // interval, labels, opens Table1, starts the timer
     void Timer1Timer(); // one tick
+    // Ends the scheduler: the timer stops, and a tick under way ends at once, its request
+    // to the authority aborted; what may have left is settled by a later run.
+    void stop();
+    // The waits of a tick take user input through this gate; its window keeps it to itself.
+    const platform::WaitGate& gate() const { return gate_; }
     static bool Table1FilterRecord(const db::Record& r);
     static bool isRejected(const QString& state);
 
@@ -62,5 +68,7 @@ private:
     void say(const QString& text);
 
     std::unique_ptr<SchedulerClient> client_;
+    platform::WaitGate gate_;
     bool inTick_ = false;
+    bool stopped_ = false;
 };

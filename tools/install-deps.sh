@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6sql6-sqlite libqt6opengl6-dev libgl-dev
   libsqlite3-dev libssl-dev zlib1g-dev libshp-dev
   libxml2-utils tar xz-utils alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,4 +1,5 @@
 #include "core/platform/Clock.h"
+#include "core/platform/WaitGate.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -7,12 +8,15 @@ namespace platform {
 
 void Clock::pause(int ms)
 {
+    WaitGate* gate = waitGate();
+    const WaitGate::Wait span(gate);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    while (t.elapsed() < ms && !(gate && gate->isShut())) {
         if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(10);
+            QCoreApplication::processEvents(waitFlags(), 20);
+        if (!(gate && gate->isShut()))
+            QThread::msleep(10);
     }
 }
 

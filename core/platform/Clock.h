@@ -10,7 +10,8 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
     QDate today() const { return now().date(); }
-    // Waits without taking user input, keeping the windows painted.
+    // Waits without taking user input, keeping the windows painted; under an open wait gate
+    // it takes input and ends early when the gate is shut.
     virtual void pause(int milliseconds);
 };
 

@@ -7,10 +7,67 @@
 #include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/ui/GridRows.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
 namespace {
+
+// While a tick waits for the authority its waits take user input, so that this window
+// repaints and answers (Kilépés above all); the input meant for any other window is dropped,
+// as the waits of every other work drop it.
+class OwnInputOnly : public QObject {
+public:
+    OwnInputOnly(QWidget* window, const platform::WaitGate& gate) : window_(window), gate_(gate)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~OwnInputOnly() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (!gate_.waiting() || !isUserInput(e->type()) || !watched->isWidgetType())
+            return false;
+        // Its popups (a field's context menu) belong to it too.
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+            if (w == window_)
+                return false;
+        return true;
+    }
+
+private:
+    static bool isUserInput(QEvent::Type t)
+    {
+        switch (t) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    QWidget* window_;
+    const platform::WaitGate& gate_;
+};
 
 // The open send records; a rejected row is painted and names the authority's message.
 class SchedulerModel : public db::DatasetModel {
@@ -66,6 +123,7 @@ Tnavonline_utemezo::Tnavonline_utemezo(QWidget* parent, std::unique_ptr<Schedule
         storeEdit(QStringLiteral("result_message"), ui->DBEdit_result_message->text());
     });
     connect(scheduler_.get(), &SendScheduler::changed, this, &Tnavonline_utemezo::showState);
+    ownInput_ = std::make_unique<OwnInputOnly>(this, scheduler_->gate());
     connect(&clock_, &QTimer::timeout, this, [this] {
         ui->Lora->setText(platform::clock().now().toString(QStringLiteral("HH:mm:ss")));
     });
@@ -182,5 +240,11 @@ void Tnavonline_utemezo::storeEdit(const QString& field, const QString& text)
 }
 
 void Tnavonline_utemezo::BitBtn8Click() { close(); }
+
+void Tnavonline_utemezo::done(int result)
+{
+    scheduler_->stop();
+    QDialog::done(result);
+}
 
 void Tnavonline_utemezo::Button1Click() { scheduler_->Timer1.start(); }

@@ -20,7 +20,7 @@ public:
     ~Tnavonline_utemezo() override;
 
     void FormCreate();
-    void BitBtn8Click(); // "Kilépés"
+    void BitBtn8Click(); // "Kilépés": also ends a tick waiting for the authority
     void Button1Click(); // "Timer strart": the scheduler's timer on
 
     SendScheduler& scheduler() { return *scheduler_; }
@@ -29,6 +29,9 @@ public:
 
     // The mark of a rejected row in the grid.
     static QColor rejectedColor();
+
+    // However the window is left (Kilépés, Esc, its close box), the scheduler stops first.
+    void done(int result) override;
 
 private:
     void showState();
@@ -40,4 +43,5 @@ private:
     db::DatasetModel* model_ = nullptr;
     QTimer clock_;
     qint64 shownId_ = -1;
+    std::unique_ptr<QObject> ownInput_;
 };

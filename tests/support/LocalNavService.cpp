@@ -12,6 +12,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -239,6 +240,11 @@ void LocalNavService::onReadable(QSslSocket* s)
     }
     if (mode == Mode::DropReply) {
         s->abort();
+        return;
+    }
+    if (replyDelayMs > 0) {
+        // The socket is the timer's context: a connection the client closed takes its answer with it.
+        QTimer::singleShot(replyDelayMs, s, [this, s, status, out] { reply(s, status, out); });
         return;
     }
     reply(s, status, out);

@@ -84,6 +84,9 @@ public:
     // For this long after arrival a submission is still being processed: its status reads
     // RECEIVED and queryInvoiceCheck does not find it (it is not yet a valid invoice).
     int processingMs = 0;
+    // A request is processed when it arrives, and its answer leaves this much later (a slow
+    // authority or line); a client that gives up meanwhile gets nothing.
+    int replyDelayMs = 0;
     // Exchanges of other users of the tax number, listed beside ours (a login of their own).
     void addForeignExchange(const QString& login, const QByteArray& document);
     QString validityFrom = QStringLiteral("2020-07-01T08:05:03.000Z");

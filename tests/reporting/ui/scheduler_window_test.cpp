@@ -1,19 +1,28 @@
 // The scheduler window as its user sees it: the open records, the rejected one marked with
 // the authority's message, the labels and the log line of the ticks, and an edit of the
-// result that is not lost when a tick moves the cursor.
+// result that is not lost when a tick moves the cursor; the window answering its user while a
+// tick waits for a slow authority.
 #include "LayoutChecks.h"
+#include "NavServiceFixture.h"
 #include "TestEnv.h"
+#include "WindowSystemInput.h"
 #include "core/db/Database.h"
 #include "core/models/DatasetModel.h"
 #include "core/settings/Settings.h"
+#include "invoicing/ReportState.h"
 #include "reporting/TFnavonline_indy.h"
 #include "reporting/ui/Tnavonline_utemezo.h"
 #include "ui_Tnavonline_utemezo.h"
 #include <QColor>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -145,6 +154,132 @@ TEST_F(SchedulerWindowTest, TypedResultIsStoredOnTheRowItWasTypedForWhenATickMov
                   .scalar("SELECT result_message FROM nav_online_szamlak WHERE szamlaszam = '2026-00002/DEV'")
                   .toString(),
               QStringLiteral("Hibás vevő adószám"));
+}
+
+} // namespace
+
+namespace {
+
+// The window with the program's own client, against a local authority that is slow to answer.
+class SchedulerWindowServiceTest : public NavServiceTest {
+protected:
+    SchedulerWindowServiceTest() : NavServiceTest(30000) {}
+    void SetUp() override
+    {
+        NavServiceTest::SetUp();
+        settings().nav_szemafor = false;
+        settings().automata_mod = false;
+    }
+    // A closed invoice that must be reported and was never submitted.
+    void closedInvoice(const QString& kod)
+    {
+        addInvoice(kod, {{"Gép", 1, "Darab", 400000.0, 27}});
+        db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = 'L' WHERE KOD = ?", {kod});
+        addRecord(kod + "/BSZ", {}, {});
+    }
+};
+
+// Paint events of a widget, counted.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(SchedulerWindowServiceTest, MendedFault_AnswersClicksWhileTheAuthorityIsSlowAndKilepesEndsTheWaitingTick)
+{
+    closedInvoice("2020-00001");
+    closedInvoice("2020-00002");
+    service.replyDelayMs = 3000;
+    Tnavonline_utemezo w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTableView* grid = w.form()->DBGrid2;
+    ASSERT_EQ(w.model()->rowCount(), 2);
+    Paints paints(grid->viewport());
+    // Another window of the program: the waits keep its input away, as before.
+    QPushButton other(QStringLiteral("Másik ablak"));
+    int otherClicks = 0;
+    QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    // While the token request's answer is on its way: clicks on the other row of the grid, each
+    // timed until that row is current and painted. While the submission's answer is on its way:
+    // Kilépés. The clicks come as the window system queues them.
+    std::vector<qint64> answers;
+    QElapsedTimer sinceToken, sinceClick, sinceQuit;
+    int target = -1, paintsAtClick = 0;
+    bool quitClicked = false;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (requests("manageInvoice") == 1 && !quitClicked) {
+            quitClicked = true;
+            queueClick(w.form()->BitBtn8);
+            sinceQuit.start();
+            return;
+        }
+        if (requests("tokenExchange") != 1 || requests("manageInvoice") != 0)
+            return;
+        if (!sinceToken.isValid()) {
+            sinceToken.start();
+            queueClick(&other);
+        }
+        if (target >= 0) {
+            if (grid->currentIndex().row() == target && paints.count > paintsAtClick) {
+                answers.push_back(sinceClick.elapsed());
+                target = -1;
+            }
+            return;
+        }
+        if (sinceToken.elapsed() < 2000 && answers.size() < 10) {
+            target = grid->currentIndex().row() == 0 ? 1 : 0;
+            paintsAtClick = paints.count;
+            queueClick(grid->viewport(), grid->visualRect(w.model()->index(target, 0)).center());
+            sinceClick.start();
+        }
+    });
+    probe.start();
+    w.scheduler().Timer1Timer();
+    const qint64 quitTook = sinceQuit.isValid() ? sinceQuit.elapsed() : -1;
+    probe.stop();
+
+    std::sort(answers.begin(), answers.end());
+    std::cout << "clicks answered while the authority was slow: " << answers.size() << ", slowest "
+              << (answers.empty() ? -1 : answers.back()) << " ms; Kilépés ended the tick after " << quitTook << " ms\n";
+    EXPECT_GE(answers.size(), 5u) << "the window took no click while the request waited";
+    EXPECT_LE(answers.empty() ? 0 : answers.back(), 200);
+    ASSERT_TRUE(quitClicked);
+    EXPECT_GE(quitTook, 0);
+    EXPECT_LT(quitTook, 1000);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.scheduler().Timer1.isActive()) << "a scheduler left by the user ticks no more";
+    EXPECT_FALSE(settings().nav_szemafor);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(" | ").toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(otherClicks, 0) << "another window took input while the scheduler waited";
+    // The submission left and its answer was not awaited: its outcome is unknown.
+    EXPECT_EQ(ReportState::ofKey("2020-00001/BSZ"), ReportState::State::Sent);
+
+    // The next start settles it at the authority instead of sending it again.
+    service.replyDelayMs = 0;
+    Tnavonline_utemezo again;
+    for (int i = 0; i < 6 && again.model()->rowCount() > 0; ++i)
+        again.scheduler().Timer1Timer();
+    EXPECT_EQ(again.model()->rowCount(), 0) << again.scheduler().logLine.toStdString();
+    for (const char* kod : {"2020-00001", "2020-00002"}) {
+        EXPECT_EQ(creates(kod), 1) << kod;
+        EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK") << kod;
+        EXPECT_EQ(record(kod, "result_kod"), "Rendben") << kod;
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // environment settings that point the program at it and serves until stopped.
 // VARNOLT_SERVE_FAULTS="manageInvoice=DropReply,queryTransactionStatus=Http500" answers the
 // first request of each named operation with that fault, in the order given;
-// VARNOLT_SERVE_PROCESSING_MS keeps each accepted submission RECEIVED for that long.
+// VARNOLT_SERVE_PROCESSING_MS keeps each accepted submission RECEIVED for that long;
+// VARNOLT_SERVE_DELAY_MS holds every answer back for that long (a slow authority).
 #include "LocalNavService.h"
 #include <QCoreApplication>
 #include <QHash>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
         return LocalNavService::Mode::Normal;
     };
     service.processingMs = qEnvironmentVariableIntValue("VARNOLT_SERVE_PROCESSING_MS");
+    service.replyDelayMs = qEnvironmentVariableIntValue("VARNOLT_SERVE_DELAY_MS");
     if (!service.start()) {
         std::fprintf(stderr, "the local service could not start (openssl and a free port are needed)\n");
         return 1;
