@@ -38,6 +38,14 @@ std::unique_ptr<StartedProgram> startVarnolt()
         platform::dialogs().error(restoring);
         return nullptr;
     }
+    // One stopped while it put them in place is finished or undone now, and the user told which.
+    const backup::Settled settled = backup::settleRestore(platform::workDir());
+    if (settled.data == backup::Settled::Data::Stuck) {
+        platform::dialogs().error(settled.message);
+        return nullptr;
+    }
+    if (!settled.message.isEmpty())
+        platform::dialogs().message(settled.message);
     backup::removeLeftovers(platform::workDir());
     auto started = std::make_unique<StartedProgram>();
     // The customer register asks the authority through the online client.

@@ -3,12 +3,20 @@
 #   mentes.sh NAME backup       archives the snapshot the program left in mentes/.snapshot-NAME
 #                               (a consistent copy of the database) and the exchange folder
 #                               into mentes/backup-NAME.tar.xz
-#   mentes.sh ARCHIVE restore   puts the database and the exchange folder of an archive back
-#                               (the program has checked the archive and let go of the database)
+#   mentes.sh ARCHIVE unpack FOLDER
+#                               unpacks the archive into FOLDER/uj (FOLDER: mentes/.restore-*, made
+#                               by the program, which then checks what it finds there)
+#   mentes.sh ARCHIVE restore FOLDER
+#                               puts the checked data of FOLDER/uj in place of the current data, by
+#                               renames only: the current database and exchange folder go to
+#                               FOLDER/regi first; mentes/.visszatoltes says how far it got, so that
+#                               the program can finish the step when this is stopped half-way
 #   mentes.sh restart PID PROGRAM   starts PROGRAM again once process PID has ended
-# The exit status tells the program whether it worked. While tar works it writes a line
-# "tar: N" (N records of 10240 bytes done) every 100 records into mentes/.snapshot-NAME/haladas
-# (backup) or mentes/.visszatoltes.haladas (restore): the program shows its progress from them.
+# The exit status tells the program whether it worked (2: wrong call, 3: the archive's content
+# refused, 4: failed, 5: the disk is full); the last line written says why, in Hungarian.
+# While tar works it writes a line "tar: N" (N records of 10240 bytes done) every 100 records into
+# mentes/.snapshot-NAME/haladas (backup) or mentes/.visszatoltes.haladas (unpack): the program
+# shows its progress from them.
 # Descriptor 3, when open, is a lock of the program's that the script holds until it ends.
 set -u
 umask 077
@@ -18,6 +26,34 @@ db=szamla_fp_5_0_0_2020_utf8.db
 # archive about a third larger; it still unpacks with any xz.
 xz_opt='-1 -T0 --memlimit-compress=80MiB'
 checkpoint='--checkpoint=100'
+
+# The reason of a failed tar from its messages in file $1 (tar runs in the C locale); the exit
+# status to end with.
+tar_failed() {
+    if grep -q 'No space left on device' "$1"; then
+        echo "betelt a lemez: nincs elég szabad hely ($(grep -m 1 'No space left on device' "$1"))"
+        return 5
+    fi
+    grep -v '^tar: [0-9]*$' "$1" | head -n 5
+    echo "a tar program hibával állt le"
+    return 4
+}
+
+# The private folder of a restore, as the program names it.
+restore_folder() {
+    case $1 in
+        mentes/.restore-*/*|*..*) ;;
+        mentes/.restore-?*) [ -d "$1" ] && [ ! -L "$1" ] && return 0 ;;
+    esac
+    echo "hibás visszatöltési mappa: $1"
+    exit 2
+}
+
+# Records how far a restore got: the step and the folder, on the disk before the next step.
+mark() {
+    printf '%s\n%s\n' "$1" "${2#mentes/}" > mentes/.visszatoltes.uj && sync mentes/.visszatoltes.uj &&
+        mv -f mentes/.visszatoltes.uj mentes/.visszatoltes
+}
 
 if [ "${1:-}" = restart ]; then
     [ "$#" -eq 3 ] || { echo "usage: mentes.sh restart PID PROGRAM"; exit 2; }
@@ -30,8 +66,8 @@ if [ "${1:-}" = restart ]; then
     exec "$3"
 fi
 
-if [ "$#" -ne 2 ]; then
-    echo "usage: mentes.sh NAME backup | mentes.sh ARCHIVE restore"
+if [ "$#" -lt 2 ] || [ "$#" -gt 3 ]; then
+    echo "usage: mentes.sh NAME backup | mentes.sh ARCHIVE unpack|restore FOLDER"
     exit 2
 fi
 
@@ -53,42 +89,60 @@ backup)
     for f in szoftver.ini online.conf logo.jpg; do
         [ -f "$f" ] && set -- "$@" -C "$here" "$f"
     done
-    if ! XZ_OPT=$xz_opt tar -cJf "$part" "$checkpoint" --checkpoint-action=echo=%u "$@" 2>"$snap/haladas"; then
-        grep -v '^tar: [0-9]*$' "$snap/haladas"
+    if ! XZ_OPT=$xz_opt LC_ALL=C tar -cJf "$part" "$checkpoint" --checkpoint-action=echo=%u "$@" 2>"$snap/haladas"; then
+        tar_failed "$snap/haladas"
+        status=$?
         rm -f "$part"
-        exit 4
+        exit $status
     fi
-    mv -f "$part" "mentes/backup-$name.tar.xz" || exit 4
+    mv -f "$part" "mentes/backup-$name.tar.xz" || { echo "a mentés nem nevezhető át"; exit 4; }
     rm -rf "$snap"
     echo "kész: mentes/backup-$name.tar.xz"
     ;;
-restore)
+unpack)
     archive=$1
     case $archive in -*) archive=./$archive ;; esac
     [ -f "$archive" ] || { echo "nincs ilyen mentés: $archive"; exit 2; }
-    tmp=$(mktemp -d ./mentes/.restore-XXXXXX) || exit 4
+    folder=${3:-}
+    restore_folder "$folder"
+    mkdir "$folder/uj" || { echo "a kibontás mappája nem hozható létre: $folder/uj"; exit 4; }
     progress=mentes/.visszatoltes.haladas
     # GNU tar drops a leading "/" and refuses members with "..".
-    if ! tar -xJf "$archive" -C "$tmp" --no-same-owner "$checkpoint" --checkpoint-action=echo=%u 2>"$progress"; then
-        grep -v '^tar: [0-9]*$' "$progress"
-        rm -rf "$tmp" "$progress"; exit 4
+    if ! LC_ALL=C tar -xJf "$archive" -C "$folder/uj" --no-same-owner --no-same-permissions \
+            "$checkpoint" --checkpoint-action=echo=%u 2>"$progress"; then
+        tar_failed "$progress"
+        status=$?
+        rm -f "$progress"
+        exit $status
     fi
     rm -f "$progress"
-    # Only plain files and folders are put in place: no links, devices or pipes.
-    odd=$(find "$tmp" \( ! -type f ! -type d \) -o \( -type f -links +1 \) | head -n 1)
-    if [ -n "$odd" ]; then
-        echo "a mentésben nem közönséges fájl is van: ${odd#"$tmp"/}"
-        rm -rf "$tmp"; exit 3
+    echo "kibontva: $folder/uj"
+    ;;
+restore)
+    folder=${3:-}
+    restore_folder "$folder"
+    [ -f "$folder/uj/$db" ] || { echo "a visszatöltés mappájában nincs adatbázis: $folder/uj"; exit 2; }
+    failed() {
+        echo "a fájlok cseréje elakadt: $1"
+        exit 4
+    }
+    mkdir -p "$folder/regi" || failed "$folder/regi"
+    # What replaces the data is on the disk before anything is moved.
+    sync -f "$folder/uj"
+    mark csere "$folder" || failed mentes/.visszatoltes
+    # A journal beside the old database belongs to it and goes with it.
+    for f in "$db-journal" "$db-wal" "$db-shm" "$db"; do
+        if [ -e "$f" ] || [ -L "$f" ]; then mv -T "$f" "$folder/regi/$f" || failed "$f"; fi
+    done
+    mv -T "$folder/uj/$db" "$db" || failed "$db"
+    if [ -d "$folder/uj/xml_most" ]; then
+        if [ -e xml_most ] || [ -L xml_most ]; then mv -T xml_most "$folder/regi/xml_most" || failed xml_most; fi
+        mv -T "$folder/uj/xml_most" xml_most || failed xml_most
     fi
-    [ -f "$tmp/$db" ] || { rm -rf "$tmp"; echo "a mentésben nincs adatbázis"; exit 3; }
-    [ "$(head -c 15 "$tmp/$db")" = "SQLite format 3" ] || { rm -rf "$tmp"; echo "a mentés adatbázisa nem SQLite fájl"; exit 3; }
-    # A journal left beside the old database would be played back into the restored one.
-    rm -f "./$db-journal" "./$db-wal" "./$db-shm"
-    mv -f "$tmp/$db" "./$db" || { rm -rf "$tmp"; exit 4; }
-    if [ -d "$tmp/xml_most" ]; then
-        rm -rf ./xml_most && mv "$tmp/xml_most" ./xml_most
-    fi
-    rm -rf "$tmp"
+    sync -f .
+    mark kesz "$folder" || failed mentes/.visszatoltes
+    # The data of before are in the backup the program made just before.
+    rm -rf "$folder"
     echo "kész"
     ;;
 *)

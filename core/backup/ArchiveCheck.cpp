@@ -1,7 +1,8 @@
 // The check of an archive before a restore: its tar stream is read here, header by header, so
-// that what a member is (and not only its name) decides; the database member is unpacked beside
-// the backups and has SQLite check it.
+// that what a member is (and not only its name) decides before anything is unpacked; then what
+// tar unpacked is checked itself, the database by SQLite.
 #include "core/backup/DataBackup.h"
+#include "core/backup/RestoreFiles.h"
 #include "core/db/Schema.h"
 #include "core/platform/ChildProcess.h"
 #include "core/platform/WorkDir.h"
@@ -10,13 +11,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QTemporaryDir>
+#include <QDirIterator>
+#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -173,14 +176,11 @@ QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1)
 
 QString refusedText(const QString& why) { return QStringLiteral("A mentés nem tölthető vissza: ") + why; }
 
-// Reads the tar stream of the archive and checks every member; the database member is written
-// into `dbCopy`. `freeBytes` is the room on the disk the archive is unpacked to.
+// Reads the tar stream of the archive and checks every member before anything is unpacked.
+// `freeBytes` is the room on the disk the archive is unpacked to.
 class TarCheck {
 public:
-    TarCheck(QString dbName, QString dbCopy, qint64 freeBytes)
-        : dbName_(std::move(dbName)), dbCopy_(std::move(dbCopy)), freeBytes_(freeBytes)
-    {
-    }
+    TarCheck(QString dbName, qint64 freeBytes) : dbName_(std::move(dbName)), freeBytes_(freeBytes) {}
 
     // False once the archive is refused (error() says why); the rest need not be read.
     bool feed(const char* p, qint64 n)
@@ -248,7 +248,7 @@ public:
     qint64 diskBytes() const { return diskBytes_; }
 
 private:
-    enum class Kind { None, LongName, Pax, GlobalPax, Skip, Database };
+    enum class Kind { None, LongName, Pax, GlobalPax, Skip };
 
     bool refuse(const QString& why)
     {
@@ -367,13 +367,8 @@ private:
                     QStringLiteral("A mentés nem tölthető vissza: az adatbázis (\"%1\") kétszer van benne.").arg(shown));
             hasDb_ = true;
             dbBytes_ = size;
-            out_.setFileName(dbCopy_);
-            if (!out_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
-            kind_ = Kind::Database;
-        } else {
-            kind_ = Kind::Skip;
         }
+        kind_ = Kind::Skip;
         return true;
     }
 
@@ -391,10 +386,6 @@ private:
         case Kind::Pax:
         case Kind::GlobalPax:
             meta_.append(p, int(n));
-            return true;
-        case Kind::Database:
-            if (out_.write(p, n) != n)
-                return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
             return true;
         default:
             return true;
@@ -424,16 +415,11 @@ private:
             paxPath_ = info.path;
             paxSize_ = info.size;
             paxSparse_ = info.sparse;
-        } else if (k == Kind::Database) {
-            if (!out_.flush())
-                return refuse(QStringLiteral("A mentésből az adatbázis nem bontható ki (%1).").arg(out_.errorString()));
-            out_.close();
         }
         return true;
     }
 
     const QString dbName_;
-    const QString dbCopy_;
     const qint64 freeBytes_;
     QByteArray header_;
     QByteArray meta_;
@@ -450,35 +436,126 @@ private:
     qint64 dbBytes_ = 0;
     qint64 members_ = 0;
     qint64 diskBytes_ = 0;
-    QFile out_;
     QString error_;
 };
 
-// SQLite's own verdict on the unpacked database, and the program's settings table in it.
-bool intactDatabase(const QString& path)
+// The tables every edition's database has.
+constexpr const char* kProgramTables[] = {"system", "ugyfelek", "cikktorzs", "mszkifej", "mktet"};
+
+bool controlCharacter(const QString& name)
 {
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// The unpacked tree itself, as it will be put in place: only the program's names, plain files
+// (one link each) and folders, the database intact. Empty, or why not.
+QString treeFault(const QString& root)
+{
+    const QString dbName = db::Schema::fileName();
+    const auto kindOf = [](const QString& path, struct stat* st) { return ::lstat(QFile::encodeName(path).constData(), st); };
+    const auto notPlain = [](const QString& name, const struct stat& st) -> QString {
+        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink == 1))
+            return {};
+        const char type = S_ISLNK(st.st_mode)            ? '2'
+            : S_ISREG(st.st_mode)                        ? '1'
+            : S_ISFIFO(st.st_mode)                       ? '6'
+            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? '3'
+                                                         : '?';
+        return refusedText(
+            QStringLiteral("a(z) \"%1\" eleme %2; a mentésben csak közönséges fájl és mappa lehet.").arg(name, kindText(type)));
+    };
+    bool hasDb = false;
+    qint64 members = 0, bytes = 0, dbBytes = 0;
+    const QDir top(root);
+    for (const QString& name : top.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (kindOf(top.filePath(name), &st) != 0)
+            return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható.").arg(name));
+        if (QString odd = notPlain(name, st); !odd.isEmpty())
+            return odd;
+        const Expected expected = controlCharacter(name) ? Expected::Nothing : expectedMember(name, dbName);
+        const bool file = S_ISREG(st.st_mode);
+        if (expected == Expected::Database && !file)
+            return refusedText(QStringLiteral("az adatbázis (\"%1\") a mentésben mappaként szerepel, nem fájlként.").arg(name));
+        if (!((expected == Expected::Database && file) || (expected == Expected::File && file)
+              || (expected == Expected::Folder && !file)))
+            return refusedText(QStringLiteral("a(z) \"%1\" nem a program adatai közül való.").arg(name));
+        ++members;
+        bytes += onDisk(file ? st.st_size : 0);
+        if (expected == Expected::Database) {
+            hasDb = true;
+            dbBytes = st.st_size;
+        }
+    }
+    if (!hasDb)
+        return QStringLiteral("A mentésben nincs adatbázis (%1).").arg(dbName);
+    const QString folder = top.filePath(QStringLiteral("xml_most"));
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const qint64 plausible = kBaseMembers + dbBytes / kDbBytesPerMember;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size() + 1);
+        struct stat st {};
+        if (kindOf(path, &st) != 0)
+            return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható.").arg(name));
+        if (QString odd = notPlain(name, st); !odd.isEmpty())
+            return odd;
+        if (controlCharacter(name))
+            return refusedText(QStringLiteral("a(z) \"%1\" nem a program adatai közül való.").arg(name));
+        ++members;
+        bytes += onDisk(S_ISREG(st.st_mode) ? st.st_size : 0);
+        if (members > plausible || bytes > kMaxUnpackedBytes)
+            return refusedText(QStringLiteral("kibontva több fájlt vagy adatot tartalmaz, mint amennyi a program adatai "
+                                              "között lehet."));
+    }
+    if (QString fault = databaseFault(top.filePath(dbName)); !fault.isEmpty())
+        return fault;
+    return {};
+}
+
+} // namespace
+
+QString databaseFault(const QString& path)
+{
+    QString damaged =
+        QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
-        return false;
+        return damaged;
     f.close();
     sqlite3* h = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    auto single = [h](const char* sql, QByteArray* value) {
+    // Read only, and no journal or lock file made beside it: the tree stays what was checked.
+    const QByteArray uri = "file:" + QUrl::fromLocalFile(path).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
+    bool ok = sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    auto single = [h](const QByteArray& sql, QByteArray* value) {
         sqlite3_stmt* st = nullptr;
-        bool one = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+        bool one = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
         if (one)
             *value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         one = one && sqlite3_step(st) == SQLITE_DONE;
         sqlite3_finalize(st);
         return one;
     };
-    QByteArray verdict, tables;
+    QByteArray verdict, tables, version;
+    QByteArray names;
+    for (const char* t : kProgramTables)
+        names += QByteArray(names.isEmpty() ? "'" : ", '") + t + '\'';
     ok = ok && single("PRAGMA integrity_check", &verdict) && verdict == "ok"
-        && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'system'", &tables) && tables == "1";
+        && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names + ")", &tables)
+        && tables.toInt() == int(std::size(kProgramTables)) && single("PRAGMA user_version", &version);
     sqlite3_close(h);
-    return ok;
+    if (!ok)
+        return damaged;
+    if (version.toInt() > db::Schema::kVersion)
+        return refusedText(QStringLiteral("az adatbázisát a program egy újabb változata készítette, ez a változat nem tudja "
+                                          "biztonságosan kezelni."));
+    return {};
 }
 
+namespace {
+
+// The check: the stream read here header by header (before anything is unpacked), then the
+// archive unpacked by "mentes.sh" into a private folder, then that folder itself.
 class CheckJob : public Job {
 public:
     explicit CheckJob(const QString& archive) { start(archive); }
@@ -488,68 +565,112 @@ public:
             worker_.join();
         if (fd_ >= 0)
             ::close(fd_);
+        if (script_ && !script_->finished()) {
+            script_->kill();
+            script_->wait(2000);
+        }
     }
 
     bool poll() override
     {
-        if (!done_.load(std::memory_order_acquire))
-            return false;
-        if (worker_.joinable()) {
+        if (phase_ == Phase::Done)
+            return true;
+        if (phase_ == Phase::Scan || phase_ == Phase::Tree) {
+            if (!workerDone_.load(std::memory_order_acquire))
+                return false;
             worker_.join();
-            result_ = workerResult_;
-            work_.reset();
+            if (!workerError_.isEmpty())
+                return fail(workerError_);
+            if (phase_ == Phase::Tree) {
+                result_.ok = true;
+                phase_ = Phase::Done;
+                return true;
+            }
+            return startUnpack();
         }
-        return true;
+        int exitCode = -1;
+        if (!script_->finished(&exitCode))
+            return false;
+        script_.reset();
+        QFile::remove(progressPath());
+        if (exitCode != 0)
+            return fail(QStringLiteral("A mentés nem bontható ki: %1").arg(scriptReason(exitCode)));
+        phase_ = Phase::Tree;
+        runWorker([this] { workerError_ = treeFault(QDir(result_.folder).filePath(QStringLiteral("uj"))); });
+        return false;
     }
 
     double progress() const override
     {
-        if (done_.load(std::memory_order_acquire))
+        switch (phase_) {
+        case Phase::Scan: {
+            // xz reads the archive through the descriptor shared with it: its offset is how far.
+            const off_t at = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
+            return size_ > 0 && at > 0 ? 0.4 * double(at) / double(size_) : 0.0;
+        }
+        case Phase::Unpack:
+            return 0.4 + 0.45 * qMin(1.0, double(tarBytes(progressPath())) / double(qMax<qint64>(1, result_.unpacked)));
+        case Phase::Tree:
+            return 0.9;
+        default:
             return 1.0;
-        if (unpacked_.load())
-            return 0.8;
-        // xz reads the archive through the descriptor shared with it: its offset is how far.
-        const off_t at = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : 0;
-        return size_ > 0 && at > 0 ? 0.8 * double(at) / double(size_) : 0.0;
+        }
     }
 
 private:
-    void fail(const QString& error)
+    enum class Phase { Scan, Unpack, Tree, Done };
+
+    static QString progressPath() { return platform::workPath(QStringLiteral("mentes/.visszatoltes.haladas")); }
+
+    bool fail(const QString& error)
     {
+        result_ = Result{};
         result_.error = error;
-        done_.store(true, std::memory_order_release);
+        phase_ = Phase::Done;
+        return true;
+    }
+
+    void runWorker(std::function<void()> work)
+    {
+        workerDone_.store(false);
+        worker_ = std::thread([this, work = std::move(work)] {
+            work();
+            workerDone_.store(true, std::memory_order_release);
+        });
     }
 
     void start(const QString& archive)
     {
         const QFileInfo fi(archive);
         static const QRegularExpression nameRx(QStringLiteral("^backup-[A-Za-z0-9_-]{1,64}\\.tar\\.xz$"));
-        if (archive.trimmed().isEmpty())
-            return fail(QStringLiteral("Nincs kiválasztott mentés."));
-        if (!fi.exists() || !fi.isFile() || fi.isSymLink())
-            return fail(QStringLiteral("A mentés nem található: %1").arg(archive));
-        if (!nameRx.match(fi.fileName()).hasMatch())
-            return fail(QStringLiteral("A(z) \"%1\" nem a program adatmentése (backup-<név>.tar.xz).").arg(fi.fileName()));
+        if (archive.trimmed().isEmpty()) {
+            fail(QStringLiteral("Nincs kiválasztott mentés."));
+            return;
+        }
+        if (!fi.exists() || !fi.isFile() || fi.isSymLink()) {
+            fail(QStringLiteral("A mentés nem található: %1").arg(archive));
+            return;
+        }
+        if (!nameRx.match(fi.fileName()).hasMatch()) {
+            fail(QStringLiteral("A(z) \"%1\" nem a program adatmentése (backup-<név>.tar.xz).").arg(fi.fileName()));
+            return;
+        }
         fd_ = ::open(QFile::encodeName(fi.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd_ < 0)
-            return fail(QStringLiteral("A mentés nem olvasható: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (fd_ < 0) {
+            fail(QStringLiteral("A mentés nem olvasható: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
         size_ = fi.size();
-        // Unpacked beside the backups: the same disk, owner-only, and gone with the job.
         const QString folder = platform::workPath(QStringLiteral("mentes"));
         QDir().mkpath(folder);
-        work_ = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.check-XXXXXX"));
-        if (!work_->isValid())
-            return fail(QStringLiteral("A mentés ellenőrzéséhez nem hozható létre mappa: %1").arg(folder));
-        workerResult_.archive = fi.absoluteFilePath();
-        freeBytes_ = freeSpace()(folder);
-        worker_ = std::thread([this, dbCopy = work_->filePath(db::Schema::fileName())] {
-            run(dbCopy);
-            done_.store(true, std::memory_order_release);
-        });
+        result_.archive = fi.absoluteFilePath();
+        const qint64 freeBytes = freeSpace()(folder);
+        phase_ = Phase::Scan;
+        runWorker([this, freeBytes] { scan(freeBytes); });
     }
 
-    // On the worker thread.
-    void run(const QString& dbCopy)
+    // On the worker thread: the stream, header by header.
+    void scan(qint64 freeBytes)
     {
         int out = -1;
         // The memory limit keeps a crafted archive from asking for more than any xz preset needs.
@@ -559,10 +680,10 @@ private:
             fd_,
             &out);
         if (!xz->started()) {
-            workerResult_.error = QStringLiteral("Az xz program nem indítható el, a mentés nem ellenőrizhető.");
+            workerError_ = QStringLiteral("Az xz program nem indítható el, a mentés nem ellenőrizhető.");
             return;
         }
-        TarCheck tar(db::Schema::fileName(), dbCopy, freeBytes_);
+        TarCheck tar(db::Schema::fileName(), freeBytes);
         std::vector<char> buf(256 * 1024);
         bool refused = false;
         qint64 total = 0;
@@ -583,36 +704,41 @@ private:
             xz->kill();
         int exitCode = -1;
         xz->wait(-1, &exitCode);
-        if (refused) {
-            workerResult_.error = tar.error();
-            return;
-        }
-        if (exitCode != 0) {
-            workerResult_.error = unreadable();
-            return;
-        }
-        if (!tar.finish()) {
-            workerResult_.error = tar.error();
-            return;
-        }
-        unpacked_.store(true);
-        if (!intactDatabase(dbCopy)) {
-            workerResult_.error =
-                QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
-            return;
-        }
-        workerResult_.ok = true;
-        workerResult_.unpacked = total;
+        // A refused stream is not read to its end, so xz's exit says nothing then.
+        if (!refused && exitCode != 0)
+            workerError_ = unreadable();
+        else if (refused || !tar.finish())
+            workerError_ = tar.error();
+        result_.unpacked = total;
+    }
+
+    // "mentes.sh ARCHIVE unpack FOLDER" into a private folder the program holds locked until the
+    // data is put in place or given up.
+    bool startUnpack()
+    {
+        auto tree = UnpackedTree::make(platform::workPath(QStringLiteral("mentes")));
+        if (!tree)
+            return fail(QStringLiteral("A mentés kibontásához nem hozható létre mappa a mentes mappában."));
+        result_.folder = tree->path();
+        result_.hold = std::move(tree);
+        QFile::remove(progressPath());
+        script_ = platform::ChildProcess::start(
+            QStringLiteral("./mentes.sh"),
+            {result_.archive, QStringLiteral("unpack"), QStringLiteral("mentes/") + QFileInfo(result_.folder).fileName()},
+            QStringLiteral("hiba.txt"));
+        if (!script_->started())
+            return fail(QStringLiteral("A mentő program (mentes.sh) nem indítható el."));
+        phase_ = Phase::Unpack;
+        return false;
     }
 
     int fd_ = -1;
     qint64 size_ = 0;
-    qint64 freeBytes_ = -1;
-    std::unique_ptr<QTemporaryDir> work_;
+    Phase phase_ = Phase::Done;
     std::thread worker_;
-    std::atomic<bool> done_{false};
-    std::atomic<bool> unpacked_{false};
-    Result workerResult_;
+    std::atomic<bool> workerDone_{false};
+    QString workerError_;
+    std::unique_ptr<platform::ChildProcess::Running> script_;
 };
 
 } // namespace

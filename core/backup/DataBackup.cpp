@@ -1,5 +1,6 @@
 #include "core/backup/DataBackup.h"
 #include "core/backup/FileLock.h"
+#include "core/backup/RestoreFiles.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/ChildProcess.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <atomic>
 #include <chrono>
 #include <sqlite3.h>
@@ -40,17 +42,6 @@ QString archivePath(const QString& name)
     return platform::workPath(QStringLiteral("mentes/backup-") + name + QStringLiteral(".tar.xz"));
 }
 
-namespace {
-
-const QString kScript = QStringLiteral("./mentes.sh");
-constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-QString backupFolder() { return platform::workPath(QStringLiteral("mentes")); }
-QString restoreLockPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("mentes/.visszatoltes.lock")); }
-QString restoreProgressPath() { return platform::workPath(QStringLiteral("mentes/.visszatoltes.haladas")); }
-
-// The bytes tar has gone through, from the checkpoint lines ("tar: N", N records of 10240
-// bytes) the script has it write into `file`.
 qint64 tarBytes(const QString& file)
 {
     QFile f(file);
@@ -69,6 +60,14 @@ qint64 tarBytes(const QString& file)
     }
     return 0;
 }
+
+namespace {
+
+const QString kScript = QStringLiteral("./mentes.sh");
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString backupFolder() { return platform::workPath(QStringLiteral("mentes")); }
+QString restoreLockPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("mentes/.visszatoltes.lock")); }
 
 qint64 treeSize(const QString& path)
 {
@@ -262,7 +261,7 @@ private:
         const QString archive = archivePath(name_);
         const QFileInfo fi(archive);
         if (exitCode != 0 || !fi.isFile() || fi.size() == 0)
-            return fail(QStringLiteral("Az adatmentés nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(exitCode));
+            return fail(QStringLiteral("Az adatmentés nem sikerült: %1").arg(scriptReason(exitCode)));
         QDir(snapDir_).removeRecursively();
         lock_.reset();
         QFile::setPermissions(archive, kOwnerOnly);
@@ -287,30 +286,40 @@ private:
     QElapsedTimer clock_;
 };
 
-// "mentes.sh ARCHIVE restore", holding the restore lock: the script keeps it (and with it every
-// new start of the program away) until it has put everything in place, even if the program is
-// killed meanwhile.
+// "mentes.sh ARCHIVE restore FOLDER", holding the restore lock: the script keeps it (and with it
+// every new start of the program away) until it has put everything in place, even if the program
+// is killed meanwhile.
 class RestoreJob : public Job {
 public:
-    RestoreJob(const Result& checked, int timeoutMs) : timeoutMs_(timeoutMs), unpacked_(checked.unpacked)
+    RestoreJob(const Result& checked, int timeoutMs) : timeoutMs_(timeoutMs), tree_(checked.hold)
     {
-        if (!checked.ok) {
+        if (!checked.ok || !tree_) {
             result_.error = checked.error.isEmpty() ? QStringLiteral("A mentés nincs ellenőrizve.") : checked.error;
             return;
         }
-        QDir().mkpath(backupFolder());
-        lock_ = FileLock::tryTake(restoreLockPath(platform::workDir()));
+        const QString workDir = platform::workDir();
+        lock_ = FileLock::tryTake(restoreLockPath(workDir));
         if (!lock_) {
             result_.error = QStringLiteral("Egy másik visszatöltés még folyamatban van.");
             return;
         }
-        QFile::remove(restoreProgressPath());
-        script_ = platform::ChildProcess::start(
-            kScript, {checked.archive, QStringLiteral("restore")}, QStringLiteral("hiba.txt"), lock_->descriptor());
-        if (!script_->started()) {
+        // From here a stop at any point is finished or undone by settleRestore().
+        const QString folder = QFileInfo(checked.folder).fileName();
+        QSaveFile marker(restoreMarkerPath(workDir));
+        if (!marker.open(QIODevice::WriteOnly) || marker.write("elokeszitve\n" + folder.toUtf8() + '\n') < 0
+            || !marker.commit()) {
             lock_.reset();
-            result_.error = QStringLiteral("A mentő program (mentes.sh) nem indítható el.");
+            result_.error =
+                QStringLiteral("A visszatöltés nem kezdhető el: a mentes mappába nem lehet írni (%1).").arg(marker.errorString());
+            return;
+        }
+        script_ = platform::ChildProcess::start(kScript,
+                                                {checked.archive, QStringLiteral("restore"), QStringLiteral("mentes/") + folder},
+                                                QStringLiteral("hiba.txt"),
+                                                lock_->descriptor());
+        if (!script_->started()) {
             script_.reset();
+            settle(QStringLiteral("a mentő program (mentes.sh) nem indítható el"));
             return;
         }
         result_.archive = checked.archive;
@@ -331,26 +340,30 @@ public:
         if (!ended)
             return false;
         script_.reset();
-        lock_.reset();
-        if (exitCode != 0) {
-            result_.error =
-                QStringLiteral("Az adatok visszatöltése nem sikerült (mentes.sh: %1). Részletek: hiba.txt").arg(exitCode);
-            return true;
-        }
-        result_.ok = true;
+        settle(exitCode == 0 ? QString() : scriptReason(exitCode));
         return true;
     }
 
-    double progress() const override
-    {
-        if (!script_)
-            return 1.0;
-        return unpacked_ > 0 ? qMin(1.0, double(tarBytes(restoreProgressPath())) / double(unpacked_)) : 0.0;
-    }
+    double progress() const override { return script_ ? 0.5 : 1.0; }
 
 private:
+    // Whatever the script did or left undone, the old data or the new data is made whole here.
+    void settle(const QString& scriptFailure)
+    {
+        const Settled settled = settleRestore(platform::workDir());
+        lock_.reset();
+        tree_.reset();
+        if (settled.data == Settled::Data::New) {
+            result_.ok = true;
+            return;
+        }
+        result_.error = QStringLiteral("Az adatok visszatöltése nem sikerült: %1").arg(scriptFailure);
+        if (!settled.message.isEmpty())
+            result_.error += QLatin1Char('\n') + settled.message;
+    }
+
     const int timeoutMs_;
-    const qint64 unpacked_;
+    std::shared_ptr<UnpackedTree> tree_;
     std::unique_ptr<FileLock> lock_;
     std::unique_ptr<platform::ChildProcess::Running> script_;
     QElapsedTimer clock_;
@@ -401,6 +414,10 @@ void removeLeftovers(const QString& workDir)
     if (!folder.exists())
         return;
     const bool restoring = restoreInProgress(workDir);
+    // A restore stopped half-way is settleRestore()'s: its folder holds data of the user's.
+    QString marked;
+    if (QFile marker(restoreMarkerPath(workDir)); marker.open(QIODevice::ReadOnly))
+        marked = QString::fromUtf8(marker.readAll()).section(QLatin1Char('\n'), 1, 1);
     const QStringList patterns{QStringLiteral(".snapshot-*"),
                                QStringLiteral(".check-*"),
                                QStringLiteral(".restore-*"),
@@ -427,6 +444,10 @@ void removeLeftovers(const QString& workDir)
             continue;
         }
         if (restoring && !name.startsWith(QLatin1String(".check-")))
+            continue;
+        // A folder being unpacked or checked is locked by the program that does it.
+        if (name.startsWith(QLatin1String(".restore-"))
+            && (name == marked || (e.isDir() && !e.isSymLink() && FileLock::isHeld(path))))
             continue;
         if (e.isDir() && !e.isSymLink())
             QDir(path).removeRecursively();

@@ -16,11 +16,17 @@ bool isValidName(const QString& name);
 // "mentes/backup-<name>.tar.xz" under the working directory.
 QString archivePath(const QString& name);
 
+class UnpackedTree;
+
 struct Result {
     bool ok = false;
     QString archive;     // the archive written or checked
     QString error;       // why not, in Hungarian
-    qint64 unpacked = 0; // a checked archive's unpacked size in bytes (how far its restore is)
+    qint64 unpacked = 0; // a checked archive's tar stream in bytes
+    // A checked archive: the private folder its data was unpacked and checked in, kept (and
+    // locked) for as long as a copy of the result holds it.
+    QString folder;
+    std::shared_ptr<UnpackedTree> hold;
 };
 
 // A backup, a check or a restore in flight. It works beside the program (a thread of its own
@@ -45,16 +51,20 @@ std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs = 10 * 60 * 
 // Starts the check of an archive, before anything is replaced: a regular file named like our
 // backups, whose members are only plain files and folders of the program's data below the
 // working directory, each named alike for every reader, none sparse, not more of them nor larger
-// than the program's data can be or the disk can hold, and a database inside that is a SQLite
-// file passing its integrity check.
+// than the program's data can be or the disk can hold; then "mentes.sh" unpacks it into a private
+// folder, and what it unpacked there is checked again itself: the same names and kinds, and a
+// database SQLite finds intact.
 std::unique_ptr<Job> startCheck(const QString& archive);
 
 // The bytes free for the user on the disk that holds `folder` (-1 when unknown); a check refuses
 // an archive that would not fit. Tests put a figure of their own.
 std::function<qint64(const QString& folder)>& freeSpace();
 
-// Starts putting the data of a checked archive back through "mentes.sh". The program must have
-// let go of the database. Until the script has ended, restoreInProgress() holds.
+// Starts putting the checked data in place through "mentes.sh": the current database and exchange
+// folder are moved aside and the checked ones moved in, by renames, with a marker in "mentes" of
+// how far it got. The program must have let go of the database. Until the script has ended,
+// restoreInProgress() holds. Stopped half-way, the step is finished or undone at once (or by
+// settleRestore() at the next start): the old data or the new data is whole.
 std::unique_ptr<Job> startRestore(const Result& checked, int timeoutMs = 10 * 60 * 1000);
 
 // Waits for a job without an event loop (for callers without a window).
@@ -71,6 +81,21 @@ bool startRestart(qint64 pid, const QString& program);
 // True while a restore script puts data in place in `workDir` (also one whose program has been
 // killed meanwhile); `message` then says, in Hungarian, that the program cannot start yet.
 bool restoreInProgress(const QString& workDir, QString* message = nullptr);
+
+// What became of a restore that was stopped while it put its files in place.
+struct Settled {
+    enum class Data {
+        Untouched, // no restore had begun
+        Old,       // the data of before the restore is in place
+        New,       // the archive's data is in place
+        Stuck      // neither could be made whole; nothing was removed
+    };
+    Data data = Data::Untouched;
+    QString message; // what the user is told, in Hungarian (empty when Untouched)
+};
+// Finishes (or, where it cannot, undoes) a restore that was stopped half-way, and removes what it
+// set aside only once the new data is whole. Called at the start and after each restore script.
+Settled settleRestore(const QString& workDir);
 
 // Removes what a killed backup, check or restore left in "mentes": snapshots, unfinished
 // archives, unpacked copies. What a script still running works on stays.

@@ -78,9 +78,15 @@ void Tfvisszatoltes::bt_mentesClick()
     const auto put = backup_commands::runJob(QStringLiteral("Adatok visszatöltése: ") + shown,
                                              [&checked] { return backup::startRestore(checked); });
     if (!put.ok) {
-        // The script replaces the database in one move, so the old one is still in place.
-        db::Schema::openWorkingDatabase(platform::workDir());
         platform::dialogs().error(put.error);
+        // The restore has put the old data back whole; if it could not, the message says where the
+        // data lies, and the program ends rather than make a new database in its place.
+        if (!QFileInfo::exists(platform::workPath(db::Schema::fileName()))) {
+            restored_ = true;
+            accept();
+            return;
+        }
+        db::Schema::openWorkingDatabase(platform::workDir());
         return;
     }
     restored_ = true;

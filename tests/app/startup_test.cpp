@@ -18,7 +18,9 @@
 #include <QTest>
 #include <QAction>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -621,7 +623,8 @@ TEST(RestoreChild, RestoreUntilKilled)
     const QString dir = qEnvironmentVariable(kRestoreChildDir);
     if (dir.isEmpty())
         GTEST_SKIP() << "runs as the child process of "
-                        "MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData";
+                        "MendedFault_KilledDuringARestoreTheNextStartWaitsForTheScriptThenOpensTheRestoredData "
+                        "and of RestoreKilledAtEachStep";
     platform::RecordingDialogs dialogs;
     platform::setDialogs(&dialogs);
     platform::setWorkDir(dir);
@@ -693,6 +696,135 @@ TEST_F(ProgramStartTest, MendedFault_KilledDuringARestoreTheNextStartWaitsForThe
     started.reset();
     settings() = AppSettings{};
 }
+
+// A checksum of a folder: names, kinds and contents.
+QByteArray folderSum(const QString& path)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QStringList names;
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next();
+    names.sort();
+    for (const QString& n : names) {
+        const QFileInfo fi(n);
+        h.addData(n.mid(path.size()).toUtf8() + (fi.isSymLink() ? "L" : fi.isDir() ? "D" : "F") + '\0');
+        QFile f(n);
+        if (fi.isFile() && !fi.isSymLink() && f.open(QIODevice::ReadOnly))
+            h.addData(f.readAll());
+    }
+    return h.result().toHex();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// The restore's moves, in the script's order: the child process (the program and its script) is
+// killed just before the step, as a power cut would.
+const struct KillStep {
+    const char* before;
+    bool restored;    // the data of the archive in place after the next start
+    const char* told; // what the next start says
+} kKillSteps[] = {
+    {"the marker of the moves", false, "mielőtt bármit kicserélt volna"},
+    {"the database set aside", true, "a program befejezte"},
+    {"the restored database moved in", true, "a program befejezte"},
+    {"the exchange folder set aside", true, "a program befejezte"},
+    {"the restored exchange folder moved in", true, "a program befejezte"},
+    {"the marker of the end", true, "a program befejezte"},
+    {"the removal of what was set aside", true, "A visszatöltés befejeződött"},
+    {"nothing: the restore ends", true, nullptr},
+};
+
+class RestoreKilledAtEachStep : public ProgramStartTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RestoreKilledAtEachStep, TheNextStartHasTheOldOrTheNewDataWholeAndSaysWhich)
+{
+    const int at = GetParam();
+    const KillStep& step = kKillSteps[at - 1];
+    SCOPED_TRACE(step.before);
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO system (AKTEV, TULAJDONOS) VALUES ('2026', 'Mentett Kft.')"));
+    writeFile(path(QStringLiteral("xml_most/2026-00001BSZ/manageinvoice.xml")), "mentett");
+    QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/scripts/mentes.sh"), path(QStringLiteral("mentes.sh")));
+    ASSERT_TRUE(backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000).ok);
+    const QByteArray savedFolder = folderSum(path(QStringLiteral("xml_most")));
+    d.exec(QStringLiteral("UPDATE system SET TULAJDONOS = 'Későbbi Kft.'"));
+    writeFile(path(QStringLiteral("xml_most/2026-00001BSZ/manageinvoice.xml")), "későbbi");
+    writeFile(path(QStringLiteral("xml_most/2026-00002BSZ/manageinvoice.xml")), "későbbi");
+    const QByteArray laterFolder = folderSum(path(QStringLiteral("xml_most")));
+    d.close();
+
+    // "mv" and "rm" of the script, counted once the moves have begun; the one at the step kills
+    // the program and the script together.
+    const QString bin = path(QStringLiteral("bin"));
+    for (const char* command : {"mv", "rm"}) {
+        writeFile(bin + QLatin1Char('/') + QLatin1String(command),
+                  "#!/bin/sh\n"
+                  "if [ -f mentes/.visszatoltes ]; then\n"
+                  "    n=$(($(cat \"$KILL_COUNT\" 2>/dev/null || echo 0) + 1))\n"
+                  "    echo \"$n\" > \"$KILL_COUNT\"\n"
+                  "    if [ \"$n\" -eq \"$KILL_AT\" ]; then\n"
+                  "        read -r _ _ _ program _ < /proc/$PPID/stat\n"
+                  "        grep -q RestoreChild /proc/$program/cmdline && kill -9 \"$program\"\n"
+                  "        kill -9 0\n"
+                  "    fi\n"
+                  "fi\n"
+                  "exec /bin/$(basename \"$0\") \"$@\"\n");
+        QFile::setPermissions(bin + QLatin1Char('/') + QLatin1String(command),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kRestoreChildDir), dir->path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("KILL_AT"), QString::number(at));
+    env.insert(QStringLiteral("KILL_COUNT"), path(QStringLiteral("lepesek")));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RestoreChild.RestoreUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    QElapsedTimer t;
+    t.start();
+    while (backup::restoreInProgress(dir->path()) && t.elapsed() < 60000)
+        QThread::msleep(20);
+    QFile count(path(QStringLiteral("lepesek")));
+    ASSERT_TRUE(count.open(QIODevice::ReadOnly));
+    EXPECT_EQ(count.readAll().trimmed().toInt(), qMin(at, int(std::size(kKillSteps)) - 1)) << "the steps of the script";
+
+    auto started = startVarnolt();
+    ASSERT_TRUE(started) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    if (step.told) {
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(step.told))) << dialogs.shown.at(0).toStdString();
+    } else {
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(Database::instance().scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(settings().tulajdonos, step.restored ? QStringLiteral("Mentett Kft.") : QStringLiteral("Későbbi Kft."));
+    EXPECT_EQ(folderSum(path(QStringLiteral("xml_most"))), step.restored ? savedFolder : laterFolder)
+        << "the exchange folder whole";
+    EXPECT_EQ(QDir(path(QStringLiteral("mentes")))
+                  .entryList({QStringLiteral(".restore-*"), QStringLiteral(".visszatoltes"), QStringLiteral(".visszatoltes.uj")},
+                             QDir::AllEntries | QDir::Hidden),
+              QStringList{})
+        << "nothing left of the restore";
+    EXPECT_EQ(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("backup-v*_visszatoltes_elott.tar.xz")}).size(), 1);
+    started.reset();
+    settings() = AppSettings{};
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RestoreKilledAtEachStep, ::testing::Range(1, int(std::size(kKillSteps)) + 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "KilledBeforeStep" + std::to_string(info.param);
+                         });
 
 TEST_F(ProgramStartTest, LeftoversOfAKilledBackupGoAtTheNextStart)
 {

@@ -340,6 +340,131 @@ TEST_F(BackupTest, ArchivesNamingTheirMembersByPaxHeadersOrGnuLongNamesRestore)
     }
 }
 
+// The script behind one that changes what tar unpacked (in "$3/uj") with "ront.sh" before the
+// program looks at it: the tree itself is checked, not a second reading of the archive.
+void unpackThenTamper(const QString& workDir)
+{
+    const QDir d(workDir);
+    QFile::rename(d.filePath(QStringLiteral("mentes.sh")), d.filePath(QStringLiteral("mentes-valodi.sh")));
+    QFile f(d.filePath(QStringLiteral("mentes.sh")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("if [ \"$2\" = unpack ]; then\n"
+            "  sh ./mentes-valodi.sh \"$@\" || exit $?\n"
+            "  cd \"$3/uj\" && sh ../../../ront.sh\n"
+            "  exit 0\n"
+            "fi\n"
+            "exec sh ./mentes-valodi.sh \"$@\"\n");
+}
+
+TEST_F(BackupTest, MendedFault_WhatTarUnpackedIsCheckedItselfBeforeAnythingIsReplaced)
+{
+    QDir work(dir->path());
+    work.mkpath(QStringLiteral("xml_most/2026-00001BSZ"));
+    QFile exchange(work.filePath(QStringLiteral("xml_most/2026-00001BSZ/manageinvoice.xml")));
+    ASSERT_TRUE(exchange.open(QIODevice::WriteOnly));
+    exchange.write("<manageInvoiceRequest/>");
+    exchange.close();
+    const auto saved = backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    unpackThenTamper(dir->path());
+    // Databases to swap in: one damaged, one without the program's tables, one of a later edition.
+    const QString damaged = work.filePath(QStringLiteral("serult.db"));
+    Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {damaged});
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write(QByteArray(8192, '\xA5'));
+    }
+    const QString newer = work.filePath(QStringLiteral("ujabb.db"));
+    Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {newer});
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ujabb"));
+        other.setDatabaseName(newer);
+        ASSERT_TRUE(other.open());
+        QSqlQuery(other).exec(QStringLiteral("PRAGMA user_version = 99"));
+        QSqlQuery(other).exec(QStringLiteral("CREATE TABLE idegen (x)"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ujabb"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("idegen"));
+        other.setDatabaseName(work.filePath(QStringLiteral("idegen.db")));
+        ASSERT_TRUE(other.open());
+        QSqlQuery(other).exec(QStringLiteral("CREATE TABLE system (id)"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("idegen"));
+    const QString db = QStringLiteral("szamla_fp_5_0_0_2020_utf8.db");
+    const struct {
+        const char* tamper;
+        const char* says;
+    } cases[] = {
+        {"ln -s /etc/passwd xml_most/jelszo", "szimbolikus link"},
+        {"ln szamla_fp_5_0_0_2020_utf8.db xml_most/masolat.db", "kemény link"},
+        {"mkfifo xml_most/cso", "FIFO"},
+        {"echo x > indito.sh", "nem a program adatai közül való"},
+        {"mkdir -p xml_most/a && ln -s ../.. xml_most/a/fel", "szimbolikus link"},
+        {"cp ../../../serult.db szamla_fp_5_0_0_2020_utf8.db", "sérült vagy nem"},
+        {"cp ../../../idegen.db szamla_fp_5_0_0_2020_utf8.db", "sérült vagy nem"},
+        {"cp ../../../ujabb.db szamla_fp_5_0_0_2020_utf8.db", "újabb változata"},
+        {"rm szamla_fp_5_0_0_2020_utf8.db && mkdir szamla_fp_5_0_0_2020_utf8.db", "mappaként szerepel"},
+    };
+    const QByteArray dbSum = treeSum(path(db));
+    const QByteArray exchangeSum = treeSum(path(QStringLiteral("xml_most")));
+    const QByteArray backupsSum = treeSum(path(QStringLiteral("mentes")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tamper);
+        QFile script(path(QStringLiteral("ront.sh")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QByteArray(c.tamper) + '\n');
+        script.close();
+        dialogs.shown.clear();
+        EXPECT_FALSE(restoreThroughTheWindow(saved.archive));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(c.says))) << dialogs.shown.at(0).toStdString();
+        EXPECT_EQ(treeSum(path(db)), dbSum);
+        EXPECT_EQ(treeSum(path(QStringLiteral("xml_most"))), exchangeSum);
+        EXPECT_EQ(treeSum(path(QStringLiteral("mentes"))), backupsSum) << "no backup made, nothing left behind";
+    }
+    // Untouched, the same archive restores.
+    QFile::remove(path(QStringLiteral("ront.sh")));
+    QFile none(path(QStringLiteral("ront.sh")));
+    ASSERT_TRUE(none.open(QIODevice::WriteOnly));
+    none.close();
+    dialogs.shown.clear();
+    EXPECT_TRUE(restoreThroughTheWindow(saved.archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(BackupTest, MendedFault_AFullDiskIsNamedAsTheCauseOfAFailedBackupOrRestore)
+{
+    const auto saved = backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    // A tar that finds the disk full, as GNU tar says it.
+    const QString bin = path(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile tar(bin + QStringLiteral("/tar"));
+    ASSERT_TRUE(tar.open(QIODevice::WriteOnly));
+    tar.write("#!/bin/sh\necho 'tar: xml_most/a.xml: Cannot write: No space left on device' >&2\nexit 2\n");
+    tar.close();
+    tar.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray pathBefore = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + pathBefore);
+    dialogs.shown.clear();
+    EXPECT_FALSE(restoreThroughTheWindow(saved.archive));
+    backup_commands::quickBackup(nullptr);
+    qputenv("PATH", pathBefore);
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("A mentés nem bontható ki: betelt a lemez")))
+        << dialogs.shown.at(0).toStdString();
+    EXPECT_TRUE(dialogs.shown.at(1).startsWith(QStringLiteral("Az adatmentés nem sikerült: betelt a lemez")))
+        << dialogs.shown.at(1).toStdString();
+    for (const QString& shown : dialogs.shown) {
+        EXPECT_FALSE(shown.contains(QStringLiteral("Ismeretlen"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("mentes.sh:"))) << shown.toStdString();
+    }
+}
+
 TEST_F(BackupTest, RestoreWindowLeftWithoutChoosingChangesNothing)
 {
     Tfvisszatoltes::chooser() = [](QWidget*, const QString&) { return QString(); };
