@@ -155,6 +155,15 @@ platform::Outcome InvoiceClosing::queryReportStatus(db::Dataset& h, const Report
     if (h.isEmpty())
         return platform::Outcome::refused();
     const ReportOutcome o = carryOn(h, r, ReportTrigger::Status);
+    // The header shows the authority's own word for a submission it received, refused or failed.
+    const bool told = (o.kind == ReportOutcome::Kind::Accepted && o.state == QLatin1String("Befogadva"))
+        || (o.kind == ReportOutcome::Kind::Rejected
+            && (o.state == QLatin1String("Hiba!") || o.state.left(6) == QLatin1String("Elutas")));
+    if (told && h.text(QStringLiteral("nav_status")) != o.state) {
+        h.edit();
+        h.setValue(QStringLiteral("nav_status"), o.state);
+        h.post();
+    }
     if (o.kind == ReportOutcome::Kind::NotReported && o.message.isEmpty())
         return platform::Outcome::refused(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
     return tell(o,

@@ -168,6 +168,8 @@ private:
             == QLatin1String("L");
         const NavSession::DocumentStep d = s_.buildDocument();
         if (!d.valid) {
+            // Nothing was handed over: the header says the report failed.
+            ReportState::reopen(key_, trigger_ == ReportTrigger::Voluntary && wasClosed_);
             QString text = QStringLiteral("Lezárás, beküldés megszakítva mert a számla formailag hibás.");
             if (!d.error.isEmpty())
                 text += QStringLiteral("\r\r") + d.error;
@@ -246,7 +248,8 @@ private:
     // The status of an accepted submission.
     ReportOutcome follow(bool justSent)
     {
-        busy_.set(QStringLiteral("5/5 Várakozás a NAV feldolgozás eredményére..."));
+        if (justSent || trigger_ != ReportTrigger::Status)
+            busy_.set(QStringLiteral("5/5 Várakozás a NAV feldolgozás eredményére..."));
         if (justSent)
             platform::clock().pause(2000);
         const NavSession::StatusStep st = s_.queryStatus();
@@ -351,7 +354,8 @@ bool NavSend::isDone(const QString& state) { return state.left(7) == QLatin1Stri
 ReportOutcome NavSend::report(const QString& kod, const QString& kindCode, ReportTrigger trigger, const Busy& busy)
 {
     BusyGuard b(busy);
-    b.set(QStringLiteral("1/5 Beküldés előkészítése..."));
+    b.set(trigger == ReportTrigger::Status ? QStringLiteral("Beküldött számla státuszának lekérdezése...")
+                                           : QStringLiteral("1/5 Beküldés előkészítése..."));
     std::unique_ptr<Driver> d;
     try {
         d = std::make_unique<Driver>(kod, InvoiceKind::ofCode(kindCode), trigger, b);

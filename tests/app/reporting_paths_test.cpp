@@ -93,7 +93,7 @@ TEST_F(ReportingPathsTest, MendedFault_ALostReplyWhileTheAuthorityIsStillProcess
     service.faultFor = {};
     click("Btn_status_ell"); // "Számla NAV státuszának lekérdezése"
     EXPECT_EQ(dialogs.shown, QStringList{"Befogadva"});
-    EXPECT_EQ(header("nav_status"), "Nyomtatható");
+    EXPECT_EQ(header("nav_status"), "Befogadva");
     EXPECT_EQ(count("queryInvoiceCheck"), 1);
     EXPECT_EQ(count("queryTransactionList"), 1);
     EXPECT_FALSE(db::Database::instance().scalar("SELECT tranzakction_id FROM nav_online_szamlak").toString().isEmpty())
@@ -154,6 +154,63 @@ TEST_F(ReportingPathsTest, MendedFault_AcceptedThenAFailedStatusQueryGivesOneTru
         EXPECT_FALSE(dialogs.shown[0].contains("elutasította"));
         EXPECT_EQ(header("LEZARVA"), "L");
         EXPECT_EQ(header("nav_status"), "Nyomtatható");
+    }
+}
+
+// The status query writes the authority's word for the submission into the header, under
+// its own busy text.
+TEST_F(ReportingPathsTest, MendedFault_TheStatusQueryWritesTheStateIntoTheHeader)
+{
+    QStringList busy;
+    InvoiceClosing::install({[&busy](const QString& kod, const QString& kind, ReportTrigger t) {
+                                 return NavSend::report(kod, kind, t, [&busy](const QString& text) {
+                                     if (!text.isEmpty())
+                                         busy << text;
+                                 });
+                             },
+                             {}},
+                            &NavSend::Nav_szamla_status);
+    struct Case {
+        const char* answer;
+        QString state, lezarva;
+    };
+    const QList<Case> cases{{"RECEIVED", "Befogadva", "L"}, {"ERROR", "Hiba!", ""}, {"ABORTED", "Elutasítva", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        db::Database::instance().exec("DELETE FROM nav_online_szamlak");
+        db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = '', nav_status = ''");
+        service.statusScript = {"PROCESSING", c.answer};
+        service.restartStatusScript();
+        click("BitBtn9");
+        ASSERT_EQ(header("nav_status"), "Nyomtatható") << dialogs.shown.join("|").toStdString();
+        busy.clear();
+        click("Btn_status_ell");
+        EXPECT_EQ(dialogs.shown, QStringList{c.state});
+        EXPECT_EQ(header("nav_status"), c.state);
+        EXPECT_EQ(header("LEZARVA"), c.lezarva);
+        EXPECT_EQ(busy, QStringList{"Beküldött számla státuszának lekérdezése..."});
+    }
+}
+
+// A close the local document check refuses leaves the invoice open and says so in the header;
+// a voluntary report of a closed invoice leaves it closed.
+TEST_F(ReportingPathsTest, MendedFault_AnInvalidDocumentMarksTheHeaderHibas)
+{
+    db::Database::instance().exec("UPDATE mktet SET MEGYSEG = '' WHERE KOD = '2020-00001'");
+    struct Case {
+        const char* button;
+        QString lezarva;
+    };
+    for (const Case& c : {Case{"BitBtn9", ""}, Case{"BitBtn_onkent", "L"}}) {
+        SCOPED_TRACE(c.button);
+        db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = ?, nav_status = ''", {c.lezarva});
+        click(c.button);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith("Lezárás, beküldés megszakítva mert a számla formailag hibás."))
+            << dialogs.shown[0].toStdString();
+        EXPECT_EQ(header("nav_status"), "Hibás");
+        EXPECT_EQ(header("LEZARVA"), c.lezarva);
+        EXPECT_TRUE(service.requests.isEmpty());
     }
 }
 
