@@ -118,6 +118,18 @@ void ReportState::fix(const InvoiceKind& kind, const QString& kod, const Fixed& 
     tx.commit();
 }
 
+void ReportState::closeMarked(const InvoiceKind& kind, const QString& kod, const Fixed& f)
+{
+    const QString key = kind.sendKey(kod);
+    db::Transaction tx;
+    record(key, QStringLiteral("dokumentum = ?, crcszam = ?, lezaras_idopontja = ?"), {f.document, f.crc, f.closedAt});
+    if (f.document.isEmpty())
+        header(key, QStringLiteral("LEZARVA = 'L', lezar_dat = ?"), {now()});
+    else
+        header(key, QStringLiteral("LEZARVA = 'L', lezar_dat = ?, szamla_valid = 'Helyes'"), {now()});
+    tx.commit();
+}
+
 void ReportState::setSent(const QString& key, const QString& serverTime)
 {
     change(key,

@@ -40,6 +40,9 @@ public:
     // One transaction: the header closed ("L", "Nyomtatható", closing time, "Helyes") and the
     // send record closed with the document and the request id.
     static void fix(const InvoiceKind& kind, const QString& kod, const Fixed& f);
+    // An invoice marked as reported by hand is closed with its document (empty when the local
+    // check refused it) and nothing is sent: it stays done, its mark kept.
+    static void closeMarked(const InvoiceKind& kind, const QString& kod, const Fixed& f);
     // The submission is about to leave; `serverTime` is the authority's time just before it (UTC).
     static void setSent(const QString& key, const QString& serverTime);
     // Proven not to have arrived, or refused before processing: closed, to be sent again.

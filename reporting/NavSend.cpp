@@ -130,6 +130,8 @@ public:
         case State::Done:
             if (trigger_ == ReportTrigger::Diagnostics)
                 return refusedByDiagnostics(state);
+            if (foreground && !headerClosed())
+                return closeMarked();
             return outcome(Kind::Done);
         }
         return outcome(kindOf(state));
@@ -157,15 +159,20 @@ private:
             QStringLiteral("A számla nem küldhető be újra: az adóhatósági beküldése %1.").arg(ReportState::describe(state)));
     }
 
+    bool headerClosed() const
+    {
+        return db::Database::instance()
+                   .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind_.headerTable), {kod_})
+                   .toString()
+            == QLatin1String("L");
+    }
+
     // An open invoice: its document is checked, then the invoice is closed and the document
     // fixed, in one transaction, before anything leaves.
     ReportOutcome fixAndSend()
     {
         busy_.set(QStringLiteral("2/5 Számla tartalmi ellenőrzése( Validálás)..."));
-        wasClosed_ = db::Database::instance()
-                         .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind_.headerTable), {kod_})
-                         .toString()
-            == QLatin1String("L");
+        wasClosed_ = headerClosed();
         const NavSession::DocumentStep d = s_.buildDocument();
         if (!d.valid) {
             // Nothing was handed over: the header says the report failed.
@@ -185,6 +192,29 @@ private:
             {QString(d.base64).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')), d.crc, requestId, NavSend::NowStringbe()});
         fixedNow_ = true;
         return sendStored(true);
+    }
+
+    // Marked as reported by hand while still open: the authority holds it by the user's word.
+    // The close fixes its document and closes it; sending it would report it twice. Nothing
+    // is sent from a done record, so a document the local check refuses does not hold it open.
+    ReportOutcome closeMarked()
+    {
+        busy_.set(QStringLiteral("2/5 Számla tartalmi ellenőrzése( Validálás)..."));
+        const NavSession::DocumentStep d = s_.buildDocument();
+        ReportState::Fixed f;
+        f.closedAt = NavSend::NowStringbe();
+        if (d.valid) {
+            f.document = QString(d.base64).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            f.crc = d.crc;
+        }
+        ReportState::closeMarked(kind_, kod_, f);
+        if (s_.store.text(QStringLiteral("result_kod")) != QLatin1String("Rendben (mfr)"))
+            return outcome(Kind::Done,
+                           QStringLiteral("A számla lezárva. Az adóhatóság már megkapta, ezért a program nem küldte be "
+                                          "újra."));
+        return outcome(Kind::Done,
+                       QStringLiteral("A számla lezárva. Mivel kézzel beküldöttként jelölték (mfr), a program nem "
+                                      "küldte be az adóhatóságnak."));
     }
 
     // A failure known to have happened before the submission left. The close that fixed the

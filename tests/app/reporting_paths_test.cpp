@@ -1,9 +1,11 @@
 #include "NavServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include "core/db/Tadat.h"
 #include "core/settings/Settings.h"
 #include "invoicing/ui/Teladasok.h"
 #include "invoicing/InvoiceClosing.h"
+#include "invoicing/ui/Tfstornoimp.h"
 #include "reporting/HttpTransport.h"
 #include "reporting/NavSend.h"
 #include "reporting/SendScheduler.h"
@@ -154,6 +156,68 @@ TEST_F(ReportingPathsTest, MendedFault_AcceptedThenAFailedStatusQueryGivesOneTru
         EXPECT_FALSE(dialogs.shown[0].contains("elutasította"));
         EXPECT_EQ(header("LEZARVA"), "L");
         EXPECT_EQ(header("nav_status"), "Nyomtatható");
+    }
+}
+
+// The invoice the close left open (its token refused, or its document refused by the local
+// check) is marked as reported by hand; the next close or voluntary report closes it without
+// sending anything, and printing, the storno and "Javítja" see a closed, reported invoice.
+TEST_F(ReportingPathsTest, MendedFault_AnInvoiceMarkedByHandIsClosedByTheNextCloseWithoutBeingSent)
+{
+    Tadat data; // the storno's buyer picker
+    settings().aktev = "2020";
+    const QString closed = "A számla lezárva. Mivel kézzel beküldöttként jelölték (mfr), a program nem küldte be az "
+                           "adóhatóságnak.";
+    struct Case {
+        const char* closing;
+        bool invalidDocument;
+    };
+    for (const Case& c : {Case{"BitBtn9", false}, Case{"BitBtn_onkent", false}, Case{"BitBtn9", true}}) {
+        SCOPED_TRACE(std::string(c.closing) + (c.invalidDocument ? " invalid document" : ""));
+        db::Database::instance().exec("DELETE FROM mszkifej WHERE KOD <> '2020-00001'");
+        db::Database::instance().exec("DELETE FROM nav_online_szamlak");
+        db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = '', nav_status = '', lezar_dat = '', POTL_FT = 0");
+        db::Database::instance().exec("UPDATE mktet SET MEGYSEG = ? WHERE KOD = '2020-00001'",
+                                      {c.invalidDocument ? "" : "Darab"});
+        service.password = c.invalidDocument ? "Jelszo1234" : "masik";
+        click("BitBtn9");
+        ASSERT_EQ(header("nav_status"), "Hibás") << dialogs.shown.join("|").toStdString();
+        service.password = "Jelszo1234";
+        service.requests.clear();
+
+        click("BitBtn8"); // "(mfr)"
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(header("nav_status"), "Beküldve,OK (mfr)");
+        EXPECT_EQ(header("LEZARVA"), "") << "the mark alone closes nothing";
+
+        click(c.closing);
+        EXPECT_EQ(dialogs.shown, QStringList{closed});
+        EXPECT_EQ(header("LEZARVA"), "L");
+        EXPECT_EQ(header("nav_status"), "Beküldve,OK (mfr)");
+        EXPECT_FALSE(header("lezar_dat").isEmpty());
+        EXPECT_EQ(header("siker_bek"), "");
+        EXPECT_EQ(record("2020-00001", "result_kod"), "Rendben (mfr)");
+        EXPECT_EQ(record("2020-00001", "dokumentum").isEmpty(), c.invalidDocument)
+            << "its document is fixed as a close fixes it; nothing refused is kept, since nothing is sent from it";
+        EXPECT_TRUE(service.requests.isEmpty()) << "nothing is sent: the mark says the authority has it";
+        click("BitBtn9");
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << "a closed, reported invoice is left alone";
+
+        click("BitBtn4"); // "Javítja"
+        EXPECT_EQ(dialogs.shown, QStringList{"A számla lezárva, nem módosítható."});
+        int printed = 0;
+        w->printRunner = [&printed](const report::PreparedReport&) { return ++printed > 0; };
+        click("BitBtn3"); // print
+        EXPECT_EQ(printed, 1) << dialogs.shown.join("|").toStdString();
+        bool stornoShown = false;
+        w->stornoDialogRunner = [&stornoShown](Tfstornoimp& d) {
+            stornoShown = true;
+            d.BitBtn_okClick();
+        };
+        click("BitBtn_stronozas_uj");
+        EXPECT_TRUE(stornoShown) << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM mszkifej WHERE STORNO = 'MK/2020-00001'").toInt(), 1);
+        EXPECT_TRUE(service.requests.isEmpty());
     }
 }
 
