@@ -385,18 +385,18 @@ bool Tfomenu::van_dolga_az_utemezonek()
 {
     if (warningShown_)
         return false;
-    int count = 0;
+    NavSend::PendingReports pending;
     try {
-        count = NavSend::pendingCount(*tonline_szamlak);
+        pending = NavSend::pendingReports(*tonline_szamlak);
         tonline_szamlak->close();
     } catch (const db::DbError& e) {
         platform::dialogs().error(e.message());
         return false;
     }
-    if (count <= 0)
+    if (pending.count <= 0)
         return false;
     warningShown_ = true;
-    platform::dialogs().message(NavSend::pendingWarning(count));
+    platform::dialogs().message(NavSend::pendingWarning(pending));
     warningShown_ = false;
     return true;
 }

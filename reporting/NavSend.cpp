@@ -435,9 +435,10 @@ QString NavSend::Nav_szamla_status(const QString& key)
 
 bool NavSend::tonline_szamlakFilterRecord(const db::Record& r)
 {
-    // Only a closed invoice is sent; one reopened for correction waits for its user.
-    const State s = ReportState::parse(r.text(QStringLiteral("allapot")));
-    return s == State::Closed || s == State::Sent || s == State::Accepted;
+    // Also an invoice reopened after a failed report: it still has to be reported.
+    const QString state = r.text(QStringLiteral("result_kod"));
+    return !isDone(state) && state != QStringLiteral("Elutasítva")
+        && r.text(QStringLiteral("szamla_valid")) == QLatin1String("Valid");
 }
 
 int NavSend::pendingCount(db::Dataset& t)
@@ -452,11 +453,68 @@ int NavSend::pendingCount(db::Dataset& t)
     return n;
 }
 
-QString NavSend::pendingWarning(int count)
+QString NavSend::pendingWarning(int count) { return pendingWarning(PendingReports{count, {}}); }
+
+NavSend::PendingReports NavSend::pendingReports(db::Dataset& t)
 {
-    return QStringLiteral("A program talált olyan nagy értékű számlát (") + QString::number(count) + QStringLiteral(" Db.)")
-        + QLatin1Char('\r') + QStringLiteral("melynek beküldése kötelező az adóhatóság számára, és még nem fejeződött be.")
-        + QLatin1Char('\r') + QLatin1Char('\r')
-        + QStringLiteral("Indítsa el a feladatütemező pontot és biztosítson időt hogy az automata") + QLatin1Char('\r')
-        + QStringLiteral("modul befejezhesse a beküldést.");
+    PendingReports p;
+    p.count = pendingCount(t);
+    for (t.first(); !t.eof(); t.next()) {
+        // Only a closed invoice is sent by the scheduler; an open or rejected one waits for its user.
+        if (!ReportState::editable(ReportState::parse(t.text(QStringLiteral("allapot")))))
+            continue;
+        const QString key = t.text(QStringLiteral("szamlaszam"));
+        const InvoiceKind& kind = InvoiceKind::ofCode(key.section(QLatin1Char('/'), 1).trimmed());
+        PendingReports::ForUser u;
+        u.kod = key.section(QLatin1Char('/'), 0, 0);
+        u.foreignCurrency = kind.foreignCurrency;
+        u.closed = db::Database::instance()
+                       .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind.headerTable), {u.kod})
+                       .toString()
+            == QLatin1String("L");
+        p.forUser << u;
+    }
+    return p;
+}
+
+namespace {
+
+// The invoices named one a line, the first few of a long list.
+QString invoiceList(const QList<NavSend::PendingReports::ForUser>& invoices)
+{
+    constexpr int kNamed = 10;
+    QStringList lines;
+    for (const auto& u : invoices) {
+        if (lines.size() == kNamed) {
+            lines << QStringLiteral("és még %1 számla").arg(invoices.size() - kNamed);
+            break;
+        }
+        lines << (u.foreignCurrency ? u.kod + QStringLiteral(" (devizás számla)") : u.kod);
+    }
+    return lines.join(QLatin1Char('\r'));
+}
+
+} // namespace
+
+QString NavSend::pendingWarning(const PendingReports& p)
+{
+    QString text = QStringLiteral("A program talált olyan nagy értékű számlát (") + QString::number(p.count)
+        + QStringLiteral(" Db.)") + QLatin1Char('\r')
+        + QStringLiteral("melynek beküldése kötelező az adóhatóság számára, és még nem fejeződött be.");
+    if (p.count > p.forUser.size())
+        text += QStringLiteral("\r\rIndítsa el a feladatütemező pontot és biztosítson időt hogy az automata\r"
+                               "modul befejezhesse a beküldést.");
+    QList<PendingReports::ForUser> open, closed;
+    for (const auto& u : p.forUser)
+        (u.closed ? closed : open) << u;
+    if (!open.isEmpty())
+        text += QStringLiteral("\r\rEzeket a számlákat az ütemező nem küldi be, mert a beküldésük nem sikerült, és "
+                               "nyitva maradtak. Javítsa ki őket, ha kell, és zárja le újra a számlák ablakában "
+                               "(„Bizonylat lezárása”):\r")
+            + invoiceList(open);
+    if (!closed.isEmpty())
+        text += QStringLiteral("\r\rEzeket a lezárt számlákat az ütemező nem küldi be, mert az önkéntes beküldésük nem "
+                               "sikerült. Küldje be újra őket a számlák ablakában (önkéntes beküldés):\r")
+            + invoiceList(closed);
+    return text;
 }

@@ -34,11 +34,29 @@ public:
     // "Rendben" and "Rendben (mfr)".
     static bool isDone(const QString& state);
 
-    // Filter of the pending-report warning: records of closed invoices whose report is not finished.
+    // Filter of the pending-report warning: records with a valid document whose report is
+    // neither done nor finally rejected.
     static bool tonline_szamlakFilterRecord(const db::Record& r);
     // Counts the rows the filter accepts on the send-record table (left filtered and refreshed).
     static int pendingCount(db::Dataset& tonline_szamlak);
     static QString pendingWarning(int count);
+
+    // What the pending-report warning counts, and among them the invoices the scheduler
+    // never sends because a failed report left them open (or, after a voluntary report,
+    // not yet reported): only their user can carry them on.
+    struct PendingReports {
+        struct ForUser {
+            QString kod;
+            bool foreignCurrency = false;
+            bool closed = false; // closed, its voluntary report failed
+        };
+        int count = 0;
+        QList<ForUser> forUser;
+    };
+    static PendingReports pendingReports(db::Dataset& tonline_szamlak);
+    // The warning's text; the scheduler's advice only when it has something to finish, and
+    // the invoices only their user can carry on named with what to do.
+    static QString pendingWarning(const PendingReports& pending);
 
     static QString NowStringbe();
 };

@@ -498,7 +498,8 @@ TEST_F(StartTest, PendingReportWarningShowsOncePerActivationNotInALoop)
     };
     activate();
     ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékű számlát (1 Db.)\r")));
+    EXPECT_TRUE(boxes.shown[0].startsWith(QStringLiteral("A program talált olyan nagy értékű számlát (2 Db.)\r")))
+        << "the failed one (\"Hiba!\") counts too";
     activate(); // the box closed and gave the focus back
     EXPECT_EQ(boxes.shown.size(), 1);
     activate(); // the user comes back from another window

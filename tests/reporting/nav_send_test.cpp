@@ -101,7 +101,9 @@ TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
 
     db::Dataset t("nav_online_szamlak");
     t.setOrder({"id"});
-    EXPECT_EQ(NavSend::pendingCount(t), 3) << "closed, accepted and unknown; not the open, rejected or done ones";
+    EXPECT_EQ(NavSend::pendingCount(t), 5)
+        << "closed, accepted, unknown, failed (\"Hiba!\") and open with a valid document; not the done, refused or "
+           "invalid ones";
     EXPECT_EQ(NavSend::pendingWarning(3),
               QString("A program talált olyan nagy értékű számlát (3 Db.)\rmelynek beküldése kötelező az adóhatóság "
                       "számára, és még nem fejeződött be.\r\rIndítsa el a feladatütemező pontot és biztosítson időt "
