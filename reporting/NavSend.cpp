@@ -7,9 +7,9 @@
 #include "core/settings/AppStartup.h"
 #include "core/settings/Settings.h"
 #include "invoicing/ReportState.h"
-#include "reporting/HttpTransport.h"
 #include "reporting/NavClient.h"
 #include "reporting/NavSession.h"
+#include "reporting/SzamlaXml.h"
 #include "reporting/TFnavonline_indy.h"
 #include <QDomDocument>
 #include <QSqlQuery>
@@ -20,6 +20,13 @@ namespace {
 
 using Kind = ReportOutcome::Kind;
 using State = ReportState::State;
+
+// Room around the authority's send time for the skew between its own servers (the one that
+// answered the token request and the one that received the submission).
+constexpr qint64 kClockSkewRoomSecs = 5 * 60;
+// A send time read from our own clock may be off the authority's by hours (a wrong time zone,
+// a wrong date): two days either side covers any such skew.
+constexpr qint64 kUnknownSkewSecs = 2 * 24 * 3600;
 
 const QString kUnknownText =
     QStringLiteral("A számla beküldésének eredménye nem ismert. A számla lezárva marad (Ellenőrzés alatt); a program a NAV-nál "
@@ -298,70 +305,96 @@ private:
     }
 
     // The submission may have reached the authority. It is asked whether it holds the invoice;
-    // if not, whether an exchange of ours around the send carried it; only when the list
-    // covers the whole time the request could have arrived and holds none is it sent again.
+    // if not, whether an exchange of ours around the send carried it. Only when the list was
+    // asked long enough after the send, in the authority's own time, and holds none is the
+    // fixed document sent again.
     ReportOutcome settleUnknown()
     {
         busy_.set(QStringLiteral("A beküldés eredményének ellenőrzése a NAV-nál..."));
         if (!startup::internetnet_check())
             return outcome(Kind::Unknown, QStringLiteral("Nincs internet elérés.\r\r") + kUnknownText);
-        const StoredDocument doc = readStored(s_.store.text(QStringLiteral("dokumentum")));
         QString number = s_.store.unresolvedSubmission(key_).value_or(QString());
         if (number.isEmpty())
-            number = doc.invoiceNumber;
+            number = readStored(s_.store.text(QStringLiteral("dokumentum"))).invoiceNumber;
+        if (number.isEmpty())
+            // Left by an older edition without the document it sent: the invoice names itself.
+            number = SzamlaXml::build(kod_, kind_.code).invoiceNumber;
         const NavSession::CheckStep c = s_.checkInvoice(number);
         if (!c.ok)
             return outcome(Kind::Unknown, c.error + QStringLiteral("\r\r") + kUnknownText);
         if (c.held)
             return outcome(Kind::Done);
 
-        const auto [from, to] = window();
-        const NavSession::FindStep f = s_.findSubmission(number, from, to);
+        const SendWindow w = window(c.serverTime);
+        // Never asked about times the authority has not reached yet.
+        const QDateTime to = c.serverTime.isValid() ? qMin(w.due, qMax(c.serverTime.toUTC(), w.from)) : w.due;
+        const NavSession::FindStep f = s_.findSubmission(number, w.from, to);
         if (!f.ok)
             return outcome(Kind::Unknown, f.error + QStringLiteral("\r\r") + kUnknownText);
         if (!f.transactionId.isEmpty()) {
             // The exchange that carried it is adopted and followed.
             db::Transaction tx;
             s_.store.write({{"tranzakction_id", f.transactionId}});
+            // A record of an older edition kept no document: the one the authority received is kept.
+            if (s_.store.text(QStringLiteral("dokumentum")).isEmpty() && !f.document.isEmpty())
+                s_.store.write({{"dokumentum", f.document}});
             s_.store.resolveSubmissions(key_, true);
             ReportState::setAccepted(key_);
             tx.commit();
             return follow(false);
         }
-        if (!f.covered)
+        if (!f.covered || to < w.due)
             return outcome(Kind::Unknown,
-                           QStringLiteral("A NAV még nem tudja megmondani, megkapta-e a számlát: a "
-                                          "program később újra megkérdezi.\r\r")
+                           QStringLiteral("A NAV még nem tudja megmondani, megkapta-e a számlát. Kérdezze le a "
+                                          "státuszát néhány perc múlva újra; addig a program nem küldi be.\r\r")
                                + kUnknownText);
         s_.store.resolveSubmissions(key_, false);
         ReportState::setClosed(key_);
         return sendStored(false);
     }
 
-    // The times between which the authority may have received the submission: from shortly
-    // before the send (the authority's own clock when it issued the token) to past the
-    // longest a request of ours can stay on the way.
-    std::pair<QDateTime, QDateTime> window() const
+    struct SendWindow {
+        QDateTime from; // nothing of the send can have arrived before this (UTC, the authority's time)
+        QDateTime due;  // a list asked from this on, covering from `from` to here, proves absence
+    };
+    // Where the authority may have received the submission, and from when its list tells.
+    // The send time is the authority's own (its reply to the token request just before the
+    // send). A record that has none, left by an older edition, was logged by our clock, which
+    // may be far off the authority's: it is looked for across any plausible skew, and only a
+    // list asked after all of that has passed proves it absent.
+    SendWindow window(const QDateTime& serverNow) const
     {
         QDateTime sent = QDateTime::fromString(s_.store.text(QStringLiteral("kuldes_ideje")), Qt::ISODateWithMs);
-        // The authority's own clock: nothing of this send can have arrived before it.
-        qint64 slack = 1;
-        if (!sent.isValid()) {
-            // A record from before the send time was kept: the log's time of the request, our clock.
-            const QString logged = db::Database::instance()
-                                       .scalar(QStringLiteral("SELECT idopont FROM nav_keresek WHERE szamlaszam = ? AND "
-                                                              "muvelet = 'manageInvoice' ORDER BY id DESC LIMIT 1"),
-                                               {key_})
-                                       .toString();
-            sent = QDateTime::fromString(logged, QStringLiteral("yyyyMMddHHmmss"));
-            sent.setTimeSpec(Qt::UTC);
-            slack = 600;
-            if (!sent.isValid())
-                sent = platform::clock().now().toUTC().addDays(-1);
+        if (sent.isValid()) {
+            sent = sent.toUTC();
+            return {sent.addSecs(-kClockSkewRoomSecs), sent.addSecs(NavSend::kAbsenceMarginSecs)};
         }
-        sent = sent.toUTC();
-        const qint64 onTheWay = (2 * HttpTransport::defaultTimeoutMs() + 999) / 1000 + 1;
-        return {sent.addSecs(-slack), sent.addSecs(onTheWay + (slack > 1 ? slack : 0))};
+        // The submissions whose outcome nobody knows, as our clock logged them (UTC); the latest
+        // submission when none is marked so.
+        QSqlQuery logged = db::Database::instance().exec(
+            QStringLiteral("SELECT MIN(idopont), MAX(idopont) FROM nav_keresek WHERE szamlaszam = ? AND muvelet = "
+                           "'manageInvoice' AND COALESCE(idopont, '') <> '' AND (kimenet IN (?, ?) OR id = (SELECT "
+                           "MAX(id) FROM nav_keresek WHERE szamlaszam = ? AND muvelet = 'manageInvoice'))"),
+            {key_, QString::fromUtf8(SendRecordStore::kSent), QString::fromUtf8(SendRecordStore::kUnknown), key_});
+        QDateTime first, last;
+        if (db::nextRow(logged)) {
+            first = QDateTime::fromString(logged.value(0).toString(), QStringLiteral("yyyyMMddHHmmss"));
+            last = QDateTime::fromString(logged.value(1).toString(), QStringLiteral("yyyyMMddHHmmss"));
+            first.setTimeSpec(Qt::UTC);
+            last.setTimeSpec(Qt::UTC);
+        }
+        if (!first.isValid() || !last.isValid()) {
+            // Not logged: the document was checked just before it left, by the same clock.
+            first = last =
+                QDateTime::fromString(s_.store.text(QStringLiteral("lezaras_idopontja")), QStringLiteral("yyyy.MM.dd. H:mm:ss"))
+                    .toUTC();
+        }
+        if (!first.isValid()) {
+            // Nothing says when it left: only the authority's check or its list can settle it.
+            const QDateTime now = serverNow.isValid() ? serverNow.toUTC() : platform::clock().now().toUTC();
+            return {now.addSecs(-kUnknownSkewSecs), now.addSecs(NavSend::kAbsenceMarginSecs)};
+        }
+        return {first.addSecs(-kUnknownSkewSecs), last.addSecs(kUnknownSkewSecs + NavSend::kAbsenceMarginSecs)};
     }
 
     Records records_;

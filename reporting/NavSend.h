@@ -59,4 +59,12 @@ public:
     static QString pendingWarning(const PendingReports& pending);
 
     static QString NowStringbe();
+
+    // How long after a send, in the authority's time, an empty transaction list proves that the
+    // submission never arrived. The authority processes a submission and lists it on separate
+    // sides: its list has been seen to show an exchange 40 s after the exchange was received, and
+    // its invoice check finds an invoice only once processed. Ten minutes is well over ten times
+    // the lag seen and still resends a truly lost invoice within the quarter hour; resending too
+    // early would report the invoice twice, which cannot be undone.
+    static constexpr qint64 kAbsenceMarginSecs = 10 * 60;
 };

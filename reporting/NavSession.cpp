@@ -226,8 +226,9 @@ NavSession::SubmitStep NavSession::submit(SubmitStep s, const QString& invoiceNu
     {
         db::Transaction tx;
         store.markRequest(s.request.requestId, QString::fromUtf8(SendRecordStore::kSent), invoiceNumber);
-        const QDateTime when = serverTime.isValid() ? serverTime : platform::clock().now();
-        ReportState::setSent(store.key(), NavRequestBuilder::utcTimestamp(when));
+        // Only the authority's time is a send time: our clock may be hours off. Without it the
+        // outcome is settled from the request log, across any skew.
+        ReportState::setSent(store.key(), serverTime.isValid() ? NavRequestBuilder::utcTimestamp(serverTime) : QString());
         tx.commit();
     }
     s.reply = NavClient::exchange(QStringLiteral("manageInvoice"), s.request.bytes(), QStringLiteral("ManageInvoiceResponse"));
@@ -319,6 +320,7 @@ NavSession::CheckStep NavSession::checkInvoice(const QString& invoiceNumber)
     }
     c.ok = true;
     c.held = NavClient::elementText(c.reply.body, QStringLiteral("invoiceCheckResult")).trimmed() == QLatin1String("true");
+    c.serverTime = QDateTime::fromString(NavClient::elementText(c.reply.body, QStringLiteral("timestamp")), Qt::ISODateWithMs);
     if (c.held) {
         // The authority holds it as a valid invoice: reported, never to be sent again.
         db::Transaction tx;
@@ -385,7 +387,8 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
     setFolder(store.key());
     QStringList ours;
     QDateTime serverNow;
-    for (int page = 1, pages = 1; page <= pages; ++page) {
+    int pages = 1;
+    for (int page = 1; page <= pages && page <= kMaxListPages; ++page) {
         const NavRequest r = builder.transactionList(fromUtc, toUtc, page);
         writeFile(QStringLiteral("querytransactionlist.xml"), r.bytes());
         const NavReply reply = NavClient::exchange(
@@ -424,11 +427,12 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
             if (!original.isEmpty() && firstText(QString::fromUtf8(original), QStringLiteral("invoiceNumber")) == invoiceNumber) {
                 f.ok = true;
                 f.transactionId = id;
+                f.document = result.value(QStringLiteral("originalRequest")).trimmed();
                 return f;
             }
         }
     }
     f.ok = true;
-    f.covered = serverNow.isValid() && serverNow >= toUtc;
+    f.covered = serverNow.isValid() && serverNow >= toUtc && pages <= kMaxListPages;
     return f;
 }

@@ -89,6 +89,7 @@ public:
         NavReply reply;
         bool ok = false;
         bool held = false;
+        QDateTime serverTime; // the authority's clock in its reply (UTC); invalid when it named none
         QString error;
     };
     // Asks whether the authority holds our invoice of this number; records the answer
@@ -98,9 +99,13 @@ public:
     struct FindStep {
         bool ok = false;
         QString transactionId; // the exchange that carries the invoice; empty when none was listed
-        bool covered = false;  // the list was asked after the whole window had passed
+        QString document;      // the invoice data it carried, Base64, as the authority received it
+        bool covered = false;  // the whole list was read, asked after the whole window had passed
         QString error;
     };
+    // Pages of the list read at most: a window wider than this holds too many exchanges to
+    // prove anything absent from it.
+    static constexpr int kMaxListPages = 50;
     // Looks for the exchange that carried our invoice of this number among those the
     // authority received between the two times (UTC): the list of exchanges made with our
     // login, then each one's original request.

@@ -144,7 +144,8 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
             ASSERT_FALSE(fixed.isEmpty());
 
             // A request that never reached processing is sent again only once the list of
-            // exchanges covers the whole time it could have arrived: a few tries, a second apart.
+            // exchanges, asked long enough after the send, covers the whole time it could have
+            // arrived: a few tries, the authority's clock past that margin between them.
             std::unique_ptr<SendScheduler> scheduler;
             if (finish == Finish::Scheduler) {
                 scheduler = std::make_unique<SendScheduler>();
@@ -152,8 +153,10 @@ TEST_F(ReportKillTest, DyingAtAnyStepOfTheCloseNeverReportsTwiceNorReopens)
                 scheduler->Timer1.stop();
             }
             for (int attempt = 0; attempt < 16 && header(kod, "nav_status") != "Beküldve,OK"; ++attempt) {
-                if (attempt > 0)
+                if (attempt > 0) {
                     QTest::qWait(1000);
+                    service.clockOffsetMs += (NavSend::kAbsenceMarginSecs + 60) * 1000;
+                }
                 reg.refresh();
                 ASSERT_TRUE(reg.Table1->locate("KOD", kod));
                 switch (finish) {
@@ -239,7 +242,8 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
     EXPECT_GT(injected + kills, n / 5) << "the faults were injected";
 
     // Settled as a user would: an open invoice is closed again, a closed one is asked about or
-    // left to the scheduler, until the list of exchanges covers every lost submission.
+    // left to the scheduler, until the list of exchanges covers every lost submission (the
+    // authority's clock a minute on at every round).
     SendScheduler scheduler;
     scheduler.FormCreate();
     scheduler.Timer1.stop();
@@ -277,6 +281,7 @@ TEST_F(ReportKillTest, SoakEveryInvoiceIsReportedExactlyOnceWhateverFailsOrDies)
             }
         }
         QTest::qWait(200);
+        service.clockOffsetMs += 60 * 1000;
     }
     EXPECT_TRUE(left().isEmpty()) << left().join(" ").toStdString();
     for (const QString& kod : kods) {

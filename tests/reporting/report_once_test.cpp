@@ -152,7 +152,8 @@ TEST_F(ReportOnceTest, OnlyAFinalRejectionReopensForCorrectionAndANewSubmission)
 
 // The reply to a submission is lost: the invoice stays closed as "Ellenőrzés alatt"; the
 // authority is asked, the exchange that carried it is looked for, and only when the list
-// covers the whole time it could have arrived is the fixed document sent again.
+// covers the whole time it could have arrived, asked long enough after the send, is the
+// fixed document sent again.
 TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsSettledWithTheAuthorityBeforeAnyResubmission)
 {
     HttpTransport::setDefaultTimeoutMs(500);
@@ -195,10 +196,10 @@ TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsSettledWithTheAuthorityBefore
         service.faultFor = {};
         queryStatus(kod);
         if (!c.processed) {
-            // Not listed, but the list was asked before the request could no longer arrive.
+            // Not listed, but the list was asked before an empty one proves anything.
             EXPECT_EQ(requests("manageInvoice"), submissionsBefore + 1);
             EXPECT_EQ(header(kod, "nav_status"), "Ellenőrzés alatt");
-            QTest::qWait(2500);
+            service.clockOffsetMs += (NavSend::kAbsenceMarginSecs + 60) * 1000;
             queryStatus(kod);
         }
         EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
@@ -212,6 +213,69 @@ TEST_F(ReportOnceTest, MendedFault_UnknownOutcomeIsSettledWithTheAuthorityBefore
     }
     EXPECT_GE(requests("queryInvoiceCheck"), 4);
     EXPECT_GE(requests("queryTransactionList"), 3);
+}
+
+// The authority lists a received exchange late (its list behind its processing) and may
+// process slowly; its clock is hours off the workstation's. Before the margin has passed in
+// the authority's time, an empty list proves nothing: the invoice stays "Ellenőrzés alatt"
+// and the user is asked to try later. Afterwards the check or the list finds the exchange.
+TEST_F(ReportOnceTest, MendedFault_AListAskedTooSoonAfterALostReplyNeverSendsASecondTime)
+{
+    const qint64 margin = NavSend::kAbsenceMarginSecs * 1000;
+    struct Case {
+        const char* what;
+        qint64 listLagMs;
+        int processingMs;
+        qint64 skewHours; // the authority's clock against the workstation's
+    };
+    const Case cases[] = {
+        {"list 40 s behind, processed in 30 s", 40000, 30000, 0},
+        {"list 40 s behind, processing slower than the margin", 40000, int(margin) + 300000, 3},
+        {"list behind by more than the margin, processed in 30 s", margin + 300000, 30000, -5},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        service.setNow(clock.now().toUTC().addSecs(c.skewHours * 3600));
+        service.listLagMs = c.listLagMs;
+        service.processingMs = c.processingMs;
+        service.statusScript = {"DONE"};
+        invoice(kod);
+        failOn("manageInvoice", Mode::DropReply);
+        close(kod);
+        ASSERT_EQ(creates(kod), 1);
+        ASSERT_EQ(header(kod, "nav_status"), "Ellenőrzés alatt");
+
+        // 25 s later: processing goes on and the list does not show the exchange yet.
+        service.clockOffsetMs += 25000;
+        dialogs.shown.clear();
+        queryStatus(kod);
+        EXPECT_EQ(creates(kod), 1);
+        EXPECT_EQ(header(kod, "LEZARVA"), "L");
+        EXPECT_EQ(header(kod, "nav_status"), "Ellenőrzés alatt");
+        EXPECT_EQ(record(kod, "allapot"), "elküldve");
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_TRUE(dialogs.shown[0].contains("néhány perc múlva")) << dialogs.shown[0].toStdString();
+
+        // Past the margin: held, or found in the list and followed.
+        service.clockOffsetMs += margin;
+        queryStatus(kod);
+        if (c.processingMs > margin) {
+            EXPECT_EQ(record(kod, "allapot"), "befogadva");
+            EXPECT_EQ(record(kod, "tranzakction_id"), service.exchanges.last().id);
+            service.clockOffsetMs += c.processingMs;
+            queryStatus(kod);
+        }
+        EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(creates(kod), 1);
+        EXPECT_EQ(requests("manageInvoice"), n);
+        ASSERT_EQ(service.invoices.value("MK/" + kod).size(), 1);
+        EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(record(kod, "dokumentum").toLatin1()))
+            << "the stored document is the one reported";
+        expectAuthorityHoldsTheDatabasesInvoice(kod);
+    }
+    EXPECT_EQ(service.repeatedIds, 0);
 }
 
 TEST_F(ReportOnceTest, MendedFault_SubmissionCutOffByACrashIsNotSentAgainWhenTheAuthorityHasIt)

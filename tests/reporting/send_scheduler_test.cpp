@@ -377,13 +377,15 @@ TEST_F(SchedulerServiceTest, SoakOfOpenRecordsWithFailingService)
         ++tick;
     }
     service.faultFor = {};
-    // An unknown outcome is settled only once the authority's list covers the whole time the
-    // request could have arrived: with the faults off, the last ones settle within seconds.
+    // An unknown outcome is settled only once the authority's list, asked long enough after
+    // the send, covers the whole time the request could have arrived: with the faults off and
+    // the authority's clock running a minute a tick, the last ones settle within seconds.
     QElapsedTimer settling;
     settling.start();
     while (open() > 0 && settling.elapsed() < 30000) {
         s.Timer1Timer();
         QTest::qWait(50);
+        service.clockOffsetMs += 60 * 1000;
         ++tick;
     }
     QSqlQuery left = db::Database::instance().exec(

@@ -65,15 +65,6 @@ QString esc(const QString& s)
     return r.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
 }
 
-QString nowText() { return QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"); }
-
-QString basicHeader(const QString& requestId)
-{
-    return QString("<header><requestId>%1</requestId><timestamp>%2</timestamp><requestVersion>2.0</requestVersion>"
-                   "<headerVersion>1.0</headerVersion></header>")
-        .arg(esc(requestId.isEmpty() ? "UNKNOWN" : requestId), nowText());
-}
-
 const char* const kSoftware =
     "<software><softwareId>HU00000000NAVTEST0</softwareId><softwareName>Local test service</softwareName>"
     "<softwareOperation>ONLINE_SERVICE</softwareOperation><softwareMainVersion>2.0</softwareMainVersion>"
@@ -148,7 +139,14 @@ void LocalNavService::setMode(Mode m)
 void LocalNavService::addForeignExchange(const QString& otherLogin, const QByteArray& document)
 {
     const QString id = QStringLiteral("4%1").arg(transactions.size() + exchanges.size() + 1, 14, 10, QLatin1Char('0'));
-    exchanges << Transaction{id, QDateTime::currentDateTimeUtc(), otherLogin, {document}, QStringLiteral("DONE")};
+    exchanges << Transaction{id, now(), otherLogin, {document}, QStringLiteral("DONE")};
+}
+
+QString LocalNavService::basicHeader(const QString& requestId) const
+{
+    return QString("<header><requestId>%1</requestId><timestamp>%2</timestamp><requestVersion>2.0</requestVersion>"
+                   "<headerVersion>1.0</headerVersion></header>")
+        .arg(esc(requestId.isEmpty() ? "UNKNOWN" : requestId), now().toString("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
 
 QString LocalNavService::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port_); }
@@ -363,7 +361,7 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
         }
         const QString id = QStringLiteral("4%1").arg(transactions.size() + exchanges.size() + 1, 14, 10, QLatin1Char('0'));
         transactions << id;
-        exchanges << Transaction{id, QDateTime::currentDateTimeUtc(), named(user, "login").text(), accepted, {}};
+        exchanges << Transaction{id, now(), named(user, "login").text(), accepted, {}};
         out = QString("<ManageInvoiceResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"
                       "<transactionId>%4</transactionId></ManageInvoiceResponse>")
                   .arg(kApiNs, header2, kSoftware, id);
@@ -376,7 +374,7 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
         if (!transactions.contains(id) && !t)
             return error("INVALID_TRANSACTION", "Ismeretlen tranzakció.");
         const bool original = named(root, "returnOriginalRequest").text() == "true";
-        const bool processing = t && t->insDate.msecsTo(QDateTime::currentDateTimeUtc()) < processingMs;
+        const bool processing = t && t->insDate.msecsTo(now()) < processingMs;
         // A question about the original request is no status question of the script.
         QString state;
         if (processing)
@@ -410,7 +408,7 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
             return error("INVALID_REQUEST", "Hibás időintervallum.");
         QList<const Transaction*> listed;
         for (const Transaction& t : exchanges)
-            if (t.insDate >= from && t.insDate <= to)
+            if (t.insDate >= from && t.insDate <= to && t.insDate.msecsTo(now()) >= listLagMs)
                 listed << &t;
         constexpr int kPage = 100;
         const int page = qMax(1, named(root, "page").text().toInt());
@@ -454,7 +452,7 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
         const QString number = named(query, "invoiceNumber").text();
         bool held = false;
         for (const Transaction& t : exchanges) {
-            if (t.insDate.msecsTo(QDateTime::currentDateTimeUtc()) < processingMs || t.lastStatus == "ABORTED")
+            if (t.insDate.msecsTo(now()) < processingMs || t.lastStatus == "ABORTED")
                 continue;
             for (const QByteArray& d : t.documents) {
                 QDomDocument doc;

@@ -87,6 +87,14 @@ public:
     // A request is processed when it arrives, and its answer leaves this much later (a slow
     // authority or line); a client that gives up meanwhile gets nothing.
     int replyDelayMs = 0;
+    // For this long after arrival the transaction list does not show a submission yet (its
+    // query side behind its processing).
+    qint64 listLagMs = 0;
+    // The service's clock, which stamps its replies and the arrival of submissions: the
+    // workstation's real clock moved by clockOffsetMs (time passing, or a clock hours off).
+    qint64 clockOffsetMs = 0;
+    QDateTime now() const { return QDateTime::currentDateTimeUtc().addMSecs(clockOffsetMs); }
+    void setNow(const QDateTime& t) { clockOffsetMs = QDateTime::currentDateTimeUtc().msecsTo(t); }
     // Exchanges of other users of the tax number, listed beside ours (a login of their own).
     void addForeignExchange(const QString& login, const QByteArray& document);
     QString validityFrom = QStringLiteral("2020-07-01T08:05:03.000Z");
@@ -100,6 +108,7 @@ private:
     void reply(QSslSocket* s, int status, const QByteArray& body,
                const QByteArray& contentType = "application/xml;charset=UTF-8");
     QByteArray error(const QString& code, const QString& message) const;
+    QString basicHeader(const QString& requestId) const;
     bool listen(bool trusted);
 
     std::unique_ptr<QSslServer> server_;
