@@ -94,6 +94,9 @@ void Schema::upgrade()
     if (version < 5) {
         // One reporting state per invoice, with the document fixed at closing. Older records
         // get the state their columns imply, and an invoice the authority may hold is closed.
+        // An older edition took an invoice check answering "no" right after a lost reply as
+        // proof that the invoice never arrived, and reopened it; a submission so judged may
+        // well have arrived, and is settled with the authority like any unknown outcome.
         Transaction tx;
         for (const char* column :
              {"allapot VARCHAR(20)", "dokumentum TEXT", "bekuldes_azonosito VARCHAR(30)", "kuldes_ideje VARCHAR(30)"}) {
@@ -105,6 +108,8 @@ void Schema::upgrade()
                 == 0)
                 database.exec(QStringLiteral("ALTER TABLE nav_online_szamlak ADD COLUMN ") + def);
         }
+        database.exec(QStringLiteral("UPDATE nav_keresek SET kimenet = 'ismeretlen' WHERE muvelet = 'manageInvoice' "
+                                     "AND kimenet = 'nincs a NAV-nál'"));
         database.exec(
             QStringLiteral("UPDATE nav_online_szamlak SET allapot = CASE "
                            "WHEN COALESCE(result_kod, '') LIKE 'Rendben%' THEN 'kész' "
@@ -124,6 +129,9 @@ void Schema::upgrade()
             database.exec(QStringLiteral("UPDATE \"%2\" SET LEZARVA = 'L' WHERE COALESCE(LEZARVA, '') <> 'L' AND "
                                          "KOD || '/%1' IN (SELECT szamlaszam FROM nav_online_szamlak "
                                          "WHERE allapot IN ('elküldve', 'befogadva', 'kész'))")
+                              .arg(k, t));
+            database.exec(QStringLiteral("UPDATE \"%2\" SET nav_status = 'Ellenőrzés alatt' WHERE KOD || '/%1' IN "
+                                         "(SELECT szamlaszam FROM nav_online_szamlak WHERE allapot = 'elküldve')")
                               .arg(k, t));
         }
         database.exec(QStringLiteral("PRAGMA user_version = 5"));

@@ -1,6 +1,7 @@
 #include "NavServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include "core/db/Schema.h"
 #include "core/settings/Settings.h"
 #include "invoicing/InvoiceClosing.h"
 #include "invoicing/InvoiceRegister.h"
@@ -275,6 +276,81 @@ TEST_F(ReportOnceTest, MendedFault_AListAskedTooSoonAfterALostReplyNeverSendsASe
             << "the stored document is the one reported";
         expectAuthorityHoldsTheDatabasesInvoice(kod);
     }
+    EXPECT_EQ(service.repeatedIds, 0);
+}
+
+// A database of the previous version, whose edition took an invoice check answering "no"
+// right after a lost reply as proof of absence and reopened the invoice, and kept no send
+// time. The authority's clock is hours off the workstation's and it is still processing.
+// After the upgrade each submission is settled through the authority: the two that arrived
+// are found and followed, the one that did not is sent again once that is proven.
+TEST_F(ReportOnceTest, MendedFault_AnUpgradedDatabaseTrustsNoOlderVerdictOfAbsence)
+{
+    struct Case {
+        const char* kod;
+        Mode fault;
+        const char* logged; // what the older edition wrote of the submission
+        bool reopened;      // the older edition opened the invoice again
+        bool arrived;
+    };
+    const Case cases[] = {
+        {"2020-00001", Mode::DropReply, "nincs a NAV-nál", true, true},
+        {"2020-00002", Mode::DropReply, "elküldve", false, true},
+        {"2020-00003", Mode::CloseAfterRead, "nincs a NAV-nál", true, false},
+    };
+    service.setNow(clock.now().toUTC().addSecs(3 * 3600));
+    service.processingMs = 3600 * 1000;
+    auto& d = db::Database::instance();
+    for (const Case& c : cases) {
+        invoice(c.kod);
+        failOn("manageInvoice", c.fault);
+        close(c.kod);
+        ASSERT_EQ(creates(c.kod), c.arrived ? 1 : 0);
+        d.exec("UPDATE nav_keresek SET kimenet = ? WHERE muvelet = 'manageInvoice' AND szamlaszam = ?",
+               {QString::fromUtf8(c.logged), QString(c.kod) + "/BSZ"});
+        if (c.reopened)
+            d.exec("UPDATE mszkifej SET LEZARVA = '', nav_status = 'Hibás' WHERE KOD = ?", {c.kod});
+        else
+            d.exec("UPDATE mszkifej SET nav_status = 'Nyomtatható' WHERE KOD = ?", {c.kod});
+    }
+    // What the previous version's database holds: no reporting state, no fixed document, no send time.
+    d.exec("UPDATE nav_online_szamlak SET result_kod = '', tranzakction_id = ''");
+    for (const char* column : {"allapot", "dokumentum", "bekuldes_azonosito", "kuldes_ideje"})
+        d.exec(QStringLiteral("ALTER TABLE nav_online_szamlak DROP COLUMN %1").arg(QLatin1String(column)));
+    d.exec("PRAGMA user_version = 4");
+    db::Schema::upgrade();
+    reg = std::make_unique<InvoiceRegister>();
+    reg->open();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kod);
+        EXPECT_EQ(header(c.kod, "LEZARVA"), "L");
+        EXPECT_EQ(header(c.kod, "nav_status"), "Ellenőrzés alatt");
+        current(c.kod);
+        EXPECT_FALSE(reg->beginModify()) << "the authority may hold it";
+        // The status action and a close ask the authority; neither submits while it is unknown.
+        queryStatus(c.kod);
+        close(c.kod);
+        EXPECT_EQ(creates(c.kod), c.arrived ? 1 : 0);
+        EXPECT_EQ(record(c.kod, "allapot"), c.arrived ? "befogadva" : "elküldve");
+    }
+    EXPECT_EQ(requests("manageInvoice"), 3);
+
+    // Processed, and past the time an empty list proves absence across any clock skew.
+    service.clockOffsetMs += 3LL * 24 * 3600 * 1000;
+    service.processingMs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kod);
+        queryStatus(c.kod);
+        EXPECT_EQ(header(c.kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(creates(c.kod), 1);
+        ASSERT_EQ(service.invoices.value("MK/" + QString(c.kod)).size(), 1);
+        EXPECT_EQ(service.invoices.value("MK/" + QString(c.kod))[0],
+                  QByteArray::fromBase64(record(c.kod, "dokumentum").toLatin1()))
+            << "the stored document is the one reported";
+        expectAuthorityHoldsTheDatabasesInvoice(c.kod);
+    }
+    EXPECT_EQ(requests("manageInvoice"), 4);
     EXPECT_EQ(service.repeatedIds, 0);
 }
 

@@ -26,27 +26,29 @@ TEST_F(ReportStateTest, OlderDatabaseGetsTheStateItsRecordsImplyAndHeldInvoicesA
         const char* lezarva;
         const char* transaction;
         const char* result;
-        bool sentUnknown;
+        const char* submission; // what the log says of the invoice's submission; none when null
         const char* state;
         const char* lezarvaAfter;
     };
     const Row rows[] = {
-        {"2020-00001", "L", "T1", "Rendben", false, "kész", "L"},
-        {"2020-00002", "", "T2", "Befogadva", false, "befogadva", "L"}, // reopened by the old close: closed now
-        {"2020-00003", "", "", "", true, "elküldve", "L"},              // killed after the request left
-        {"2020-00004", "", "T4", "Elutasítva", false, "elutasítva", ""},
-        {"2020-00005", "L", "", "", false, "lezárva", "L"}, // internet was off
-        {"2020-00006", "", "", "", false, "", ""},          // failed before sending
+        {"2020-00001", "L", "T1", "Rendben", nullptr, "kész", "L"},
+        {"2020-00002", "", "T2", "Befogadva", nullptr, "befogadva", "L"}, // reopened by the old close: closed now
+        {"2020-00003", "", "", "", "elküldve", "elküldve", "L"},          // killed after the request left
+        {"2020-00004", "", "T4", "Elutasítva", nullptr, "elutasítva", ""},
+        {"2020-00005", "L", "", "", nullptr, "lezárva", "L"},           // internet was off
+        {"2020-00006", "", "", "", nullptr, "", ""},                    // failed before sending
+        {"2020-00007", "", "", "", "nincs a NAV-nál", "elküldve", "L"}, // reopened on a check alone
+        {"2020-00008", "", "", "", "nem ment el", "", ""},              // never left
     };
     for (const Row& r : rows) {
         d.exec("INSERT INTO mszkifej (KOD, LEZARVA) VALUES (?, ?)", {r.kod, r.lezarva});
         d.exec("INSERT INTO nav_online_szamlak (szamlaszam, szamla_valid, tranzakction_id, result_kod) "
                "VALUES (?, 'Valid', ?, ?)",
                {QString(r.kod) + "/BSZ", r.transaction, r.result});
-        if (r.sentUnknown)
+        if (r.submission)
             d.exec("INSERT INTO nav_keresek (adoszam, requestid, muvelet, szamlaszam, kimenet) "
-                   "VALUES ('11111111', 'ID1', 'manageInvoice', ?, 'elküldve')",
-                   {QString(r.kod) + "/BSZ"});
+                   "VALUES ('11111111', ?, 'manageInvoice', ?, ?)",
+                   {QStringLiteral("ID") + r.kod, QString(r.kod) + "/BSZ", QString::fromUtf8(r.submission)});
     }
     db::Schema::upgrade();
     EXPECT_EQ(d.scalar("PRAGMA user_version").toInt(), db::Schema::kVersion);
