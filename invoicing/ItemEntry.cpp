@@ -80,6 +80,16 @@ void ItemEntry::dropZeroRows()
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](const WorkItem& w) { return w.KESZLET == 0; }), rows.end());
 }
 
+void ItemEntry::padBlankRows()
+{
+    const QString kod = header_->text(QStringLiteral("KOD"));
+    while (rows.size() < ItemWorkFile::kMinRows) {
+        WorkItem blank;
+        blank.KOD = kod;
+        rows.append(blank);
+    }
+}
+
 QString ItemEntry::activate(db::Dataset& customers, const std::optional<db::Record>& copiedBuyer)
 {
     const QString avkod = header_->text(QStringLiteral("AVKOD"));

@@ -61,6 +61,9 @@ public:
     // "Mégsem" and the window's close box.
     void cancel();
     void dropZeroRows();
+    // Blank rows after the lines up to ItemWorkFile::kMinRows, as the dialog opened with: a
+    // save that failed after the blank rows were dropped leaves room for the next line again.
+    void padBlankRows();
     static QString noBuyerMessage();
 
     bool finished() const { return finished_; }

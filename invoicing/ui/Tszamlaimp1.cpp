@@ -460,8 +460,11 @@ void Tszamlaimp1::BitBtn1Click()
     // Saved before the dialog closes: a save that fails (a full disk, a read-only file)
     // keeps everything typed here, and "Kész" saves it again.
     model_->reload();
-    if (!save())
+    if (!save()) {
+        entry_.padBlankRows();
+        model_->reload();
         return;
+    }
     accept();
 }
 

@@ -949,6 +949,58 @@ TEST_F(WindowsTest, MendedFault_UnwritableWorkFileKeepsTheDialogOpenUntilItSaves
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mszkifej WHERE SZAMLFT <> 0")), 1);
 }
 
+// A refused "Kész" dropped the blank rows with the lines of quantity 0: the grid then had no
+// row left for the next item. Whatever refused the save (a work file that cannot be written,
+// a database that cannot grow), the grid offers its blank rows again and the next item saves.
+TEST_F(WindowsTest, MendedFault_RefusedSaveStillOffersAnEmptyRowForTheNextItem)
+{
+    auto& database = db::Database::instance();
+    const QString blocker = platform::workPath(QStringLiteral("mktetwork.tmp.dbf"));
+    const struct {
+        const char* cause;
+        std::function<void()> block;
+        std::function<void()> unblock;
+    } causes[] = {
+        {"work file", [&] { ASSERT_TRUE(QDir().mkpath(blocker)); }, [&] { ASSERT_TRUE(QDir(blocker).removeRecursively()); }},
+        {"full disk",
+         [&] {
+             w->Table1()->setValue(QStringLiteral("MEGJEGYZES"), QStringLiteral("Szállítás a raktárból.\n").repeated(800));
+             database.exec(QStringLiteral("PRAGMA max_page_count = %1")
+                               .arg(database.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()));
+         },
+         [&] { database.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")); }},
+    };
+    int lines = 2;
+    for (const auto& c : causes) {
+        SCOPED_TRACE(c.cause);
+        dialogs.shown.clear();
+        w->itemDialogRunner = [&](Tszamlaimp1& d) {
+            d.show();
+            d.FormActivate();
+            c.block();
+            child<QPushButton>(&d, "BitBtn1")->click();
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            ASSERT_TRUE(d.isVisible());
+            QAbstractItemModel* grid = d.grid()->model();
+            ASSERT_EQ(grid->rowCount(), 80);
+            EXPECT_EQ(grid->data(grid->index(lines, WorkItemsModel::Cikk)).toString(), QString()) << "an empty row";
+            EXPECT_TRUE(d.entry().rows.back().isBlank());
+            // The next item goes into the first empty row, as the user picks it there.
+            ASSERT_TRUE(adat->tcikktorzs->locate(QStringLiteral("kod"), QStringLiteral("C0002")));
+            ASSERT_EQ(d.entry().applyProduct(lines, *adat->tcikktorzs), QString());
+            EXPECT_TRUE(grid->setData(grid->index(lines, WorkItemsModel::Mennyiseg), QStringLiteral("4")));
+            c.unblock();
+            child<QPushButton>(&d, "BitBtn1")->click();
+            EXPECT_EQ(dialogs.shown.size(), 1);
+            EXPECT_FALSE(d.isVisible());
+        };
+        child<QPushButton>(w.get(), "BitBtn4")->click();
+        ++lines;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00001'")), lines);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM mktet WHERE KOD = '2026-00001' AND KESZLET = 4")), 2);
+}
+
 // A line's amount goes through the item work file: one it cannot hold is refused where it is
 // typed, never found out at "Kész"; a large one it holds (the stock card's case) is kept.
 TEST_F(WindowsTest, MendedFault_AnAmountTooLargeForALineIsRefusedWhereItIsTyped)
