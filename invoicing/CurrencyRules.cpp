@@ -1,4 +1,5 @@
 #include "invoicing/CurrencyRules.h"
+#include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
 #include "core/routines/Rounding.h"
 #include <QRegularExpression>
@@ -32,9 +33,12 @@ QString CurrencyRules::rateError(const QVariant& rate)
 {
     bool ok = false;
     const double r = readRate(rate.toString(), &ok);
-    // The authority takes at most six decimals and fourteen digits in all.
-    if (ok && std::isfinite(r) && r > 0 && r < 1e8)
+    if (ok && std::isfinite(r) && r > 0 && r <= numberbounds::kRate)
         return {};
+    if (ok && std::isfinite(r) && r > 0)
+        return QStringLiteral("Az árfolyam (\"%1\") túl nagy: legfeljebb %2 lehet (forint / devizaegység).\rAdja meg "
+                              "a helyes árfolyamot.")
+            .arg(rate.toString(), numbertext::amountForEdit(numberbounds::kRate));
     return QStringLiteral("Az árfolyam (\"%1\") nem érvényes: pozitív számnak kell lennie (forint / devizaegység, "
                           "pl. 356,72).\rAdja meg a helyes árfolyamot.")
         .arg(rate.toString());

@@ -1,4 +1,6 @@
 #include "invoicing/InvoiceTotals.h"
+#include "core/routines/NumberBounds.h"
+#include "core/routines/NumberText.h"
 #include "core/routines/Rounding.h"
 #include "core/db/Dataset.h"
 #include <cmath>
@@ -39,6 +41,20 @@ double InvoiceTotals::otrekerekites(double x)
     else if (d >= 3)
         res = t + 5;
     return x < 0 ? -res : res;
+}
+
+QString InvoiceTotals::boundError(const QVector<WorkItem>& rows, double rate)
+{
+    double gross = 0;
+    for (const WorkItem& w : rows)
+        gross += std::fabs(w.szertek() * (1 + std::fmax(w.AFA, 0) / 100));
+    const double forints = gross * std::fmax(rate, 1);
+    // The cash rounding may add up to five forints.
+    if (numberbounds::within(forints, numberbounds::kAmount)
+        && numberbounds::within(otrekerekites(forints), numberbounds::kAmount))
+        return {};
+    return QStringLiteral("A számla tételeinek bruttó értéke összesen legfeljebb %1 lehet%2.")
+        .arg(numbertext::amount(numberbounds::kAmount), rate == 1 ? QString() : QStringLiteral(", forintra átszámítva is"));
 }
 
 InvoiceTotals InvoiceTotals::compute(const QVector<WorkItem>& rows, const QString& fizmod, bool logika4)

@@ -24,6 +24,11 @@ public:
     static bool reportableRate(double afa);
     static QString rateRefusal(double afa);
 
+    // Empty when every amount of these lines is stored, shown and printed whole; otherwise the
+    // message. The sum of the lines' gross values, taken without their signs, bounds every line,
+    // base and total, and times the rate (forints per unit) their forint equivalents.
+    static QString boundError(const QVector<WorkItem>& rows, double rate = 1);
+
     static InvoiceTotals compute(const QVector<WorkItem>& rows, const QString& fizmod, bool logika4);
     // Cash rounding to 0 or 5 forints.
     static double otrekerekites(double x);

@@ -2,6 +2,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/platform/Clock.h"
+#include "core/routines/NumberBounds.h"
 #include "core/routines/Rounding.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceDateCheck.h"
@@ -201,7 +202,10 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
             return err;
         price = currencyPrice(price, kind_.rate(*header_));
     }
-    WorkItem& w = rows[row];
+    if (QString err = numberbounds::priceError(price); !err.isEmpty())
+        return err;
+    QVector<WorkItem> after = rows;
+    WorkItem& w = after[row];
     w.NEV = p.text(QStringLiteral("NEV"));
     w.ITJ = p.text(QStringLiteral("ITJSZTJ"));
     w.AFA = afa;
@@ -210,6 +214,9 @@ QString ItemEntry::applyProduct(int row, const db::FieldReader& p)
     w.CIKKSZAM = p.text(QStringLiteral("KOD"));
     w.KOD = header_->text(QStringLiteral("KOD"));
     w.EGYSEGAR = price;
+    if (QString err = boundError(after); !err.isEmpty())
+        return err;
+    rows = std::move(after);
     return {};
 }
 
@@ -281,9 +288,21 @@ platform::Outcome ItemEntry::setRateText(const QString& text)
     if (!err.isEmpty())
         return platform::Outcome::refused(err);
     const double rate = CurrencyRules::parseRate(text);
+    const QVector<WorkItem> before = rows;
     followRate(kind_.rate(*header_), rate);
+    if (kind_.foreignCurrency) {
+        if (const QString err = InvoiceTotals::boundError(rows, rate); !err.isEmpty()) {
+            rows = before;
+            return platform::Outcome::refused(err);
+        }
+    }
     header_->setValue(QStringLiteral("ARFOLYAM"), rate);
     return {};
+}
+
+QString ItemEntry::boundError(const QVector<WorkItem>& lines) const
+{
+    return InvoiceTotals::boundError(lines, kind_.foreignCurrency ? kind_.rate(*header_) : 1);
 }
 
 platform::Outcome ItemEntry::checkCurrency()
@@ -314,6 +333,10 @@ platform::Outcome ItemEntry::finish()
         return o;
     if (mode_ == InvoiceEditMode::New && !buyer_)
         return o += platform::Outcome::refused(noBuyerMessage());
+    // Lines that did not come through the grid (a copied old invoice) are checked once more; a
+    // storno repeats a stored invoice as it is.
+    if (const QString err = mode_ == InvoiceEditMode::NewStorno ? QString() : boundError(rows); !err.isEmpty())
+        return o += platform::Outcome::refused(err);
     for (const WorkItem& w : rows) {
         if (w.KESZLET != 0 && !InvoiceTotals::reportableRate(w.AFA))
             return o += platform::Outcome::refused(InvoiceTotals::rateRefusal(w.AFA) + QLatin1Char('\r') + w.NEV);

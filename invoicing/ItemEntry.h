@@ -74,6 +74,8 @@ public:
     // its message and the header keeps its rate. Lines priced from the product register follow
     // a new rate (as they do when "Kész" forces a forint invoice's rate to 1).
     platform::Outcome setRateText(const QString& text);
+    // The check of the lines' amounts (InvoiceTotals::boundError) at the invoice's rate.
+    QString boundError(const QVector<WorkItem>& lines) const;
     // A product's forint price in the invoice's currency at `rate`, to the work file's four decimals.
     static double currencyPrice(double forintPrice, double rate);
     // The accounts the bank list offers.

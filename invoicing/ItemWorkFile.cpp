@@ -41,17 +41,6 @@ QVector<db::DbfField> ItemWorkFile::fields(int megysegWidth)
             n("LISTAAR")};
 }
 
-bool ItemWorkFile::holds(double number)
-{
-    static const db::DbfField price = [] {
-        for (const db::DbfField& f : fields())
-            if (f.name == QLatin1String("EGYSEGAR"))
-                return f;
-        return db::DbfField{};
-    }();
-    return db::DbfTable::fits(price, number);
-}
-
 void ItemWorkFile::write(const QVector<WorkItem>& rows, const QString& blankKod, bool pad)
 {
     writeFile(fileName(), fields(), rows, blankKod, pad);

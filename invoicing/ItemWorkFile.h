@@ -33,8 +33,6 @@ public:
     static QString stornoFileName() { return QStringLiteral("mktetwork_storno.dbf"); }
     static QString path(const QString& name = fileName());      // in the working directory
     static QVector<db::DbfField> fields(int megysegWidth = 20); // in file order
-    // A quantity or unit price the file's number fields hold.
-    static bool holds(double number);
 
     // Replaces the file's content with these rows, then blank rows carrying `blankKod`
     // up to kMinRows when `pad` is set.

@@ -1,4 +1,5 @@
 #include "invoicing/WorkItemsModel.h"
+#include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
 #include "invoicing/InvoiceTotals.h"
 #include "core/db/Record.h"
@@ -105,17 +106,6 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     WorkItem& w = (*rows_)[index.row()];
     const QString text = value.toString();
-    double n = 0;
-    const bool numeric = index.column() == Afa || index.column() == Mennyiseg || index.column() == Ar;
-    if (numeric && !parseNumber(text, &n)) {
-        emit refused(QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(text));
-        return false;
-    }
-    // The line goes through the item work file, whose fields hold 13 places before the point.
-    if ((index.column() == Mennyiseg || index.column() == Ar) && !ItemWorkFile::holds(n)) {
-        emit refused(QStringLiteral("A(z) \"%1\" túl nagy szám egy tételhez; a cella értéke nem változott.").arg(text));
-        return false;
-    }
     switch (index.column()) {
     case Nev:
         w.NEV = text;
@@ -127,29 +117,55 @@ bool WorkItemsModel::setData(const QModelIndex& index, const QVariant& value, in
         w.MEGYSEG = text;
         break;
     case Afa:
-        if (!parseNumber(text, &n))
-            return false;
-        if (!InvoiceTotals::reportableRate(n)) {
-            emit refused(InvoiceTotals::rateRefusal(n));
-            return false;
-        }
-        w.AFA = n;
-        break;
     case Mennyiseg:
-        if (!parseNumber(text, &n))
-            return false;
-        w.KESZLET = n;
-        break;
     case Ar:
-        if (!parseNumber(text, &n))
+        if (!setNumber(index, text))
             return false;
-        w.EGYSEGAR = n;
         break;
     default:
         return false;
     }
     rowChanged(index.row());
     emit edited(index.row(), index.column());
+    return true;
+}
+
+bool WorkItemsModel::setNumber(const QModelIndex& index, const QString& text)
+{
+    double n = 0;
+    if (!parseNumber(text, &n)) {
+        emit refused(QStringLiteral("A(z) \"%1\" nem szám; a cella értéke nem változott.").arg(text));
+        return false;
+    }
+    WorkItem line = (*rows_)[index.row()];
+    QString error;
+    switch (index.column()) {
+    case Afa:
+        if (!InvoiceTotals::reportableRate(n)) {
+            emit refused(InvoiceTotals::rateRefusal(n));
+            return false;
+        }
+        line.AFA = n;
+        break;
+    case Mennyiseg:
+        error = numberbounds::quantityError(n);
+        line.KESZLET = n;
+        break;
+    default:
+        error = numberbounds::priceError(n);
+        line.EGYSEGAR = n;
+    }
+    // A number the work file or the totals could not hold is refused here, not at "Kész".
+    if (error.isEmpty()) {
+        QVector<WorkItem> after = *rows_;
+        after[index.row()] = line;
+        error = amountCheck_ ? amountCheck_(after) : InvoiceTotals::boundError(after);
+    }
+    if (!error.isEmpty()) {
+        emit refused(error + QStringLiteral("\rA beírt \"%1\" ezért nem került a cellába.").arg(text));
+        return false;
+    }
+    (*rows_)[index.row()] = line;
     return true;
 }
 

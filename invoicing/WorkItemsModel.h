@@ -2,6 +2,7 @@
 #include "invoicing/ItemWorkFile.h"
 #include <QAbstractTableModel>
 #include <QHash>
+#include <functional>
 
 // The item dialog's grid over the work rows. Columns by index, as the key handling
 // addresses them: 0 "Ssz", 1 "Cikk kiv.", 2 "Megnevezése", 3 "AFA", 4 "0 é." (always
@@ -26,6 +27,9 @@ public:
     void setReadOnly(bool on) { readOnly_ = on; }
     void setTitle(int column, const QString& title) { titles_.insert(column, title); }
     static bool parseNumber(const QString& text, double* out);
+    // The check of the lines' amounts after a price, quantity or VAT rate is typed: the
+    // message when they would be too large, else empty. A forint invoice's by default.
+    void setAmountCheck(std::function<QString(const QVector<WorkItem>&)> check) { amountCheck_ = std::move(check); }
 
 signals:
     void edited(int row, int column);
@@ -35,7 +39,11 @@ signals:
     void refused(const QString& text);
 
 private:
+    // A price, quantity or VAT rate typed: taken, or refused with its message.
+    bool setNumber(const QModelIndex& index, const QString& text);
+
     QVector<WorkItem>* rows_;
     bool readOnly_ = false;
     QHash<int, QString> titles_;
+    std::function<QString(const QVector<WorkItem>&)> amountCheck_;
 };

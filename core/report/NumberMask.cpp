@@ -18,6 +18,16 @@ bool isDigitPlaceholder(QChar c) { return c == u'0' || c == u'#'; }
 // text of the rounded amount shows; larger ones take the general way.
 constexpr double kExactLimit = 4.0e15;
 
+// The value scaled to its last shown decimal and rounded half away from zero, as amounts are
+// rounded on paper. The nudge keeps 2.675 from rounding down because of its binary form; it
+// stays below a quarter, so that a number of fifteen significant digits never rounds up to the
+// next one (9 999 999 999 999,99 is not 10 000 000 000 000,00).
+double roundScaled(double value, double scale)
+{
+    const double raw = std::fabs(value) * scale;
+    return std::round(raw + std::min(raw * 4 * DBL_EPSILON, 0.25));
+}
+
 } // namespace
 
 ValueFormat::ValueFormat(const QString& mask)
@@ -69,9 +79,7 @@ qsizetype ValueFormat::writeNumber(double value, char16_t* out) const
 {
     if (!std::isfinite(value))
         value = 0;
-    // Half away from zero, as amounts are rounded on paper; the nudge keeps 2.675 from
-    // rounding down because of its binary form.
-    const double scaled = std::round(std::fabs(value) * scale_ * (1 + 4 * DBL_EPSILON));
+    const double scaled = roundScaled(value, scale_);
     // (Beyond 40 required digits the text would not fit the buffer below.)
     if (!(scaled < kExactLimit) || maxDecimals_ > 15 || minIntDigits_ > 40)
         return -1;
@@ -124,7 +132,7 @@ QString ValueFormat::slowNumber(double value) const
 {
     if (!std::isfinite(value))
         value = 0;
-    const double rounded = std::round(std::fabs(value) * scale_ * (1 + 4 * DBL_EPSILON)) / scale_;
+    const double rounded = roundScaled(value, scale_) / scale_;
     QString digits = QString::number(rounded, 'f', maxDecimals_);
     QString intDigits = digits;
     QString decDigits;

@@ -2,6 +2,7 @@
 #include "core/ui/Commands.h"
 #include "core/registers/FieldText.h"
 #include "core/registers/ProductRules.h"
+#include "core/routines/NumberBounds.h"
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/platform/Dialogs.h"
@@ -131,13 +132,18 @@ void Tfcikkimp::BbtitjClick()
 
 bool Tfcikkimp::numbersOk()
 {
-    const std::tuple<QLineEdit*, QLabel*, const char*> fields[] = {{ui->Editeladar, ui->Label_eladar, "ELADAR"},
-                                                                   {ui->edkeszlet, ui->Label_keszlet, "KESZLET"}};
+    // The price and the quantity are those a line of an invoice takes.
+    const std::tuple<QLineEdit*, QLabel*, const char*, QString (*)(double)> fields[] = {
+        {ui->Editeladar, ui->Label_eladar, "ELADAR", &numberbounds::priceError},
+        {ui->edkeszlet, ui->Label_keszlet, "KESZLET", &numberbounds::quantityError}};
     db::Dataset* ds = fforaktar_->dataset();
-    for (const auto& [edit, label, field] : fields) {
+    for (const auto& [edit, label, field, boundError] : fields) {
         const auto v = fieldtext::number(edit->text());
-        if (!v) {
-            platform::dialogs().warning(fieldtext::notANumberMessage(label->text(), edit->text()));
+        const QString tooLarge = v && !v->isNull() ? boundError(v->toDouble()) : QString();
+        if (!v || !tooLarge.isEmpty()) {
+            platform::dialogs().warning(
+                !v ? fieldtext::notANumberMessage(label->text(), edit->text())
+                   : QStringLiteral("%1: „%2” nem használható. %3").arg(label->text(), edit->text(), tooLarge));
             edit->setFocus();
             return false;
         }

@@ -97,6 +97,7 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
 void Tszamlaimp1::setUpGrid()
 {
     model_ = new WorkItemsModel(&entry_.rows, this);
+    model_->setAmountCheck([this](const QVector<WorkItem>& lines) { return entry_.boundError(lines); });
     ui->DBGrid1->setModel(model_);
     // Shown once the grid has finished with the cell editor that carried the value.
     connect(

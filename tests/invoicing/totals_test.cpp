@@ -2,6 +2,7 @@
 #include "core/db/Dataset.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/InvoiceTotals.h"
+#include "core/routines/NumberBounds.h"
 
 TEST(CashRounding, RoundsToZeroOrFiveForints)
 {
@@ -120,4 +121,41 @@ TEST_F(InvoiceTest, DerivedHeaderColumns)
     EXPECT_EQ(InvoiceRegister::cafa(0), QStringLiteral("AAM"));
     EXPECT_EQ(InvoiceRegister::cafa(5), QStringLiteral(" 5%"));
     EXPECT_EQ(InvoiceRegister::cafa(25), QString());
+}
+
+// The bounds of the typed numbers are what the item work file's number fields and the
+// database's doubles hold: both signs, and nothing beyond.
+TEST(NumberBounds, AreWhatTheWorkFileAndTheDatabaseHold)
+{
+    for (const db::DbfField& f : ItemWorkFile::fields()) {
+        if (f.name != QLatin1String("KESZLET") && f.name != QLatin1String("EGYSEGAR"))
+            continue;
+        for (const double bound : {numberbounds::kPrice, numberbounds::kQuantity}) {
+            EXPECT_TRUE(db::DbfTable::fits(f, bound)) << f.name.toStdString();
+            EXPECT_TRUE(db::DbfTable::fits(f, -bound)) << f.name.toStdString();
+        }
+        EXPECT_FALSE(db::DbfTable::fits(f, -1e12)) << f.name.toStdString();
+    }
+    // An amount to the fillér stays exact in a double up to the bound.
+    EXPECT_EQ(QString::number(numberbounds::kAmount, 'f', 2), QStringLiteral("9999999999999.99"));
+    EXPECT_EQ(QString::number(-numberbounds::kAmount + 0.01, 'f', 2), QStringLiteral("-9999999999999.98"));
+
+    // The lines' gross, signs aside, bounds every total; times the rate, the forint ones too.
+    QVector<WorkItem> rows(2);
+    rows[0].CIKKSZAM = rows[1].CIKKSZAM = QStringLiteral("C0001");
+    rows[0].KESZLET = 7;
+    rows[0].EGYSEGAR = numberbounds::kPrice;
+    rows[0].AFA = 27;
+    rows[1].KESZLET = -1;
+    rows[1].EGYSEGAR = 900'000'000'000;
+    rows[1].AFA = 27;
+    EXPECT_EQ(InvoiceTotals::boundError(rows),
+              QStringLiteral("A számla tételeinek bruttó értéke összesen legfeljebb "
+                             "9 999 999 999 999,99 lehet."));
+    rows[1].EGYSEGAR = 700'000'000'000;
+    EXPECT_EQ(InvoiceTotals::boundError(rows), QString());
+    EXPECT_EQ(InvoiceTotals::boundError(rows, 0.5), QString());
+    EXPECT_EQ(InvoiceTotals::boundError(rows, 1.5),
+              QStringLiteral("A számla tételeinek bruttó értéke összesen legfeljebb "
+                             "9 999 999 999 999,99 lehet, forintra átszámítva is."));
 }

@@ -33,7 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{1234567890123.0, "### ### ##0.00", "1 234 567 890 123,00"}, // more digits than the mask
                       MaskCase{999.5, "### ### ### ##0, Ft", "1 000 Ft"}, MaskCase{5, "##0.##", "5"},
                       MaskCase{5.25, "##0.##", "5,25"}, MaskCase{1234, "#####0", "1234"}, // no blank, no grouping
-                      MaskCase{7, "000", "007"}));
+                      MaskCase{7, "000", "007"},
+                      // Fifteen significant digits print as they are, not rounded up to the next number.
+                      MaskCase{-9999999999999.99, "### ### ##0.00 Ft", "-9 999 999 999 999,99 Ft"},
+                      MaskCase{999999999999.999, "### ### ##0.###", "999 999 999 999,999"},
+                      MaskCase{99999999999999.9, "##0.0", "99999999999999,9"}));
 
 TEST(NumberMaskValueTest, FieldValuesByType)
 {

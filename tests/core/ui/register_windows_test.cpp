@@ -679,6 +679,53 @@ TEST_F(RegisterWindowTest, PriceThatIsNotANumberKeepsTheProductDialogOpen)
 
 namespace {
 
+// The product register keeps no price or quantity an invoice could not take: a price of
+// 99 999 999 999 999 999 999 was stored as 1e20 and refused only when an invoice saved it.
+TEST_F(RegisterWindowTest, MendedFault_ProductDialogRefusesAPriceOrQuantityAnInvoiceCannotTake)
+{
+    auto* w = static_cast<Tfforaktar*>(registers::productsWindow());
+    w->dataset()->moveTo(1);
+    const struct {
+        const char* edit;
+        const char* typed;
+        const char* says; // empty: taken
+    } cases[] = {
+        {"Editeladar",
+         "99 999 999 999 999 999 999",
+         "Nettó eladási egységár ( Ft): „99 999 999 999 999 999 999” nem használható. Az egységár -999 999 999 999,99 és "
+         "999 999 999 999,99 között lehet."},
+        {"Editeladar",
+         "-1 000 000 000 000",
+         "Nettó eladási egységár ( Ft): „-1 000 000 000 000” nem használható. Az egységár -999 999 999 999,99 és "
+         "999 999 999 999,99 között lehet."},
+        {"edkeszlet",
+         "1 000 000 000 000",
+         "Min. eladási mennyiség: „1 000 000 000 000” nem használható. A mennyiség -999 999 999 999,999 és 999 999 999 999,999 "
+         "között lehet."},
+        {"Editeladar", "999 999 999 999,99", ""},
+    };
+    whenShown([&](QWidget* d) {
+        for (const auto& c : cases) {
+            dialogs.shown.clear();
+            auto* edit = child<QLineEdit>(d, c.edit);
+            edit->setFocus();
+            edit->selectAll();
+            typeText(edit, QString::fromUtf8(c.typed));
+            if (*c.says == 0)
+                continue;
+            child<QPushButton>(d, "btenter")->click();
+            EXPECT_TRUE(d->isVisible()) << c.typed;
+            EXPECT_EQ(dialogs.shown, QStringList{QString::fromUtf8(c.says)});
+            edit->selectAll();
+            typeText(edit, QStringLiteral("1"));
+        }
+        child<QPushButton>(d, "btenter")->click();
+    });
+    w->BitBtn2Click();
+    EXPECT_EQ(w->dataset()->number(QStringLiteral("ELADAR")), 999'999'999'999.99);
+    EXPECT_EQ(w->model()->displayText(w->dataset()->pos(), 4), QStringLiteral("999 999 999 999,99"));
+}
+
 TEST_F(RegisterWindowTest, ProductDialogShowsAndTakesPricesAsTheGridShowsThem)
 {
     auto* w = static_cast<Tfforaktar*>(registers::productsWindow());

@@ -1015,8 +1015,8 @@ TEST_F(WindowsTest, MendedFault_AnAmountTooLargeForALineIsRefusedWhereItIsTyped)
         QCoreApplication::processEvents();
         ASSERT_EQ(dialogs.shown.size(), 2);
         EXPECT_EQ(dialogs.shown[0],
-                  QStringLiteral("A(z) \"99 999 999 999 999\" túl nagy szám egy tételhez; a cella "
-                                 "értéke nem változott."));
+                  QStringLiteral("Az egységár -999 999 999 999,99 és 999 999 999 999,99 között lehet.\rA beírt "
+                                 "\"99 999 999 999 999\" ezért nem került a cellába."));
         EXPECT_EQ(d.entry().rows[0].EGYSEGAR, 999);
         EXPECT_TRUE(d.model()->setData(price, QStringLiteral("1 500 000 000")));
         child<QPushButton>(&d, "BitBtn1")->click();
