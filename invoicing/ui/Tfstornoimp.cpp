@@ -1,4 +1,5 @@
 #include "invoicing/ui/Tfstornoimp.h"
+#include "core/routines/NumberBounds.h"
 #include "core/ui/Commands.h"
 #include "core/ui/GridRows.h"
 #include "core/settings/Settings.h"
@@ -25,12 +26,13 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sizeColumns(ui->DBGrid1, {4, 7, 24, 5, 5, 2, 10, 11, 6, 11, 12}, WorkItemsModel::Nev);
+    sizeColumns(ui->DBGrid1, {4, 7, 20, 5, 5, 2, 10, 11, 6, 16, 18}, WorkItemsModel::Nev);
     keepEveryColumnInSight(ui->DBGrid1);
 
-    // The amounts are shown whole, however large, and so are the payment methods and rates.
+    // The amounts are shown whole up to the largest an invoice takes, sign and currency
+    // included, and so are the payment methods and rates.
     for (QLineEdit* e : {ui->Edalap, ui->Edafa, ui->edmindosszesen, ui->edalap_ft, ui->Edafa_ft, ui->edmindosszesen_ft})
-        fitToText(e, QStringLiteral("-999 999 999,00 [HUF]"));
+        fitToText(e, numberbounds::widestAmount() + QStringLiteral(" [HUF]"));
     fitToText(ui->DBCfizmod, QStringLiteral("Bankkártya"));
     fitToText(ui->Eddevizakod, QStringLiteral("WWW"));
 
@@ -64,9 +66,9 @@ void Tfstornoimp::fill(const StornoView& v)
     showWhole(ui->edavvaros, v.AVVAROS);
     showWhole(ui->Eddevizakod, v.devizakod);
     showWhole(ui->Edarfolyam, CurrencyRules::rateText(v.arfolyam));
-    ui->Edalap->setText(StornoView::amount(v.netto));
-    ui->Edafa->setText(StornoView::amount(v.afa));
-    ui->edmindosszesen->setText(v.brutto());
+    showWhole(ui->Edalap, StornoView::amount(v.netto));
+    showWhole(ui->Edafa, StornoView::amount(v.afa));
+    showWhole(ui->edmindosszesen, v.brutto());
     const bool ft = v.showForint();
     for (QWidget* w : {static_cast<QWidget*>(ui->lbl_osszesenek_ft),
                        static_cast<QWidget*>(ui->edalap_ft),
@@ -74,9 +76,9 @@ void Tfstornoimp::fill(const StornoView& v)
                        static_cast<QWidget*>(ui->edmindosszesen_ft)})
         w->setVisible(ft);
     if (ft) {
-        ui->edalap_ft->setText(v.nettoFt());
-        ui->Edafa_ft->setText(v.afaFt());
-        ui->edmindosszesen_ft->setText(v.bruttoFt());
+        showWhole(ui->edalap_ft, v.nettoFt());
+        showWhole(ui->Edafa_ft, v.afaFt());
+        showWhole(ui->edmindosszesen_ft, v.bruttoFt());
     }
     rows_ = ItemWorkFile::readStorno();
     model_->reload();

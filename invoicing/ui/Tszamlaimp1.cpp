@@ -1,4 +1,5 @@
 #include "invoicing/ui/Tszamlaimp1.h"
+#include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
@@ -10,6 +11,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridRows.h"
 #include "core/ui/Pickers.h"
+#include "core/ui/TextFit.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoiceRegister.h"
@@ -233,8 +235,12 @@ void Tszamlaimp1::FormCreate()
     QFont f = font();
     f.setPointSize(settings().betumeret);
     setFont(f);
-    // The item names take the room the other columns leave.
-    sizeColumns(ui->DBGrid1, {4, 7, 34, 5, 4, 2, 10, 9, 6, 11, 12}, WorkItemsModel::Nev);
+    // The item names take the room the other columns leave; prices and line values of tens of
+    // billions are shown whole.
+    sizeColumns(ui->DBGrid1, {4, 7, 24, 5, 4, 2, 10, 9, 6, 16, 18}, WorkItemsModel::Nev);
+    // The totals are shown whole up to the largest an invoice takes, in the font just set.
+    for (QLineEdit* e : {ui->edalap, ui->edafa, ui->edmindosszesen, ui->edSZAMLFT_ft, ui->Ededafaertek_ft, ui->EdMINDOSSZESEN_ft})
+        fitToText(e, numberbounds::widestAmount());
     ui->L_nev->setText(settings().tulajdonos);
     ui->L_cim->setText(settings().cim);
     ui->L_irszam->setText(settings().irszam);
@@ -276,15 +282,21 @@ void Tszamlaimp1::setColumn(int row, int column)
 
 void Tszamlaimp1::showTotals()
 {
-    ui->edalap->setText(numbertext::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
-    ui->edafa->setText(numbertext::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
-    ui->edmindosszesen->setText(numbertext::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
+    // From the first character: setText would leave the end in sight, the sign and the
+    // leading digits out of it, should a text ever run over its field.
+    const auto show = [](QLineEdit* e, const QString& text) {
+        e->setText(text);
+        e->setCursorPosition(0);
+    };
+    show(ui->edalap, numbertext::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
+    show(ui->edafa, numbertext::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
+    show(ui->edmindosszesen, numbertext::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
     if (!entry_.kind().foreignCurrency)
         return;
     const ItemEntry::ForintTotals ft = entry_.forintEquivalents();
-    ui->edSZAMLFT_ft->setText(CurrencyRules::format12(ft.net));
-    ui->Ededafaertek_ft->setText(CurrencyRules::format12(ft.vat));
-    ui->EdMINDOSSZESEN_ft->setText(CurrencyRules::format12(ft.gross));
+    show(ui->edSZAMLFT_ft, CurrencyRules::format12(ft.net));
+    show(ui->Ededafaertek_ft, CurrencyRules::format12(ft.vat));
+    show(ui->EdMINDOSSZESEN_ft, CurrencyRules::format12(ft.gross));
 }
 
 void Tszamlaimp1::showRate()
