@@ -35,7 +35,7 @@ tar_failed() {
         return 5
     fi
     grep -v '^tar: [0-9]*$' "$1" | head -n 5
-    echo "a tar program hibával állt le"
+    echo "a tar program hibával állt le ($(grep -v '^tar: [0-9]*$' "$1" | head -n 1))"
     return 4
 }
 

@@ -208,8 +208,7 @@ Settled settleRestore(const QString& workDir)
         return finished(folder,
                         markerPath,
                         Settled::Data::New,
-                        QStringLiteral("A félbeszakadt visszatöltést a program befejezte: a mentés adatai (az adatbázis és az "
-                                       "xml_most mappa) vannak a helyükön.")
+                        QStringLiteral("A félbeszakadt visszatöltést a program befejezte: a mentés adatai vannak a helyükön.")
                             + savedNote);
     }
     QString backWhy;
