@@ -827,6 +827,22 @@ INSTANTIATE_TEST_SUITE_P(Steps, RestoreKilledAtEachStep, ::testing::Range(1, int
                              return "KilledBeforeStep" + std::to_string(info.param);
                          });
 
+TEST_F(ProgramStartTest, ARestoreThatCannotBeMadeWholeKeepsTheProgramFromStartingOnANewDatabase)
+{
+    // The database was set aside by a restore whose marker is unreadable since.
+    Database::instance().close();
+    QDir(dir->path()).mkpath(QStringLiteral("mentes/.restore-x1/regi"));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")),
+                              path(QStringLiteral("mentes/.restore-x1/regi/szamla_fp_5_0_0_2020_utf8.db"))));
+    writeFile(path(QStringLiteral("mentes/.visszatoltes")), "csere\n");
+    EXPECT_EQ(startVarnolt(), nullptr);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.at(0).contains(QStringLiteral("nem indul el"))) << dialogs.shown.at(0).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")))) << "no new, empty database";
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("mentes/.restore-x1/regi/szamla_fp_5_0_0_2020_utf8.db"))));
+    EXPECT_FALSE(Database::instance().isOpen());
+}
+
 TEST_F(ProgramStartTest, LeftoversOfAKilledBackupGoAtTheNextStart)
 {
     Database::instance().close();
