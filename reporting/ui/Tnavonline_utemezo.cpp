@@ -14,8 +14,8 @@
 namespace {
 
 // While a tick waits for the authority its waits take user input, so that this window
-// repaints and answers (Kilépés above all); the input meant for any other window is dropped,
-// as the waits of every other work drop it.
+// repaints and answers (Kilépés above all), as does a box or menu opened over it; the input
+// meant for a window under it is dropped, as the waits of every other work hold it back.
 class OwnInputOnly : public QObject {
 public:
     OwnInputOnly(QWidget* window, const platform::WaitGate& gate) : window_(window), gate_(gate)
@@ -29,10 +29,12 @@ protected:
     {
         if (!gate_.waiting() || !isUserInput(e->type()) || !watched->isWidgetType())
             return false;
-        // Its popups (a field's context menu) belong to it too.
-        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget())
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
             if (w == window_)
                 return false;
+            if (w->isWindow() && (w->isModal() || w->windowType() == Qt::Popup))
+                return false;
+        }
         return true;
     }
 

@@ -15,6 +15,7 @@
 #include "ui_Tnavonline_utemezo.h"
 #include <QColor>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -210,6 +211,12 @@ TEST_F(SchedulerWindowServiceTest, MendedFault_AnswersClicksWhileTheAuthorityIsS
     QObject::connect(&other, &QPushButton::clicked, [&] { ++otherClicks; });
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    // A box opened over the scheduler meanwhile (a warning of the main window) takes its click.
+    QDialog box;
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton boxButton(QStringLiteral("OK"), &box);
+    int boxClicks = 0;
+    QObject::connect(&boxButton, &QPushButton::clicked, [&] { ++boxClicks; });
 
     // While the token request's answer is on its way: clicks on the other row of the grid, each
     // timed until that row is current and painted. While the submission's answer is on its way:
@@ -245,6 +252,11 @@ TEST_F(SchedulerWindowServiceTest, MendedFault_AnswersClicksWhileTheAuthorityIsS
             paintsAtClick = paints.count;
             queueClick(grid->viewport(), grid->visualRect(w.model()->index(target, 0)).center());
             sinceClick.start();
+        } else if (!box.isVisible() && boxClicks == 0) {
+            box.show();
+            queueClick(&boxButton);
+        } else if (boxClicks > 0) {
+            box.hide();
         }
     });
     probe.start();
@@ -266,6 +278,7 @@ TEST_F(SchedulerWindowServiceTest, MendedFault_AnswersClicksWhileTheAuthorityIsS
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(" | ").toStdString();
     QTest::qWait(50);
     EXPECT_EQ(otherClicks, 0) << "another window took input while the scheduler waited";
+    EXPECT_EQ(boxClicks, 1) << "a box over the scheduler window takes its input";
     // The submission left and its answer was not awaited: its outcome is unknown.
     EXPECT_EQ(ReportState::ofKey("2020-00001/BSZ"), ReportState::State::Sent);
 
