@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test sanitize monkey bench tidy clean
+.PHONY: all deps configure build run test sanitize monkey bench tidy format-check clean
 
 all: build
 
@@ -49,6 +49,12 @@ monkey: build
 # clang-tidy over the program's own sources with the checks of .clang-tidy (Debian: clang-tidy).
 tidy: build
 	run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) '$(CURDIR)/(app|core|invoicing|reporting)/'
+
+# Fails on any C++ file of the program, its tests or its benchmarks that clang-format would
+# change (Debian: clang-format); `clang-format -i FILE` formats one.
+FORMATTED = app core invoicing reporting tests bench
+format-check: deps
+	find $(FORMATTED) \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z | xargs -0 clang-format --dry-run -Werror
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -10,6 +10,7 @@ PACKAGES=(
   libxml2-utils tar xz-utils alsa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils openssl xvfb python3
+  clang-format clang-tidy
   fonts-dejavu-core qt6-translations-l10n
 )
 
