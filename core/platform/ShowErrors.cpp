@@ -35,6 +35,11 @@ void userActionStarted() { ++action; }
 
 void showError(const std::exception& e) { showOnce(errorText(e)); }
 
+void showError(const std::exception& e, const QString& sentence, DbPrefix prefix)
+{
+    showOnce(sentence.arg(errorText(e, prefix)));
+}
+
 void showCurrentError()
 {
     try {

@@ -20,6 +20,10 @@ QString unknownErrorText();
 // gets one box for one error: the same text again before the user's next action (a read
 // retried by the grid's repaint, by the row's own fields, ...) is not shown a second time.
 void showError(const std::exception& e);
+// The same for an error a window caught because it goes on after it, in the window's own
+// sentence where it has one: `sentence` holds %1 where the error's text stands. Every catch
+// site of a window shows its error through this, not through dialogs().
+void showError(const std::exception& e, const QString& sentence, DbPrefix prefix = DbPrefix::WithStatement);
 // The user did something (a click or a key on a window other than a message box): the
 // errors that follow belong to a new action.
 void userActionStarted();

@@ -1,7 +1,7 @@
 #include "core/ui/RegisterLists.h"
 #include "core/registers/RegisterListReports.h"
 #include "core/db/DbError.h"
-#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/report/Layout.h"
 #include "core/ui/ReportPreview.h"
 
@@ -14,10 +14,10 @@ void preview(QWidget* parent, const QString& title, Prepare prepare)
     try {
         prepared = prepare();
     } catch (const report::LayoutError& e) {
-        platform::dialogs().error(e.message());
+        platform::showError(e);
         return;
     } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("A lista nem készíthető el: ") + e.message());
+        platform::showError(e, QStringLiteral("A lista nem készíthető el: %1"));
         return;
     }
     ReportPreview::open(parent, std::move(prepared), title);

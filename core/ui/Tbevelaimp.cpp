@@ -141,7 +141,7 @@ void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
             id_ = posted;
     } catch (const db::DbError& e) {
         // Not stored: what was typed stays in the dialog.
-        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Always));
+        platform::showError(e, QStringLiteral("%1"), platform::DbPrefix::Always);
         return;
     }
     if (id_ < 0)
@@ -150,7 +150,7 @@ void Tbevelaimp::postAndCheck(const std::function<void(qint64)>& check)
     try {
         ds->editRecord(id_);
     } catch (const db::DbError& e) {
-        platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Always));
+        platform::showError(e, QStringLiteral("%1"), platform::DbPrefix::Always);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/db/Tadat.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/RegisterLists.h"
 #include "core/ui/Tfcikkimp.h"
@@ -67,7 +68,7 @@ void Tfforaktar::BitBtn1Click()
         code = registercodes::newProductCode(*dataset());
     } catch (const db::DbError& e) {
         grid()->setUpdatesEnabled(true);
-        platform::dialogs().error(e.message());
+        platform::showError(e);
         return;
     }
     if (code.gapSearched)

@@ -6,6 +6,7 @@
 #include "core/db/Tadat.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/ui/FieldBinder.h"
 #include "core/ui/Tbevelaimp.h"
 #include "ui_Tfugyfelek.h"
@@ -88,7 +89,7 @@ void Tfugyfelek::BitBtn1Click()
     try {
         code = registercodes::newCustomerCode(*dataset());
     } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
+        platform::showError(e);
         return;
     }
     // The rows are put in order again and the grid takes the focus whether or not the row was stored.

@@ -4,7 +4,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
-#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/ui/FieldBinder.h"
 #include <QStyle>
 
@@ -70,7 +70,7 @@ void Tregisztracio2::FormCreate()
             table1_->edit();
         binder_->load();
     } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("A beállítások nem olvashatók be: %1").arg(e.message()));
+        platform::showError(e, QStringLiteral("A beállítások nem olvashatók be: %1"));
     }
 }
 
@@ -81,7 +81,7 @@ void Tregisztracio2::button2Click()
         table1_->post();
     } catch (const db::DbError& e) {
         // The row stays in edit mode, so nothing typed is lost and "Rendben" can be tried again.
-        platform::dialogs().error(QStringLiteral("A beállítások mentése nem sikerült: %1").arg(e.message()));
+        platform::showError(e, QStringLiteral("A beállítások mentése nem sikerült: %1"));
         return;
     }
     accept();

@@ -84,6 +84,32 @@ TEST_F(ErrorBoundaryTest, CommandsTakeTheSignalsFirstArgumentsAsAPlainConnection
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// A window that catches an error and goes on shows it as a command's error would be shown,
+// inside its own sentence, once in one action.
+TEST_F(ErrorBoundaryTest, CaughtErrorShowsTheWindowsSentenceAndTheErrorsTextOnce)
+{
+    const QString sentence = QStringLiteral("A lista nem készíthető el:\r%1\rA beírt adatok megmaradtak.");
+    for (const Thrown& c : thrownErrors()) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        platform::userActionStarted();
+        bool caught = false;
+        for (int i = 0; i < 2; ++i) {
+            try {
+                c.raise();
+            } catch (const std::exception& e) {
+                platform::showError(e, sentence);
+                caught = true;
+            } catch (...) {
+            }
+        }
+        EXPECT_EQ(dialogs.shown, caught ? QStringList{sentence.arg(c.shown)} : QStringList{});
+    }
+    dialogs.shown.clear();
+    platform::showError(db::DbError(QStringLiteral("A tábla zárolva van.")), QStringLiteral("%1"), platform::DbPrefix::Always);
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Adatbázis hiba: A tábla zárolva van.")});
+}
+
 // An object whose event handler fails: what no command boundary caught.
 class FailingReceiver : public QObject {
 public:
