@@ -1,6 +1,5 @@
 #include "core/models/DatasetModel.h"
 #include "core/routines/NumberText.h"
-#include "core/platform/ShowErrors.h"
 #include <QTimer>
 
 namespace db {
@@ -130,13 +129,13 @@ void DatasetModel::fetchPending()
         hi = qMax(hi, r);
     }
     pending_.clear();
-    // Runs from the event loop: a failed read is shown here, once, and the rows stay empty
-    // until the dataset is read again.
+    // Runs from the event loop, where no command catches: a failed read goes to the window
+    // once, and the rows stay empty until the dataset is read again.
     try {
         dataset_->prefetch(lo, hi + 50);
     } catch (...) {
         readFailed_ = true;
-        platform::showCurrentError();
+        emit readFailed(std::current_exception());
         return;
     }
     hi = qMin(hi + 50, rowCount() - 1);

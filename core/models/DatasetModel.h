@@ -2,6 +2,7 @@
 #include "core/db/Dataset.h"
 #include <QAbstractTableModel>
 #include <QSet>
+#include <exception>
 #include <functional>
 
 namespace db {
@@ -33,6 +34,11 @@ public:
     void setGridColumns(QList<GridColumn> columns);
     // Text shown in a cell, for tests and for printing what the grid shows.
     QString displayText(int row, int column) const;
+
+signals:
+    // Rows asked for by the view could not be read; they stay empty until the dataset is read
+    // again. The window showing the grid tells the user (showReadErrors of core/ui/GridRows.h).
+    void readFailed(const std::exception_ptr& error);
 
 private:
     static QVariant shown(const GridColumn& c, const QVariant& v);

@@ -1,5 +1,6 @@
 #include "core/ui/GridRows.h"
 #include "core/models/DatasetModel.h"
+#include "core/platform/ShowErrors.h"
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -145,4 +146,11 @@ void keepHeadingsOnRowMoves(QTableView* grid)
                          if (!wholeRows(selected, columns) || !wholeRows(deselected, columns))
                              h->viewport()->update();
                      });
+}
+
+void showReadErrors(const db::DatasetModel* model)
+{
+    QObject::connect(model, &db::DatasetModel::readFailed, model, [](const std::exception_ptr& error) {
+        platform::showErrors([&] { std::rethrow_exception(error); });
+    });
 }

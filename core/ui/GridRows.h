@@ -2,6 +2,9 @@
 #include <QList>
 
 class QTableView;
+namespace db {
+class DatasetModel;
+}
 
 // Rows of one height in a grid over a dataset. Called before the grid gets its model, so no
 // row is sized on its own: a register of 300 000 rows would otherwise size each of them.
@@ -25,3 +28,6 @@ int headingWidth(const QTableView* grid, int column);
 // or goes, not when it moves from one row to another, which leaves every heading as it was.
 // Called once the grid has its model (and so its selection model).
 void keepHeadingsOnRowMoves(QTableView* grid);
+
+// Shows the model's failed reads in the error box as a command's errors are shown.
+void showReadErrors(const db::DatasetModel* model);

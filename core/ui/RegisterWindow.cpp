@@ -58,6 +58,7 @@ void RegisterWindow::setUpRegister(const Controls& c, QList<db::GridColumn> colu
     c_ = c;
     grid_ = c.grid;
     model_ = new db::DatasetModel(dataset(), std::move(columns), this);
+    showReadErrors(model_);
     useUniformRows(grid_, grid_->fontMetrics().height() + 6);
     PlainCellDelegate::installOn(grid_);
     grid_->setModel(model_);

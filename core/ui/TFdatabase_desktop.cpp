@@ -8,6 +8,7 @@
 #include "core/platform/Dialogs.h"
 #include "core/platform/ShowErrors.h"
 #include "core/ui/Commands.h"
+#include "core/ui/GridRows.h"
 #include <QCompleter>
 #include <QHeaderView>
 #include <QMenu>
@@ -214,6 +215,7 @@ void TFdatabase_desktop::BitBtn1Click()
     }
     table_ = std::move(ds);
     model_ = new BrowserModel(table_.get(), cols, this);
+    showReadErrors(model_);
     ui->DBGrid1->setModel(model_);
     ui->DBGrid2->setModel(model_);
     // Column names are the only headings: each column at least as wide as its name.

@@ -7,6 +7,7 @@
 #include "core/models/DatasetModel.h"
 #include "core/platform/Dialogs.h"
 #include "core/ui/Commands.h"
+#include "core/ui/GridRows.h"
 #include <QHeaderView>
 
 Tfhang::Tfhang(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::Tfhang>())
@@ -36,6 +37,7 @@ void Tfhang::FormCreate()
                                    {QStringLiteral("NEV"), QStringLiteral("Megnevezés"), 30, {}, {}},
                                    {QStringLiteral("HANGFILE"), QStringLiteral("Hangfile"), 30, {}, {}}},
                                   this);
+    showReadErrors(model_);
     ui->DBGrid1->setModel(model_);
     ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -4,7 +4,7 @@
 #include "core/settings/Settings.h"
 #include "core/db/Tadat.h"
 #include "core/models/DatasetModel.h"
-#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/ui/GridRows.h"
 #include "core/ui/ReportPreview.h"
 #include "core/ui/ReportPrinter.h"
@@ -212,6 +212,8 @@ void Teladasok::FormCreate()
     }
     createInvoiceModels(foreign);
     createItemModel(foreign);
+    for (const db::DatasetModel* m : {model2_, model3_, model4_, itemModel_})
+        showReadErrors(m);
     for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})
         useUniformRows(g, 20);
     // The names take the room the other columns leave.
@@ -288,7 +290,7 @@ void Teladasok::paymentDateEdited(const QDate& d)
     } catch (const db::DbError& e) {
         Table1()->cancel();
         loadPaymentDate();
-        platform::dialogs().error(e.message());
+        platform::showError(e);
     }
 }
 

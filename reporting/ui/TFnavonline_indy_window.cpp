@@ -46,6 +46,7 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
                                    col("last_result_time", "last_result_time", 20),
                                    col("result_kod", "result_kod", 12)},
                                   this);
+    showReadErrors(model_);
     ui->DBGrid2->setModel(model_);
     sizeColumns(ui->DBGrid2);
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);

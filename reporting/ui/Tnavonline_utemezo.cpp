@@ -162,6 +162,7 @@ void Tnavonline_utemezo::FormCreate()
     columns[4].format = [](const QVariant& v) { return numbertext::amount(v); };
     useUniformRows(ui->DBGrid2, fontMetrics().height() + 6);
     model_ = new SchedulerModel(&s.Table1, columns, this);
+    showReadErrors(model_);
     ui->DBGrid2->setModel(model_);
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);

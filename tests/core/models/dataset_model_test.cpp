@@ -1,9 +1,11 @@
 #include "TestEnv.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
+#include "core/db/DbError.h"
 #include "core/models/DatasetModel.h"
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QSqlQuery>
 
 using db::Database;
@@ -63,7 +65,8 @@ TEST_F(DatasetModelTest, ModelFindsItsFieldsAgainWhenTheTableColumnsMove)
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("Fő utca 1."));
 }
 
-TEST_F(DatasetModelTest, MendedFault_ReadErrorInTheModelsTimerIsShownOnceAndStaysInside)
+// The model opens no box of its own: its window shows what it reports.
+TEST_F(DatasetModelTest, MendedFault_ReadErrorInTheModelsTimerIsReportedOnceAndStaysInside)
 {
     Database::instance().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 499) "
                                              "INSERT INTO ugyfelek (KOD, NEV1) SELECT printf('%05d', i), 'ügyfél ' || i FROM n"));
@@ -71,22 +74,25 @@ TEST_F(DatasetModelTest, MendedFault_ReadErrorInTheModelsTimerIsShownOnceAndStay
     ds.open();
     db::DatasetModel model(&ds, {{QStringLiteral("KOD"), QStringLiteral("Kód")}});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy failed(&model, &db::DatasetModel::readFailed);
     // A row far from the first page is read later, from the event loop; by then its table is gone.
     const QModelIndex far = model.index(480, 0);
     Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek RENAME TO ugyfelek_el"));
     EXPECT_FALSE(model.data(far).isValid());
     QCoreApplication::processEvents();
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_FALSE(dialogs.shown.first().isEmpty());
-    // Asking again does not start another read, nor another box.
+    ASSERT_EQ(failed.size(), 1);
+    const auto error = failed.first().first().value<std::exception_ptr>();
+    EXPECT_THROW(std::rethrow_exception(error), db::DbError);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << "the window shows it";
+    // Asking again does not start another read, nor another report.
     EXPECT_FALSE(model.data(far).isValid());
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(failed.size(), 1);
     // Once the table is back and the rows are read again, the model shows them.
     Database::instance().exec(QStringLiteral("ALTER TABLE ugyfelek_el RENAME TO ugyfelek"));
     ds.refresh();
     model.data(far);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.data(far).toString(), QStringLiteral("00480"));
-    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(failed.size(), 1);
 }
