@@ -1,5 +1,5 @@
 #include "invoicing/ui/InvoiceListWindows.h"
-#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/report/Layout.h"
 #include "core/ui/ReportPreview.h"
 #include "core/ui/Tdatumtolig.h"
@@ -28,7 +28,7 @@ void run(QWidget* owner, const QString& title, const QString& objectName, Prepar
     try {
         prepared = prepare(filter);
     } catch (const report::LayoutError& e) {
-        platform::dialogs().error(e.message());
+        platform::showError(e);
     }
     if (!prepared)
         return;

@@ -1,6 +1,6 @@
 #include "invoicing/ui/InvoiceWindows.h"
 #include "core/db/DbError.h"
-#include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "invoicing/ui/Teladasok_deviza.h"
 #include <memory>
 
@@ -14,7 +14,7 @@ void openRegister(QWidget* parent, Teladasok*& instance, const QString& failure)
     } catch (const db::DbError& e) {
         // The half-built window has gone; nothing may reach it through the global.
         instance = nullptr;
-        platform::dialogs().error(failure + QStringLiteral("\r") + e.message());
+        platform::showError(e, failure + QStringLiteral("\r%1"));
         return;
     }
     w->exec();

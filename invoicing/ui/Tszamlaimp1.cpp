@@ -83,7 +83,7 @@ Tszamlaimp1::Tszamlaimp1(InvoiceRegister* reg, QWidget* parent)
     try {
         entry_.load();
     } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
+        platform::showError(e);
     }
     const bool foreign = entry_.kind().foreignCurrency;
     setUpGrid();
@@ -486,10 +486,10 @@ bool Tszamlaimp1::save()
     try {
         entry_.writeRows();
     } catch (const std::exception& e) {
-        platform::dialogs().error(QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
-                                                 "állapotban maradtak.\r%1\rA beírt számla megmaradt: a hiba "
-                                                 "elhárítása után a „Kész” gombbal újra menthető.")
-                                      .arg(platform::errorText(e)));
+        platform::showError(e,
+                            QStringLiteral("A számla mentése nem sikerült, az adatok a mentés előtti "
+                                           "állapotban maradtak.\r%1\rA beírt számla megmaradt: a hiba "
+                                           "elhárítása után a „Kész” gombbal újra menthető."));
         return false;
     }
     saved_ = platform::shown(reg_->save());
@@ -531,7 +531,7 @@ void Tszamlaimp1::FormClose()
     try {
         entry_.close();
     } catch (const std::exception& e) {
-        platform::dialogs().error(QStringLiteral("A számla nem került mentésre.\r%1").arg(platform::errorText(e)));
+        platform::showError(e, QStringLiteral("A számla nem került mentésre.\r%1"));
     }
     model_->reload();
 }
