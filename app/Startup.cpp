@@ -7,6 +7,7 @@
 #include "core/db/Database.h"
 #include "core/db/DbError.h"
 #include "core/platform/Dialogs.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/InstanceLock.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/Application.h"
@@ -64,7 +65,7 @@ std::unique_ptr<StartedProgram> startVarnolt()
         started->mainWindow->FormCreate();
         started->dataModule = std::make_unique<Tadat>();
     } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
+        platform::showError(e);
         started.reset();
         db::Database::instance().close();
         return nullptr;

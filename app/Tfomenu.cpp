@@ -363,7 +363,7 @@ void Tfomenu::post_plus()
         while (database.transactionDepth() > 0)
             database.commit();
     } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("Az adatok véglegesítése nem sikerült: %1").arg(e.message()));
+        platform::showError(e, QStringLiteral("Az adatok véglegesítése nem sikerült: %1"));
     }
 }
 
@@ -390,7 +390,7 @@ bool Tfomenu::van_dolga_az_utemezonek()
         pending = NavSend::pendingReports(*tonline_szamlak);
         tonline_szamlak->close();
     } catch (const db::DbError& e) {
-        platform::dialogs().error(e.message());
+        platform::showError(e);
         return false;
     }
     if (pending.count <= 0)

@@ -7,6 +7,7 @@
 #include "core/settings/AppStartup.h"
 #include "core/settings/Settings.h"
 #include "core/routines/Sound.h"
+#include "core/platform/ShowErrors.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/BackupCommands.h"
 #include "core/ui/MaintenanceCommands.h"
@@ -88,7 +89,7 @@ void Tfomenu::MenuItem41Click()
     try {
         startup::ptgszlahWorkTables();
     } catch (const db::DbError& e) {
-        platform::dialogs().error(QStringLiteral("A PTGSZLA adatbázis nem készült el: %1").arg(e.message()));
+        platform::showError(e, QStringLiteral("A PTGSZLA adatbázis nem készült el: %1"));
         return;
     }
     platform::dialogs().message(startup::ptgszlahDoneText());

@@ -200,7 +200,7 @@ void TFdatabase_desktop::BitBtn1Click()
     try {
         ds->open();
     } catch (const std::exception& e) {
-        platform::dialogs().error(maintenance::cannotOpenText(table, platform::errorText(e)));
+        platform::showError(e, maintenance::cannotOpenText(table, QStringLiteral("%1")));
         return;
     }
     QList<db::GridColumn> cols;
@@ -235,7 +235,7 @@ void TFdatabase_desktop::openReadOnly(const QString& table)
     try {
         read = std::make_unique<ReadOnlyTableModel>(table, nullptr);
     } catch (const std::exception& e) {
-        platform::dialogs().error(maintenance::cannotOpenText(table, platform::errorText(e)));
+        platform::showError(e, maintenance::cannotOpenText(table, QStringLiteral("%1")));
         return;
     }
     readOnly_ = new QSortFilterProxyModel(this);

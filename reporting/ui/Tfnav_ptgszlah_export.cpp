@@ -144,7 +144,7 @@ void Tfnav_ptgszlah_export::Btn_datumClick()
                           [&](const QString& text) { progress.step(++n, 0, text); });
             written = true;
         } catch (const ExportError& e) {
-            platform::dialogs().error(e.message());
+            platform::showError(e);
         }
     });
     ui->Btn_datum->setEnabled(true);

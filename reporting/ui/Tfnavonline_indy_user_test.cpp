@@ -156,7 +156,7 @@ void Tfnavonline_indy_user_test::BitBtn3Click()
     try {
         techuser::save(e);
     } catch (const db::DbError& err) {
-        platform::dialogs().error(QStringLiteral("A technikai felhasználó adatai nem menthetők: %1").arg(err.message()));
+        platform::showError(err, QStringLiteral("A technikai felhasználó adatai nem menthetők: %1"));
         return;
     }
     showStored();

@@ -149,7 +149,7 @@ void Tnav_export::runExport(auditexport::Range range)
             out =
                 auditexport::run(o, [&](int done, int count) { progress.step(done, count, QStringLiteral("Számlák exportja")); });
         } catch (const ExportError& e) {
-            platform::dialogs().error(e.message());
+            platform::showError(e);
         }
     });
     setBusy(false);
