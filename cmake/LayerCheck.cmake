@@ -11,10 +11,13 @@
 #   windows of a subsystem: no other subsystem's windows except core/ui, nothing of app/;
 #   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows;
 #     a test's include of tests/<folder>/... counts as one of <folder>/....
+# And, in the program's own code (app/ too): a caught error reaches the user through
+# platform::showError, never as its message or errorText handed to a box by hand.
 cmake_minimum_required(VERSION 3.25)
 # Called with -DSOURCE_DIR=... -DWIDGET_HEADER_DIRS=<dir|dir> -DSTAMP=<file>.
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp
      ${SOURCE_DIR}/core/*.h ${SOURCE_DIR}/core/*.cpp
      ${SOURCE_DIR}/invoicing/*.h ${SOURCE_DIR}/invoicing/*.cpp
      ${SOURCE_DIR}/reporting/*.h ${SOURCE_DIR}/reporting/*.cpp
@@ -51,6 +54,17 @@ foreach(rel ${files})
   endif()
   string(REGEX MATCH "^([a-z]+)/" _ ${rel})
   set(top ${CMAKE_MATCH_1})
+  if(NOT top STREQUAL "tests" AND NOT top STREQUAL "bench")
+    file(READ ${SOURCE_DIR}/${rel} content)
+    string(REGEX MATCH "dialogs\\(\\)\\.(error|warning|message)\\([^;{}]*([A-Za-z0-9_)]\\.message\\(\\)|errorText\\()"
+           by_hand "${content}")
+    if(by_hand)
+      string(APPEND errors "${rel}: a caught error shown by hand: platform::showError(e, sentence) shows it\n")
+    endif()
+  endif()
+  if(top STREQUAL "app")
+    continue()
+  endif()
   set(path ${rel})
   if(top STREQUAL "tests" OR top STREQUAL "bench")
     # A test or benchmark takes the rules of the folder it mirrors; support/ is the logic's.

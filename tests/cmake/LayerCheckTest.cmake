@@ -61,6 +61,12 @@ refused(tests/invoicing/probe_test.cpp [[#include "tests/core/ui/RegisterTestSup
 refused(tests/core/db/probe_test.cpp [[#include "tests/invoicing/InvoiceFixture.h"]])
 # A folder of core/ outside the order.
 refused(core/newfolder/Probe.h [[#include "core/base/AppError.h"]])
+# A caught error handed to a box by hand.
+refused(core/ui/Probe.cpp [[platform::dialogs().error(e.message());]])
+refused(invoicing/ui/Probe.cpp [[dialogs().warning(QStringLiteral("Nem sikerült: ") + err.message());]])
+refused(app/Probe.cpp [[platform::dialogs().error(QStringLiteral("Nem készült el: %1")
+                                  .arg(e.message()));]])
+refused(reporting/ui/Probe.cpp [[platform::dialogs().error(platform::errorText(e, platform::DbPrefix::Always));]])
 
 # What the layers allow.
 allowed(core/models/Probe.cpp [[#include "core/db/Dataset.h"]])
@@ -74,6 +80,12 @@ allowed(reporting/ui/Probe.cpp [[#include "reporting/NavSend.h"]])
 allowed(tests/invoicing/ui/probe_test.cpp [[#include "tests/core/ui/RegisterTestSupport.h"]])
 allowed(tests/reporting/probe_test.cpp [[#include "tests/invoicing/InvoiceFixture.h"]])
 allowed(tests/app/probe_test.cpp [[#include "reporting/NavSend.h"]])
+allowed(app/Probe.cpp [[#include "app/Tfomenu.h"
+#include "invoicing/ui/Teladasok.h"
+#include "reporting/ui/Tnav_export.h"]])
+allowed(core/ui/Probe.cpp [[platform::showError(e, QStringLiteral("A lista nem készíthető el: %1"));
+platform::dialogs().message(out.message);
+platform::dialogs().question(platform::errorText(e) + QStringLiteral("Kilép mentés nélkül?"));]])
 
 file(REMOVE_RECURSE ${SCRATCH})
 if(failures)
