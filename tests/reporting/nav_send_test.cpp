@@ -1,9 +1,8 @@
-#include "NavServiceFixture.h"
+#include "tests/reporting/RegisterServiceFixture.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "invoicing/InvoiceClosing.h"
-#include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportingRules.h"
 #include "reporting/HttpTransport.h"
 #include "reporting/NavSend.h"
@@ -112,31 +111,9 @@ TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
 
 // ---- the send against the local authority service ----
 
-class SendTest : public NavServiceTest {
+class SendTest : public RegisterServiceTest {
 protected:
-    SendTest() : NavServiceTest(5000) {}
-    void SetUp() override
-    {
-        NavServiceTest::SetUp();
-        reg = std::make_unique<InvoiceRegister>();
-        reg->open();
-    }
-    void TearDown() override
-    {
-        reg.reset();
-        NavServiceTest::TearDown();
-    }
-
-    // A new invoice of 2020.06.15 with this VAT (one line at 27 %).
-    void invoice(const QString& kod, double vat, const QVariantMap& header = {})
-    {
-        QVariantMap h{{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}};
-        for (auto it = header.begin(); it != header.end(); ++it)
-            h.insert(it.key(), it.value());
-        addInvoice(kod, {{"Gép", 1, "Darab", vat / 0.27, 27}}, h);
-        reg->refresh();
-        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    }
+    SendTest() : RegisterServiceTest(5000) {}
 
     InvoiceClosing::Reporting reporting()
     {
@@ -170,8 +147,7 @@ protected:
     void closeOffline(const QString& kod)
     {
         settings().internet_kikapcsolva = true;
-        reg->refresh();
-        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
+        current(kod);
         platform::show(InvoiceClosing::closeInvoice(*reg->Table1, reporting()));
         settings().internet_kikapcsolva = false;
         settings().internet_elerheto = true;
@@ -179,7 +155,6 @@ protected:
         ASSERT_EQ(record(kod)["allapot"].toString(), "lezárva");
     }
 
-    std::unique_ptr<InvoiceRegister> reg;
     QStringList busy;
 };
 

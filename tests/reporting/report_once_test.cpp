@@ -1,10 +1,9 @@
-#include "NavServiceFixture.h"
+#include "tests/reporting/RegisterServiceFixture.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
 #include "core/db/Schema.h"
 #include "core/settings/Settings.h"
 #include "invoicing/InvoiceClosing.h"
-#include "invoicing/InvoiceRegister.h"
 #include "reporting/HttpTransport.h"
 #include "reporting/NavSend.h"
 #include "reporting/SzamlaXml.h"
@@ -18,33 +17,8 @@ using Mode = LocalNavService::Mode;
 
 // Reporting exactly once, from the register's close action down to the requests the
 // authority's service counted.
-class ReportOnceTest : public NavServiceTest {
+class ReportOnceTest : public RegisterServiceTest {
 public:
-    void SetUp() override
-    {
-        NavServiceTest::SetUp();
-        reg = std::make_unique<InvoiceRegister>();
-        reg->open();
-    }
-    void TearDown() override
-    {
-        reg.reset();
-        NavServiceTest::TearDown();
-    }
-
-    // A new invoice of 2020.06.15 that must be reported (VAT over the threshold), made current.
-    void invoice(const QString& kod, double vat = 120000)
-    {
-        addInvoice(kod,
-                   {{"Gép", 1, "Darab", vat / 0.27, 27}},
-                   {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
-        current(kod);
-    }
-    void current(const QString& kod)
-    {
-        reg->refresh();
-        ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    }
     InvoiceClosing::Reporting reporting()
     {
         return {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); }, {}};
@@ -77,8 +51,6 @@ public:
         ASSERT_EQ(held.size(), 1) << kod.toStdString();
         EXPECT_EQ(QString::fromUtf8(held[0]), QString::fromUtf8(SzamlaXml::build(kod, "BSZ").document)) << kod.toStdString();
     }
-
-    std::unique_ptr<InvoiceRegister> reg;
 };
 
 TEST_F(ReportOnceTest, MendedFault_AcceptedThenStatusQueryFailsKeepsTheInvoiceClosedAndUnchangeable)
