@@ -25,49 +25,27 @@ using regtest::child;
 using regtest::typeText;
 using regtest::whenShown;
 
-class RegisterEditTest : public DbTest {
+class RegisterEditTest : public regtest::RegisterFixture {
 protected:
-    void SetUp() override
+    void seed(Database& d) override
     {
-        DbTest::SetUp();
-        auto& d = Database::instance();
         d.exec(QStringLiteral(
             "INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
             "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
             "('00041','Szabó Bt.','7100','Szekszárd','Kör u. 3','Kör')"));
-        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES "
-                              "('00001','Alma','27',100,'kg'),('00002','Körte','5',200,'kg')"));
-        d.exec(
-            QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged'),('7100','Szekszárd')"));
-        d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér'),('47.11','Bolt')"));
+        d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('7100','Szekszárd')"));
+        d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('47.11','Bolt')"));
         d.exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
         d.exec(
             QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.09','Franciska'),('03.10','Ildikó'),('03.11','Szilárd')"));
-        open();
-    }
-    void TearDown() override
-    {
-        close();
-        DbTest::TearDown();
-    }
-    void open()
-    {
-        adat = new Tadat;
-        registers::createLongLived(nullptr);
-    }
-    void close()
-    {
-        registers::destroyLongLived();
-        delete adat;
-        adat = nullptr;
     }
     // The program ends and starts again: only what was stored is seen.
     void restart()
     {
-        close();
+        closeRegisters();
         Database::instance().close();
         db::Schema::openWorkingDatabase(dir->path());
-        open();
+        openRegisters();
     }
     static QVariant stored(const QString& sql) { return Database::instance().scalar(sql); }
     static RegisterWindow* reg(QWidget* m) { return static_cast<RegisterWindow*>(m); }

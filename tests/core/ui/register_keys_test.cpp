@@ -26,29 +26,15 @@ void whenShown(std::function<void(QWidget*)> f) { regtest::whenShown(std::move(f
 
 QString focusName() { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); }
 
-class RegisterKeysTest : public DbTest {
+class RegisterKeysTest : public regtest::RegisterFixture {
 protected:
-    void SetUp() override
+    void seed(db::Database& d) override
     {
-        DbTest::SetUp();
-        auto& d = Database::instance();
         d.exec(QStringLiteral(
             "INSERT INTO ugyfelek (KOD, NEV1) VALUES ('00001','Kovácsné'),('00002','Kovács Kft.'),('00003','Szabó')"));
-        d.exec(QStringLiteral(
-            "INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR) VALUES ('00001','Alma','27',100),('00002','Körte','5',200)"));
-        d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged')"));
-        d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér')"));
         d.exec(QStringLiteral("DELETE FROM naptar1")); // the test's own days only
         d.exec(
             QStringLiteral("INSERT INTO naptar1 (KOD, NEV) VALUES ('03.11','Szilárd'),('03.09','Franciska'),('03.10','Ildikó')"));
-        adat = new Tadat;
-        registers::createLongLived(nullptr);
-    }
-    void TearDown() override
-    {
-        registers::destroyLongLived();
-        delete adat;
-        DbTest::TearDown();
     }
     static QString kod(db::Dataset* ds) { return ds->text(QStringLiteral("KOD")); }
 };

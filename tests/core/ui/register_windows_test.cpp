@@ -45,28 +45,14 @@ using regtest::child;
 using regtest::typeText;
 using regtest::whenShown;
 
-class RegisterWindowTest : public DbTest {
+class RegisterWindowTest : public regtest::RegisterFixture {
 protected:
-    void SetUp() override
+    void seed(Database& d) override
     {
-        DbTest::SetUp();
-        auto& d = Database::instance();
         d.exec(QStringLiteral(
             "INSERT INTO ugyfelek (KOD, NEV1, IRSZAM, VAROS, CIM, r_cimnev) VALUES "
             "('00001','Kovácsné','6720','Szeged','Fő u. 1','Fő'),('00002','Kovács Kft.','1011','Budapest','Úri u. 2','Úri'),"
             "('00041','Szabó Bt.','','','','')"));
-        d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, AFA, ELADAR, MEGYSEG) VALUES "
-                              "('00001','Alma','27',100,'kg'),('00002','Körte','5',200,'kg')"));
-        d.exec(QStringLiteral("INSERT INTO varosok (KOD, NEV) VALUES ('1011','Budapest'),('6720','Szeged')"));
-        d.exec(QStringLiteral("INSERT INTO itjsztj (KOD, NEV) VALUES ('01.11','Gabona'),('10.71','Kenyér')"));
-        adat = new Tadat;
-        registers::createLongLived(nullptr);
-    }
-    void TearDown() override
-    {
-        registers::destroyLongLived();
-        delete adat;
-        DbTest::TearDown();
     }
     static QString kod(db::Dataset* ds) { return ds->text(QStringLiteral("KOD")); }
     static void key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
