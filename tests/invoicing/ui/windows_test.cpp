@@ -65,6 +65,24 @@ protected:
             f(m);
         });
     }
+    // The item dialog shown and active, as the user has it: keys reach its focus widget.
+    static bool showActive(Tszamlaimp1& d)
+    {
+        d.show();
+        d.activateWindow();
+        return QTest::qWaitForWindowActive(&d);
+    }
+    // Opens a cell's editor in the item grid as the user does; the editor has the focus
+    // (null when none opened).
+    static QWidget* openEditor(Tszamlaimp1& d, const QModelIndex& at)
+    {
+        QTableView* g = d.grid();
+        g->setFocus();
+        g->setCurrentIndex(at);
+        g->edit(at);
+        QWidget* editor = QApplication::focusWidget();
+        return editor == g ? nullptr : editor;
+    }
     std::unique_ptr<Teladasok> w;
 };
 
@@ -509,9 +527,7 @@ TEST_F(WindowsTest, ItemDialogControlsAndShortcuts)
 TEST_F(WindowsTest, EnterMovesAlongTheHeaderFieldsToTheGrid)
 {
     w->itemDialogRunner = [this](Tszamlaimp1& d) {
-        d.show();
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(showActive(d));
         const char* order[] = {"Dbe_rendmod", "DBcfizmod", "dbe_teljdat", "dbe_szamlakelte", "dbe_fizhat"};
         child<QWidget>(&d, order[0])->setFocus();
         for (int i = 1; i < 5; ++i) {
@@ -634,17 +650,12 @@ TEST_F(WindowsTest, MendedFault_TabInAnOpenCellEditorActsAsEnter)
     };
     for (const auto& c : cases) {
         w->itemDialogRunner = [&](Tszamlaimp1& d) {
-            d.show();
-            d.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_TRUE(showActive(d));
             d.FormActivate();
             QTableView* g = d.grid();
             const QModelIndex at = d.model()->index(0, c.column);
-            g->setFocus();
-            g->setCurrentIndex(at);
-            g->edit(at);
-            QWidget* editor = QApplication::focusWidget();
-            ASSERT_NE(editor, g) << "an editor is open";
+            QWidget* editor = openEditor(d, at);
+            ASSERT_NE(editor, nullptr) << "an editor is open";
             if (auto* combo = qobject_cast<QComboBox*>(editor))
                 combo->setCurrentText(QString::fromLatin1(c.typed));
             else if (auto* line = qobject_cast<QLineEdit*>(editor))
@@ -677,9 +688,7 @@ TEST_F(WindowsTest, MendedFault_AmountsReadAndAreTypedWithGroupedThousandsEveryw
     EXPECT_EQ(items->displayText(row, 6), QStringLiteral("8 125,00"));
 
     w->itemDialogRunner = [&](Tszamlaimp1& d) {
-        d.show();
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(showActive(d));
         d.FormActivate();
         QAbstractItemModel* m = d.model();
         int line = -1;
@@ -694,13 +703,9 @@ TEST_F(WindowsTest, MendedFault_AmountsReadAndAreTypedWithGroupedThousandsEveryw
         EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edalap"))->text(), QStringLiteral("10 125,00"));
 
         // "1 250,5" typed into the price cell, as a user does, and Enter.
-        QTableView* g = d.grid();
         const QModelIndex at = m->index(line, WorkItemsModel::Ar);
-        g->setFocus();
-        g->setCurrentIndex(at);
-        g->edit(at);
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, g) << "an editor is open";
+        QWidget* editor = openEditor(d, at);
+        ASSERT_NE(editor, nullptr) << "an editor is open";
         auto* line_edit = qobject_cast<QLineEdit*>(editor);
         ASSERT_NE(line_edit, nullptr);
         EXPECT_EQ(line_edit->text(), QStringLiteral("3 250,00")) << "the editor starts from what the cell shows";
@@ -815,18 +820,12 @@ TEST_F(WindowsTest, MendedFault_NonNumberInAnItemCellAndEnterDoesNotCrash)
     for (const auto& c : cases) {
         modal.shown.clear();
         w->itemDialogRunner = [&](Tszamlaimp1& d) {
-            d.show();
-            d.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ASSERT_TRUE(showActive(d));
             d.FormActivate();
-            QTableView* g = d.grid();
             const QModelIndex at = d.model()->index(0, c.column);
             const QString before = d.model()->data(at, Qt::EditRole).toString();
-            g->setFocus();
-            g->setCurrentIndex(at);
-            g->edit(at);
-            QWidget* editor = QApplication::focusWidget();
-            ASSERT_NE(editor, g) << "an editor is open";
+            QWidget* editor = openEditor(d, at);
+            ASSERT_NE(editor, nullptr) << "an editor is open";
             QTest::keyClicks(editor, QString::fromLatin1(c.typed));
             QTest::keyClick(editor, c.key);
             QTest::qWait(50); // the box comes and goes; deferred deletions run
@@ -837,13 +836,9 @@ TEST_F(WindowsTest, MendedFault_NonNumberInAnItemCellAndEnterDoesNotCrash)
             EXPECT_EQ(d.model()->data(at, Qt::EditRole).toString(), before) << c.typed;
             EXPECT_TRUE(d.isVisible());
             // The grid goes on working: a number is taken in the same cell.
-            d.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-            g->setFocus();
-            g->setCurrentIndex(at);
-            g->edit(at);
-            editor = QApplication::focusWidget();
-            ASSERT_NE(editor, g);
+            ASSERT_TRUE(showActive(d));
+            editor = openEditor(d, at);
+            ASSERT_NE(editor, nullptr);
             QTest::keyClicks(editor, QStringLiteral("4"));
             QTest::keyClick(editor, Qt::Key_Return);
             QTest::qWait(10);
@@ -886,9 +881,7 @@ TEST_F(WindowsTest, MendedFault_CancelledCalendarKeepsTheDateItWasOpenedWith)
 TEST_F(WindowsTest, MendedFault_NavCategoryIsReadOnlyButStaysInTheEnterChain)
 {
     w->itemDialogRunner = [this](Tszamlaimp1& d) {
-        d.show();
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(showActive(d));
         auto* kat = child<QComboBox>(&d, "nav_kategoria");
         kat->setCurrentIndex(0);
         kat->setFocus();
