@@ -340,20 +340,28 @@ TEST_F(BackupTest, ArchivesNamingTheirMembersByPaxHeadersOrGnuLongNamesRestore)
     }
 }
 
-// The script behind one that changes what tar unpacked (in "$3/uj") with "ront.sh" before the
-// program looks at it: the tree itself is checked, not a second reading of the archive.
-void unpackThenTamper(const QString& workDir)
+// Puts a script in front of the real "mentes.sh": `before` runs first, then the real script with the
+// same arguments.
+void wrapBackupScript(const QString& workDir, const char* before)
 {
     const QDir d(workDir);
     QFile::rename(d.filePath(QStringLiteral("mentes.sh")), d.filePath(QStringLiteral("mentes-valodi.sh")));
     QFile f(d.filePath(QStringLiteral("mentes.sh")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("if [ \"$2\" = unpack ]; then\n"
-            "  sh ./mentes-valodi.sh \"$@\" || exit $?\n"
-            "  cd \"$3/uj\" && sh ../../../ront.sh\n"
-            "  exit 0\n"
-            "fi\n"
-            "exec sh ./mentes-valodi.sh \"$@\"\n");
+    f.write(before);
+    f.write("exec sh ./mentes-valodi.sh \"$@\"\n");
+}
+
+// The script behind one that changes what tar unpacked (in "$3/uj") with "ront.sh" before the
+// program looks at it: the tree itself is checked, not a second reading of the archive.
+void unpackThenTamper(const QString& workDir)
+{
+    wrapBackupScript(workDir,
+                     "if [ \"$2\" = unpack ]; then\n"
+                     "  sh ./mentes-valodi.sh \"$@\" || exit $?\n"
+                     "  cd \"$3/uj\" && sh ../../../ront.sh\n"
+                     "  exit 0\n"
+                     "fi\n");
 }
 
 TEST_F(BackupTest, MendedFault_WhatTarUnpackedIsCheckedItselfBeforeAnythingIsReplaced)
@@ -502,14 +510,10 @@ TEST_F(BackupTest, ExitBackupIsMadeOnceADayAndTheQuickBackupHasItsOwnName)
 // The real script behind one that first writes tar-like progress lines, slowly.
 void slowBackupScript(const QString& workDir)
 {
-    const QDir d(workDir);
-    QFile::rename(d.filePath(QStringLiteral("mentes.sh")), d.filePath(QStringLiteral("mentes-valodi.sh")));
-    QFile f(d.filePath(QStringLiteral("mentes.sh")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("if [ \"$2\" = backup ]; then\n"
-            "  for n in 1 2 3 4 5 6; do echo \"tar: $n\" >> \"mentes/.snapshot-$1/haladas\"; sleep 0.15; done\n"
-            "fi\n"
-            "exec sh ./mentes-valodi.sh \"$@\"\n");
+    wrapBackupScript(workDir,
+                     "if [ \"$2\" = backup ]; then\n"
+                     "  for n in 1 2 3 4 5 6; do echo \"tar: $n\" >> \"mentes/.snapshot-$1/haladas\"; sleep 0.15; done\n"
+                     "fi\n");
 }
 
 // Paints and bar positions of the busy window while a command runs.
