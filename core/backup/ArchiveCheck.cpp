@@ -1,6 +1,7 @@
 // The check of an archive before a restore: its tar stream is read here, header by header, so
 // that what a member is (and not only its name) decides before anything is unpacked; then what
-// tar unpacked is checked itself, the database by SQLite.
+// tar unpacked is checked itself (UnpackedTreeCheck.cpp).
+#include "core/backup/ArchiveRules.h"
 #include "core/backup/DataBackup.h"
 #include "core/backup/RestoreFiles.h"
 #include "core/db/Schema.h"
@@ -11,34 +12,22 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QDirIterator>
-#include <QUrl>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace backup {
 
+using namespace rules;
+
 namespace {
 
 constexpr int kBlock = 512;
 
-// Bounds of what a backup of this program can hold. 100 000 invoices take some 150 MB of
-// database and their exchange files a few GB; 64 GiB leaves room for decades of that and still
-// refuses an archive that would fill the disk.
-constexpr qint64 kMaxUnpackedBytes = qint64(64) << 30;
-// Each reported invoice has one exchange folder of at most a dozen files (requests, answers and
-// the invoice document), and takes at least 512 bytes of database (its header row alone): so at
-// most one member per 32 bytes of the database, beside some thousands of other files (the
-// answers of the tax-number queries, one a customer).
-constexpr qint64 kDbBytesPerMember = 32;
-constexpr qint64 kBaseMembers = 10000;
 // Left free after the unpacking (beside a tenth of the unpacked size): room for the backup of the
 // current data made next and for the database's journal.
 constexpr qint64 kFreeSpaceReserve = qint64(64) << 20;
@@ -134,47 +123,7 @@ bool paxRecords(const QByteArray& data, PaxInfo* info)
     return true;
 }
 
-// What the program's backups hold: the database, the exchange folder and three small files.
-enum class Expected { Database, File, Folder, InFolder, Nothing };
-
-Expected expectedMember(const QString& name, const QString& dbName)
-{
-    if (name == dbName)
-        return Expected::Database;
-    if (name == QLatin1String("szoftver.ini") || name == QLatin1String("online.conf") || name == QLatin1String("logo.jpg"))
-        return Expected::File;
-    if (name == QLatin1String("xml_most"))
-        return Expected::Folder;
-    if (name.startsWith(QLatin1String("xml_most/")))
-        return Expected::InFolder;
-    return Expected::Nothing;
-}
-
-QString kindText(char type)
-{
-    switch (type) {
-    case '1':
-        return QStringLiteral("egy másik elemre mutató kemény link");
-    case '2':
-        return QStringLiteral("szimbolikus link");
-    case '3':
-    case '4':
-        return QStringLiteral("eszközfájl");
-    case '6':
-        return QStringLiteral("névvel ellátott cső (FIFO)");
-    default:
-        return QStringLiteral("ismeretlen fajtájú elem");
-    }
-}
-
-// Sizes on disk are counted in blocks of the file system: a member of a few bytes still takes one.
-constexpr qint64 kDiskBlock = 4096;
-
-qint64 onDisk(qint64 size) { return qMax<qint64>(kDiskBlock, (size + kDiskBlock - 1) / kDiskBlock * kDiskBlock); }
-
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
-
-QString refusedText(const QString& why) { return QStringLiteral("A mentés nem tölthető vissza: ") + why; }
 
 // Reads the tar stream of the archive and checks every member before anything is unpacked.
 // `freeBytes` is the room on the disk the archive is unpacked to.
@@ -438,121 +387,6 @@ private:
     qint64 diskBytes_ = 0;
     QString error_;
 };
-
-// The tables every edition's database has.
-constexpr const char* kProgramTables[] = {"system", "ugyfelek", "cikktorzs", "mszkifej", "mktet"};
-
-bool controlCharacter(const QString& name)
-{
-    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
-// The unpacked tree itself, as it will be put in place: only the program's names, plain files
-// (one link each) and folders, the database intact. Empty, or why not.
-QString treeFault(const QString& root)
-{
-    const QString dbName = db::Schema::fileName();
-    const auto kindOf = [](const QString& path, struct stat* st) { return ::lstat(QFile::encodeName(path).constData(), st); };
-    const auto notPlain = [](const QString& name, const struct stat& st) -> QString {
-        if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink == 1))
-            return {};
-        const char type = S_ISLNK(st.st_mode)            ? '2'
-            : S_ISREG(st.st_mode)                        ? '1'
-            : S_ISFIFO(st.st_mode)                       ? '6'
-            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? '3'
-                                                         : '?';
-        return refusedText(
-            QStringLiteral("a(z) \"%1\" eleme %2; a mentésben csak közönséges fájl és mappa lehet.").arg(name, kindText(type)));
-    };
-    bool hasDb = false;
-    qint64 members = 0, bytes = 0, dbBytes = 0;
-    const QDir top(root);
-    for (const QString& name : top.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat st {};
-        if (kindOf(top.filePath(name), &st) != 0)
-            return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható.").arg(name));
-        if (QString odd = notPlain(name, st); !odd.isEmpty())
-            return odd;
-        const Expected expected = controlCharacter(name) ? Expected::Nothing : expectedMember(name, dbName);
-        const bool file = S_ISREG(st.st_mode);
-        if (expected == Expected::Database && !file)
-            return refusedText(QStringLiteral("az adatbázis (\"%1\") a mentésben mappaként szerepel, nem fájlként.").arg(name));
-        if (!((expected == Expected::Database && file) || (expected == Expected::File && file)
-              || (expected == Expected::Folder && !file)))
-            return refusedText(QStringLiteral("a(z) \"%1\" nem a program adatai közül való.").arg(name));
-        ++members;
-        bytes += onDisk(file ? st.st_size : 0);
-        if (expected == Expected::Database) {
-            hasDb = true;
-            dbBytes = st.st_size;
-        }
-    }
-    if (!hasDb)
-        return QStringLiteral("A mentésben nincs adatbázis (%1).").arg(dbName);
-    const QString folder = top.filePath(QStringLiteral("xml_most"));
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    const qint64 plausible = kBaseMembers + dbBytes / kDbBytesPerMember;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = path.mid(root.size() + 1);
-        struct stat st {};
-        if (kindOf(path, &st) != 0)
-            return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható.").arg(name));
-        if (QString odd = notPlain(name, st); !odd.isEmpty())
-            return odd;
-        if (controlCharacter(name))
-            return refusedText(QStringLiteral("a(z) \"%1\" nem a program adatai közül való.").arg(name));
-        ++members;
-        bytes += onDisk(S_ISREG(st.st_mode) ? st.st_size : 0);
-        if (members > plausible || bytes > kMaxUnpackedBytes)
-            return refusedText(QStringLiteral("kibontva több fájlt vagy adatot tartalmaz, mint amennyi a program adatai "
-                                              "között lehet."));
-    }
-    if (QString fault = databaseFault(top.filePath(dbName)); !fault.isEmpty())
-        return fault;
-    return {};
-}
-
-} // namespace
-
-QString databaseFault(const QString& path)
-{
-    QString damaged =
-        QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa, ezért nem tölthető vissza.");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
-        return damaged;
-    f.close();
-    sqlite3* h = nullptr;
-    // Read only, and no journal or lock file made beside it: the tree stays what was checked.
-    const QByteArray uri = "file:" + QUrl::fromLocalFile(path).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
-    bool ok = sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-    auto single = [h](const QByteArray& sql, QByteArray* value) {
-        sqlite3_stmt* st = nullptr;
-        bool one = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
-        if (one)
-            *value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        one = one && sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
-        return one;
-    };
-    QByteArray verdict, tables, version;
-    QByteArray names;
-    for (const char* t : kProgramTables)
-        names += QByteArray(names.isEmpty() ? "'" : ", '") + t + '\'';
-    ok = ok && single("PRAGMA integrity_check", &verdict) && verdict == "ok"
-        && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names + ")", &tables)
-        && tables.toInt() == int(std::size(kProgramTables)) && single("PRAGMA user_version", &version);
-    sqlite3_close(h);
-    if (!ok)
-        return damaged;
-    if (version.toInt() > db::Schema::kVersion)
-        return refusedText(QStringLiteral("az adatbázisát a program egy újabb változata készítette, ez a változat nem tudja "
-                                          "biztonságosan kezelni."));
-    return {};
-}
-
-namespace {
 
 // The check: the stream read here header by header (before anything is unpacked), then the
 // archive unpacked by "mentes.sh" into a private folder, then that folder itself.
