@@ -78,6 +78,69 @@ QUrl HttpTransport::operationUrl(bool testService, const QString& operation)
     return QUrl(baseUrl(testService) + QStringLiteral("/invoiceService/v2/") + operation);
 }
 
+namespace {
+
+// The POST of one request document.
+QNetworkRequest postRequest(const QUrl& url, qint64 bodySize, int timeoutMs)
+{
+    QNetworkRequest req(url);
+    req.setSslConfiguration(tlsConfiguration());
+    req.setRawHeader("Accept", "application/xml");
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=UTF-8"));
+    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Varnolt online szamla 5.0.0"));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(timeoutMs);
+    // Sent once, as it is: no buffered copy Qt could send again, one request per connection.
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, bodySize);
+    req.setRawHeader("Connection", "close");
+    return req;
+}
+
+// What became of the request, in `out`: the user's stop, the time-out, the answer, or the fault.
+void readOutcome(HttpTransport::Reply& out, QNetworkReply& reply, bool stopped, bool timedOut, int timeoutMs)
+{
+    const auto err = reply.error();
+    if (stopped && err == QNetworkReply::OperationCanceledError) {
+        out.outcome = HttpTransport::Outcome::GeneralError;
+        out.errorMessage = out.sent ? QStringLiteral("A várakozást a felhasználó megszakította, mielőtt a NAV válaszolt; "
+                                                     "a kérés eredménye nem ismert.")
+                                    : QStringLiteral("A kérés nem indult el a NAV felé: a várakozást a felhasználó "
+                                                     "megszakította.");
+        out.body.clear();
+    } else if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
+        out.outcome = HttpTransport::Outcome::GeneralError;
+        // Seconds as Hungarian writes them: a decimal comma, no decimals for whole seconds.
+        QString seconds = QString::number(timeoutMs / 1000.0, 'f', timeoutMs % 1000 ? 1 : 0);
+        seconds.replace(QLatin1Char('.'), QLatin1Char(','));
+        out.errorMessage = QStringLiteral("Időtúllépés: a NAV szervere %1 másodperc alatt nem válaszolt.").arg(seconds);
+        out.body.clear();
+    } else if (err == QNetworkReply::NoError && out.httpStatus >= 200 && out.httpStatus < 300) {
+        out.outcome = HttpTransport::Outcome::Ok;
+    } else if (out.httpStatus >= 300) {
+        out.outcome = HttpTransport::Outcome::ProtocolError;
+        out.errorMessage = QStringLiteral("HTTP/1.1 %1 %2")
+                               .arg(out.httpStatus)
+                               .arg(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    } else {
+        out.outcome = HttpTransport::Outcome::GeneralError;
+        const QString host = reply.url().host();
+        if (err == QNetworkReply::SslHandshakeFailedError)
+            out.errorMessage = QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
+                                   .arg(HttpTransport::networkErrorText(err, host));
+        else if (out.sent)
+            // The request left: what became of it is for the caller to find out.
+            out.errorMessage =
+                QStringLiteral("A kapcsolat megszakadt a NAV válasza előtt (%1)").arg(HttpTransport::networkErrorText(err, host));
+        else
+            out.errorMessage = QStringLiteral("Nem érhető el a NAV szervere: %1").arg(HttpTransport::networkErrorText(err, host));
+        out.body.clear();
+    }
+}
+
+} // namespace
+
 HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body, int timeoutMs)
 {
     Reply out;
@@ -93,18 +156,7 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     QNetworkAccessManager nam;
     nam.setProxy(QNetworkProxy::NoProxy);
     nam.setAutoDeleteReplies(false);
-    QNetworkRequest req(url);
-    req.setSslConfiguration(tlsConfiguration());
-    req.setRawHeader("Accept", "application/xml");
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml; charset=UTF-8"));
-    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Varnolt online szamla 5.0.0"));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(timeoutMs);
-    // Sent once, as it is: no buffered copy Qt could send again, one request per connection.
-    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    req.setRawHeader("Connection", "close");
+    QNetworkRequest req = postRequest(url, body.size(), timeoutMs);
 
     OneShotBody upload(body);
     std::unique_ptr<QNetworkReply> reply(nam.post(req, &upload));
@@ -143,41 +195,7 @@ HttpTransport::Reply HttpTransport::post(const QUrl& url, const QByteArray& body
     out.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->isOpen())
         out.body = reply->readAll();
-    const auto err = reply->error();
-    if (stopped && err == QNetworkReply::OperationCanceledError) {
-        out.outcome = Outcome::GeneralError;
-        out.errorMessage = out.sent ? QStringLiteral("A várakozást a felhasználó megszakította, mielőtt a NAV válaszolt; "
-                                                     "a kérés eredménye nem ismert.")
-                                    : QStringLiteral("A kérés nem indult el a NAV felé: a várakozást a felhasználó "
-                                                     "megszakította.");
-        out.body.clear();
-    } else if (timedOut || err == QNetworkReply::OperationCanceledError || err == QNetworkReply::TimeoutError) {
-        out.outcome = Outcome::GeneralError;
-        // Seconds as Hungarian writes them: a decimal comma, no decimals for whole seconds.
-        QString seconds = QString::number(timeoutMs / 1000.0, 'f', timeoutMs % 1000 ? 1 : 0);
-        seconds.replace(QLatin1Char('.'), QLatin1Char(','));
-        out.errorMessage = QStringLiteral("Időtúllépés: a NAV szervere %1 másodperc alatt nem válaszolt.").arg(seconds);
-        out.body.clear();
-    } else if (err == QNetworkReply::NoError && out.httpStatus >= 200 && out.httpStatus < 300) {
-        out.outcome = Outcome::Ok;
-    } else if (out.httpStatus >= 300) {
-        out.outcome = Outcome::ProtocolError;
-        out.errorMessage = QStringLiteral("HTTP/1.1 %1 %2")
-                               .arg(out.httpStatus)
-                               .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    } else {
-        out.outcome = Outcome::GeneralError;
-        const QString host = reply->url().host();
-        if (err == QNetworkReply::SslHandshakeFailedError)
-            out.errorMessage = QStringLiteral("A NAV szerverének tanúsítványa nem ellenőrizhető, a kapcsolat megszakítva: %1")
-                                   .arg(networkErrorText(err, host));
-        else if (out.sent)
-            // The request left: what became of it is for the caller to find out.
-            out.errorMessage = QStringLiteral("A kapcsolat megszakadt a NAV válasza előtt (%1)").arg(networkErrorText(err, host));
-        else
-            out.errorMessage = QStringLiteral("Nem érhető el a NAV szervere: %1").arg(networkErrorText(err, host));
-        out.body.clear();
-    }
+    readOutcome(out, *reply, stopped, timedOut, timeoutMs);
     return out;
 }
 
