@@ -28,6 +28,15 @@ constexpr qint64 kClockSkewRoomSecs = 5 * 60;
 // a wrong date): two days either side covers any such skew.
 constexpr qint64 kUnknownSkewSecs = 2 * 24 * 3600;
 
+// Whether the invoice's header says it is closed.
+bool headerClosed(const InvoiceKind& kind, const QString& kod)
+{
+    return db::Database::instance()
+               .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind.headerTable), {kod})
+               .toString()
+        == QLatin1String("L");
+}
+
 const QString kUnknownText =
     QStringLiteral("A számla beküldésének eredménye nem ismert. A számla lezárva marad (Ellenőrzés alatt); a program a NAV-nál "
                    "ellenőrzi, megkapta-e, és csak akkor küldi be újra, ha nem (lezárás, státusz lekérdezés, ütemező).");
@@ -137,7 +146,7 @@ public:
         case State::Done:
             if (trigger_ == ReportTrigger::Diagnostics)
                 return refusedByDiagnostics(state);
-            if (foreground && !headerClosed())
+            if (foreground && !headerClosed(kind_, kod_))
                 return closeMarked();
             return outcome(Kind::Done);
         }
@@ -166,20 +175,12 @@ private:
             QStringLiteral("A számla nem küldhető be újra: az adóhatósági beküldése %1.").arg(ReportState::describe(state)));
     }
 
-    bool headerClosed() const
-    {
-        return db::Database::instance()
-                   .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind_.headerTable), {kod_})
-                   .toString()
-            == QLatin1String("L");
-    }
-
     // An open invoice: its document is checked, then the invoice is closed and the document
     // fixed, in one transaction, before anything leaves.
     ReportOutcome fixAndSend()
     {
         busy_.set(QStringLiteral("2/5 Számla tartalmi ellenőrzése( Validálás)..."));
-        wasClosed_ = headerClosed();
+        wasClosed_ = headerClosed(kind_, kod_);
         const NavSession::DocumentStep d = s_.buildDocument();
         if (!d.valid) {
             // Nothing was handed over: the header says the report failed.
@@ -486,8 +487,6 @@ int NavSend::pendingCount(db::Dataset& t)
     return n;
 }
 
-QString NavSend::pendingWarning(int count) { return pendingWarning(PendingReports{count, {}}); }
-
 NavSend::PendingReports NavSend::pendingReports(db::Dataset& t)
 {
     PendingReports p;
@@ -501,10 +500,7 @@ NavSend::PendingReports NavSend::pendingReports(db::Dataset& t)
         PendingReports::ForUser u;
         u.kod = key.section(QLatin1Char('/'), 0, 0);
         u.foreignCurrency = kind.foreignCurrency;
-        u.closed = db::Database::instance()
-                       .scalar(QStringLiteral("SELECT LEZARVA FROM \"%1\" WHERE KOD = ?").arg(kind.headerTable), {u.kod})
-                       .toString()
-            == QLatin1String("L");
+        u.closed = headerClosed(kind, u.kod);
         p.forUser << u;
     }
     return p;

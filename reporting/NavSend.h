@@ -39,7 +39,6 @@ public:
     static bool tonline_szamlakFilterRecord(const db::Record& r);
     // Counts the rows the filter accepts on the send-record table (left filtered and refreshed).
     static int pendingCount(db::Dataset& tonline_szamlak);
-    static QString pendingWarning(int count);
 
     // What the pending-report warning counts, and among them the invoices the scheduler
     // never sends because a failed report left them open (or, after a voluntary report,

@@ -103,7 +103,7 @@ TEST_F(ReportingTest, StatusTextAndPendingWarningCount)
     EXPECT_EQ(NavSend::pendingCount(t), 5)
         << "closed, accepted, unknown, failed (\"Hiba!\") and open with a valid document; not the done, refused or "
            "invalid ones";
-    EXPECT_EQ(NavSend::pendingWarning(3),
+    EXPECT_EQ(NavSend::pendingWarning(NavSend::PendingReports{3, {}}),
               QString("A program talált olyan nagy értékű számlát (3 Db.)\rmelynek beküldése kötelező az adóhatóság "
                       "számára, és még nem fejeződött be.\r\rIndítsa el a feladatütemező pontot és biztosítson időt "
                       "hogy az automata\rmodul befejezhesse a beküldést."));
