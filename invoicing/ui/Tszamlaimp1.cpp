@@ -282,21 +282,15 @@ void Tszamlaimp1::setColumn(int row, int column)
 
 void Tszamlaimp1::showTotals()
 {
-    // From the first character: setText would leave the end in sight, the sign and the
-    // leading digits out of it, should a text ever run over its field.
-    const auto show = [](QLineEdit* e, const QString& text) {
-        e->setText(text);
-        e->setCursorPosition(0);
-    };
-    show(ui->edalap, numbertext::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
-    show(ui->edafa, numbertext::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
-    show(ui->edmindosszesen, numbertext::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
+    showWhole(ui->edalap, numbertext::amount(reg_->Table1->number(QStringLiteral("SZAMLFT"))));
+    showWhole(ui->edafa, numbertext::amount(reg_->Table1->number(QStringLiteral("AFA_ERTEK"))));
+    showWhole(ui->edmindosszesen, numbertext::amount(reg_->Table1->number(QStringLiteral("MINDOSSZESEN"))));
     if (!entry_.kind().foreignCurrency)
         return;
     const ItemEntry::ForintTotals ft = entry_.forintEquivalents();
-    show(ui->edSZAMLFT_ft, CurrencyRules::format12(ft.net));
-    show(ui->Ededafaertek_ft, CurrencyRules::format12(ft.vat));
-    show(ui->EdMINDOSSZESEN_ft, CurrencyRules::format12(ft.gross));
+    showWhole(ui->edSZAMLFT_ft, CurrencyRules::format12(ft.net));
+    showWhole(ui->Ededafaertek_ft, CurrencyRules::format12(ft.vat));
+    showWhole(ui->EdMINDOSSZESEN_ft, CurrencyRules::format12(ft.gross));
 }
 
 void Tszamlaimp1::showRate()
