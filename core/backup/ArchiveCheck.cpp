@@ -6,12 +6,12 @@
 #include "core/backup/RestoreFiles.h"
 #include "core/db/Schema.h"
 #include "core/platform/ChildProcess.h"
+#include "core/platform/DiskSpace.h"
 #include "core/platform/WorkDir.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStorageInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -498,7 +498,7 @@ private:
         const QString folder = platform::workPath(QStringLiteral("mentes"));
         QDir().mkpath(folder);
         result_.archive = fi.absoluteFilePath();
-        const qint64 freeBytes = freeSpace()(folder);
+        const qint64 freeBytes = platform::bytesAvailable(folder);
         phase_ = Phase::Scan;
         runWorker([this, freeBytes] { scan(freeBytes); });
     }
@@ -578,14 +578,5 @@ private:
 } // namespace
 
 std::unique_ptr<Job> startCheck(const QString& archive) { return std::make_unique<CheckJob>(archive); }
-
-std::function<qint64(const QString&)>& freeSpace()
-{
-    static std::function<qint64(const QString&)> f = [](const QString& folder) {
-        const QStorageInfo disk(folder);
-        return disk.isValid() ? disk.bytesAvailable() : qint64(-1);
-    };
-    return f;
-}
 
 } // namespace backup

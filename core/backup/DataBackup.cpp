@@ -415,9 +415,7 @@ void removeLeftovers(const QString& workDir)
         return;
     const bool restoring = restoreInProgress(workDir);
     // A restore stopped half-way is settleRestore()'s: its folder holds data of the user's.
-    QString marked;
-    if (QFile marker(restoreMarkerPath(workDir)); marker.open(QIODevice::ReadOnly))
-        marked = QString::fromUtf8(marker.readAll()).section(QLatin1Char('\n'), 1, 1);
+    const QString marked = markedRestoreFolder(workDir);
     const QStringList patterns{QStringLiteral(".snapshot-*"),
                                QStringLiteral(".check-*"),
                                QStringLiteral(".restore-*"),

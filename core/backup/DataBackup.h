@@ -1,7 +1,6 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace backup {
@@ -55,10 +54,6 @@ std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs = 10 * 60 * 
 // folder, and what it unpacked there is checked again itself: the same names and kinds, and a
 // database SQLite finds intact.
 std::unique_ptr<Job> startCheck(const QString& archive);
-
-// The bytes free for the user on the disk that holds `folder` (-1 when unknown); a check refuses
-// an archive that would not fit. Tests put a figure of their own.
-std::function<qint64(const QString& folder)>& freeSpace();
 
 // Starts putting the checked data in place through "mentes.sh": the current database and exchange
 // folder are moved aside and the checked ones moved in, by renames, with a marker in "mentes" of

@@ -11,6 +11,9 @@ class FileLock;
 // ("elokeszitve": nothing moved yet, "csere": moving, "kesz": all in place) and the name of its
 // folder in "mentes", which holds the checked data ("uj") and the data set aside ("regi").
 QString restoreMarkerPath(const QString& workDir);
+// The folder in "mentes" the marker names (empty when there is no marker): a restore has begun
+// putting it in place, and only settleRestore() removes it.
+QString markedRestoreFolder(const QString& workDir);
 
 // Empty when `path` is a database of the program that SQLite, opening it read-only, finds intact
 // (and one this edition can open); otherwise why not, in Hungarian.

@@ -22,6 +22,14 @@ namespace backup {
 
 QString restoreMarkerPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("mentes/.visszatoltes")); }
 
+QString markedRestoreFolder(const QString& workDir)
+{
+    QFile marker(restoreMarkerPath(workDir));
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(marker.readAll()).section(QLatin1Char('\n'), 1, 1);
+}
+
 QString scriptReason(int exitCode)
 {
     QString last;
@@ -73,10 +81,10 @@ UnpackedTree::UnpackedTree(QString path, std::unique_ptr<FileLock> lock) : path_
 UnpackedTree::~UnpackedTree()
 {
     // Once a restore has begun putting it in place, only settleRestore() removes it.
-    QFile marker(QFileInfo(path_).dir().filePath(QStringLiteral(".visszatoltes")));
-    const bool placing = marker.open(QIODevice::ReadOnly)
-        && marker.readAll().split('\n').value(1) == QFile::encodeName(QFileInfo(path_).fileName());
-    if (!placing)
+    const QFileInfo folder(path_);
+    QDir work = folder.dir();
+    work.cdUp();
+    if (markedRestoreFolder(work.path()) != folder.fileName())
         QDir(path_).removeRecursively();
 }
 

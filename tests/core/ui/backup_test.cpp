@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "core/settings/Settings.h"
+#include "core/platform/DiskSpace.h"
 #include "core/backup/DataBackup.h"
 #include "core/backup/FileLock.h"
 #include "core/db/Database.h"
@@ -302,16 +303,15 @@ TEST_F(BackupTest, MendedFault_HostileArchivesAreRefusedBeforeTheCurrentDataIsTo
     const QByteArray exchangeSum = treeSum(path(QStringLiteral("xml_most")));
     const QByteArray backupsSum = treeSum(path(QStringLiteral("mentes")));
     const auto before = fingerprint();
-    const auto diskFree = backup::freeSpace();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.kind);
         const qint64 freeBytes = c.freeBytes;
         if (freeBytes >= 0)
-            backup::freeSpace() = [freeBytes](const QString&) { return freeBytes; };
+            platform::setBytesAvailableProbe([freeBytes](const QString&) { return freeBytes; });
         dialogs.shown.clear();
         EXPECT_FALSE(restoreThroughTheWindow(archives.at(int(i))));
-        backup::freeSpace() = diskFree;
+        platform::setBytesAvailableProbe({});
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(c.says))) << dialogs.shown.at(0).toStdString();
         EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("A mentés nem tölthető vissza: ")))
