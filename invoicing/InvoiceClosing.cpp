@@ -166,6 +166,9 @@ platform::Outcome InvoiceClosing::queryReportStatus(db::Dataset& h, const Report
     }
     if (o.kind == ReportOutcome::Kind::NotReported && o.message.isEmpty())
         return platform::Outcome::refused(QStringLiteral("A számla nem szerepel az online beküldöttek között."));
+    // A mark by hand is the user's own word: the authority was not asked, and nothing is told.
+    if (o.kind == ReportOutcome::Kind::Done && o.state == QLatin1String("Rendben (mfr)"))
+        return {};
     return tell(o,
                 o.kind == ReportOutcome::Kind::Done ? QStringLiteral("Az elektronikus beküldés rendben befejeződött.") : o.state);
 }

@@ -189,6 +189,10 @@ TEST_F(ReportingPathsTest, MendedFault_AnInvoiceMarkedByHandIsClosedByTheNextClo
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
         EXPECT_EQ(header("nav_status"), "Beküldve,OK (mfr)");
         EXPECT_EQ(header("LEZARVA"), "") << "the mark alone closes nothing";
+        click("Btn_status_ell");
+        EXPECT_TRUE(dialogs.shown.isEmpty())
+            << "the status query has nothing to add to the user's own mark: " << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(header("LEZARVA"), "");
 
         click(c.closing);
         EXPECT_EQ(dialogs.shown, QStringList{closed});
