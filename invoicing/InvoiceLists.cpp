@@ -1,7 +1,6 @@
 #include "invoicing/InvoiceLists.h"
 #include "invoicing/PeriodReportHeader.h"
 #include "core/db/Database.h"
-#include "core/report/NumberMask.h"
 #include "core/report/Report.h"
 #include <QSqlQuery>
 
@@ -54,7 +53,6 @@ const ListKind kKinds[] = {
 
 const QString kDetailMask = QStringLiteral("### ### ### ##0.00 Ft");
 const QString kDetailMaskDev = QStringLiteral("### ### ### ##0.00");
-const QString kSumMask = QStringLiteral("### ### ### ##0, Ft");
 
 // Amounts as the list shows them: forint lists their own, foreign-currency lists the
 // forint equivalents at the invoice's rate.
@@ -140,9 +138,11 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
         + where(k, filter, params);
     QSqlQuery sums = db::Database::instance().exec(sumsSql, params);
     db::nextRow(sums);
-    setText(r, QStringLiteral("RLafa_ossz"), report::formatMask(sums.value(0).toDouble(), kSumMask));
-    setText(r, QStringLiteral("RLnetto_ossz"), report::formatMask(sums.value(1).toDouble(), kSumMask));
-    setText(r, QStringLiteral("RLbrutto_ossz"), report::formatMask(sums.value(2).toDouble(), kSumMask));
+    // Figures of the report, not texts: they print whole or not at all.
+    report::MapRowSource total({{{QStringLiteral("afa"), sums.value(0).toDouble()},
+                                 {QStringLiteral("netto"), sums.value(1).toDouble()},
+                                 {QStringLiteral("brutto"), sums.value(2).toDouble()}}});
+    r.setSource(QStringLiteral("osszesen"), &total);
 
     const Query q = rowsQuery(kind, filter);
     report::QueryRowSource rows(q.sql, q.params);

@@ -35,6 +35,11 @@
 // A detail band follows each row of the data band, its source read again for each.
 // shrink="1": a text too long for its box is printed in a smaller font (down to 5 points),
 // wrapped at its words where wrap="1", and where a word still runs over, anywhere.
+// A figure (a field's number, a sum, a count) prints whole with its sign on one line,
+// whatever the attributes: smaller (down to 5 points) where its box is too narrow, and "###"
+// in its place where even that does not fit. A text in the same box (a quantity's unit) gives
+// way first: it shrinks, or goes onto lines below the figure, and prints whole; the figure
+// then keeps at least two thirds of the object's size.
 
 namespace report {
 

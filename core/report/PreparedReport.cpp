@@ -1,9 +1,12 @@
 #include "core/report/PreparedReport.h"
 #include <QFont>
+#include <QFontMetricsF>
+#include <QVarLengthArray>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <tuple>
 
 namespace report {
 
@@ -134,30 +137,32 @@ private:
         // A little inner space so framed texts do not touch their frame.
         const double pad = 0.6 * sx_;
         const QRectF inner = r.adjusted(pad, 0, -pad, 0);
+        if (item.figureFrom >= 0) {
+            figure(o, item, inner);
+            return;
+        }
         int flags = o.alignment | (o.wrap ? Qt::TextWordWrap : 0);
         if (o.shrink)
-            shrinkToFit(o, inner, flags, item.text);
+            shrinkToFit(o.fontSize, o.wrap, inner, flags, item.text);
         painter_.drawText(inner, flags, item.text);
     }
 
     // Makes the font smaller, half a point at a time, until the text fits its box: first
     // wrapped at its words (where the object wraps), then, for a word longer than a line,
     // wrapped anywhere. Below the smallest size it prints at that size.
-    void shrinkToFit(const ReportObject& o, const QRectF& box, int& flags, const QString& text)
+    void shrinkToFit(double size0, bool wrap, const QRectF& box, int& flags, const QString& text)
     {
-        constexpr double kSmallest = 5;
         const auto fits = [&](int f) {
             const QRectF need = painter_.boundingRect(box, f, text);
-            return need.width() <= box.width() + 0.5 && need.height() <= box.height() + 0.5;
+            return need.width() <= box.width() + kSlack && need.height() <= box.height() + kSlack;
         };
         if (fits(flags))
             return;
         QFont f = painter_.font();
         lastFamily_ = nullptr; // the font no longer is the object's
-        const QList<int> tries =
-            o.wrap ? QList<int>{flags, (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere} : QList<int>{flags};
+        const QList<int> tries = wrap ? QList<int>{flags, (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere} : QList<int>{flags};
         for (const int tryFlags : tries) {
-            for (double size = o.fontSize - 0.5; size >= kSmallest - 1e-9; size -= 0.5) {
+            for (double size = size0 - 0.5; size >= kSmallest - 1e-9; size -= 0.5) {
                 f.setPointSizeF(size);
                 painter_.setFont(f);
                 if (fits(tryFlags)) {
@@ -167,6 +172,169 @@ private:
             }
         }
         flags = tries.last();
+    }
+
+    // The object's font in another size.
+    static QFont sized(const ReportObject& o, double size)
+    {
+        QFont f(o.fontFamily);
+        f.setPointSizeF(size);
+        f.setBold(o.bold);
+        f.setItalic(o.italic);
+        return f;
+    }
+
+    // From `from` down to `floor`, half a point apart; the floor itself comes last. None
+    // where `from` lies below the floor.
+    static QVarLengthArray<double, 24> sizesDown(double from, double floor)
+    {
+        QVarLengthArray<double, 24> out;
+        if (from < floor - 1e-9)
+            return out;
+        for (double size = from; size > floor + 1e-9; size -= 0.5)
+            out.append(size);
+        out.append(floor);
+        return out;
+    }
+
+    QFontMetricsF metrics(const QFont& f) const { return QFontMetricsF(f, painter_.device()); }
+
+    // A text on one line that fits the box: its width and the line's height.
+    bool fitsLine(const QFont& f, const QString& text, const QRectF& box) const
+    {
+        const QFontMetricsF m = metrics(f);
+        return m.horizontalAdvance(text) <= box.width() + kSlack && m.height() <= box.height() + kSlack;
+    }
+
+    // The height a text takes wrapped within the box's width in the font, with the wrap
+    // that keeps it within that width (at its words, else anywhere); negative where it cannot.
+    double wrappedHeight(const QFont& f, const QString& text, double width, int& wrapFlag) const
+    {
+        if (text.isEmpty())
+            return 0;
+        const QFontMetricsF m = metrics(f);
+        for (const int wrap : {int(Qt::TextWordWrap), int(Qt::TextWrapAnywhere)}) {
+            const QRectF need = m.boundingRect(QRectF(0, 0, width, 1e6), Qt::AlignLeft | Qt::AlignTop | wrap, text);
+            if (need.width() <= width + kSlack) {
+                wrapFlag = wrap;
+                return need.height();
+            }
+        }
+        return -1;
+    }
+
+    // A text that holds a figure: the figure prints whole, with its sign, on one line, or
+    // "###" stands in its place; it never loses a digit to its box. A text beside the figure
+    // (a quantity's unit) gives way first: it shrinks, or goes onto lines of its own below
+    // the figure, wrapped, down to a tiny size, so that it still prints whole; the figure then
+    // shrinks too, down to two thirds of the object's size. A figure alone shrinks down to
+    // the smallest size of any text.
+    void figure(const ReportObject& o, const PreparedReport::Item& item, const QRectF& box)
+    {
+        const QString& whole = item.text;
+        const QString before = whole.left(item.figureFrom);
+        const QString number = whole.mid(item.figureFrom, item.figureTo - item.figureFrom);
+        const QString after = whole.mid(item.figureTo);
+        const int align = o.alignment & Qt::AlignHorizontal_Mask;
+        lastFamily_ = nullptr; // the fonts below are not the object's
+        const QFont full = sized(o, o.fontSize);
+        if (fitsLine(full, whole, box)) {
+            painter_.setFont(full);
+            painter_.drawText(box, o.alignment, whole);
+            return;
+        }
+        const QString beside = QString(before + after).trimmed();
+        if (beside.isEmpty()) {
+            for (const double size : sizesDown(o.fontSize - 0.5, std::min(kSmallest, o.fontSize))) {
+                const QFont f = sized(o, size);
+                if (fitsLine(f, whole, box)) {
+                    painter_.setFont(f);
+                    painter_.drawText(box, o.alignment, whole);
+                    return;
+                }
+            }
+            notANumber(o, box, before, after);
+            return;
+        }
+        const QString above = before.trimmed();
+        const QString below = after.trimmed();
+        const double figureFloor = o.fontSize * 2 / 3;
+        // First with the text at a readable size, then smaller still.
+        const double passes[][2] = {{o.fontSize, kSmallest}, {kSmallest - 0.5, kTiny}};
+        for (const auto& pass : passes) {
+            for (const double figureSize : sizesDown(o.fontSize, figureFloor)) {
+                const QFont ff = sized(o, figureSize);
+                const QFontMetricsF fm = metrics(ff);
+                const double numberWidth = fm.horizontalAdvance(number);
+                if (numberWidth > box.width() + kSlack || fm.height() > box.height() + kSlack)
+                    continue;
+                for (const double textSize : sizesDown(std::min(figureSize, pass[0]), pass[1])) {
+                    const QFont tf = sized(o, textSize);
+                    const QFontMetricsF tm = metrics(tf);
+                    // On one line, the text smaller than the figure.
+                    const double lineWidth = tm.horizontalAdvance(before) + numberWidth + tm.horizontalAdvance(after);
+                    if (lineWidth <= box.width() + kSlack) {
+                        double x = box.left();
+                        if (align & Qt::AlignRight)
+                            x = box.right() - lineWidth;
+                        else if (align & Qt::AlignHCenter)
+                            x = box.center().x() - lineWidth / 2;
+                        const double baseline = top(o, box, fm.height()) + fm.ascent();
+                        for (const auto& [run, font, width] : {std::tuple{before, tf, tm.horizontalAdvance(before)},
+                                                               std::tuple{number, ff, numberWidth},
+                                                               std::tuple{after, tf, tm.horizontalAdvance(after)}}) {
+                            painter_.setFont(font);
+                            painter_.drawText(QPointF(x, baseline), run);
+                            x += width;
+                        }
+                        return;
+                    }
+                    // The text on lines of its own above and below the figure's.
+                    int aboveWrap = 0;
+                    int belowWrap = 0;
+                    const double aboveHeight = wrappedHeight(tf, above, box.width(), aboveWrap);
+                    const double belowHeight = wrappedHeight(tf, below, box.width(), belowWrap);
+                    if (aboveHeight < 0 || belowHeight < 0 || aboveHeight + fm.height() + belowHeight > box.height() + kSlack)
+                        continue;
+                    double y = top(o, box, aboveHeight + fm.height() + belowHeight);
+                    painter_.setFont(tf);
+                    if (!above.isEmpty())
+                        painter_.drawText(
+                            QRectF(box.left(), y, box.width(), aboveHeight), align | Qt::AlignTop | aboveWrap, above);
+                    y += aboveHeight;
+                    painter_.setFont(ff);
+                    painter_.drawText(QRectF(box.left(), y, box.width(), fm.height()), align | Qt::AlignTop, number);
+                    y += fm.height();
+                    painter_.setFont(tf);
+                    if (!below.isEmpty())
+                        painter_.drawText(
+                            QRectF(box.left(), y, box.width(), belowHeight), align | Qt::AlignTop | belowWrap, below);
+                    return;
+                }
+            }
+        }
+        notANumber(o, box, before, after);
+    }
+
+    // Where a block of this height starts in the box, by the object's vertical alignment.
+    static double top(const ReportObject& o, const QRectF& box, double height)
+    {
+        if (o.alignment & Qt::AlignTop)
+            return box.top();
+        if (o.alignment & Qt::AlignBottom)
+            return box.bottom() - height;
+        return box.center().y() - height / 2;
+    }
+
+    // A figure too wide for its box even at its smallest: marks in its place that no one
+    // takes for a number, with the text beside it as any text that shrinks.
+    void notANumber(const ReportObject& o, const QRectF& box, const QString& before, const QString& after)
+    {
+        const QString text = before + QStringLiteral("###") + after;
+        painter_.setFont(sized(o, o.fontSize));
+        int flags = o.alignment | Qt::TextWordWrap;
+        shrinkToFit(o.fontSize, true, box, flags, text);
+        painter_.drawText(box, flags, text);
     }
 
     void picture(const ReportObject& o, const PreparedReport::Item& item)
@@ -180,6 +348,10 @@ private:
         }
         painter_.drawImage(r, o.image);
     }
+
+    static constexpr double kSmallest = 5; // points: the smallest size a text shrinks to
+    static constexpr double kTiny = 3;     // points: a figure's unit, rather than lose it
+    static constexpr double kSlack = 0.5;  // device pixels a measured text may exceed its box by
 
     QPainter& painter_;
     const double sx_, sy_;

@@ -39,6 +39,10 @@ public:
         int object = 0; // index into that band's objects
         QPointF origin; // band's top-left corner on the page, millimetres
         QString text;   // resolved text of a text object
+        // The figure within the text (an amount, a quantity, a sum), which prints whole or
+        // not at all; from < 0: the text holds none.
+        qint32 figureFrom = -1;
+        qint32 figureTo = -1;
     };
     struct Page {
         std::vector<Item> items;

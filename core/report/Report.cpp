@@ -245,35 +245,69 @@ private:
             if (!o.visible)
                 continue;
             PreparedReport::Item& item = items.emplace_back(PreparedReport::Item{bi, int(oi), origin, {}});
-            if (o.type == ReportObject::Type::Text && resolve(o, objects_[size_t(bi)][oi], item.text))
+            if (o.type == ReportObject::Type::Text && resolve(o, objects_[size_t(bi)][oi], item))
                 pageCountItems_.emplace_back(int(out_.pages.size()) - 1, int(items.size()) - 1);
         }
         y_ += band.height;
     }
 
+    static bool isNumber(const QVariant& v)
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return !v.isNull();
+        default:
+            return false;
+        }
+    }
+
     // A value's text: an amount is written straight into the report's text store, other
-    // texts are mostly the values' own.
-    QString text(const ValueFormat& format, const QVariant& v) const
+    // texts are mostly the values' own. `figure` tells whether the text is a number's.
+    QString text(const ValueFormat& format, const QVariant& v, bool& figure) const
     {
         if (double d = 0; format.asNumber(v, d)) {
+            figure = true;
             const qsizetype size = format.writeNumber(d, out_.texts.room(format.maxNumberSize()));
             return size < 0 ? format.number(d) : out_.texts.text(size);
         }
+        figure = isNumber(v);
         return format.value(v);
     }
 
-    // The object's text into out; true when it holds the page count still to come.
-    bool resolve(const ReportObject& o, const Object& resolved, QString& out) const
+    // The object's text into the item, with the place of its figure; true when it holds the
+    // page count still to come.
+    bool resolve(const ReportObject& o, const Object& resolved, PreparedReport::Item& item) const
     {
+        QString& out = item.text;
+        bool figure = false;
         // One field alone, the usual case, needs no concatenation.
         if (resolved.singleField) {
-            out = text(resolved.format, value(resolved.refs.front(), o.segments.front()));
+            out = text(resolved.format, value(resolved.refs.front(), o.segments.front()), figure);
+            if (figure && !out.isEmpty()) {
+                item.figureFrom = 0;
+                item.figureTo = qint32(out.size());
+            }
             return false;
         }
         // The pieces first, then the text in one allocation.
         QVarLengthArray<QString, 8> pieces;
         bool pages = false;
-        for (size_t si = 0; si < size_t(o.segments.size()); ++si) {
+        qsizetype at = 0; // where the next piece starts
+        const auto figurePiece = [&] {
+            const QString& piece = pieces.back();
+            if (piece.isEmpty())
+                return;
+            // Two figures in one text: the text between them is held as one.
+            if (item.figureFrom < 0)
+                item.figureFrom = qint32(at);
+            item.figureTo = qint32(at + piece.size());
+        };
+        for (size_t si = 0; si < size_t(o.segments.size()); ++si, at += pieces.back().size()) {
             const Segment& s = o.segments[int(si)];
             const Ref& ref = resolved.refs[si];
             switch (s.kind) {
@@ -281,7 +315,9 @@ private:
                 pieces.append(s.text);
                 break;
             case Segment::Kind::Field:
-                pieces.append(text(resolved.format, value(ref, s)));
+                pieces.append(text(resolved.format, value(ref, s), figure));
+                if (figure)
+                    figurePiece();
                 break;
             case Segment::Kind::Page:
                 pieces.append(QString::number(out_.pages.size()));
@@ -301,15 +337,15 @@ private:
                 break;
             case Segment::Kind::Sum:
                 pieces.append(resolved.format.value(ref.sum ? *ref.sum : 0.0));
+                figurePiece();
                 break;
             case Segment::Kind::Count:
                 pieces.append(resolved.format.value(ref.state->count));
+                figurePiece();
                 break;
             }
         }
-        qsizetype size = 0;
-        for (const QString& piece : pieces)
-            size += piece.size();
+        const qsizetype size = at;
         if (size == 0)
             return pages;
         char16_t* room = out_.texts.room(size);

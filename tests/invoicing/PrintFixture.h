@@ -1,9 +1,13 @@
 #pragma once
 #include "InvoiceFixture.h"
 #include "PdfText.h"
+#include "PrintedFields.h"
+#include "core/platform/WorkDir.h"
 #include "core/report/PreparedReport.h"
 #include "invoicing/InvoicePrint.h"
+#include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceRegister.h"
+#include <QFile>
 #include <memory>
 
 // An issuer, invoices added with their lines and totals, and the register standing on one;
@@ -16,6 +20,7 @@ struct Line {
     double qty;
     double price;
     double rate;
+    QString megyseg = QStringLiteral("db");
 };
 
 // One invoice with its lines and the totals the register would store.
@@ -30,6 +35,7 @@ struct Invoice {
     QString navStatus;
     double potl = 0;
     QList<Line> lines;
+    bool foreign = false; // in EUR at 385,5 on the bilingual layout of the working directory
 };
 
 } // namespace printfixture
@@ -66,13 +72,17 @@ protected:
             net += v;
             vat += v * l.rate / 100;
         }
+        const InvoiceKind& kind = inv.foreign ? InvoiceKind::foreign() : InvoiceKind::forint();
         db::Database::instance().exec(
             QStringLiteral(
-                "INSERT INTO mszkifej (KOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, LEZARVA, AVKOD, AVNEV1, AVIRSZAM, "
+                "INSERT INTO %1 (KOD, kod_hosszu, DATUM, TELJ_DAT, FIZ_HAT, LEZARVA, AVKOD, AVNEV1, AVIRSZAM, "
                 "AVVAROS, AVCIM, AVADOSZAM, FIZMOD, RENDMOD, STORNO, bank, MEGJEGYZES, nav_status, POTL_FT, SZAMLFT, AFA_ERTEK, "
-                "MINDOSSZESEN, ALAP0, ALAP5, ALAP18, ALAP27, afa0, afa5, afa18, afa27, ossz0, ossz5, ossz18, ossz27) "
+                "MINDOSSZESEN, ALAP0, ALAP5, ALAP18, ALAP27, afa0, afa5, afa18, afa27, ossz0, ossz5, ossz18, ossz27%2) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, 'Kovács és Társa Kft.', '1111', 'Budapest', 'Fő utca 1.', "
-                "'12345678-2-41', 'Átutalás', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)"),
+                "'12345678-2-41', 'Átutalás', '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?%3)")
+                .arg(kind.headerTable,
+                     inv.foreign ? QStringLiteral(", DEVIZAKOD, ARFOLYAM") : QString(),
+                     inv.foreign ? QStringLiteral(", 'EUR', 385.5") : QString()),
             {inv.kod,
              inv.kod,
              db::toStorage(inv.datum),
@@ -101,14 +111,21 @@ protected:
              alap[3] * 1.27});
         for (const Line& l : inv.lines)
             db::Database::instance().exec(
-                QStringLiteral("INSERT INTO mktet (KOD, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG) VALUES (?, ?, ?, ?, ?, 'db')"),
-                {inv.kod, l.nev, l.qty, l.price, l.rate});
+                QStringLiteral("INSERT INTO %1 (KOD, NEV, KESZLET, EGYSEGAR, AFA, MEGYSEG) VALUES (?, ?, ?, ?, ?, ?)")
+                    .arg(kind.itemTable),
+                {inv.kod, l.nev, l.qty, l.price, l.rate, l.megyseg});
     }
 
-    // The register standing on the invoice.
-    void openOn(const QString& kod)
+    // The register standing on the invoice; a foreign-currency one prints on the layout the
+    // program ships, put into the working directory.
+    void openOn(const QString& kod, bool foreign = false)
     {
-        reg = std::make_unique<InvoiceRegister>();
+        if (foreign) {
+            QFile::remove(platform::workPath(QStringLiteral("szamla_en.lrf")));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/templates/szamla_en.lrf"),
+                                    platform::workPath(QStringLiteral("szamla_en.lrf"))));
+        }
+        reg = std::make_unique<InvoiceRegister>(foreign ? InvoiceKind::foreign() : InvoiceKind::forint());
         reg->open();
         ASSERT_TRUE(reg->Table1->locate(QStringLiteral("KOD"), kod));
         reg->refresh();
@@ -138,6 +155,16 @@ protected:
         const QString file = path(QStringLiteral("preview%1.pdf").arg(++files));
         EXPECT_TRUE(report::renderToPdf(*rep, file));
         return pdfPages(file);
+    }
+    // The preview of the current invoice read back field by field.
+    QList<PrintedField> previewFields()
+    {
+        platform::Outcome told;
+        const auto rep = InvoicePrint::preview(*reg->Table1, *reg->Table2, &told);
+        platform::show(told);
+        if (!rep)
+            return {};
+        return printedFields(*rep, path(QStringLiteral("preview%1.pdf").arg(++files)));
     }
     QVariant header(const char* column)
     {

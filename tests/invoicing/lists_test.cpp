@@ -4,6 +4,7 @@
 // date that does not exist. Expected totals are added up here from the fixture itself.
 #include "InvoiceFixture.h"
 #include "PdfText.h"
+#include "PrintedFields.h"
 #include "invoicing/InvoiceLists.h"
 #include "invoicing/TurnoverReports.h"
 #include "core/db/Schema.h"
@@ -469,4 +470,79 @@ TEST_F(ListsTest, TurnoverSumsWalkTheForintItemsAlongTheirCodeIndex)
     EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::Schema::kVersion);
     expectIndexed("upgraded file");
     EXPECT_EQ(turnoverText(turnover::Kind::Products), before);
+}
+
+// "Kiállított számlák számla kelte szerint" printed the storno of an invoice of
+// 8 260 104 942 950,13 as "3 260 104 942 950,13 Ft": figures ran out of their boxes to the left,
+// the minus and the first digit first, and the other large rows lost their first digit too.
+// Every figure of the six lists and the two turnover reports now prints whole inside its box,
+// beside names and units as long as the registers take them.
+TEST_F(ListsTest, MendedFault_EveryFigureOfTheListsAndTurnoverPrintsWholeWithItsSign)
+{
+    const QString buyer =
+        QStringLiteral("Kovács és Társa Nemzetközi Szállítmányozási és Kereskedelmi Korlátolt Felelősségű Társaság").left(80);
+    const QString product = QStringLiteral("Ásványvíz szénsavmentes, 0,5 literes PET palackban, Kékkúti").left(60);
+    auto& d = db::Database::instance();
+    d.exec(QStringLiteral("UPDATE ugyfelek SET NEV1 = ? WHERE KOD = 'V0001'"), {buyer});
+    d.exec(QStringLiteral("INSERT INTO cikktorzs (KOD, NEV, MEGYSEG) VALUES ('C0003', ?, 'karton (24 palackos)')"), {product});
+    // An invoice and its storno of each kind, unpaid, in the period; the foreign-currency ones
+    // in euro at a rate that takes their forint equivalents to the largest amount.
+    const struct {
+        bool deviza;
+        const char* kod;
+        double net, vat, rate;
+    } headers[] = {
+        {false, "2020-00020", 6'504'019'640'118.21, 1'756'085'302'831.92, 1},
+        {false, "2020-00021", -6'504'019'640'118.21, -1'756'085'302'831.92, 1},
+        {true, "2020-00020", 19'685'039'370.07, 5'314'960'629.92, 399.99},
+        {true, "2020-00021", -19'685'039'370.07, -5'314'960'629.92, 399.99},
+    };
+    for (const auto& h : headers)
+        d.exec(QStringLiteral("INSERT INTO %1 (KOD, kod_hosszu, AVKOD, AVNEV1, DATUM, TELJ_DAT, FIZ_HAT, FIZMOD, SZAMLFT, "
+                              "AFA_ERTEK, MINDOSSZESEN, ARFOLYAM, DEVIZAKOD) VALUES (?, ?, 'V0001', ?, '2020-03-10', "
+                              "'2020-03-10', '2020-03-18', 'Átutalás', ?, ?, ?, ?, ?)")
+                   .arg(h.deviza ? QStringLiteral("mszkifej_deviza") : QStringLiteral("mszkifej")),
+               {QString::fromLatin1(h.kod),
+                QString::fromLatin1(h.kod) + (h.deviza ? QStringLiteral("/DEV") : QStringLiteral("/BSZ")),
+                buyer,
+                h.net,
+                h.vat,
+                h.net + h.vat,
+                h.rate,
+                h.deviza ? QStringLiteral("EUR") : QStringLiteral("HUF")});
+    d.exec(QStringLiteral(
+        "INSERT INTO mktet (KOD, AVKOD, CIKKSZAM, DATUM, KESZLET, EGYSEGAR, AFA, NEV, MEGYSEG) VALUES "
+        "('2020-00020', 'V0001', 'C0003', '2020-03-10', 1234.567, 5000000000, 27, 'Víz', 'karton (24 palackos)'), "
+        "('2020-00021', 'V0002', 'C0003', '2020-03-10', -999999999999.999, 9.99, 27, 'Víz', 'karton (24 palackos)')"));
+
+    const invoicelists::Filter lists{{kFrom, kTo}, QStringLiteral("2020.01.01"), QStringLiteral("2020.03.31"), {}};
+    const turnover::Filter turnovers{{kFrom, kTo}, QStringLiteral("2020.01.01"), QStringLiteral("2020.03.31")};
+    QList<std::pair<QString, std::shared_ptr<const report::PreparedReport>>> reports;
+    for (int k = 0; k < 6; ++k)
+        reports.append({QStringLiteral("list %1").arg(k), invoicelists::prepare(invoicelists::Kind(k), lists)});
+    reports.append({QStringLiteral("customers"), turnover::prepare(turnover::Kind::Customers, turnovers)});
+    reports.append({QStringLiteral("products"), turnover::prepare(turnover::Kind::Products, turnovers)});
+    for (const auto& [name, rep] : reports) {
+        SCOPED_TRACE(name.toStdString());
+        const QList<PrintedField> fields = printedFields(*rep, path(name + QStringLiteral(".pdf")));
+        ASSERT_FALSE(fields.isEmpty());
+        int figures = 0;
+        for (const PrintedField& f : fields) {
+            const bool named = f.name == QLatin1String("RLvevo") || f.field.contains(QLatin1String("[NEV"))
+                || f.field.contains(QLatin1String("[MEGYSEG]"));
+            if (!f.figure && !named)
+                continue;
+            figures += f.figure;
+            EXPECT_EQ(f.read().remove(u' '), QString(f.printed).remove(u' ')) << f.field.toStdString();
+            EXPECT_TRUE(f.inside()) << f.field.toStdString() << ": \"" << f.read().toStdString() << "\" runs over its box";
+        }
+        EXPECT_GE(figures, 6);
+    }
+    // The storno of the forint invoice, as the first list holds it.
+    const QList<PrintedField> issued = printedFields(*reports[0].second, path(QStringLiteral("issued.pdf")));
+    QStringList gross;
+    for (const PrintedField& f : fieldsOf(issued, QStringLiteral("RLbrutto")))
+        gross << f.read();
+    EXPECT_TRUE(gross.contains(QStringLiteral("-8 260 104 942 950,13 Ft"))) << gross.join(u'|').toStdString();
+    EXPECT_TRUE(gross.contains(QStringLiteral("8 260 104 942 950,13 Ft"))) << gross.join(u'|').toStdString();
 }

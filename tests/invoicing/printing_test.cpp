@@ -1,4 +1,5 @@
 #include "PrintFixture.h"
+#include "core/routines/NumberBounds.h"
 #include "core/routines/Routines.h"
 #include <cmath>
 #include <QDir>
@@ -350,4 +351,97 @@ TEST_F(PrintTest, MendedFault_FailedPrintCountRollsBackAndSaysSo)
     dialogs.shown.clear();
     EXPECT_FALSE(InvoicePrint::print(*reg->Table1, *reg->Table2, [](const report::PreparedReport&) { return false; }));
     EXPECT_EQ(header("POTL_FT").toDouble(), 0);
+}
+
+// A quantity beside a long unit ran out of its box to the left, sign and digits first: the box
+// held "‚5 karton (24 palackos)" for -12,5, "67 karton (24 palackos)" for 1 234,567 and
+// "99 999 999 999,999 Db" for the largest quantity, and on the bilingual invoice no figure at
+// all. The unit now gives way and the quantity prints whole, at two thirds of the line's size
+// at least; the bilingual layout a working directory kept from before does the same, or prints
+// "###" where its narrower box cannot hold the figure at that size.
+TEST_F(PrintTest, MendedFault_QuantityBesideALongUnitKeepsItsSignAndEveryDigit)
+{
+    const QString unit = QStringLiteral("karton (24 palackos)");
+    ASSERT_EQ(unit.size(), 20);
+    const struct {
+        double qty;
+        const char* unit;
+        const char* read;
+        const char* readInOldLayout;
+    } lines[] = {
+        {1, "db", "1 db", "1 db"}, // at the line's own size: the measure of the others
+        {-12.5, "karton (24 palackos)", "-12,5 karton (24 palackos)", "-12,5 karton (24 palackos)"},
+        {1234.567, "karton (24 palackos)", "1 234,567 karton (24 palackos)", "1 234,567 karton (24 palackos)"},
+        {-999'999'999'999.999, "Db", "-999 999 999 999,999 Db", "### Db"},
+    };
+    const struct {
+        const char* name;
+        bool foreign;
+        bool oldLayout; // the bilingual layout with the narrower quantity column it had before
+    } layouts[] = {{"forint", false, false}, {"foreign currency", true, false}, {"foreign currency, old layout", true, true}};
+    int n = 0;
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Invoice inv;
+        inv.kod = QStringLiteral("2026-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        inv.datum = QDate(2020, 3, 2);
+        inv.foreign = layout.foreign;
+        for (const auto& l : lines)
+            inv.lines << Line{QStringLiteral("Ásványvíz"), l.qty, 1, 27, QString::fromUtf8(l.unit)};
+        add(inv);
+        openOn(inv.kod, inv.foreign);
+        if (layout.oldLayout) {
+            QFile f(path(QStringLiteral("szamla_en.lrf")));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray xml = f.readAll();
+            f.close();
+            for (const auto& [now, before] : {std::pair{"<text x=\"26\" y=\"0\" w=\"34\"", "<text x=\"26\" y=\"0\" w=\"40\""},
+                                              std::pair{"<text x=\"60\" y=\"0\" w=\"26\"", "<text x=\"66\" y=\"0\" w=\"20\""}}) {
+                ASSERT_TRUE(xml.contains(now));
+                xml.replace(now, before);
+            }
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(xml);
+        }
+        const QList<PrintedField> qty = fieldsOf(previewFields(), QStringLiteral("[KESZLET] [MEGYSEG]"));
+        ASSERT_EQ(qty.size(), qsizetype(std::size(lines)));
+        ASSERT_FALSE(qty[0].words.isEmpty());
+        const double lineSize = qty[0].words[0].box.height();
+        for (size_t i = 0; i < std::size(lines); ++i) {
+            const QString expected = QString::fromUtf8(layout.oldLayout ? lines[i].readInOldLayout : lines[i].read);
+            EXPECT_EQ(qty[i].read().remove(u' '), QString(expected).remove(u' ')) << qty[i].printed.toStdString();
+            EXPECT_TRUE(qty[i].read().startsWith(expected.section(u' ', 0, 0)))
+                << "the figure first: " << qty[i].read().toStdString();
+            EXPECT_TRUE(qty[i].inside()) << qty[i].read().toStdString();
+            ASSERT_FALSE(qty[i].words.isEmpty());
+            EXPECT_GE(qty[i].words[0].box.height(), lineSize * 2 / 3 - 0.01) << qty[i].read().toStdString();
+        }
+    }
+}
+
+// At 8 260 104 942 950,13 the words ended "…KILENCszázÖTVEN", "13/100 Ft" lying outside the
+// box, and on the storno they stopped mid-word: up to the largest total an invoice takes, of
+// either sign, the words now print whole within their box.
+TEST_F(PrintTest, MendedFault_AmountInWordsPrintsWholeUpToTheLargestTotal)
+{
+    int n = 0;
+    for (const double total : {8'260'104'942'950.13, -8'260'104'942'950.13, numberbounds::kAmount, -numberbounds::kAmount}) {
+        SCOPED_TRACE(total);
+        Invoice inv;
+        inv.kod = QStringLiteral("2026-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        inv.datum = QDate(2020, 3, 2);
+        inv.lines = {{QStringLiteral("Gépsor"), 1, total, 0}};
+        add(inv);
+        openOn(inv.kod);
+        const QList<PrintedField> fields = previewFields();
+        const QList<PrintedField> words = fieldsOf(fields, QStringLiteral("azaz"));
+        ASSERT_EQ(words.size(), 1);
+        EXPECT_TRUE(words[0].printed.endsWith(QStringLiteral("/100 Ft"))) << words[0].printed.toStdString();
+        EXPECT_EQ(words[0].read().remove(u' '), QString(words[0].printed).remove(u' '));
+        EXPECT_TRUE(words[0].inside()) << words[0].read().toStdString();
+        EXPECT_EQ(words[0].printed.contains(QStringLiteral("mínusz")), total < 0);
+        const QList<PrintedField> sum = fieldsOf(fields, QStringLiteral("[table1.MINDOSSZESEN]"));
+        ASSERT_EQ(sum.size(), 1);
+        EXPECT_EQ(sum[0].read().remove(u' '), QString(sum[0].printed).remove(u' '));
+    }
 }

@@ -1,4 +1,5 @@
 #include "PdfText.h"
+#include "PrintedFields.h"
 #include "TestEnv.h"
 #include "core/db/Database.h"
 #include "core/db/Dataset.h"
@@ -223,6 +224,54 @@ TEST_F(ReportEngineTest, QueryRowsReadAgainForEachWalk)
     const auto empty = r.prepare();
     EXPECT_EQ(empty->pageTexts(0).join(u' '), QStringLiteral("Számla A1 Számla A2 0 tétel 0,00"));
     EXPECT_THROW(report::QueryRowSource(QStringLiteral("SELECT NINCS FROM cikktorzs")), db::DbError);
+}
+
+// Figures drawn past their box lost their sign and first digits to the next column. A figure
+// now prints whole on one line whatever the layout says, smaller where its box is narrow, or
+// "###" where even the smallest size is too wide; a text sharing its box gives way first and
+// still prints whole, the figure keeping two thirds of its size.
+TEST_F(ReportEngineTest, MendedFault_FiguresPrintWholeOrAsMarksAndTheTextBesideThemGivesWay)
+{
+    Report r;
+    r.loadXml(reportXml(QStringLiteral(R"(
+      <band type="data" source="sorok" height="6">
+        <text name="szeles" x="0" y="0" w="40" h="6" size="9" align="right" mask="### ### ##0.00 Ft">[ERTEK]</text>
+        <text name="szuk" x="45" y="0" w="12" h="6" size="9" align="right" mask="### ### ##0.00">[ERTEK]</text>
+        <text name="egyseggel" x="60" y="0" w="22" h="6" size="9" align="right" mask="### ##0.###">[DB] [EGYSEG]</text>
+        <text name="elotte" x="85" y="0" w="30" h="6" size="9">Összesen: [ERTEK]</text>
+      </band>
+      <band type="summary" height="6">
+        <text name="osszeg" x="0" y="0" w="12" h="6" size="9" align="right" mask="### ##0.00">[SUM(ERTEK)]</text>
+      </band>)")),
+              QStringLiteral("szamok.lrf"));
+    MapRowSource rows({{{"ERTEK", 12.5}, {"DB", 2}, {"EGYSEG", QStringLiteral("db")}},
+                       {{"ERTEK", -9'999'999'999'999.99}, {"DB", -12.5}, {"EGYSEG", QStringLiteral("karton (24 palackos)")}}});
+    r.setSource(QStringLiteral("sorok"), &rows);
+    const QList<PrintedField> fields = printedFields(*r.prepare(), path(QStringLiteral("szamok.pdf")));
+    const struct {
+        const char* name;
+        QList<const char*> read; // row by row
+    } cases[] = {
+        {"szeles", {"12,50 Ft", "-9 999 999 999 999,99 Ft"}},
+        {"szuk", {"12,50", "###"}},
+        {"egyseggel", {"2 db", "-12,5 karton (24 palackos)"}},
+        {"elotte", {"Összesen: 12,5", "Összesen: -9999999999999,99"}},
+        {"osszeg", {"###"}},
+    };
+    for (const auto& c : cases) {
+        const QList<PrintedField> f = fieldsOf(fields, QString::fromLatin1(c.name));
+        ASSERT_EQ(f.size(), c.read.size()) << c.name;
+        for (int i = 0; i < f.size(); ++i) {
+            EXPECT_TRUE(f[i].figure) << c.name;
+            EXPECT_EQ(f[i].read().remove(u' '), QString::fromUtf8(c.read[i]).remove(u' ')) << c.name << " " << i;
+            EXPECT_TRUE(f[i].read().startsWith(QString::fromUtf8(c.read[i]).section(u' ', 0, 0))) << c.name << " " << i;
+            EXPECT_TRUE(f[i].inside()) << c.name << " " << i << ": " << f[i].read().toStdString();
+        }
+    }
+    const QList<PrintedField> qty = fieldsOf(fields, QStringLiteral("egyseggel"));
+    ASSERT_FALSE(qty[0].words.isEmpty());
+    ASSERT_FALSE(qty[1].words.isEmpty());
+    EXPECT_GE(qty[1].words[0].box.height(), qty[0].words[0].box.height() * 2 / 3 - 0.01) << "the figure stays readable";
 }
 
 TEST_F(ReportEngineTest, NamedObjectTextVisibilityAndSizeFromCode)

@@ -1,5 +1,5 @@
 #include "tests/invoicing/InvoiceFixture.h"
-#include "PdfText.h"
+#include "PrintedFields.h"
 #include "core/platform/WorkDir.h"
 #include "core/report/PreparedReport.h"
 #include "core/routines/NumberBounds.h"
@@ -24,14 +24,6 @@ struct Line {
     double qty;
     double price;
     int afa;
-};
-
-// What a printed number reads back from the PDF inside the box the layout gives it.
-struct PrintedNumber {
-    QString field;   // the layout's text, e.g. "[table1.MINDOSSZESEN]"
-    QString printed; // the text the report printed there
-    QString read;    // the words whose middle lies in the box, in reading order
-    bool inside = true;
 };
 
 class LargeAmountsTest : public InvoiceTest {
@@ -116,8 +108,8 @@ protected:
         w.stornoDialogRunner = {};
     }
 
-    // "Előnézet" of the register's current invoice into a PDF, read back number by number.
-    QList<PrintedNumber> preview(Teladasok& w)
+    // "Előnézet" of the register's current invoice into a PDF, read back field by field.
+    QList<PrintedField> preview(Teladasok& w)
     {
         std::shared_ptr<const report::PreparedReport> rep;
         w.previewRunner = [&](std::shared_ptr<const report::PreparedReport> r) { rep = std::move(r); };
@@ -127,44 +119,26 @@ protected:
             ADD_FAILURE() << "no preview: " << dialogs.shown.join(u'|').toStdString();
             return {};
         }
-        const QString pdf = platform::workPath(QStringLiteral("preview%1.pdf").arg(++files_));
-        EXPECT_TRUE(report::renderToPdf(*rep, pdf));
-        const QList<PdfWord> words = pdfWords(pdf);
-        constexpr double pt = 72 / 25.4;
-        QList<PrintedNumber> out;
-        for (int p = 0; p < rep->pageCount(); ++p) {
-            for (const report::PreparedReport::Item& item : rep->pages[size_t(p)].items) {
-                const report::ReportObject& o = rep->layout.bands[size_t(item.band)].objects[size_t(item.object)];
-                if (o.type != report::ReportObject::Type::Text || o.mask.isEmpty() || o.mask.contains(QLatin1String("yyyy"))
-                    || item.text.isEmpty())
-                    continue;
-                const QRectF box(QPointF(item.origin.x() + o.rect.x(), item.origin.y() + o.rect.y()) * pt, o.rect.size() * pt);
-                PrintedNumber n{o.text(), QString(item.text.constData(), item.text.size()), {}, true};
-                for (const PdfWord& word : words) {
-                    if (word.page != p || !box.contains(word.box.center()))
-                        continue;
-                    n.read += (n.read.isEmpty() ? QString() : QStringLiteral(" ")) + word.text;
-                    n.inside = n.inside && box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box);
-                }
-                out << n;
-            }
-        }
-        return out;
+        return printedFields(*rep, platform::workPath(QStringLiteral("preview%1.pdf").arg(++files_)));
     }
 
-    // Every number of the printout whole and inside its box; the text read from the box of
+    // Every figure of the printout whole and inside its box; the text read from the box of
     // `field` is given back.
-    static QString expectAllWhole(const QList<PrintedNumber>& numbers, const QString& field)
+    static QString expectAllWhole(const QList<PrintedField>& fields, const QString& field)
     {
-        EXPECT_GT(numbers.size(), 10);
         QString found;
-        for (const PrintedNumber& n : numbers) {
-            EXPECT_EQ(QString(n.read).remove(u' '), QString(n.printed).remove(u' '))
+        int figures = 0;
+        for (const PrintedField& n : fields) {
+            if (!n.figure)
+                continue;
+            ++figures;
+            EXPECT_EQ(n.read().remove(u' '), QString(n.printed).remove(u' '))
                 << n.field.toStdString() << " printed \"" << n.printed.toStdString() << "\"";
-            EXPECT_TRUE(n.inside) << n.field.toStdString() << ": \"" << n.read.toStdString() << "\" runs over its box";
+            EXPECT_TRUE(n.inside()) << n.field.toStdString() << ": \"" << n.read().toStdString() << "\" runs over its box";
             if (n.field == field)
-                found = n.read;
+                found = n.read();
         }
+        EXPECT_GT(figures, 10);
         return found;
     }
 
@@ -178,7 +152,7 @@ TEST_F(LargeAmountsTest, MendedFault_ForintInvoiceOfBillionsPrintsItsTotalsWhole
     Teladasok w;
     typeInvoice(w, {{1, 1'500'000'000, 27}, {5, 1000, 27}});
     ASSERT_EQ(w.Table1()->number(QStringLiteral("MINDOSSZESEN")), 1'905'006'350);
-    const QList<PrintedNumber> numbers = preview(w);
+    const QList<PrintedField> numbers = preview(w);
     EXPECT_EQ(expectAllWhole(numbers, QStringLiteral("[table1.MINDOSSZESEN]")), QStringLiteral("1 905 006 350,00 Ft"));
     EXPECT_EQ(expectAllWhole(numbers, QStringLiteral("[table1.SZAMLFT]")), QStringLiteral("1 500 005 000,00 Ft"));
 }
