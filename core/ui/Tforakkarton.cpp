@@ -1,6 +1,8 @@
 #include "core/ui/Tforakkarton.h"
 #include "core/ui/GridRows.h"
+#include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
+#include "core/ui/WholeFigureDelegate.h"
 #include "ui_Tforakkarton.h"
 #include "core/settings/Settings.h"
 #include "core/ui/Commands.h"
@@ -28,8 +30,15 @@ Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
+    // Quantities and prices as wide as the largest an invoice takes; a balance beyond them
+    // shows "###" until its column is widened.
+    auto* figures = new WholeFigureDelegate(ui->DBGrid1);
+    for (int column : {5, 6, 7})
+        ui->DBGrid1->setItemDelegateForColumn(column, figures);
     // The buyer's name takes what room is left; the balance is never pushed out of sight.
-    sizeColumns(ui->DBGrid1, {12, 12, 16, 8, 20, 12, 14, 12}, 4);
+    const int quantity = int(numbertext::quantity(-numberbounds::kQuantity).size());
+    const int price = int(numbertext::amount(-numberbounds::kPrice).size());
+    sizeColumns(ui->DBGrid1, {12, 12, 16, 8, 20, quantity, price, quantity}, 4);
     keepEveryColumnInSight(ui->DBGrid1);
     connectCommand(ui->button1, &QPushButton::clicked, this, &Tforakkarton::Button1Click);
 }

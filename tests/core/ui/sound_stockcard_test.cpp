@@ -11,6 +11,9 @@
 #include <QTableView>
 #include <QTest>
 #include "core/ui/Tforakkarton.h"
+#include "core/ui/WholeFigureDelegate.h"
+#include "core/routines/NumberBounds.h"
+#include "core/routines/NumberText.h"
 #include "ui_Tfhang.h"
 #include "ui_Tforakkarton.h"
 #include <QApplication>
@@ -197,6 +200,45 @@ TEST_F(StockCardTest, MendedFault_LargeAmountsKeepEveryLineOfTheCard)
     EXPECT_DOUBLE_EQ(card.lines()[big].kiKeszlet, 3);
     ASSERT_GE(row(QStringLiteral("2026-00002"), 1e25), 0);
     EXPECT_DOUBLE_EQ(card.lines().last().egyenlegMe, 10);
+}
+
+// A figure wider than its column was cut at the cell's edge, a number that lost its last
+// digits: the largest quantity and price an invoice takes now show whole in the card as it
+// opens, and a figure too wide for its column shows "###" until the column is widened.
+TEST_F(StockCardTest, MendedFault_FiguresShowWholeOrAsMarksNeverCut)
+{
+    item("mktet", "2026-00001", "00012", QStringLiteral("2026-03-06"), -numberbounds::kQuantity, numberbounds::kPrice);
+    item("mktet", "2026-00002", "00012", QStringLiteral("2026-03-07"), 1, 1e25);
+    Tforakkarton card(QStringLiteral("00012"), QStringLiteral("Csavar"));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    QTableView* grid = card.form()->DBGrid1;
+    const auto shown = [&](int r, int c) {
+        const QModelIndex i = card.model()->index(r, c);
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.widget = grid;
+        option.rect = grid->visualRect(i);
+        return WholeFigureDelegate::shown(option, i.data().toString());
+    };
+    int bound = -1, huge = -1;
+    for (int r = 0; r < card.model()->rowCount(); ++r) {
+        if (card.lines()[r].kiEgysegar == numberbounds::kPrice)
+            bound = r;
+        if (card.lines()[r].kiEgysegar == 1e25)
+            huge = r;
+    }
+    ASSERT_GE(bound, 0);
+    ASSERT_GE(huge, 0);
+    EXPECT_EQ(shown(bound, 5), QStringLiteral("-999 999 999 999,999"));
+    EXPECT_EQ(shown(bound, 6), QStringLiteral("999 999 999 999,99"));
+    EXPECT_EQ(shown(bound, 7), numbertext::quantity(card.lines()[bound].egyenlegMe));
+    EXPECT_EQ(shown(huge, 6), QStringLiteral("###"));
+    for (int c : {5, 6, 7})
+        EXPECT_NE(dynamic_cast<WholeFigureDelegate*>(grid->itemDelegateForColumn(c)), nullptr) << c;
+    // Widened, the column shows the figure again.
+    grid->setColumnWidth(6, grid->fontMetrics().horizontalAdvance(card.model()->index(huge, 6).data().toString()) + 20);
+    EXPECT_EQ(shown(huge, 6), card.model()->index(huge, 6).data().toString());
 }
 
 TEST_F(StockCardTest, MendedFault_BalanceAndEveryColumnInSightAtTheSizeItOpensWith)
