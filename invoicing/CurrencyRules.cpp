@@ -1,7 +1,7 @@
 #include "invoicing/CurrencyRules.h"
 #include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include <QRegularExpression>
 #include <cmath>
 

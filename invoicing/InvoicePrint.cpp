@@ -63,14 +63,16 @@ InvoicePrint::CopyLabel InvoicePrint::copyLabel(bool leporello, int peldanysz, i
 
 QString InvoicePrint::azaz(double amount)
 {
-    // Whole forints in words and the fillér in figures, both from the amount rounded to
-    // the fillér, so 1234.56 reads "EGYezerKETTŐszázHARMINCNÉGY  56/100 Ft".
+    // Whole forints in words and the fillér in figures, both from the amount rounded to the
+    // fillér as its figure is, so 1234.56 reads "EGYezerKETTŐszázHARMINCNÉGY  56/100 Ft".
     const bool negative = amount < 0;
-    const double cents = roundHalfEven(std::fabs(amount) * 100);
-    const double forints = std::floor(cents / 100);
-    const int filler = int(cents - forints * 100);
-    QString words = osszeg_betuvel(forints);
-    if (negative)
+    long long cents = 0;
+    if (!Decimal::of(std::fabs(amount)).toUnits(2, cents))
+        cents = 0; // beyond any amount the program takes: no digits left to name
+    const long long forints = cents / 100;
+    const int filler = int(cents % 100);
+    QString words = osszeg_betuvel(double(forints));
+    if (negative && cents != 0)
         words.prepend(QStringLiteral("mínusz"));
     return QStringLiteral(" azaz ") + words + QStringLiteral("  ") + nullakkal_kiegeszit(filler, 2) + QStringLiteral("/100 Ft");
 }

@@ -1,6 +1,6 @@
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportState.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #include "invoicing/InvoiceTotals.h"
 #include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include "core/db/Dataset.h"
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "core/db/Database.h"
 #include "core/platform/Clock.h"
 #include "core/routines/NumberBounds.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/ReportingRules.h"

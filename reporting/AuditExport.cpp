@@ -4,7 +4,7 @@
 #include "reporting/XmlFileWriter.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include "invoicing/InvoiceKind.h"
 #include <array>
 

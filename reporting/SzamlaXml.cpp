@@ -1,5 +1,5 @@
 #include "reporting/SzamlaXml.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
@@ -184,12 +184,12 @@ QString SzamlaXml::SChk1(const QString& s) { return escapeXml(trimControls(s)); 
 
 int SzamlaXml::nckInto(double v, char* buf)
 {
-    const double cents = roundHalfEven(v * 100.0);
+    // Rounded to the cent as the printout and the words round it: the decimal the amount is
+    // written as, a half to the even neighbour.
+    const Decimal d = Decimal::of(v);
+    long long n = 0;
     int len = 0;
-    if (std::abs(cents) < 1e14) {
-        // Whole cents below 10^14 are exact, and so is their division by 100 printed with two
-        // decimals: written from the integer, as the general path below would write them.
-        const long long n = static_cast<long long>(cents);
+    if (d.toUnits(2, n)) {
         const unsigned long long a = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
         char* p = buf;
         if (n < 0)
@@ -200,13 +200,10 @@ int SzamlaXml::nckInto(double v, char* buf)
         *p++ = char('0' + a % 10);
         len = int(p - buf);
     } else {
-        double r = cents / 100.0;
-        if (r == 0)
-            r = 0; // no "-0.00"
-        // Locale-free and exactly rounded like QString::number(r, 'f', 2), without its cost; any
-        // double fits the buffer in fixed notation.
-        const auto res = std::to_chars(buf, buf + kAmountChars, r, std::chars_format::fixed, 2);
-        len = int(res.ptr - buf);
+        // Beyond 64-bit cents (past any amount the program takes): the general way.
+        const std::string text = d.fixed(2);
+        len = int(std::min(text.size(), size_t(kAmountChars)));
+        std::copy_n(text.begin(), len, buf);
     }
     if (len >= 9)
         return len;

@@ -1,5 +1,6 @@
 #include "core/registers/ProductRules.h"
 #include "core/db/Dataset.h"
+#include "core/base/Rounding.h"
 
 namespace productrules {
 
@@ -12,7 +13,8 @@ QVariant bruttoEgysegar(const db::FieldReader& p)
     const int rate = afa.trimmed().toInt(&ok);
     if (!ok)
         return 0.0;
-    return (rate + 100) * (p.number(QStringLiteral("ELADAR")) / 100.0);
+    // Rounded to the fillér once, from the exact product: a double of it may lie a fillér off.
+    return (Decimal::of(p.number(QStringLiteral("ELADAR"))) * Decimal::whole(rate + 100)).percent().rounded(2).toDouble();
 }
 
 QString cleanBarcode(const QString& code)

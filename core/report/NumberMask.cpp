@@ -1,5 +1,6 @@
 #include "core/report/NumberMask.h"
 #include "core/db/Record.h"
+#include "core/base/Rounding.h"
 #include <QDate>
 #include <QDateTime>
 #include <QVarLengthArray>
@@ -14,18 +15,27 @@ namespace {
 
 bool isDigitPlaceholder(QChar c) { return c == u'0' || c == u'#'; }
 
-// Below this the scaled value is an exact integer whose digits are the ones the decimal
-// text of the rounded amount shows; larger ones take the general way.
-constexpr double kExactLimit = 4.0e15;
-
-// The value scaled to its last shown decimal and rounded half away from zero, as amounts are
-// rounded on paper. The nudge keeps 2.675 from rounding down because of its binary form; it
-// stays below a quarter, so that a number of fifteen significant digits never rounds up to the
-// next one (9 999 999 999 999,99 is not 10 000 000 000 000,00).
-double roundScaled(double value, double scale)
+// |value| counted in the mask's last decimal place, rounded as every amount is: a half to the
+// even neighbour, taken from the decimal the value is written as (2,675 is 2,68 although its
+// binary form lies below; 10,125 is 10,12). False when that does not fit 64 bits.
+bool roundScaled(double value, int decimals, double scale, std::uint64_t& n)
 {
     const double raw = std::fabs(value) * scale;
-    return std::round(raw + std::min(raw * 4 * DBL_EPSILON, 0.25));
+    if (raw < 0x1p52) {
+        // The written decimal, scaled, lies within a few units of raw's last binary place: away
+        // from a half both round alike, and most amounts are far from one.
+        const double fl = std::floor(raw);
+        const double f = raw - fl;
+        if (std::fabs(f - 0.5) > raw * 4 * DBL_EPSILON) {
+            n = std::uint64_t(fl) + (f > 0.5 ? 1 : 0);
+            return true;
+        }
+    }
+    long long units = 0;
+    if (!Decimal::of(std::fabs(value)).toUnits(decimals, units))
+        return false;
+    n = std::uint64_t(units);
+    return true;
 }
 
 } // namespace
@@ -79,13 +89,12 @@ qsizetype ValueFormat::writeNumber(double value, char16_t* out) const
 {
     if (!std::isfinite(value))
         value = 0;
-    const double scaled = roundScaled(value, scale_);
+    std::uint64_t n = 0;
     // (Beyond 40 required digits the text would not fit the buffer below.)
-    if (!(scaled < kExactLimit) || maxDecimals_ > 15 || minIntDigits_ > 40)
+    if (maxDecimals_ > 15 || minIntDigits_ > 40 || !roundScaled(value, maxDecimals_, scale_, n))
         return -1;
     // Digits written from the right, without intermediate texts: a report formats
     // hundreds of thousands of amounts.
-    std::uint64_t n = std::uint64_t(scaled);
     const bool negative = value < 0 && n != 0;
     char16_t buf[kDigitsRoom];
     char16_t* const bufEnd = buf + kDigitsRoom;
@@ -127,13 +136,12 @@ QString ValueFormat::number(double value) const
     return size < 0 ? slowNumber(value) : QString(reinterpret_cast<const QChar*>(buf.constData()), size);
 }
 
-// The general way for amounts beyond the exact integers of a double.
+// The general way, for amounts beyond 64-bit digits.
 QString ValueFormat::slowNumber(double value) const
 {
     if (!std::isfinite(value))
         value = 0;
-    const double rounded = roundScaled(value, scale_) / scale_;
-    QString digits = QString::number(rounded, 'f', maxDecimals_);
+    QString digits = QString::fromStdString(Decimal::of(std::fabs(value)).fixed(maxDecimals_));
     QString intDigits = digits;
     QString decDigits;
     if (const int dot = digits.indexOf(u'.'); dot >= 0) {

@@ -5,7 +5,7 @@
 
 // Small routines shared by every subsystem.
 
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 
 // Decimal text of `value` with zeros put in front until it is `width` long; a longer text
 // comes back unchanged. The zeros go in front of a minus sign, as invoice numbers always had it.

@@ -1,5 +1,5 @@
 #include "reporting/ui/ExportProgress.h"
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include "core/ui/Tdolgozom.h"
 #include <QCoreApplication>
 #include <QLabel>

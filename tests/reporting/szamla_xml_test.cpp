@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QLocale>
-#include "core/routines/Rounding.h"
+#include "core/base/Rounding.h"
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -54,7 +54,7 @@ TEST(SzamlaFormat, AmountTextIsRoundedHalfEvenPaddedAndLocaleFree)
 TEST(SzamlaFormat, AmountTextFromWholeCentsEqualsFixedNotation)
 {
     const auto reference = [](double v) {
-        double r = roundHalfEven(v * 100.0) / 100.0;
+        double r = roundAmount(v);
         if (r == 0)
             r = 0;
         char buf[SzamlaXml::kAmountChars];

@@ -28,8 +28,17 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{-1234.5, "### ### ##0.00 Ft", "-1 234,50 Ft"},
                       MaskCase{-1500000, "### ### ##0.00", "-1 500 000,00"}, MaskCase{0, "### ### ##0.00", "0,00"},
                       MaskCase{-0.004, "### ### ##0.00", "0,00"}, // no "-0,00"
-                      MaskCase{2.675, "##0.00", "2,68"},          // half away from zero despite binary 2.67499..
-                      MaskCase{-2.5, "##0", "-3"}, MaskCase{38000, "### ### ### ##0, Ft", "38 000 Ft"},
+                      MaskCase{2.675, "##0.00", "2,68"},          // the written half despite binary 2.67499..
+                      // Halves go to the even neighbour, as every amount is rounded.
+                      MaskCase{-2.5, "##0", "-2"}, MaskCase{3.5, "##0", "4"}, MaskCase{10.125, "##0.00 Ft", "10,12 Ft"},
+                      MaskCase{10.135, "##0.00", "10,14"}, MaskCase{-1.015, "##0.00", "-1,02"},
+                      // Large amounts exact to the fillér: no nudge pushes …,5349 or …,443 up.
+                      MaskCase{125432098779.5349, "### ### ##0.00 Ft", "125 432 098 779,53 Ft"},
+                      MaskCase{-8780246914567.443, "### ### ### ##0.00 Ft", "-8 780 246 914 567,44 Ft"},
+                      MaskCase{3950617284394.803, "### ### ##0.00", "3 950 617 284 394,80"},
+                      MaskCase{4999999999999.995, "### ### ##0.00", "5 000 000 000 000,00"},
+                      MaskCase{4999999999999.985, "### ### ##0.00", "4 999 999 999 999,98"},
+                      MaskCase{1.5e20, "##0.00", "150000000000000000000,00"}, MaskCase{38000, "### ### ### ##0, Ft", "38 000 Ft"},
                       MaskCase{1234567890123.0, "### ### ##0.00", "1 234 567 890 123,00"}, // more digits than the mask
                       MaskCase{999.5, "### ### ### ##0, Ft", "1 000 Ft"}, MaskCase{5, "##0.##", "5"},
                       MaskCase{5.25, "##0.##", "5,25"}, MaskCase{1234, "#####0", "1234"}, // no blank, no grouping

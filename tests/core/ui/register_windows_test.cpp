@@ -658,7 +658,7 @@ TEST_F(RegisterWindowTest, PriceThatIsNotANumberKeepsTheProductDialogOpen)
     });
     w->BitBtn2Click();
     EXPECT_DOUBLE_EQ(w->dataset()->number(QStringLiteral("ELADAR")), 1234.5);
-    EXPECT_EQ(w->model()->displayText(1, 5), QStringLiteral("1 296,23"));
+    EXPECT_EQ(w->model()->displayText(1, 5), QStringLiteral("1 296,22")) << "1 296,225: a half, to the even fillér";
 }
 
 } // namespace
