@@ -1,7 +1,6 @@
 #include "invoicing/CurrencyRules.h"
 #include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
-#include "core/base/Rounding.h"
 #include <QRegularExpression>
 #include <cmath>
 
@@ -70,7 +69,5 @@ QString CurrencyRules::check(const QString& devizakod, double* arfolyam)
                               "adni helyes árfolyamot. Pl: 200 Ft/EUR");
     return {};
 }
-
-double CurrencyRules::forint(double amount, double rate) { return roundHalfEven(amount * rate * 100) / 100; }
 
 QString CurrencyRules::format12(double v) { return numbertext::amount(v).rightJustified(12); }

@@ -20,8 +20,6 @@ public:
     // The check at the end of the item entry: a forint invoice gets the rate 1 (the
     // returned message says so), a currency invoice at rate 1 is only warned about.
     static QString check(const QString& devizakod, double* arfolyam);
-    // An amount in forints, rounded to the fillér (halves to the even fillér).
-    static double forint(double amount, double rate);
     // "%12.2N": two decimals, thousands grouped, right-aligned in 12 characters.
     static QString format12(double v);
 };

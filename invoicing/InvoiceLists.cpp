@@ -2,6 +2,7 @@
 #include "invoicing/PeriodReportHeader.h"
 #include "core/db/Database.h"
 #include "core/report/Report.h"
+#include "core/base/Rounding.h"
 #include <QSqlQuery>
 
 namespace invoicelists {
@@ -55,11 +56,19 @@ const QString kDetailMask = QStringLiteral("### ### ### ##0.00 Ft");
 const QString kDetailMaskDev = QStringLiteral("### ### ### ##0.00");
 
 // Amounts as the list shows them: forint lists their own, foreign-currency lists the
-// forint equivalents at the invoice's rate.
+// forint equivalents at the invoice's rate, as the invoice prints them (the gross is the
+// equivalents of its net and VAT added).
 QString amount(const ListKind& k, const char* column)
 {
-    return k.deviza ? QStringLiteral("%1 * ARFOLYAM").arg(QLatin1String(column)) : QLatin1String(column);
+    if (!k.deviza)
+        return QLatin1String(column);
+    if (qstrcmp(column, "MINDOSSZESEN") == 0)
+        return QStringLiteral("(amount_times(SZAMLFT, ARFOLYAM) + amount_times(AFA_ERTEK, ARFOLYAM))");
+    return QStringLiteral("amount_times(%1, ARFOLYAM)").arg(QLatin1String(column));
 }
+
+// A sum of the list: the rows' amounts as they are shown, added up in whole fillérs.
+double sumOf(const QVariant& fillers) { return Decimal::whole(fillers.toLongLong()).percent().toDouble(); }
 
 // The WHERE clause shared by the rows and the sums. Names come from the kind's
 // description only; every value is bound.
@@ -133,15 +142,15 @@ std::shared_ptr<const report::PreparedReport> prepare(Kind kind, const Filter& f
     // The sums, added up by the database over the same rows.
     QVariantList params;
     const QString sumsSql =
-        QStringLiteral("SELECT SUM(%1), SUM(%2), SUM(%3) FROM %4")
+        QStringLiteral("SELECT filler_sum(%1), filler_sum(%2), filler_sum(%3) FROM %4")
             .arg(amount(k, "AFA_ERTEK"), amount(k, "SZAMLFT"), amount(k, "MINDOSSZESEN"), k.invoices().headerTable)
         + where(k, filter, params);
     QSqlQuery sums = db::Database::instance().exec(sumsSql, params);
     db::nextRow(sums);
     // Figures of the report, not texts: they print whole or not at all.
-    report::MapRowSource total({{{QStringLiteral("afa"), sums.value(0).toDouble()},
-                                 {QStringLiteral("netto"), sums.value(1).toDouble()},
-                                 {QStringLiteral("brutto"), sums.value(2).toDouble()}}});
+    report::MapRowSource total({{{QStringLiteral("afa"), sumOf(sums.value(0))},
+                                 {QStringLiteral("netto"), sumOf(sums.value(1))},
+                                 {QStringLiteral("brutto"), sumOf(sums.value(2))}}});
     r.setSource(QStringLiteral("osszesen"), &total);
 
     const Query q = rowsQuery(kind, filter);

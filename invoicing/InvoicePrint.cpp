@@ -5,6 +5,7 @@
 #include "core/db/Dataset.h"
 #include "core/platform/WorkDir.h"
 #include "core/report/Report.h"
+#include "invoicing/InvoiceFigures.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportingRules.h"
@@ -150,26 +151,32 @@ std::shared_ptr<const report::PreparedReport> InvoicePrint::prepare(const db::Da
     system.first();
 
     const auto brutto = [](const db::FieldReader& h) {
-        return h.number(QStringLiteral("SZAMLFT")) + h.number(QStringLiteral("AFA_ERTEK"));
+        return figures::sum(h.number(QStringLiteral("SZAMLFT")), h.number(QStringLiteral("AFA_ERTEK")));
     };
-    const auto inForints = [&kind](double v, const db::FieldReader& h) { return QVariant(v * kind.rate(h)); };
+    const auto inForints = [&kind](const char* column) {
+        return [&kind, name = QString::fromLatin1(column)](const db::FieldReader& h) {
+            return QVariant(figures::forint(h.number(name), kind.rate(h)));
+        };
+    };
     report::DatasetRowSource head(
         header,
         {{QStringLiteral("brutto_ertek"), [brutto](const db::FieldReader& h) { return QVariant(brutto(h)); }},
-         {QStringLiteral("SZAMLFT_ft"),
-          [inForints](const db::FieldReader& h) { return inForints(h.number(QStringLiteral("SZAMLFT")), h); }},
-         {QStringLiteral("AFA_ERTEK_ft"),
-          [inForints](const db::FieldReader& h) { return inForints(h.number(QStringLiteral("AFA_ERTEK")), h); }},
-         {QStringLiteral("brutto_ertek_ft"), [inForints, brutto](const db::FieldReader& h) { return inForints(brutto(h), h); }}},
+         {QStringLiteral("SZAMLFT_ft"), inForints("SZAMLFT")},
+         {QStringLiteral("AFA_ERTEK_ft"), inForints("AFA_ERTEK")},
+         {QStringLiteral("brutto_ertek_ft"),
+          [&kind](const db::FieldReader& h) {
+              return QVariant(
+                  figures::forintGross(h.number(QStringLiteral("SZAMLFT")), h.number(QStringLiteral("AFA_ERTEK")), kind.rate(h)));
+          }}},
         report::DatasetRowSource::Rows::CurrentOnly);
     auto ertek = [](const db::FieldReader& i) {
-        return i.number(QStringLiteral("KESZLET")) * i.number(QStringLiteral("EGYSEGAR"));
+        return figures::lineNet(i.number(QStringLiteral("EGYSEGAR")), i.number(QStringLiteral("KESZLET")));
     };
     report::DatasetRowSource lines(
         items,
         {{QStringLiteral("ertek"), [ertek](const db::FieldReader& i) { return QVariant(ertek(i)); }},
          {QStringLiteral("brutto_ertek"),
-          [ertek](const db::FieldReader& i) { return QVariant(ertek(i) * (i.number(QStringLiteral("AFA")) / 100 + 1)); }},
+          [ertek](const db::FieldReader& i) { return QVariant(figures::gross(ertek(i), i.number(QStringLiteral("AFA")))); }},
          {QStringLiteral("cafa"),
           [](const db::FieldReader& i) { return QVariant(InvoiceRegister::cafa(i.number(QStringLiteral("AFA")))); }}});
     report::DatasetRowSource issuer(system, {}, report::DatasetRowSource::Rows::CurrentOnly);

@@ -1,6 +1,7 @@
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/ReportState.h"
 #include "core/base/Rounding.h"
+#include "invoicing/InvoiceFigures.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include <QSqlError>
@@ -299,8 +300,8 @@ QString InvoiceRegister::cteljesitve(const db::FieldReader& r)
 
 double InvoiceRegister::kerekites(const db::FieldReader& r)
 {
-    const double brutto = r.number(QStringLiteral("SZAMLFT")) + r.number(QStringLiteral("AFA_ERTEK"));
-    return roundHalfEven(brutto - r.number(QStringLiteral("MINDOSSZESEN")));
+    const Decimal brutto = Decimal::of(r.number(QStringLiteral("SZAMLFT"))) + Decimal::of(r.number(QStringLiteral("AFA_ERTEK")));
+    return (brutto - Decimal::of(r.number(QStringLiteral("MINDOSSZESEN")))).rounded(0).toDouble();
 }
 
 QString InvoiceRegister::cafa(double afa)
@@ -318,17 +319,18 @@ QString InvoiceRegister::cafa(double afa)
 
 void InvoiceRegister::applyDerived(db::Dataset& h)
 {
+    // Each rate's VAT on its base, its gross the two added: the rows of the printed VAT table.
     const double a5 = h.number(QStringLiteral("ALAP5"));
     const double a18 = h.number(QStringLiteral("ALAP18"));
     const double a27 = h.number(QStringLiteral("ALAP27"));
     h.setValue(QStringLiteral("afa0"), 0.0);
-    h.setValue(QStringLiteral("afa5"), a5 / 100 * 5);
-    h.setValue(QStringLiteral("afa18"), a18 / 100 * 18);
-    h.setValue(QStringLiteral("afa27"), a27 / 100 * 27);
+    h.setValue(QStringLiteral("afa5"), figures::vat(a5, 5));
+    h.setValue(QStringLiteral("afa18"), figures::vat(a18, 18));
+    h.setValue(QStringLiteral("afa27"), figures::vat(a27, 27));
     h.setValue(QStringLiteral("ossz0"), h.number(QStringLiteral("ALAP0")));
-    h.setValue(QStringLiteral("ossz5"), a5 / 100 * 105);
-    h.setValue(QStringLiteral("ossz18"), a18 / 100 * 118);
-    h.setValue(QStringLiteral("ossz27"), a27 / 100 * 127);
+    h.setValue(QStringLiteral("ossz5"), figures::gross(a5, 5));
+    h.setValue(QStringLiteral("ossz18"), figures::gross(a18, 18));
+    h.setValue(QStringLiteral("ossz27"), figures::gross(a27, 27));
     h.setValue(QStringLiteral("CTELJESITVE"), cteljesitve(h));
     const InvoiceKind& kind = InvoiceKind::of(h);
     if (!kind.foreignCurrency) {
@@ -339,8 +341,8 @@ void InvoiceRegister::applyDerived(db::Dataset& h)
     const double rate = kind.rate(h);
     const double net = h.number(QStringLiteral("SZAMLFT"));
     const double vat = h.number(QStringLiteral("AFA_ERTEK"));
-    h.setValue(QStringLiteral("brutto_ertek"), net + vat);
-    h.setValue(QStringLiteral("szamlft_ft"), net * rate);
-    h.setValue(QStringLiteral("afa_ertek_ft"), vat * rate);
-    h.setValue(QStringLiteral("brutto_ertek_ft"), (net + vat) * rate);
+    h.setValue(QStringLiteral("brutto_ertek"), figures::sum(net, vat));
+    h.setValue(QStringLiteral("szamlft_ft"), figures::forint(net, rate));
+    h.setValue(QStringLiteral("afa_ertek_ft"), figures::forint(vat, rate));
+    h.setValue(QStringLiteral("brutto_ertek_ft"), figures::forintGross(net, vat, rate));
 }

@@ -7,6 +7,7 @@
 #include "core/platform/Clock.h"
 #include "core/platform/ShowErrors.h"
 #include "invoicing/InvoiceDateCheck.h"
+#include "invoicing/InvoiceFigures.h"
 #include "invoicing/InvoiceKind.h"
 #include "invoicing/InvoiceNumbering.h"
 #include "invoicing/InvoiceRegister.h"
@@ -15,11 +16,14 @@
 
 QString StornoView::amount(double v) { return numbertext::amount(v).rightJustified(9); }
 
-QString StornoView::brutto() const { return amount(netto + afa) + QStringLiteral(" [") + devizakod + QLatin1Char(']'); }
+QString StornoView::brutto() const
+{
+    return amount(figures::sum(netto, afa)) + QStringLiteral(" [") + devizakod + QLatin1Char(']');
+}
 
-QString StornoView::nettoFt() const { return amount(netto * arfolyam); }
-QString StornoView::afaFt() const { return amount(afa * arfolyam); }
-QString StornoView::bruttoFt() const { return amount((netto + afa) * arfolyam) + QStringLiteral(" [HUF]"); }
+QString StornoView::nettoFt() const { return amount(figures::forint(netto, arfolyam)); }
+QString StornoView::afaFt() const { return amount(figures::forint(afa, arfolyam)); }
+QString StornoView::bruttoFt() const { return amount(figures::forintGross(netto, afa, arfolyam)) + QStringLiteral(" [HUF]"); }
 
 InvoiceStorno::InvoiceStorno(db::Dataset& headers, InvoiceEditMode& mode, db::Dataset& customers)
     : headers_(headers), mode_(mode), customers_(customers), kind_(InvoiceKind::of(headers))

@@ -3,6 +3,8 @@
 #include "core/routines/NumberText.h"
 #include "core/base/Rounding.h"
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceFigures.h"
+#include <algorithm>
 #include <cmath>
 
 const QList<int>& InvoiceTotals::rates()
@@ -32,7 +34,7 @@ double InvoiceTotals::otrekerekites(double x)
 {
     if (x == 0)
         return 0;
-    const double r = roundHalfEven(std::fabs(x));
+    const double r = Decimal::of(std::fabs(x)).rounded(0).toDouble();
     const double t = std::floor(r / 10) * 10;
     const double d = r - t;
     double res = t;
@@ -59,23 +61,35 @@ QString InvoiceTotals::boundError(const QVector<WorkItem>& rows, double rate)
 
 InvoiceTotals InvoiceTotals::compute(const QVector<WorkItem>& rows, const QString& fizmod, bool logika4)
 {
-    InvoiceTotals t;
+    // The bases add up the lines' stated values, each rate's VAT is worked out on its base,
+    // and the totals add up the rows of the VAT table: every figure rounded once.
+    const QList<int>& r = rates();
+    Decimal base[4];
+    Decimal net;
+    Decimal vat;
     for (const WorkItem& w : rows) {
         const double v = w.szertek();
-        if (w.AFA == 0)
-            t.ALAP0 += v;
-        else if (w.AFA == 5)
-            t.ALAP5 += v;
-        else if (w.AFA == 18)
-            t.ALAP18 += v;
-        else if (w.AFA == 27)
-            t.ALAP27 += v;
-        t.SZAMLFT += v;
-        t.AFA_ERTEK += v * w.AFA / 100;
+        const auto at = std::find(r.begin(), r.end(), w.AFA);
+        if (at != r.end()) {
+            base[at - r.begin()] += Decimal::of(v);
+        } else {
+            // A rate of older invoices that belongs to no base: its lines count in the totals.
+            net += Decimal::of(v);
+            vat += Decimal::of(figures::vat(v, w.AFA));
+        }
     }
-    t.MINDOSSZESEN = t.SZAMLFT + t.AFA_ERTEK;
+    InvoiceTotals t;
+    double* const alap[4] = {&t.ALAP0, &t.ALAP5, &t.ALAP18, &t.ALAP27};
+    for (int i = 0; i < 4; ++i) {
+        *alap[i] = base[i].toDouble();
+        net += base[i];
+        vat += Decimal::of(figures::vat(*alap[i], r[i]));
+    }
+    t.SZAMLFT = net.toDouble();
+    t.AFA_ERTEK = vat.toDouble();
+    t.MINDOSSZESEN = (net + vat).toDouble();
     if (logika4 && fizmod.startsWith(QLatin1Char('K')))
-        t.MINDOSSZESEN = otrekerekites(t.SZAMLFT + t.AFA_ERTEK);
+        t.MINDOSSZESEN = otrekerekites(t.MINDOSSZESEN);
     return t;
 }
 

@@ -7,8 +7,9 @@ namespace db {
 class Dataset;
 }
 
-// Totals of a forint invoice from its lines: net bases per VAT rate, net, VAT and gross,
-// the gross cash-rounded for cash payments when that option is on. Nothing else is rounded.
+// Totals of an invoice from its lines: net bases per VAT rate, net, VAT and gross, the gross
+// cash-rounded for cash payments when that option is on. The figures are rounded once to the
+// fillér as InvoiceFigures.h says.
 class InvoiceTotals {
 public:
     double SZAMLFT = 0;      // net

@@ -5,6 +5,7 @@
 #include "core/routines/NumberBounds.h"
 #include "core/base/Rounding.h"
 #include "invoicing/CurrencyRules.h"
+#include "invoicing/InvoiceFigures.h"
 #include "invoicing/InvoiceDateCheck.h"
 #include "invoicing/ReportingRules.h"
 #include <cmath>
@@ -51,9 +52,9 @@ ItemEntry::ForintTotals ItemEntry::forintEquivalents() const
 {
     const double rate = kind_.rate(*header_);
     ForintTotals t;
-    t.net = CurrencyRules::forint(header_->number(QStringLiteral("SZAMLFT")), rate);
-    t.vat = CurrencyRules::forint(header_->number(QStringLiteral("AFA_ERTEK")), rate);
-    t.gross = CurrencyRules::forint(t.net + t.vat, 1);
+    t.net = figures::forint(header_->number(QStringLiteral("SZAMLFT")), rate);
+    t.vat = figures::forint(header_->number(QStringLiteral("AFA_ERTEK")), rate);
+    t.gross = figures::sum(t.net, t.vat);
     return t;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/DbfTable.h"
+#include "invoicing/InvoiceFigures.h"
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -19,7 +20,7 @@ struct WorkItem {
     QString CIKKSZAM;
 
     bool isBlank() const { return CIKKSZAM.isEmpty(); }
-    double szertek() const { return EGYSEGAR * KESZLET; } // net value of the line
+    double szertek() const { return figures::lineNet(EGYSEGAR, KESZLET); } // net value of the line
 };
 
 // The dBase work file "mktetwork.dbf" that holds the items of one invoice while it is

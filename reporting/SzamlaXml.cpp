@@ -1,5 +1,6 @@
 #include "reporting/SzamlaXml.h"
 #include "core/base/Rounding.h"
+#include "invoicing/InvoiceFigures.h"
 #include "core/settings/Settings.h"
 #include "core/db/Database.h"
 #include "core/db/Record.h"
@@ -262,19 +263,15 @@ QString SzamlaXml::Me_Nav_Konv(const QString& megyseg)
 
 namespace {
 
-// The net and VAT sums of the lines per rate, 0, 5, 18 and 27 %.
+// The net sums of the lines per rate, 0, 5, 18 and 27 %: the bases of the VAT table.
 struct VatSums {
     static constexpr int kRates[4] = {0, 5, 18, 27};
-    double net[4] = {0, 0, 0, 0};
-    double vat[4] = {0, 0, 0, 0};
-    void add(int afa, double n, double r)
+    Decimal net[4];
+    void add(int afa, double n)
     {
-        for (int i = 0; i < 4; ++i) {
-            if (afa == kRates[i]) {
-                net[i] += n;
-                vat[i] += n * r;
-            }
-        }
+        for (int i = 0; i < 4; ++i)
+            if (afa == kRates[i])
+                net[i] += Decimal::of(n);
     }
 };
 
@@ -364,7 +361,9 @@ void writeLine(XmlLineWriter& x, const Row& item, int lineNo, int referenceFrom,
     const double qty = item.value(1).toDouble();
     const double price = item.value(3).toDouble();
     const int afa = int(roundHalfEven(item.value(4).toDouble()));
-    const double n = price * qty;
+    // The figures the printout states for the line.
+    const double n = figures::lineNet(price, qty);
+    const double vat = figures::vat(n, afa);
     const double r = afa / 100.0;
     x.open("line");
     x.element("lineNumber", QString::number(lineNo));
@@ -389,7 +388,7 @@ void writeLine(XmlLineWriter& x, const Row& item, int lineNo, int referenceFrom,
     x.open("lineAmountsNormal");
     x.open("lineNetAmountData");
     x.amount("lineNetAmount", n);
-    x.amount("lineNetAmountHUF", n * rate);
+    x.amount("lineNetAmountHUF", figures::forint(n, rate));
     x.close("lineNetAmountData");
     x.open("lineVatRate");
     if (r == 0)
@@ -398,13 +397,13 @@ void writeLine(XmlLineWriter& x, const Row& item, int lineNo, int referenceFrom,
         x.amount("vatPercentage", r);
     x.close("lineVatRate");
     x.open("lineVatData");
-    x.amount("lineVatAmount", n * r);
-    x.amount("lineVatAmountHUF", n * r * rate);
+    x.amount("lineVatAmount", vat);
+    x.amount("lineVatAmountHUF", figures::forint(vat, rate));
     x.close("lineVatData");
     x.close("lineAmountsNormal");
     x.element("intermediatedService", QStringLiteral("false"));
     x.close("line");
-    sums.add(afa, n, r);
+    sums.add(afa, n);
 }
 
 // The sums per rate that has lines, and the invoice's totals.
@@ -413,11 +412,14 @@ void writeSummary(XmlLineWriter& x, const VatSums& sums, double rate, const QStr
     x.open("invoiceSummary");
     x.open("summaryNormal");
     static const char* const pct[4] = {nullptr, "0.05", "0.18", "0.27"};
-    double netTotal = 0, vatTotal = 0;
+    // Each rate's VAT on its base, the totals the rows added up: the printed VAT table.
+    Decimal netTotal, vatTotal;
     for (int i = 0; i < 4; ++i) {
+        const double net = sums.net[i].toDouble();
+        const double vat = figures::vat(net, VatSums::kRates[i]);
         netTotal += sums.net[i];
-        vatTotal += sums.vat[i];
-        if (sums.net[i] == 0)
+        vatTotal += Decimal::of(vat);
+        if (net == 0)
             continue;
         x.open("summaryByVatRate");
         x.open("vatRate");
@@ -427,21 +429,19 @@ void writeSummary(XmlLineWriter& x, const VatSums& sums, double rate, const QStr
             x.element("vatPercentage", QLatin1String(pct[i]));
         x.close("vatRate");
         x.open("vatRateNetData");
-        x.amount("vatRateNetAmount", sums.net[i]);
-        x.amount("vatRateNetAmountHUF", sums.net[i] * rate);
+        x.amount("vatRateNetAmount", net);
+        x.amount("vatRateNetAmountHUF", figures::forint(net, rate));
         x.close("vatRateNetData");
         x.open("vatRateVatData");
-        x.amount("vatRateVatAmount", sums.vat[i]);
-        x.amount("vatRateVatAmountHUF", sums.vat[i] * rate);
+        x.amount("vatRateVatAmount", vat);
+        x.amount("vatRateVatAmountHUF", figures::forint(vat, rate));
         x.close("vatRateVatData");
         x.close("summaryByVatRate");
     }
-    netTotal = roundHalfEven(netTotal * 100.0) / 100.0;
-    vatTotal = roundHalfEven(vatTotal * 100.0) / 100.0;
-    x.amount("invoiceNetAmount", netTotal);
-    x.amount("invoiceNetAmountHUF", netTotal * rate);
-    x.amount("invoiceVatAmount", vatTotal);
-    x.amount("invoiceVatAmountHUF", vatTotal * rate);
+    x.amount("invoiceNetAmount", netTotal.toDouble());
+    x.amount("invoiceNetAmountHUF", figures::forint(netTotal.toDouble(), rate));
+    x.amount("invoiceVatAmount", vatTotal.toDouble());
+    x.amount("invoiceVatAmountHUF", figures::forint(vatTotal.toDouble(), rate));
     x.close("summaryNormal");
     x.close("invoiceSummary");
 }
@@ -517,10 +517,10 @@ SzamlaXml::Result SzamlaXml::build(const QString& kod, const QString& kind)
     const bool forint = kind != QLatin1String("DEV");
     const auto amount = [&](int column) {
         const double v = num(head, column);
-        return forint ? double(qint64(roundHalfEven(v))) : roundHalfEven(v * 100.0) / 100.0;
+        return forint ? double(qint64(roundHalfEven(v))) : roundAmount(v);
     };
     const double net = amount(hSzamlft), vat = amount(hAfaErtek);
-    res.mindosszesen_ft = roundHalfEven((net + vat) * rate * 100.0) / 100.0;
-    res.afa_ertek_ft = roundHalfEven(vat * rate * 100.0) / 100.0;
+    res.mindosszesen_ft = figures::forintGross(net, vat, rate);
+    res.afa_ertek_ft = figures::forint(vat, rate);
     return res;
 }

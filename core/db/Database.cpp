@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <sqlite3.h>
+#include "core/base/Rounding.h"
 
 namespace db {
 
@@ -34,6 +35,64 @@ QStringList Columns::names() const
     return out;
 }
 
+namespace {
+
+// Amounts the database works out for lists and reports, rounded as the program rounds them
+// (Rounding.h): a product and a sum of doubles may each drift a fillér at large amounts.
+
+// amount_times(a, b): a × b rounded to the fillér; NULL when either is NULL.
+void amountTimes(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const Decimal a = Decimal::of(sqlite3_value_double(argv[0]));
+    const Decimal b = Decimal::of(sqlite3_value_double(argv[1]));
+    sqlite3_result_double(ctx, (a * b).rounded(2).toDouble());
+}
+
+// filler_sum(x): the sum, in whole fillérs, of the values each rounded to the fillér as they
+// are shown; 0 over no rows, an error past 64 bits.
+struct FillerSum {
+    long long sum;
+    bool overflow;
+};
+
+void fillerSumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* acc = static_cast<FillerSum*>(sqlite3_aggregate_context(ctx, sizeof(FillerSum)));
+    if (!acc || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    long long units = 0;
+    if (!Decimal::of(sqlite3_value_double(argv[0])).toUnits(2, units) || __builtin_add_overflow(acc->sum, units, &acc->sum))
+        acc->overflow = true;
+}
+
+void fillerSumFinal(sqlite3_context* ctx)
+{
+    auto* acc = static_cast<FillerSum*>(sqlite3_aggregate_context(ctx, 0));
+    if (acc && acc->overflow)
+        sqlite3_result_error(ctx, "filler_sum: integer overflow", -1);
+    else
+        sqlite3_result_int64(ctx, acc ? acc->sum : 0);
+}
+
+void addAmountFunctions(const QSqlDatabase& d)
+{
+    const QVariant h = d.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(h.constData());
+    if (!connection)
+        return;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(connection, "amount_times", 2, flags, nullptr, amountTimes, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(connection, "filler_sum", 1, flags, nullptr, nullptr, fillerSumStep, fillerSumFinal, nullptr);
+}
+
+} // namespace
+
 Database& Database::instance()
 {
     static Database db;
@@ -52,6 +111,7 @@ void Database::open(const QString& path)
         QSqlDatabase::removeDatabase(connectionName_);
         throw error;
     }
+    addAmountFunctions(d);
     path_ = path;
     depth_ = 0;
     forgetColumns();

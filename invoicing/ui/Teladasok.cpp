@@ -10,6 +10,7 @@
 #include "core/ui/ReportPrinter.h"
 #include "core/ui/Tdolgozom.h"
 #include "core/ui/DateField.h"
+#include "invoicing/InvoiceFigures.h"
 #include "invoicing/InvoiceFormats.h"
 #include "invoicing/InvoicePrint.h"
 #include "invoicing/InvoiceStorno.h"
@@ -130,7 +131,7 @@ void Teladasok::createInvoiceModels(bool foreign)
     const auto inForints = [k](const char* field, const char* title) {
         GridColumn c = amountCol(field, title);
         const QString f = QString::fromLatin1(field);
-        c.compute = [k, f](const db::Record& r) { return QVariant(r.number(f) * k->rate(r)); };
+        c.compute = [k, f](const db::Record& r) { return QVariant(figures::forint(r.number(f), k->rate(r))); };
         return c;
     };
     GridColumn f2 = col("CTELJESITVE", "F", 2);
@@ -157,7 +158,8 @@ void Teladasok::createInvoiceModels(bool foreign)
     GridColumn gross = foreign ? inForints("MINDOSSZESEN", "Bruttó érték (Ft)") : amountCol("MINDOSSZESEN", "Bruttó érték (Ft)");
     if (foreign)
         gross.compute = [k](const db::Record& r) {
-            return QVariant((r.number(QStringLiteral("SZAMLFT")) + r.number(QStringLiteral("AFA_ERTEK"))) * k->rate(r));
+            return QVariant(
+                figures::forintGross(r.number(QStringLiteral("SZAMLFT")), r.number(QStringLiteral("AFA_ERTEK")), k->rate(r)));
         };
     GridColumn vat = foreign ? inForints("AFA_ERTEK", "Áfa Értéke (Ft)") : amountCol("AFA_ERTEK", "Áfa Értéke (Ft)");
     model4_ = new db::DatasetModel(Table1(),
@@ -183,7 +185,7 @@ void Teladasok::createItemModel(bool foreign)
     keszlet.alignment = egysegar.alignment;
     GridColumn ertek = col("KESZLET", "Értéke", 14);
     ertek.compute = [](const db::Record& r) {
-        return QVariant(r.number(QStringLiteral("KESZLET")) * r.number(QStringLiteral("EGYSEGAR")));
+        return QVariant(figures::lineNet(r.number(QStringLiteral("EGYSEGAR")), r.number(QStringLiteral("KESZLET"))));
     };
     ertek.format = egysegar.format;
     ertek.alignment = egysegar.alignment;

@@ -398,10 +398,13 @@ TEST_P(ForeignTest, SavedHeaderStoresItsForintColumnsAndItemsTheirRateLabel)
 {
     const QString kod = saveNew("V0001", "C0001", 2, {{"ARFOLYAM", 356.72}}); // 2 x 999/356.72 at 27 %
     ASSERT_FALSE(kod.isEmpty());
-    const double net = 2 * (std::round(999 / 356.72 * 10000) / 10000); // the price kept to four decimals
-    EXPECT_NEAR(header(kod, "szamlft_ft").toDouble(), net * 356.72, 1e-6);
-    EXPECT_NEAR(header(kod, "afa_ertek_ft").toDouble(), net * 0.27 * 356.72, 1e-6);
-    EXPECT_NEAR(header(kod, "brutto_ertek").toDouble(), net * 1.27, 1e-9);
+    // The price kept to four decimals (2,8005), the line to the cent (5,601 is 5,60), its VAT
+    // 1,512 is 1,51; the forint equivalents of the net and the VAT each to the fillér.
+    EXPECT_DOUBLE_EQ(header(kod, "SZAMLFT").toDouble(), 5.60);
+    EXPECT_DOUBLE_EQ(header(kod, "szamlft_ft").toDouble(), 1997.63);  // 1 997,632
+    EXPECT_DOUBLE_EQ(header(kod, "afa_ertek_ft").toDouble(), 538.65); // 538,6472
+    EXPECT_DOUBLE_EQ(header(kod, "brutto_ertek").toDouble(), 7.11);
+    EXPECT_DOUBLE_EQ(header(kod, "brutto_ertek_ft").toDouble(), 2536.28);
     EXPECT_EQ(db::Database::instance().scalar("SELECT cafa FROM mktet_deviza WHERE KOD = ?", {kod}).toString(), "27%");
     EXPECT_EQ(header(kod, "kod_hosszu").toString(), kod + "/DEV");
 }

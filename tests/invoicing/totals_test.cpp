@@ -3,6 +3,7 @@
 #include "invoicing/InvoiceRegister.h"
 #include "invoicing/InvoiceTotals.h"
 #include "core/routines/NumberBounds.h"
+#include "core/base/Rounding.h"
 
 TEST(CashRounding, RoundsToZeroOrFiveForints)
 {
@@ -78,6 +79,69 @@ TEST(InvoiceTotals, ByRateWithCashRounding)
         EXPECT_DOUBLE_EQ(t.ALAP5, c.a5) << c.name;
         EXPECT_DOUBLE_EQ(t.ALAP18, c.a18) << c.name;
         EXPECT_DOUBLE_EQ(t.ALAP27, c.a27) << c.name;
+    }
+}
+
+// Every figure rounded once to the fillér, a half to the even fillér, from its exact value;
+// the lines add up to the bases, the bases and their VAT to the totals. The cases are the
+// invoices that stated a total twice or a fillér high.
+TEST(InvoiceTotals, MendedFault_EachFigureRoundedOnceAndTheTotalsAddUp)
+{
+    const double big = 98'765'432'109.87;
+    struct Case {
+        const char* name;
+        QVector<WorkItem> rows;
+        const char* net;
+        const char* vat;
+        const char* gross;
+        const char* a27;
+    };
+    const auto many = [](int n, double qty, double price, double afa) { return QVector<WorkItem>(n, line(qty, price, afa)); };
+    const Case cases[] = {
+        {"half a fillér at 0 %", {line(2.5, 4.05, 0)}, "10.12", "0.00", "10.12", "0.00"},
+        {"half a fillér to the even one above", {line(2.5, 4.054, 0)}, "10.14", "0.00", "10.14", "0.00"},
+        {"lines rounded before they add up", many(3, 0.333, 1, 27), "0.99", "0.27", "1.26", "0.99"},
+        {"VAT on the base, not line by line", many(3, 1, 0.05, 27), "0.15", "0.04", "0.19", "0.15"},
+        {"27 % of 98 765 432 109,87",
+         {line(1, big, 27)},
+         "98765432109.87",
+         "26666666669.66",
+         "125432098779.53",
+         "98765432109.87"},
+        {"forty such lines",
+         many(40, 1, big, 27),
+         "3950617284394.80",
+         "1066666666786.60",
+         "5017283951181.40",
+         "3950617284394.80"},
+        {"seventy, cancelled",
+         many(70, -1, big, 27),
+         "-6913580247690.90",
+         "-1866666666876.54",
+         "-8780246914567.44",
+         "-6913580247690.90"},
+        {"the largest price seven times",
+         many(7, 1, numberbounds::kPrice, 27),
+         "6999999999999.93",
+         "1889999999999.98",
+         "8889999999999.91",
+         "6999999999999.93"},
+        {"the largest quantity at a fillér",
+         {line(numberbounds::kQuantity, 0.01, 5)},
+         "10000000000.00",
+         "500000000.00",
+         "10500000000.00",
+         "0.00"},
+    };
+    for (const Case& c : cases) {
+        const auto t = InvoiceTotals::compute(c.rows, QStringLiteral("Átutalás"), true);
+        EXPECT_EQ(Decimal::of(t.SZAMLFT).fixed(2), c.net) << c.name;
+        EXPECT_EQ(Decimal::of(t.AFA_ERTEK).fixed(2), c.vat) << c.name;
+        EXPECT_EQ(Decimal::of(t.MINDOSSZESEN).fixed(2), c.gross) << c.name;
+        EXPECT_EQ(Decimal::of(t.ALAP27).fixed(2), c.a27) << c.name;
+        // What is stored reads back as the figure itself.
+        for (const double v : {t.SZAMLFT, t.AFA_ERTEK, t.MINDOSSZESEN, t.ALAP0, t.ALAP5, t.ALAP18, t.ALAP27})
+            EXPECT_EQ(v, roundAmount(v)) << c.name;
     }
 }
 

@@ -330,10 +330,10 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     ASSERT_TRUE(reg->finishEdit());
     ASSERT_EQ(kod, "2026-00001");
     ASSERT_TRUE(reg->Table1->locate("KOD", kod));
-    const double net = 240 + 5.6066 + 3 * 1.4017;
-    const double vat = 240 * 0.27 + 5.6066 * 0.05; // the third line is exempt
-    EXPECT_NEAR(reg->Table1->number("SZAMLFT"), net, 1e-9);
-    EXPECT_NEAR(reg->Table1->number("MINDOSSZESEN"), net + vat, 1e-9);
+    // Each line's value to the cent (5,6066 and 4,2051 are 5,61 and 4,21), each rate's VAT on its base.
+    const double net = 240 + 5.61 + 4.21;
+    EXPECT_DOUBLE_EQ(reg->Table1->number("SZAMLFT"), net);
+    EXPECT_DOUBLE_EQ(reg->Table1->number("MINDOSSZESEN"), net + 64.80 + 0.28); // the third line is exempt
     EXPECT_EQ(header(kod, "online_bekuldendo"), "Bek.");
 
     // Close: reported with the currency, the rate and the forint VAT.
@@ -351,9 +351,9 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     EXPECT_EQ(element(doc, "invoiceNumber"), "2026-00001/DEV");
     EXPECT_EQ(element(doc, "currencyCode"), "EUR");
     EXPECT_EQ(element(doc, "exchangeRate"), "356.72");
-    // The document rounds the VAT to the cent before it converts it.
-    const double vatHuf = std::round(vat * 100) / 100 * 356.72;
-    EXPECT_NEAR(element(doc, "invoiceVatAmountHUF").toDouble(), vatHuf, 0.01);
+    // The VAT in cents, converted and rounded to the fillér: 65,08 × 356,72 = 23 215,3376.
+    EXPECT_EQ(element(doc, "invoiceVatAmount"), "65.08");
+    EXPECT_EQ(element(doc, "invoiceVatAmountHUF"), "23215.34");
 
     // Print and preview with the bilingual layout.
     QStringList printed;
@@ -382,8 +382,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
                              QStringLiteral("Varnolt online számla")})
         EXPECT_TRUE(page.contains(s)) << s.toStdString() << "\n" << printed[0].toStdString();
     // The forint VAT as the layout shows it, with the decimal comma and grouped thousands.
-    const QString vatFt = QString::number(reg->Table1->number("AFA_ERTEK") * 356.72, 'f', 2).replace('.', ',');
-    EXPECT_TRUE(page.contains(vatFt.left(vatFt.size() - 6) + ' ' + vatFt.right(6))) << vatFt.toStdString();
+    EXPECT_TRUE(page.contains("23 215,34")) << printed[0].toStdString();
     EXPECT_FALSE(page.contains("azaz"));
     EXPECT_EQ(header(kod, "POTL_FT"), "1");
     const QStringList preview = render(InvoicePrint::preview(*reg->Table1, *reg->Table2), "preview.pdf");
@@ -402,7 +401,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     EXPECT_EQ(header(st, "STORNO"), "2026-00001/DEV");
     EXPECT_EQ(header(st, "DEVIZAKOD"), "EUR");
     EXPECT_EQ(header(st, "ARFOLYAM").toDouble(), 356.72);
-    EXPECT_NEAR(header(st, "SZAMLFT").toDouble(), -net, 1e-9);
+    EXPECT_DOUBLE_EQ(header(st, "SZAMLFT").toDouble(), -net);
     EXPECT_EQ(db::Database::instance().scalar("SELECT COUNT(*) FROM mktet_deviza WHERE KOD = ? AND KESZLET < 0", {st}).toInt(),
               3);
 
@@ -418,7 +417,7 @@ TEST_F(DevizaEndToEndTest, EuroInvoiceIsReportedPrintedAndCancelledByAReportedSt
     EXPECT_EQ(lint(authoritySchema("invoiceData.xsd"), documentPath(st)), "");
     EXPECT_EQ(element(stDoc, "originalInvoiceNumber"), "2026-00001/DEV");
     EXPECT_EQ(element(stDoc, "currencyCode"), "EUR");
-    EXPECT_NEAR(element(stDoc, "invoiceVatAmountHUF").toDouble(), -vatHuf, 0.01);
+    EXPECT_EQ(element(stDoc, "invoiceVatAmountHUF"), "-23215.34");
     const QStringList stPreview = render(InvoicePrint::preview(*reg->Table1, *reg->Table2), "storno.pdf");
     ASSERT_FALSE(stPreview.isEmpty());
     EXPECT_TRUE(stPreview[0].simplified().contains("Ez a 2026-00001/DEV számla stornója"));
