@@ -49,6 +49,15 @@ bool pending(ReportState::State s)
     return s == ReportState::State::Closed || s == ReportState::State::Sent || s == ReportState::State::Accepted;
 }
 
+// What is missing for a report matters only when something may be sent: an invoice already
+// done (marked as reported by hand) is closed without the authority.
+platform::Outcome notReadyToSend(const InvoiceClosing::Reporting& r, const db::Dataset& h)
+{
+    if (ReportState::of(InvoiceKind::of(h), h.text(QStringLiteral("KOD"))) == ReportState::State::Done)
+        return {};
+    return notReady(r);
+}
+
 } // namespace
 
 namespace {
@@ -102,7 +111,7 @@ platform::Outcome InvoiceClosing::closeInvoice(db::Dataset& h, const Reporting& 
     const bool mustReport = ReportingRules::kotelezo_bekuldeni(
         h.text(QStringLiteral("AVKOD")), QString(), h.date(QStringLiteral("DATUM")), kind.forintVat(h));
     if (mustReport) {
-        if (platform::Outcome missing = notReady(r); !missing)
+        if (platform::Outcome missing = notReadyToSend(r, h); !missing)
             return missing;
     }
     // The answer decides how the flow goes on, so the question is asked here.
@@ -139,7 +148,7 @@ platform::Outcome InvoiceClosing::reportVoluntarily(db::Dataset& h, const Report
     const QString refusal = voluntaryRefusal(h);
     if (!refusal.isEmpty())
         return platform::Outcome::refused(refusal);
-    if (platform::Outcome missing = notReady(r); !missing)
+    if (platform::Outcome missing = notReadyToSend(r, h); !missing)
         return missing;
     if (!platform::dialogs().question(QStringLiteral("\rValóban akarja továbbítani az adóhatóság felé ?")))
         return platform::Outcome::refused();

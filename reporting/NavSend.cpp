@@ -41,6 +41,10 @@ const QString kUnknownText =
     QStringLiteral("A számla beküldésének eredménye nem ismert. A számla lezárva marad (Ellenőrzés alatt); a program a NAV-nál "
                    "ellenőrzi, megkapta-e, és csak akkor küldi be újra, ha nem (lezárás, státusz lekérdezés, ütemező).");
 
+// What the close or the voluntary report of an invoice marked as reported by hand says.
+const QString kMarkedNotSent =
+    QStringLiteral("Mivel kézzel beküldöttként jelölték (mfr), a program nem küldte be az adóhatóságnak.");
+
 // Hides the busy window however the report ends.
 class BusyGuard {
 public:
@@ -148,6 +152,9 @@ public:
                 return refusedByDiagnostics(state);
             if (foreground && !headerClosed(kind_, kod_))
                 return closeMarked();
+            // Nothing went now, and the user's mark is no report of the program's.
+            if (foreground && markedByHand())
+                return outcome(Kind::Done, QStringLiteral("A számla már le volt zárva. ") + kMarkedNotSent);
             return outcome(Kind::Done);
         }
         return outcome(kindOf(state));
@@ -216,14 +223,14 @@ private:
             f.crc = d.crc;
         }
         ReportState::closeMarked(kind_, kod_, f);
-        if (s_.store.text(QStringLiteral("result_kod")) != QLatin1String("Rendben (mfr)"))
+        if (!markedByHand())
             return outcome(Kind::Done,
                            QStringLiteral("A számla lezárva. Az adóhatóság már megkapta, ezért a program nem küldte be "
                                           "újra."));
-        return outcome(Kind::Done,
-                       QStringLiteral("A számla lezárva. Mivel kézzel beküldöttként jelölték (mfr), a program nem "
-                                      "küldte be az adóhatóságnak."));
+        return outcome(Kind::Done, QStringLiteral("A számla lezárva. ") + kMarkedNotSent);
     }
+
+    bool markedByHand() const { return s_.store.text(QStringLiteral("result_kod")) == QLatin1String("Rendben (mfr)"); }
 
     // A failure known to have happened before the submission left. The close that fixed the
     // invoice opens it again for correction; anything else leaves it closed for a later try.

@@ -9,6 +9,7 @@
 #include "reporting/HttpTransport.h"
 #include "reporting/NavSend.h"
 #include "reporting/SendScheduler.h"
+#include "reporting/TechUser.h"
 #include <QPushButton>
 #include <QTest>
 
@@ -30,7 +31,8 @@ protected:
                    {{"DATUM", "2020-06-15"}, {"TELJ_DAT", "2020-06-15"}, {"FIZ_HAT", "2020-06-20"}});
         // As the program installs it at start.
         InvoiceClosing::install(
-            {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); }, {}},
+            {[](const QString& kod, const QString& kind, ReportTrigger t) { return NavSend::report(kod, kind, t); },
+             [] { return techuser::missingSetupText(); }},
             &NavSend::Nav_szamla_status);
         w = std::make_unique<Teladasok>();
         ASSERT_TRUE(w->Table1()->locate("KOD", "2020-00001"));
@@ -161,7 +163,8 @@ TEST_F(ReportingPathsTest, MendedFault_AcceptedThenAFailedStatusQueryGivesOneTru
 
 // The invoice the close left open (its token refused, or its document refused by the local
 // check) is marked as reported by hand; the next close or voluntary report closes it without
-// sending anything, and printing, the storno and "Javítja" see a closed, reported invoice.
+// sending anything, also for a user with no technical user, and printing, the storno and
+// "Javítja" see a closed, reported invoice. A voluntary report of it then claims no submission.
 TEST_F(ReportingPathsTest, MendedFault_AnInvoiceMarkedByHandIsClosedByTheNextCloseWithoutBeingSent)
 {
     Tadat data; // the storno's buyer picker
@@ -171,9 +174,16 @@ TEST_F(ReportingPathsTest, MendedFault_AnInvoiceMarkedByHandIsClosedByTheNextClo
     struct Case {
         const char* closing;
         bool invalidDocument;
+        bool noTechnicalUser = false; // none saved when it is closed
     };
-    for (const Case& c : {Case{"BitBtn9", false}, Case{"BitBtn_onkent", false}, Case{"BitBtn9", true}}) {
-        SCOPED_TRACE(std::string(c.closing) + (c.invalidDocument ? " invalid document" : ""));
+    for (const Case& c : {Case{"BitBtn9", false},
+                          Case{"BitBtn_onkent", false},
+                          Case{"BitBtn9", true},
+                          Case{"BitBtn9", false, true},
+                          Case{"BitBtn_onkent", false, true}}) {
+        SCOPED_TRACE(std::string(c.closing) + (c.invalidDocument ? " invalid document" : "")
+                     + (c.noTechnicalUser ? " no technical user" : ""));
+        techuser::save({kLogin, kPassword, kExchangeKey, kSignKey});
         db::Database::instance().exec("DELETE FROM mszkifej WHERE KOD <> '2020-00001'");
         db::Database::instance().exec("DELETE FROM nav_online_szamlak");
         db::Database::instance().exec("UPDATE mszkifej SET LEZARVA = '', nav_status = '', lezar_dat = '', POTL_FT = 0");
@@ -194,6 +204,8 @@ TEST_F(ReportingPathsTest, MendedFault_AnInvoiceMarkedByHandIsClosedByTheNextClo
             << "the status query has nothing to add to the user's own mark: " << dialogs.shown.join("|").toStdString();
         EXPECT_EQ(header("LEZARVA"), "");
 
+        if (c.noTechnicalUser)
+            db::Database::instance().exec("DELETE FROM nav_tech_user");
         click(c.closing);
         EXPECT_EQ(dialogs.shown, QStringList{closed});
         EXPECT_EQ(header("LEZARVA"), "L");
@@ -206,6 +218,13 @@ TEST_F(ReportingPathsTest, MendedFault_AnInvoiceMarkedByHandIsClosedByTheNextClo
         EXPECT_TRUE(service.requests.isEmpty()) << "nothing is sent: the mark says the authority has it";
         click("BitBtn9");
         EXPECT_TRUE(dialogs.shown.isEmpty()) << "a closed, reported invoice is left alone";
+        click("BitBtn_onkent");
+        EXPECT_EQ(dialogs.shown,
+                  QStringList{"A számla már le volt zárva. Mivel kézzel beküldöttként jelölték (mfr), a program nem "
+                              "küldte be az adóhatóságnak."})
+            << "nothing was sent";
+        EXPECT_TRUE(service.requests.isEmpty());
+        EXPECT_EQ(header("nav_status"), "Beküldve,OK (mfr)");
 
         click("BitBtn4"); // "Javítja"
         EXPECT_EQ(dialogs.shown, QStringList{"A számla lezárva, nem módosítható."});

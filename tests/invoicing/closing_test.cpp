@@ -256,4 +256,18 @@ TEST_F(ClosingTest, WhatIsMissingForAnyReportIsSaidOnceBeforeAnythingIsAsked)
     platform::show(InvoiceClosing::closeInvoice(*header, r));
     EXPECT_EQ(consulted, 0);
     EXPECT_EQ(col("LEZARVA"), "L");
+
+    // One marked as reported by hand is closed, or reported, without the authority: nothing
+    // is missing for it.
+    db::Database::instance().exec("DELETE FROM mszkifej");
+    header->close();
+    invoice(QDate(2020, 6, 1), 200000, "", "Beküldve,OK (mfr)");
+    sendRecord("Rendben (mfr)");
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET allapot = 'kész'");
+    dialogs.asked.clear();
+    platform::show(InvoiceClosing::closeInvoice(*header, r));
+    platform::show(InvoiceClosing::reportVoluntarily(*header, r));
+    EXPECT_EQ(consulted, 0);
+    EXPECT_EQ(dialogs.asked.size(), 2);
+    EXPECT_EQ(triggers, QList<ReportTrigger>({ReportTrigger::Close, ReportTrigger::Voluntary}));
 }
