@@ -112,7 +112,7 @@ void ReportState::fix(const InvoiceKind& kind, const QString& kod, const Fixed& 
     record(key,
            QStringLiteral("allapot = ?, dokumentum = ?, crcszam = ?, bekuldes_azonosito = ?, szamla_valid = 'Valid', "
                           "lezaras_idopontja = ?, tranzakction_id = '', result_kod = '', result_message = '', "
-                          "kuldes_ideje = ''"),
+                          "kuldes_ideje = '', kuldo_felhasznalo = ''"),
            {stored(State::Closed), f.document, f.crc, f.requestId, f.closedAt});
     header(key, QStringLiteral("LEZARVA = 'L', nav_status = 'Nyomtatható', lezar_dat = ?, szamla_valid = 'Helyes'"), {t});
     tx.commit();
@@ -130,14 +130,14 @@ void ReportState::closeMarked(const InvoiceKind& kind, const QString& kod, const
     tx.commit();
 }
 
-void ReportState::setSent(const QString& key, const QString& serverTime)
+void ReportState::setSent(const QString& key, const QString& serverTime, const QString& login)
 {
     change(key,
            State::Sent,
            QStringLiteral("LEZARVA = 'L', nav_status = ?"),
            {kHeaderUnknown},
-           QStringLiteral("kuldes_ideje = ?"),
-           {serverTime});
+           QStringLiteral("kuldes_ideje = ?, kuldo_felhasznalo = ?"),
+           {serverTime, login});
 }
 
 void ReportState::setClosed(const QString& key)

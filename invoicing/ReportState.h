@@ -43,8 +43,9 @@ public:
     // An invoice marked as reported by hand is closed with its document (empty when the local
     // check refused it) and nothing is sent: it stays done, its mark kept.
     static void closeMarked(const InvoiceKind& kind, const QString& kod, const Fixed& f);
-    // The submission is about to leave; `serverTime` is the authority's time just before it (UTC).
-    static void setSent(const QString& key, const QString& serverTime);
+    // The submission is about to leave; `serverTime` is the authority's time just before it (UTC),
+    // `login` the technical user it goes with, by which its exchange is found later.
+    static void setSent(const QString& key, const QString& serverTime, const QString& login);
     // Proven not to have arrived, or refused before processing: closed, to be sent again.
     static void setClosed(const QString& key);
     static void setAccepted(const QString& key);

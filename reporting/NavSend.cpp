@@ -336,7 +336,8 @@ private:
         const SendWindow w = window(c.serverTime);
         // Never asked about times the authority has not reached yet.
         const QDateTime to = c.serverTime.isValid() ? qMin(w.due, qMax(c.serverTime.toUTC(), w.from)) : w.due;
-        const NavSession::FindStep f = s_.findSubmission(number, w.from, to);
+        // The login kept with the send; a record sent before it was kept names none.
+        const NavSession::FindStep f = s_.findSubmission(number, w.from, to, s_.store.text(QStringLiteral("kuldo_felhasznalo")));
         if (!f.ok)
             return outcome(Kind::Unknown, f.error + QStringLiteral("\r\r") + kUnknownText);
         if (!f.transactionId.isEmpty()) {

@@ -228,7 +228,9 @@ NavSession::SubmitStep NavSession::submit(SubmitStep s, const QString& invoiceNu
         store.markRequest(s.request.requestId, QString::fromUtf8(SendRecordStore::kSent), invoiceNumber);
         // Only the authority's time is a send time: our clock may be hours off. Without it the
         // outcome is settled from the request log, across any skew.
-        ReportState::setSent(store.key(), serverTime.isValid() ? NavRequestBuilder::utcTimestamp(serverTime) : QString());
+        ReportState::setSent(store.key(),
+                             serverTime.isValid() ? NavRequestBuilder::utcTimestamp(serverTime) : QString(),
+                             builder.credentials.login);
         tx.commit();
     }
     s.reply = NavClient::exchange(QStringLiteral("manageInvoice"), s.request.bytes(), QStringLiteral("ManageInvoiceResponse"));
@@ -381,7 +383,8 @@ QString firstText(const QString& xml, const QString& localName)
 
 } // namespace
 
-NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc, const QDateTime& toUtc)
+NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc, const QDateTime& toUtc,
+                                                const QString& sender)
 {
     FindStep f;
     setFolder(store.key());
@@ -402,9 +405,9 @@ NavSession::FindStep NavSession::findSubmission(const QString& invoiceNumber, co
         if (page == 1)
             serverNow = QDateTime::fromString(firstText(reply.body, QStringLiteral("timestamp")), Qt::ISODateWithMs);
         pages = qMax(1, firstText(reply.body, QStringLiteral("availablePage")).toInt());
-        // Exchanges of other users of the tax number cannot be ours.
+        // Only the login that sent it can have made its exchange, whoever is logged in now.
         for (const auto& t : elementsNamed(reply.body, QStringLiteral("transaction")))
-            if (t.value(QStringLiteral("insCusUser")).trimmed() == builder.credentials.login)
+            if (sender.isEmpty() || t.value(QStringLiteral("insCusUser")).trimmed().compare(sender, Qt::CaseInsensitive) == 0)
                 ours << t.value(QStringLiteral("transactionId")).trimmed();
     }
     for (const QString& id : ours) {

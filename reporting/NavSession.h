@@ -107,9 +107,11 @@ public:
     // prove anything absent from it.
     static constexpr int kMaxListPages = 50;
     // Looks for the exchange that carried our invoice of this number among those the
-    // authority received between the two times (UTC): the list of exchanges made with our
-    // login, then each one's original request.
-    FindStep findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc, const QDateTime& toUtc);
+    // authority received between the two times (UTC): the list of exchanges made with the
+    // login that sent it (`sender`; every exchange of the tax number when it is not known),
+    // then each one's original request.
+    FindStep findSubmission(const QString& invoiceNumber, const QDateTime& fromUtc, const QDateTime& toUtc,
+                            const QString& sender);
 
     // Writes data into the exchange folder, replacing the file (owner-only folder).
     void writeFile(const QString& name, const QByteArray& data) const;

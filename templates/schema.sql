@@ -2,7 +2,7 @@
 -- Created when the database file is missing from the working directory.
 -- Dates are ISO text (yyyy-MM-dd), date-times yyyy-MM-dd HH:mm:ss, booleans 0/1.
 
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;
 
 CREATE TABLE IF NOT EXISTS "system" (
   "AKTEV" VARCHAR(4),
@@ -501,7 +501,8 @@ CREATE TABLE IF NOT EXISTS "nav_online_szamlak" (
   "allapot" VARCHAR(20),
   "dokumentum" TEXT,
   "bekuldes_azonosito" VARCHAR(30),
-  "kuldes_ideje" VARCHAR(30)
+  "kuldes_ideje" VARCHAR(30),
+  "kuldo_felhasznalo" VARCHAR(45)
 );
 
 -- Every request sent to the tax authority: its id (unique per tax number for the life of the

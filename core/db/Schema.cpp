@@ -91,6 +91,16 @@ void Schema::upgrade()
         // schema that the file lacks.
         step(4, isIndex);
     }
+    // A column of the shipped schema the file lacks (a step may have been half done by hand).
+    const auto addColumn = [&](const char* table, const char* column) {
+        const QString def = QLatin1String(column);
+        if (database
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?"),
+                        {QLatin1String(table), def.section(QLatin1Char(' '), 0, 0)})
+                .toInt()
+            == 0)
+            database.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN ").arg(QLatin1String(table)) + def);
+    };
     if (version < 5) {
         // One reporting state per invoice, with the document fixed at closing. Older records
         // get the state their columns imply, and an invoice the authority may hold is closed.
@@ -99,15 +109,8 @@ void Schema::upgrade()
         // well have arrived, and is settled with the authority like any unknown outcome.
         Transaction tx;
         for (const char* column :
-             {"allapot VARCHAR(20)", "dokumentum TEXT", "bekuldes_azonosito VARCHAR(30)", "kuldes_ideje VARCHAR(30)"}) {
-            const QString def = QLatin1String(column);
-            if (database
-                    .scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('nav_online_szamlak') WHERE name = ?"),
-                            {def.section(QLatin1Char(' '), 0, 0)})
-                    .toInt()
-                == 0)
-                database.exec(QStringLiteral("ALTER TABLE nav_online_szamlak ADD COLUMN ") + def);
-        }
+             {"allapot VARCHAR(20)", "dokumentum TEXT", "bekuldes_azonosito VARCHAR(30)", "kuldes_ideje VARCHAR(30)"})
+            addColumn("nav_online_szamlak", column);
         database.exec(QStringLiteral("UPDATE nav_keresek SET kimenet = 'ismeretlen' WHERE muvelet = 'manageInvoice' "
                                      "AND kimenet = 'nincs a NAV-nál'"));
         database.exec(
@@ -135,6 +138,14 @@ void Schema::upgrade()
                               .arg(k, t));
         }
         database.exec(QStringLiteral("PRAGMA user_version = 5"));
+        tx.commit();
+    }
+    if (version < 6) {
+        // The login that made a submission: its exchange is looked for by it, whoever is logged
+        // in later. Records sent before have none, and every exchange of the tax number counts.
+        Transaction tx;
+        addColumn("nav_online_szamlak", "kuldo_felhasznalo VARCHAR(45)");
+        database.exec(QStringLiteral("PRAGMA user_version = 6"));
         tx.commit();
     }
     database.forgetColumns();

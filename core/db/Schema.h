@@ -7,7 +7,7 @@ namespace db {
 // missing, refused when it was written by a newer program.
 class Schema {
 public:
-    static constexpr int kVersion = 5;
+    static constexpr int kVersion = 6;
     static QString fileName() { return QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"); }
     static QString schemaSql();
 

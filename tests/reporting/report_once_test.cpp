@@ -7,6 +7,7 @@
 #include "reporting/HttpTransport.h"
 #include "reporting/NavSend.h"
 #include "reporting/SzamlaXml.h"
+#include "reporting/TechUser.h"
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTest>
@@ -247,6 +248,81 @@ TEST_F(ReportOnceTest, MendedFault_AListAskedTooSoonAfterALostReplyNeverSendsASe
         EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(record(kod, "dokumentum").toLatin1()))
             << "the stored document is the one reported";
         expectAuthorityHoldsTheDatabasesInvoice(kod);
+    }
+    EXPECT_EQ(service.repeatedIds, 0);
+}
+
+// The reply to a submission is lost while the authority still processes it, and the user then
+// saves another technical user of the tax number ("Online teszt"). Past the margin the check
+// still says no; the list holds the exchange, made with the login of the time. It is looked
+// for by the login kept with the send, whoever is logged in now, found and followed: never
+// sent a second time. A record sent before the login was kept with it counts every exchange
+// of the tax number. An invoice that truly never arrived goes once more, with the new login.
+TEST_F(ReportOnceTest, MendedFault_ALoginChangedAfterALostReplyNeverSendsASecondTime)
+{
+    const qint64 margin = NavSend::kAbsenceMarginSecs * 1000;
+    const LocalNavService::User other{"masiktechnikai1", "Masik5678", "bd-bd4b-8a772caa8e453O54DZY5V0GH", "9E3FB3E2D5D3A8F4"};
+    service.otherUsers << other;
+    struct Case {
+        const char* what;
+        Mode fault;
+        bool arrived;
+        bool sentBeforeLoginsWereKept;
+    };
+    const Case cases[] = {
+        {"reply lost while the authority processes it", Mode::DropReply, true, false},
+        {"the same, sent before the login was kept with the send", Mode::DropReply, true, true},
+        {"never arrived", Mode::CloseAfterRead, false, false},
+    };
+    int n = 0, submissions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString kod = QString("2020-%1").arg(++n, 5, 10, QLatin1Char('0'));
+        techuser::save({kLogin, kPassword, kExchangeKey, kSignKey});
+        service.processingMs = int(margin) + 300000;
+        service.statusScript = {"DONE"};
+        invoice(kod);
+        failOn("manageInvoice", c.fault);
+        close(kod);
+        ASSERT_EQ(header(kod, "nav_status"), "Ellenőrzés alatt");
+        ASSERT_EQ(creates(kod), c.arrived ? 1 : 0);
+        if (c.sentBeforeLoginsWereKept) {
+            // As a database of the previous version holds it, upgraded.
+            auto& d = db::Database::instance();
+            d.exec("ALTER TABLE nav_online_szamlak DROP COLUMN kuldo_felhasznalo");
+            d.exec("PRAGMA user_version = 5");
+            db::Schema::upgrade();
+            ASSERT_EQ(d.scalar("PRAGMA user_version").toInt(), db::Schema::kVersion);
+            reg = std::make_unique<InvoiceRegister>();
+            reg->open();
+        }
+
+        // Another technical user is saved, and another user's exchange of another invoice is listed.
+        techuser::save({other.login, other.password, other.exchangeKey, other.signKey});
+        service.addForeignExchange("harmadikfelh123",
+                                   "<InvoiceData xmlns=\"http://schemas.nav.gov.hu/OSA/2.0/data\"><invoiceNumber>"
+                                   "MK/2020-99999</invoiceNumber></InvoiceData>");
+        service.clockOffsetMs += margin + 60000;
+        queryStatus(kod);
+        EXPECT_EQ(creates(kod), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(record(kod, "allapot"), "befogadva") << dialogs.shown.join("|").toStdString();
+        service.clockOffsetMs += service.processingMs;
+        queryStatus(kod);
+        EXPECT_EQ(header(kod, "nav_status"), "Beküldve,OK") << dialogs.shown.join("|").toStdString();
+        EXPECT_EQ(creates(kod), 1);
+        submissions += c.arrived ? 1 : 2;
+        EXPECT_EQ(requests("manageInvoice"), submissions);
+        ASSERT_EQ(service.invoices.value("MK/" + kod).size(), 1);
+        EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(record(kod, "dokumentum").toLatin1()))
+            << "the stored document is the one reported";
+        expectAuthorityHoldsTheDatabasesInvoice(kod);
+        for (const auto& e : service.exchanges)
+            if (e.id == record(kod, "tranzakction_id"))
+                EXPECT_EQ(e.login, c.arrived ? kLogin : other.login) << "the exchange that carried it";
+        EXPECT_EQ(record(kod, "kuldo_felhasznalo"),
+                  c.sentBeforeLoginsWereKept ? QString()
+                      : c.arrived            ? QString(kLogin)
+                                             : other.login);
     }
     EXPECT_EQ(service.repeatedIds, 0);
 }

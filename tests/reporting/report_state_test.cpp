@@ -61,8 +61,8 @@ TEST_F(ReportStateTest, OlderDatabaseGetsTheStateItsRecordsImplyAndHeldInvoicesA
     EXPECT_EQ(ReportState::stored(ReportState::of(InvoiceKind::forint(), "2020-00003")), "elküldve");
 }
 
-// Only exchanges made with our own login can carry our invoice: another user's exchange of
-// the same tax number holding the same number is not adopted.
+// Only exchanges made with the login that sent our invoice can carry it: another user's
+// exchange of the same tax number holding the same number is not adopted.
 TEST_F(ReportStateTest, AnotherUsersExchangeIsNeverTakenForOurs)
 {
     LocalNavService service;
@@ -75,7 +75,7 @@ TEST_F(ReportStateTest, AnotherUsersExchangeIsNeverTakenForOurs)
     NavSession s(records);
     s.store.locateOrAppend("2020-00001/BSZ");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const NavSession::FindStep f = s.findSubmission("MK/2020-00001", now.addSecs(-60), now.addSecs(-1));
+    const NavSession::FindStep f = s.findSubmission("MK/2020-00001", now.addSecs(-60), now.addSecs(-1), kLogin);
     EXPECT_TRUE(f.ok) << f.error.toStdString();
     EXPECT_TRUE(f.transactionId.isEmpty());
     EXPECT_TRUE(f.covered);

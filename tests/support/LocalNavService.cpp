@@ -306,11 +306,16 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
             extra += NavCrypto::sha3_512Hex((named(op, "invoiceOperation").text() + named(op, "invoiceData").text()).toUtf8());
     }
     *status = 500;
-    if (named(user, "login").text() != login || named(user, "passwordHash").text() != NavCrypto::sha512Hex(password.toUtf8()))
+    User account{login, password, signKey, exchangeKey};
+    for (const User& u : otherUsers)
+        if (u.login == named(user, "login").text())
+            account = u;
+    if (named(user, "login").text() != account.login
+        || named(user, "passwordHash").text() != NavCrypto::sha512Hex(account.password.toUtf8()))
         return error("INVALID_SECURITY_USER", "Helytelen authentikációs adatok!");
     if (named(user, "taxNumber").text() != taxNumber)
         return error("INVALID_USER_RELATION", "A megadott adószám nem tartozik a felhasználóhoz.");
-    if (named(user, "requestSignature").text() != NavCrypto::requestSignature(requestId, shortTs, signKey, extra))
+    if (named(user, "requestSignature").text() != NavCrypto::requestSignature(requestId, shortTs, account.signKey, extra))
         return error("INVALID_REQUEST_SIGNATURE", "A kérés aláírása érvénytelen.");
 
     // Request ids are unique per tax number in every exchange.
@@ -330,7 +335,8 @@ QByteArray LocalNavService::handle(const QString& operation, const QByteArray& b
         token += tail;
         if (mode_ == Mode::ShortToken)
             token = token.left(15);
-        const QString encoded = QString::fromLatin1(NavCrypto::encryptToken(token.toUtf8(), exchangeKey.toUtf8()).toBase64());
+        const QString encoded =
+            QString::fromLatin1(NavCrypto::encryptToken(token.toUtf8(), account.exchangeKey.toUtf8()).toBase64());
         issuedTokens << token;
         issuedEncodedTokens << encoded;
         out = QString("<TokenExchangeResponse xmlns=\"%1\">%2<result><funcCode>OK</funcCode></result>%3"

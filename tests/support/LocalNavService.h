@@ -53,6 +53,11 @@ public:
 
     // The account the service knows.
     QString login, password, signKey, exchangeKey, taxNumber;
+    // Further technical users of the same tax number, each with its own keys.
+    struct User {
+        QString login, password, signKey, exchangeKey;
+    };
+    QList<User> otherUsers;
     // States answered by the status queries, one per query, the last one repeated.
     QStringList statusScript{QStringLiteral("DONE")};
     QString statusMessage; // message of an ABORTED or warned result

@@ -3,7 +3,9 @@
 // VARNOLT_SERVE_FAULTS="manageInvoice=DropReply,queryTransactionStatus=Http500" answers the
 // first request of each named operation with that fault, in the order given;
 // VARNOLT_SERVE_PROCESSING_MS keeps each accepted submission RECEIVED for that long;
-// VARNOLT_SERVE_DELAY_MS holds every answer back for that long (a slow authority).
+// VARNOLT_SERVE_DELAY_MS holds every answer back for that long (a slow authority);
+// VARNOLT_SERVE_USERS="login:password:exchangekey:signkey,..." adds further technical users of
+// the tax number.
 #include "LocalNavService.h"
 #include <QCoreApplication>
 #include <QHash>
@@ -41,6 +43,11 @@ int main(int argc, char** argv)
     };
     service.processingMs = qEnvironmentVariableIntValue("VARNOLT_SERVE_PROCESSING_MS");
     service.replyDelayMs = qEnvironmentVariableIntValue("VARNOLT_SERVE_DELAY_MS");
+    for (const QString& item : qEnvironmentVariable("VARNOLT_SERVE_USERS").split(',', Qt::SkipEmptyParts)) {
+        const QStringList parts = item.split(':');
+        if (parts.size() == 4)
+            service.otherUsers << LocalNavService::User{parts[0], parts[1], parts[3], parts[2]};
+    }
     if (!service.start()) {
         std::fprintf(stderr, "the local service could not start (openssl and a free port are needed)\n");
         return 1;
