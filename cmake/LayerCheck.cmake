@@ -11,10 +11,15 @@
 #   windows of a subsystem: no other subsystem's windows except core/ui, nothing of app/;
 #   tests/<folder> follow the rules of <folder>; only tests/app and tests/*/ui may use windows;
 #     a test's include of tests/<folder>/... counts as one of <folder>/....
+# An include is judged by the file the compiler takes for it: a quoted name is looked for in the
+# including file's own folder first ("ui/X.h" in invoicing/ is invoicing/ui/X.h), then along the
+# include path, where Qt's headers are also reached by their full path (<qt6/QtWidgets/QWidget>).
+# A name found nowhere (a generated form header) is judged as written.
 # And, in the program's own code (app/ too): a caught error reaches the user through
 # platform::showError, never as its message or errorText handed to a box by hand.
 cmake_minimum_required(VERSION 3.25)
-# Called with -DSOURCE_DIR=... -DWIDGET_HEADER_DIRS=<dir|dir> -DSTAMP=<file>.
+# Called with -DSOURCE_DIR=... -DWIDGET_HEADER_DIRS=<dir|dir> -DINCLUDE_DIRS=<dir|dir> -DSTAMP=<file>;
+# INCLUDE_DIRS: the include path beyond the program's own folders (Qt, the libraries, the system).
 
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/app/*.h ${SOURCE_DIR}/app/*.cpp
@@ -24,13 +29,44 @@ file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp
      ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
 
-# Every public header name of QtWidgets and QtPrintSupport ("QWidget", "qdialog.h", ...).
+# Every public header name of QtWidgets and QtPrintSupport ("QWidget", "qdialog.h", ...), and
+# their folders as the file system names them.
 set(widget_headers "")
+set(widget_dirs "")
 string(REPLACE "|" ";" WIDGET_HEADER_DIRS "${WIDGET_HEADER_DIRS}")
 foreach(dir ${WIDGET_HEADER_DIRS})
   file(GLOB names RELATIVE ${dir} ${dir}/*)
   list(APPEND widget_headers ${names})
+  file(REAL_PATH ${dir} real)
+  list(APPEND widget_dirs ${real})
 endforeach()
+
+# The include path of each kind of file: the top of the tree for all (the libraries' include
+# folder), the fixtures' folders for the tests, bench/ for the benchmarks; then the rest.
+string(REPLACE "|" ";" INCLUDE_DIRS "${INCLUDE_DIRS}")
+file(REAL_PATH ${SOURCE_DIR} source_real)
+set(search_program ${SOURCE_DIR} ${INCLUDE_DIRS})
+set(search_tests ${SOURCE_DIR} ${SOURCE_DIR}/tests/support ${SOURCE_DIR}/tests/support/ui ${INCLUDE_DIRS})
+set(search_bench ${SOURCE_DIR} ${SOURCE_DIR}/bench ${INCLUDE_DIRS})
+
+# The file the compiler takes for an include found along a search path: its real path, or empty.
+# Remembered per path and name, since most names are included many times over.
+function(find_along search written out)
+  string(MAKE_C_IDENTIFIER "${search}_${written}" key)
+  if(DEFINED found_${key})
+    set(${out} "${found_${key}}" PARENT_SCOPE)
+    return()
+  endif()
+  set(found "")
+  foreach(dir ${search_${search}})
+    if(EXISTS "${dir}/${written}" AND NOT IS_DIRECTORY "${dir}/${written}")
+      file(REAL_PATH "${dir}/${written}" found)
+      break()
+    endif()
+  endforeach()
+  set(found_${key} "${found}" PARENT_SCOPE)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
 
 # The rank of each logic folder of core/ (a folder uses only lower ranks, and itself).
 set(core_rank_base 0)
@@ -79,12 +115,42 @@ foreach(rel ${files})
   if(path MATCHES "^[a-z]+/(.*/)?ui/")
     set(window ON)
   endif()
+  set(search program)
+  if(top STREQUAL "tests" OR top STREQUAL "bench")
+    set(search ${top})
+  endif()
+  get_filename_component(own_dir ${SOURCE_DIR}/${rel} DIRECTORY)
 
   file(STRINGS ${SOURCE_DIR}/${rel} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line ${lines})
-    string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
-    set(written ${CMAKE_MATCH_1})
-    string(REGEX REPLACE "^(tests|bench)/" "" inc "${written}")
+    string(REGEX MATCH "([<\"])([^>\"]+)[>\"]" _ "${line}")
+    set(written ${CMAKE_MATCH_2})
+    set(found "")
+    if(CMAKE_MATCH_1 STREQUAL "\"" AND EXISTS "${own_dir}/${written}" AND NOT IS_DIRECTORY "${own_dir}/${written}")
+      file(REAL_PATH "${own_dir}/${written}" found)
+    else()
+      find_along(${search} "${written}" found)
+    endif()
+    # What the include is: a file of the tree by its path from the top, a header of QtWidgets or
+    # QtPrintSupport wherever it was reached from, or else the name as written.
+    set(name "${written}")
+    set(widget OFF)
+    if(found)
+      string(FIND "${found}" "${source_real}/" at)
+      if(at EQUAL 0)
+        file(RELATIVE_PATH name ${source_real} ${found})
+      else()
+        foreach(dir ${widget_dirs})
+          string(FIND "${found}" "${dir}/" at)
+          if(at EQUAL 0)
+            set(widget ON)
+          endif()
+        endforeach()
+      endif()
+    elseif(written MATCHES "(^|/)Qt(Widgets|PrintSupport)/" OR written IN_LIST widget_headers)
+      set(widget ON)
+    endif()
+    string(REGEX REPLACE "^(tests|bench)/" "" inc "${name}")
     set(why "")
     if(written MATCHES "(^|/)\\.\\.(/|$)")
       set(why "name the file from the top of the tree, not with ../")
@@ -96,7 +162,7 @@ foreach(rel ${files})
       set(why "logic does not include windows")
     elseif(NOT window AND inc MATCHES "^ui_")
       set(why "logic does not include forms")
-    elseif(NOT window AND (inc MATCHES "^Qt(Widgets|PrintSupport)/" OR inc IN_LIST widget_headers))
+    elseif(NOT window AND widget)
       set(why "logic does not use QtWidgets or QtPrintSupport")
     elseif(sub STREQUAL "invoicing" AND inc MATCHES "^reporting/")
       set(why "invoicing does not use reporting")
@@ -109,11 +175,14 @@ foreach(rel ${files})
          AND NOT core_rank_${to} LESS core_rank_${from})
         set(why "core/${from} stands below core/${to} (see the order at the top of LayerCheck.cmake)")
       endif()
-    elseif(window AND inc MATCHES "^([a-z]+)/(.*/)?ui/" AND NOT inc MATCHES "^core/ui/"
+    elseif(window AND inc MATCHES "^([a-z]+)/(.*/)?ui/" AND NOT inc MATCHES "^(core|support)/ui/"
            AND NOT inc MATCHES "^${sub}/")
       set(why "a window library uses only its own windows and core/ui")
     endif()
     if(why)
+      if(NOT name STREQUAL written)
+        set(why "that is ${name}; ${why}")
+      endif()
       string(APPEND errors "${rel}: #include ${written}: ${why}\n")
     endif()
   endforeach()

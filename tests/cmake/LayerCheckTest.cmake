@@ -5,13 +5,25 @@ cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
 
+# The scratch tree holds the probe, a few headers of the program for it to reach, and a Qt laid
+# out as Debian lays it out: each module's folder under qt6/, on the include path both one by one
+# and through qt6/ and the system folder above it.
 function(run_check rel text out_result out_output)
   file(REMOVE_RECURSE ${SCRATCH})
-  file(WRITE ${SCRATCH}/widgets/QWidget "")
-  file(WRITE ${SCRATCH}/widgets/qdialog.h "")
+  set(qt ${SCRATCH}/include/qt6)
+  foreach(header QtWidgets/QWidget QtWidgets/qdialog.h QtWidgets/QLineEdit QtWidgets/QtWidgets
+                 QtPrintSupport/QPrinter QtCore/QString QtCore/QtCore)
+    file(WRITE ${qt}/${header} "")
+  endforeach()
+  foreach(header invoicing/ui/Teladasok.h invoicing/InvoiceClosing.h reporting/ui/Tnav_export.h
+                 reporting/NavSend.h core/ui/Commands.h core/db/Database.h tests/invoicing/ui/ItemFixture.h)
+    file(WRITE ${SCRATCH}/tree/${header} "")
+  endforeach()
   file(WRITE ${SCRATCH}/tree/${rel} "${text}\n")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SCRATCH}/tree -DWIDGET_HEADER_DIRS=${SCRATCH}/widgets
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${SCRATCH}/tree
+            "-DWIDGET_HEADER_DIRS=${qt}/QtWidgets|${qt}/QtPrintSupport"
+            "-DINCLUDE_DIRS=${qt}|${qt}/QtCore|${qt}/QtWidgets|${qt}/QtPrintSupport|${SCRATCH}/include"
             -DSTAMP=${SCRATCH}/stamp -P ${CHECK}
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   set(${out_result} ${result} PARENT_SCOPE)
@@ -52,6 +64,16 @@ refused(core/base/Probe.cpp [[#include "core/db/Database.h"]])
 refused(core/db/Probe.cpp [[#include "../models/DatasetModel.h"]])
 refused(invoicing/Probe.cpp [[#include "../reporting/NavSend.h"]])
 refused(invoicing/ui/Probe.cpp [[#include <../ui/Teladasok.h>]])
+# The compiler looks in the including file's own folder first: "ui/..." in a logic folder is its
+# windows. And Qt's headers are reached by their full path, through the system folder, as well.
+refused(invoicing/Probe.cpp [[#include "ui/Teladasok.h"]])
+refused(reporting/Probe.cpp [[#include "ui/Tnav_export.h"]])
+refused(core/Probe.cpp [[#include "ui/Commands.h"]])
+refused(tests/invoicing/probe_test.cpp [[#include "ui/ItemFixture.h"]])
+refused(core/db/Probe.cpp [[#include <qt6/QtWidgets/QWidget>]])
+refused(reporting/Probe.cpp [[#include "qt6/QtWidgets/QLineEdit"]])
+refused(invoicing/Probe.h [[#include <qt6/QtPrintSupport/QPrinter>]])
+refused(core/db/Probe.h [[#include <QtWidgets>]])
 # Tests take the rules of the folder they mirror.
 refused(tests/invoicing/probe_test.cpp [[#include "invoicing/ui/Teladasok.h"]])
 refused(tests/invoicing/probe_test.cpp [[#include <QWidget>]])
@@ -75,6 +97,10 @@ allowed(core/ui/Probe.cpp [[#include <QWidget>]])
 allowed(invoicing/Probe.cpp [[#include "core/platform/Outcome.h"]])
 allowed(invoicing/ui/Probe.cpp [[#include "core/ui/Commands.h"]])
 allowed(invoicing/ui/Probe.cpp [[#include "invoicing/InvoiceClosing.h"]])
+allowed(invoicing/ui/Probe.cpp [[#include "Teladasok.h"]])
+allowed(invoicing/Probe.cpp [[#include "InvoiceClosing.h"]])
+allowed(core/db/Probe.cpp [[#include <qt6/QtCore/QString>
+#include <QtCore>]])
 allowed(reporting/Probe.cpp [[#include "invoicing/Invoice.h"]])
 allowed(reporting/ui/Probe.cpp [[#include "reporting/NavSend.h"]])
 allowed(tests/invoicing/ui/probe_test.cpp [[#include "tests/core/ui/RegisterTestSupport.h"]])
