@@ -11,6 +11,7 @@
 #include "core/platform/InstanceLock.h"
 #include "core/platform/WorkDir.h"
 #include "core/ui/Application.h"
+#include "core/ui/BackupCommands.h"
 #include "core/ui/RegisterWindows.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/Tcimlap.h"
@@ -45,6 +46,11 @@ std::unique_ptr<StartedProgram> startVarnolt()
         platform::dialogs().error(settled.message);
         return nullptr;
     }
+    if (settled.data == backup::Settled::Data::Missing) {
+        // No new, empty database in place of one a restore lost track of.
+        backup_commands::offerRestoreAtStart(settled.message);
+        return nullptr;
+    }
     if (!settled.message.isEmpty())
         platform::dialogs().message(settled.message);
     backup::removeLeftovers(platform::workDir());
@@ -64,6 +70,11 @@ std::unique_ptr<StartedProgram> startVarnolt()
     try {
         started->mainWindow->FormCreate();
         started->dataModule = std::make_unique<Tadat>();
+    } catch (const db::UnusableDatabase& e) {
+        started.reset();
+        db::Database::instance().close();
+        backup_commands::offerRestoreAtStart(e.message());
+        return nullptr;
     } catch (const db::DbError& e) {
         platform::showError(e);
         started.reset();

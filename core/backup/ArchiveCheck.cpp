@@ -454,7 +454,7 @@ public:
 private:
     enum class Phase { Scan, Unpack, Tree, Done };
 
-    static QString progressPath() { return platform::workPath(QStringLiteral("mentes/.visszatoltes.haladas")); }
+    QString progressPath() const { return result_.folder + QStringLiteral("/haladas"); }
 
     bool fail(const QString& error)
     {
@@ -495,10 +495,9 @@ private:
             return;
         }
         size_ = fi.size();
-        const QString folder = platform::workPath(QStringLiteral("mentes"));
-        QDir().mkpath(folder);
         result_.archive = fi.absoluteFilePath();
-        const qint64 freeBytes = platform::bytesAvailable(folder);
+        // It is unpacked in the working directory, on the disk its data is put in place on.
+        const qint64 freeBytes = platform::bytesAvailable(platform::workDir());
         phase_ = Phase::Scan;
         runWorker([this, freeBytes] { scan(freeBytes); });
     }
@@ -550,16 +549,18 @@ private:
     // data is put in place or given up.
     bool startUnpack()
     {
-        auto tree = UnpackedTree::make(platform::workPath(QStringLiteral("mentes")));
+        // In the working directory, whatever "mentes" points to: what is put in place moves by
+        // renames on one disk, never by a copy that a stop would leave half made.
+        auto tree = UnpackedTree::make(platform::workDir());
         if (!tree)
-            return fail(QStringLiteral("A mentés kibontásához nem hozható létre mappa a mentes mappában."));
+            return fail(QStringLiteral("A mentés kibontásához nem hozható létre mappa a munkakönyvtárban (%1), ezért a "
+                                       "visszatöltés nem végezhető el.")
+                            .arg(QDir::toNativeSeparators(platform::workDir())));
         result_.folder = tree->path();
         result_.hold = std::move(tree);
-        QFile::remove(progressPath());
-        script_ = platform::ChildProcess::start(
-            QStringLiteral("./mentes.sh"),
-            {result_.archive, QStringLiteral("unpack"), QStringLiteral("mentes/") + QFileInfo(result_.folder).fileName()},
-            QStringLiteral("hiba.txt"));
+        script_ = platform::ChildProcess::start(QStringLiteral("./mentes.sh"),
+                                                {result_.archive, QStringLiteral("unpack"), QFileInfo(result_.folder).fileName()},
+                                                QStringLiteral("hiba.txt"));
         if (!script_->started())
             return fail(QStringLiteral("A mentő program (mentes.sh) nem indítható el."));
         phase_ = Phase::Unpack;

@@ -67,7 +67,7 @@ const QString kScript = QStringLiteral("./mentes.sh");
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString backupFolder() { return platform::workPath(QStringLiteral("mentes")); }
-QString restoreLockPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("mentes/.visszatoltes.lock")); }
+QString restoreLockPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral(".visszatoltes.lock")); }
 
 qint64 treeSize(const QString& path)
 {
@@ -214,11 +214,9 @@ private:
                      .arg(name_));
             return;
         }
-        const QString source = db::Database::instance().path();
-        if (source.isEmpty()) {
-            fail(QStringLiteral("Nincs megnyitott adatbázis, nincs mit menteni."));
-            return;
-        }
+        // A database the start refused is saved as it lies: it is the user's all the same.
+        const bool open = db::Database::instance().isOpen();
+        const QString source = open ? db::Database::instance().path() : platform::workPath(db::Schema::fileName());
         const QString folder = backupFolder();
         QDir().mkpath(folder);
         QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
@@ -237,8 +235,11 @@ private:
         snapshot_ = dir + QLatin1Char('/') + QFileInfo(source).fileName();
         dbSize_ = QFileInfo(source).size();
         phase_ = Phase::Snapshot;
-        worker_ = std::thread([this, source] {
-            copyError_ = copyCommitted(source, snapshot_);
+        worker_ = std::thread([this, source, open] {
+            if (open)
+                copyError_ = copyCommitted(source, snapshot_);
+            else if (QFileInfo::exists(source) && !QFile::copy(source, snapshot_))
+                copyError_ = QStringLiteral("az adatbázisfájl nem olvasható.");
             copied_.store(true, std::memory_order_release);
         });
     }
@@ -286,12 +287,32 @@ private:
     QElapsedTimer clock_;
 };
 
+// The invoice-data schema and its licence notice belong to the program: the ones in the
+// working directory's exchange folder go in place of an archive's (an earlier edition's subset of
+// the schema). Empty, or why they could not.
+QString keepProgramSchema(const QDir& uj)
+{
+    if (!uj.exists(QStringLiteral("xml_most")))
+        return {}; // the current exchange folder stays, and with it the program's files
+    for (const QString& f : {QStringLiteral("invoicedata.xsd"), QStringLiteral("LICENCE.md")}) {
+        const QString own = platform::workPath(QStringLiteral("xml_most/") + f);
+        const QString theirs = uj.filePath(QStringLiteral("xml_most/") + f);
+        if (!QFileInfo(own).isFile())
+            continue;
+        QFile::remove(theirs);
+        if (!QFile::copy(own, theirs))
+            return QStringLiteral("a program \"%1\" fájlja nem másolható a visszatöltendő xml_most mappába.").arg(f);
+        QFile::setPermissions(theirs, kOwnerOnly);
+    }
+    return {};
+}
+
 // "mentes.sh ARCHIVE restore FOLDER", holding the restore lock: the script keeps it (and with it
 // every new start of the program away) until it has put everything in place, even if the program
 // is killed meanwhile.
 class RestoreJob : public Job {
 public:
-    RestoreJob(const Result& checked, int timeoutMs) : timeoutMs_(timeoutMs), tree_(checked.hold)
+    RestoreJob(const Result& checked, const QString& savedBefore, int timeoutMs) : timeoutMs_(timeoutMs), tree_(checked.hold)
     {
         if (!checked.ok || !tree_) {
             result_.error = checked.error.isEmpty() ? QStringLiteral("A mentés nincs ellenőrizve.") : checked.error;
@@ -303,20 +324,31 @@ public:
             result_.error = QStringLiteral("Egy másik visszatöltés még folyamatban van.");
             return;
         }
-        // From here a stop at any point is finished or undone by settleRestore().
         const QString folder = QFileInfo(checked.folder).fileName();
-        QSaveFile marker(restoreMarkerPath(workDir));
-        if (!marker.open(QIODevice::WriteOnly) || marker.write("elokeszitve\n" + folder.toUtf8() + '\n') < 0
-            || !marker.commit()) {
+        const QDir uj(checked.folder + QStringLiteral("/uj"));
+        if (const QString kept = keepProgramSchema(uj); !kept.isEmpty()) {
             lock_.reset();
-            result_.error =
-                QStringLiteral("A visszatöltés nem kezdhető el: a mentes mappába nem lehet írni (%1).").arg(marker.errorString());
+            result_.error = QStringLiteral("A visszatöltés nem kezdhető el: %1").arg(kept);
             return;
         }
-        script_ = platform::ChildProcess::start(kScript,
-                                                {checked.archive, QStringLiteral("restore"), QStringLiteral("mentes/") + folder},
-                                                QStringLiteral("hiba.txt"),
-                                                lock_->descriptor());
+        QStringList incoming{db::Schema::fileName()};
+        for (const QString& f : restoredBesideDatabase())
+            if (uj.exists(f))
+                incoming << f;
+        // From here a stop at any point is finished or undone by settleRestore().
+        QSaveFile marker(restoreMarkerPath(workDir));
+        if (!marker.open(QIODevice::WriteOnly)
+            || marker.write("elokeszitve\n" + folder.toUtf8() + '\n' + QFileInfo(savedBefore).fileName().toUtf8() + '\n'
+                            + incoming.join(QLatin1Char(' ')).toUtf8() + '\n')
+                < 0
+            || !marker.commit()) {
+            lock_.reset();
+            result_.error = QStringLiteral("A visszatöltés nem kezdhető el: a munkakönyvtárba nem lehet írni (%1).")
+                                .arg(marker.errorString());
+            return;
+        }
+        script_ = platform::ChildProcess::start(
+            kScript, {checked.archive, QStringLiteral("restore"), folder}, QStringLiteral("hiba.txt"), lock_->descriptor());
         if (!script_->started()) {
             script_.reset();
             settle(QStringLiteral("a mentő program (mentes.sh) nem indítható el"));
@@ -373,9 +405,9 @@ private:
 
 std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs) { return std::make_unique<BackupJob>(name, timeoutMs); }
 
-std::unique_ptr<Job> startRestore(const Result& checked, int timeoutMs)
+std::unique_ptr<Job> startRestore(const Result& checked, const QString& savedBefore, int timeoutMs)
 {
-    return std::make_unique<RestoreJob>(checked, timeoutMs);
+    return std::make_unique<RestoreJob>(checked, savedBefore, timeoutMs);
 }
 
 Result waitFor(Job& job)
@@ -389,7 +421,10 @@ Result makeBackup(const QString& name, int timeoutMs) { return waitFor(*startBac
 
 Result checkArchive(const QString& archive) { return waitFor(*startCheck(archive)); }
 
-Result restoreArchive(const Result& checked, int timeoutMs) { return waitFor(*startRestore(checked, timeoutMs)); }
+Result restoreArchive(const Result& checked, const QString& savedBefore, int timeoutMs)
+{
+    return waitFor(*startRestore(checked, savedBefore, timeoutMs));
+}
 
 bool startRestart(qint64 pid, const QString& program)
 {
@@ -410,19 +445,38 @@ bool restoreInProgress(const QString& workDir, QString* message)
 
 void removeLeftovers(const QString& workDir)
 {
-    const QDir folder(QDir(workDir).filePath(QStringLiteral("mentes")));
-    if (!folder.exists())
-        return;
     const bool restoring = restoreInProgress(workDir);
     // A restore stopped half-way is settleRestore()'s: its folder holds data of the user's.
     const QString marked = markedRestoreFolder(workDir);
+    const auto remove = [](const QFileInfo& e) {
+        if (e.isDir() && !e.isSymLink())
+            QDir(e.filePath()).removeRecursively();
+        else
+            QFile::remove(e.filePath());
+    };
+    const QDir work(workDir);
+    const QDir folder(work.filePath(QStringLiteral("mentes")));
+    constexpr auto kAll = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    // The folders a check unpacks into: in the working directory, and in "mentes" where earlier
+    // editions made them. One being unpacked or checked is locked by the program that does it.
+    static const QRegularExpression restoreRx(QStringLiteral("^\\.restore-[A-Za-z0-9]+$"));
+    for (const QDir& in : {work, folder}) {
+        if (restoring)
+            break;
+        for (const QFileInfo& e : in.entryInfoList({QStringLiteral(".restore-*")}, kAll)) {
+            if (!restoreRx.match(e.fileName()).hasMatch() || QDir::cleanPath(e.filePath()) == marked
+                || (e.isDir() && !e.isSymLink() && FileLock::isHeld(e.filePath())))
+                continue;
+            remove(e);
+        }
+    }
+    if (!folder.exists())
+        return;
     const QStringList patterns{QStringLiteral(".snapshot-*"),
                                QStringLiteral(".check-*"),
-                               QStringLiteral(".restore-*"),
                                QStringLiteral("backup-*.tar.xz.part"),
                                QStringLiteral(".visszatoltes.haladas")};
-    for (const QFileInfo& e :
-         folder.entryInfoList(patterns, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& e : folder.entryInfoList(patterns, kAll)) {
         const QString name = e.fileName();
         const QString path = e.filePath();
         if (name.startsWith(QLatin1String(".snapshot-"))) {
@@ -443,14 +497,7 @@ void removeLeftovers(const QString& workDir)
         }
         if (restoring && !name.startsWith(QLatin1String(".check-")))
             continue;
-        // A folder being unpacked or checked is locked by the program that does it.
-        if (name.startsWith(QLatin1String(".restore-"))
-            && (name == marked || (e.isDir() && !e.isSymLink() && FileLock::isHeld(path))))
-            continue;
-        if (e.isDir() && !e.isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
+        remove(e);
     }
 }
 

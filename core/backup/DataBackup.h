@@ -44,7 +44,8 @@ protected:
 };
 
 // Starts the archive of `name`: a consistent copy of the database as committed (taken by a
-// connection of its own) and the exchange folder, through "mentes.sh". The database must be open.
+// connection of its own), the exchange folder and the small files, through "mentes.sh". Where the
+// program has no database open (one it refused at the start), the file is archived as it lies.
 std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs = 10 * 60 * 1000);
 
 // Starts the check of an archive, before anything is replaced: a regular file named like our
@@ -55,12 +56,15 @@ std::unique_ptr<Job> startBackup(const QString& name, int timeoutMs = 10 * 60 * 
 // database SQLite finds intact.
 std::unique_ptr<Job> startCheck(const QString& archive);
 
-// Starts putting the checked data in place through "mentes.sh": the current database and exchange
-// folder are moved aside and the checked ones moved in, by renames, with a marker in "mentes" of
-// how far it got. The program must have let go of the database. Until the script has ended,
-// restoreInProgress() holds. Stopped half-way, the step is finished or undone at once (or by
-// settleRestore() at the next start): the old data or the new data is whole.
-std::unique_ptr<Job> startRestore(const Result& checked, int timeoutMs = 10 * 60 * 1000);
+// Starts putting the checked data in place through "mentes.sh": the current database, exchange
+// folder and small files are moved aside and the checked ones moved in, by renames on the working
+// directory's disk, with a marker of how far it got. `savedBefore` is the backup of the data of
+// before (named to the user should the restore stop half-way). The program's own invoice-data
+// schema and its licence notice stay in the exchange folder. The program must have let go of the
+// database. Until the script has ended, restoreInProgress() holds. Stopped half-way, the step is
+// finished or undone at once (or by settleRestore() at the next start): the old data or the new
+// data is whole.
+std::unique_ptr<Job> startRestore(const Result& checked, const QString& savedBefore = {}, int timeoutMs = 10 * 60 * 1000);
 
 // Waits for a job without an event loop (for callers without a window).
 Result waitFor(Job& job);
@@ -68,7 +72,7 @@ Result waitFor(Job& job);
 // The same, waited for.
 Result makeBackup(const QString& name, int timeoutMs = 10 * 60 * 1000);
 Result checkArchive(const QString& archive);
-Result restoreArchive(const Result& checked, int timeoutMs = 10 * 60 * 1000);
+Result restoreArchive(const Result& checked, const QString& savedBefore = {}, int timeoutMs = 10 * 60 * 1000);
 
 // Starts the program again once this process (pid) has ended.
 bool startRestart(qint64 pid, const QString& program);
@@ -83,6 +87,8 @@ struct Settled {
         Untouched, // no restore had begun
         Old,       // the data of before the restore is in place
         New,       // the archive's data is in place
+        Unknown,   // its folder is gone: which data is in place cannot be told; the program goes on with it
+        Missing,   // its folder is gone and no database is in place; the marker stays
         Stuck      // neither could be made whole; nothing was removed
     };
     Data data = Data::Untouched;

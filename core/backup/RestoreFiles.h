@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // What the check, the restore and the start share of a restore's files.
@@ -7,13 +8,20 @@ namespace backup {
 
 class FileLock;
 
-// "mentes/.visszatoltes": a restore putting its files in place, two lines: how far it got
-// ("elokeszitve": nothing moved yet, "csere": moving, "kesz": all in place) and the name of its
-// folder in "mentes", which holds the checked data ("uj") and the data set aside ("regi").
+// ".visszatoltes" in the working directory: a restore putting its files in place, beside the
+// folder that holds its data, on the working directory's disk. Its lines: how far it got
+// ("elokeszitve": nothing moved yet, "csere": moving, "kesz": all in place); the name of its
+// folder ".restore-*", which holds the checked data ("uj") and the data set aside ("regi"); the
+// file name in "mentes" of the backup made of the data of before; the names that come in from
+// "uj", separated by spaces. Earlier editions kept the marker and the folder in "mentes" and
+// wrote the first two lines only.
 QString restoreMarkerPath(const QString& workDir);
-// The folder in "mentes" the marker names (empty when there is no marker): a restore has begun
-// putting it in place, and only settleRestore() removes it.
+// The folder the marker names, its full path (empty when there is no marker): a restore has
+// begun putting it in place, and only settleRestore() removes it.
 QString markedRestoreFolder(const QString& workDir);
+
+// What the backup holds beside the database, in the order a restore puts it in place.
+const QStringList& restoredBesideDatabase();
 
 // Empty when `path` is a database of the program that SQLite, opening it read-only, finds intact
 // (and one this edition can open); otherwise why not, in Hungarian.
@@ -27,11 +35,12 @@ QString scriptReason(int exitCode);
 // the script has it write into `file`.
 qint64 tarBytes(const QString& file);
 
-// A private folder "mentes/.restore-*" an archive is unpacked into, locked while the program
-// holds it; removed when the last holder lets go, unless a restore has begun putting it in place.
+// A private folder ".restore-*" of the working directory an archive is unpacked into, locked
+// while the program holds it; removed when the last holder lets go, unless a restore has begun
+// putting it in place.
 class UnpackedTree {
 public:
-    static std::shared_ptr<UnpackedTree> make(const QString& backupFolder);
+    static std::shared_ptr<UnpackedTree> make(const QString& workDir);
     ~UnpackedTree();
     UnpackedTree(const UnpackedTree&) = delete;
     UnpackedTree& operator=(const UnpackedTree&) = delete;

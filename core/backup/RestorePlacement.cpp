@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVector>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
@@ -20,14 +21,49 @@
 
 namespace backup {
 
-QString restoreMarkerPath(const QString& workDir) { return QDir(workDir).filePath(QStringLiteral("mentes/.visszatoltes")); }
+namespace {
+
+// A restore's marker and the folder its restore folder lies in.
+struct Marker {
+    QString path;
+    QString base;
+};
+
+// This edition's marker, then one an earlier edition left in "mentes".
+QVector<Marker> markers(const QString& workDir)
+{
+    const QDir work(workDir);
+    return {{work.filePath(QStringLiteral(".visszatoltes")), work.path()},
+            {work.filePath(QStringLiteral("mentes/.visszatoltes")), work.filePath(QStringLiteral("mentes"))}};
+}
+
+QStringList markerLines(const QString& path)
+{
+    QFile marker(path);
+    if (!marker.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(marker.read(64 * 1024)).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString restoreMarkerPath(const QString& workDir) { return markers(workDir).constFirst().path; }
 
 QString markedRestoreFolder(const QString& workDir)
 {
-    QFile marker(restoreMarkerPath(workDir));
-    if (!marker.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(marker.readAll()).section(QLatin1Char('\n'), 1, 1);
+    for (const Marker& m : markers(workDir)) {
+        const QString name = markerLines(m.path).value(1);
+        if (!name.isEmpty())
+            return QDir::cleanPath(QDir(m.base).filePath(name));
+    }
+    return {};
+}
+
+const QStringList& restoredBesideDatabase()
+{
+    static const QStringList names{
+        QStringLiteral("xml_most"), QStringLiteral("szoftver.ini"), QStringLiteral("online.conf"), QStringLiteral("logo.jpg")};
+    return names;
 }
 
 QString scriptReason(int exitCode)
@@ -62,12 +98,12 @@ QString scriptReason(int exitCode)
     return last;
 }
 
-std::shared_ptr<UnpackedTree> UnpackedTree::make(const QString& backupFolder)
+std::shared_ptr<UnpackedTree> UnpackedTree::make(const QString& workDir)
 {
-    QByteArray name = QFile::encodeName(backupFolder + QStringLiteral("/.restore-XXXXXX"));
+    QByteArray name = QFile::encodeName(workDir + QStringLiteral("/.restore-XXXXXX"));
     if (!::mkdtemp(name.data()))
         return nullptr;
-    const QString path = QFile::decodeName(name);
+    const QString path = QDir::cleanPath(QFile::decodeName(name));
     auto lock = FileLock::tryTake(path);
     if (!lock) {
         QDir(path).removeRecursively();
@@ -81,10 +117,7 @@ UnpackedTree::UnpackedTree(QString path, std::unique_ptr<FileLock> lock) : path_
 UnpackedTree::~UnpackedTree()
 {
     // Once a restore has begun putting it in place, only settleRestore() removes it.
-    const QFileInfo folder(path_);
-    QDir work = folder.dir();
-    work.cdUp();
-    if (markedRestoreFolder(work.path()) != folder.fileName())
+    if (markedRestoreFolder(QFileInfo(path_).path()) != path_)
         QDir(path_).removeRecursively();
 }
 
@@ -118,25 +151,29 @@ QStringList databaseFiles()
 }
 
 // The rest of the script's moves, in its order: the current files aside, the checked ones in.
-bool moveForward(const QDir& work, const QDir& folder, QString* why)
+// `incoming`: what comes in from "uj" beside the database.
+bool moveForward(const QDir& work, const QDir& folder, const QStringList& incoming, QString* why)
 {
     const QString db = db::Schema::fileName();
     if (!folder.mkpath(QStringLiteral("regi"))) {
         *why = QStringLiteral("a(z) \"%1\" mappa nem hozható létre").arg(folder.filePath(QStringLiteral("regi")));
         return false;
     }
-    if (present(folder.filePath(QStringLiteral("uj/")) + db)) {
+    const auto uj = [&folder](const QString& f) { return folder.filePath(QStringLiteral("uj/")) + f; };
+    const auto regi = [&folder](const QString& f) { return folder.filePath(QStringLiteral("regi/")) + f; };
+    if (present(uj(db))) {
         for (const QString& f : databaseFiles())
-            if (present(work.filePath(f)) && !move(work.filePath(f), folder.filePath(QStringLiteral("regi/")) + f, why))
+            if (present(work.filePath(f)) && !move(work.filePath(f), regi(f), why))
                 return false;
-        if (!move(folder.filePath(QStringLiteral("uj/")) + db, work.filePath(db), why))
+        if (!move(uj(db), work.filePath(db), why))
             return false;
     }
-    if (present(folder.filePath(QStringLiteral("uj/xml_most")))) {
-        if (present(work.filePath(QStringLiteral("xml_most")))
-            && !move(work.filePath(QStringLiteral("xml_most")), folder.filePath(QStringLiteral("regi/xml_most")), why))
+    for (const QString& f : restoredBesideDatabase()) {
+        if (!incoming.contains(f) || !present(uj(f)))
+            continue;
+        if (present(work.filePath(f)) && !move(work.filePath(f), regi(f), why))
             return false;
-        if (!move(folder.filePath(QStringLiteral("uj/xml_most")), work.filePath(QStringLiteral("xml_most")), why))
+        if (!move(uj(f), work.filePath(f), why))
             return false;
     }
     ::sync();
@@ -147,18 +184,19 @@ bool moveForward(const QDir& work, const QDir& folder, QString* why)
     return true;
 }
 
-// The moves undone: what was set aside goes back, what came in goes back to the checked folder.
-bool moveBack(const QDir& work, const QDir& folder, QString* why)
+// The moves undone: what came in goes back to the checked folder, what was set aside comes back.
+bool moveBack(const QDir& work, const QDir& folder, const QStringList& incoming, QString* why)
 {
-    QStringList names = databaseFiles();
-    names << QStringLiteral("xml_most");
-    for (const QString& f : names) {
+    const QString db = db::Schema::fileName();
+    for (const QString& f : databaseFiles() + restoredBesideDatabase()) {
+        const QString in = folder.filePath(QStringLiteral("uj/")) + f;
         const QString aside = folder.filePath(QStringLiteral("regi/")) + f;
-        if (!present(aside))
-            continue;
-        if (present(work.filePath(f)) && !move(work.filePath(f), folder.filePath(QStringLiteral("uj/")) + f, why))
+        // Each file is set aside before its new one comes in: one in place whose new one has
+        // left "uj" is the new one, and so is one in place while its old one is aside.
+        const bool cameIn = (f == db || incoming.contains(f)) && !present(in);
+        if (present(work.filePath(f)) && (cameIn || present(aside)) && !move(work.filePath(f), in, why))
             return false;
-        if (!move(aside, work.filePath(f), why))
+        if (present(aside) && !move(aside, work.filePath(f), why))
             return false;
     }
     ::sync();
@@ -172,57 +210,81 @@ Settled finished(const QDir& folder, const QString& marker, Settled::Data data, 
     return {data, message};
 }
 
-} // namespace
-
-Settled settleRestore(const QString& workDir)
+// Settles the restore of one marker.
+Settled settle(const QDir& work, const Marker& m)
 {
-    const QDir work(workDir);
-    const QString markerPath = restoreMarkerPath(workDir);
-    QFile::remove(markerPath + QStringLiteral(".uj")); // a step not recorded was not taken
-    QFile marker(markerPath);
-    if (!marker.exists())
+    QFile::remove(m.path + QStringLiteral(".uj")); // a step not recorded was not taken
+    if (!QFileInfo::exists(m.path))
         return {};
-    const QString savedNote = QStringLiteral(" A visszatöltés előtti adatok mentése a mentes mappában van "
-                                             "(backup-v…_visszatoltes_elott.tar.xz).");
     static const QRegularExpression nameRx(QStringLiteral("^\\.restore-[A-Za-z0-9]+$"));
-    const QStringList lines =
-        marker.open(QIODevice::ReadOnly) ? QString::fromUtf8(marker.readAll()).split(QLatin1Char('\n')) : QStringList{};
+    static const QRegularExpression savedRx(QStringLiteral("^backup-[A-Za-z0-9_-]{1,64}\\.tar\\.xz$"));
+    const QStringList lines = markerLines(m.path);
     const QString step = lines.value(0);
     const QString name = lines.value(1);
+    const QString marker = QDir::toNativeSeparators(m.path);
     if (!nameRx.match(name).hasMatch()
         || !(step == QLatin1String("elokeszitve") || step == QLatin1String("csere") || step == QLatin1String("kesz")))
         return {Settled::Data::Stuck,
                 QStringLiteral("Egy félbeszakadt visszatöltés jelzőfájlja (%1) nem olvasható, így nem dönthető el, mely adatok "
-                               "vannak a helyükön. A program semmit sem törölt, és addig nem indul el, amíg a mentes mappa "
+                               "vannak a helyükön. A program semmit sem törölt, és addig nem indul el, amíg a(z) \"%2\" mappa "
                                ".restore-* mappáit meg nem vizsgálták és a jelzőfájlt el nem távolították.")
-                    .arg(QDir::toNativeSeparators(markerPath))};
-    const QDir folder(work.filePath(QStringLiteral("mentes/")) + name);
+                    .arg(marker, QDir::toNativeSeparators(m.base))};
+    const QDir folder(QDir(m.base).filePath(name));
+    const QString saved = lines.value(2);
+    const QString savedNote = savedRx.match(saved).hasMatch()
+        ? QStringLiteral(" A visszatöltés előtti adatok mentése: %1.")
+              .arg(QDir::toNativeSeparators(work.filePath(QStringLiteral("mentes/")) + saved))
+        : QString();
+    // What comes in beside the database; an earlier edition's restore moved the exchange folder
+    // only, and only what it had set aside is known to have been in place before.
+    const QStringList incoming = lines.value(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool earlier = incoming.isEmpty();
+    const QStringList forward = earlier ? QStringList{QStringLiteral("xml_most")} : incoming;
     if (step == QLatin1String("elokeszitve"))
         return finished(folder,
-                        markerPath,
+                        m.path,
                         Settled::Data::Old,
                         QStringLiteral("A visszatöltés félbeszakadt, mielőtt bármit kicserélt volna: a visszatöltés előtti "
                                        "adatok maradtak a helyükön."));
     if (step == QLatin1String("kesz"))
         return finished(folder,
-                        markerPath,
+                        m.path,
                         Settled::Data::New,
                         QStringLiteral("A visszatöltés befejeződött: a mentés adatai vannak a helyükön.") + savedNote);
+    const QString db = db::Schema::fileName();
+    const QFileInfo folderInfo(folder.path());
+    if (!folderInfo.isDir() || folderInfo.isSymLink()) {
+        // Someone removed it: what the moves had done by then cannot be told.
+        const QString gone = QStringLiteral("A(z) \"%1\" jelzőfájl szerint egy visszatöltés az adatok cseréje közben "
+                                            "félbeszakadt, de a mappája (%2) nincs meg, ezért nem dönthető el, hogy a mentés "
+                                            "vagy a visszatöltés előtti adatok vannak-e a helyükön.")
+                                 .arg(marker, QDir::toNativeSeparators(folder.path()));
+        if (!present(work.filePath(db)))
+            return {Settled::Data::Missing,
+                    gone
+                        + QStringLiteral(" Az adatbázis sincs a munkakönyvtárban, ezért a program nem indul el, és új, üres "
+                                         "adatbázist sem hoz létre.")
+                        + savedNote
+                        + QStringLiteral(" Töltse vissza a mentést; ha új, üres adatbázissal kezdene, törölje a jelzőfájlt.")};
+        QFile::remove(m.path);
+        return {Settled::Data::Unknown,
+                gone + QStringLiteral(" A program a munkakönyvtárban lévő adatokkal indul; ellenőrizze őket.") + savedNote};
+    }
     QString why;
-    if (moveForward(work, folder, &why)) {
-        QSaveFile done(markerPath);
+    if (moveForward(work, folder, forward, &why)) {
+        QSaveFile done(m.path);
         if (done.open(QIODevice::WriteOnly) && done.write("kesz\n" + name.toUtf8() + '\n') >= 0)
             done.commit();
         return finished(folder,
-                        markerPath,
+                        m.path,
                         Settled::Data::New,
                         QStringLiteral("A félbeszakadt visszatöltést a program befejezte: a mentés adatai vannak a helyükön.")
                             + savedNote);
     }
     QString backWhy;
-    if (moveBack(work, folder, &backWhy))
+    if (moveBack(work, folder, incoming, &backWhy))
         return finished(folder,
-                        markerPath,
+                        m.path,
                         Settled::Data::Old,
                         QStringLiteral("A félbeszakadt visszatöltést a program nem tudta befejezni (%1), ezért visszavonta: "
                                        "a visszatöltés előtti adatok vannak a helyükön.")
@@ -230,13 +292,25 @@ Settled settleRestore(const QString& workDir)
     return {Settled::Data::Stuck,
             QStringLiteral("A félbeszakadt visszatöltést a program sem befejezni, sem visszavonni nem tudta (%1; %2). Semmit "
                            "sem törölt: a visszatöltés előtti adatok a(z) \"%3\", a mentés adatai a(z) \"%4\" mappában "
-                           "vannak. A program addig nem indul el, amíg az adatbázis és az xml_most mappa onnan vissza nem "
+                           "vannak, egészben. A program addig nem indul el, amíg a(z) \"%3\" mappa tartalma vissza nem "
                            "került a munkakönyvtárba, és a(z) \"%5\" jelzőfájlt el nem távolították.")
-                .arg(why,
-                     backWhy,
-                     QDir::toNativeSeparators(folder.filePath(QStringLiteral("regi"))),
-                     QDir::toNativeSeparators(folder.filePath(QStringLiteral("uj"))),
-                     QDir::toNativeSeparators(markerPath))};
+                    .arg(why,
+                         backWhy,
+                         QDir::toNativeSeparators(folder.filePath(QStringLiteral("regi"))),
+                         QDir::toNativeSeparators(folder.filePath(QStringLiteral("uj"))),
+                         marker)
+                + savedNote};
+}
+
+} // namespace
+
+Settled settleRestore(const QString& workDir)
+{
+    const QDir work(workDir);
+    for (const Marker& m : markers(workDir))
+        if (Settled settled = settle(work, m); settled.data != Settled::Data::Untouched)
+            return settled;
+    return {};
 }
 
 } // namespace backup

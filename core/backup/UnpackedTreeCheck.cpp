@@ -9,16 +9,13 @@
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
-#include <iterator>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace backup {
 
 namespace {
-
-// The tables every edition's database has.
-constexpr const char* kProgramTables[] = {"system", "ugyfelek", "cikktorzs", "mszkifej", "mktet"};
 
 bool controlCharacter(const QString& name)
 {
@@ -44,6 +41,16 @@ QString treeFault(const QString& root)
         return refusedText(
             QStringLiteral("a(z) \"%1\" eleme %2; a mentésben csak közönséges fájl és mappa lehet.").arg(name, kindText(type)));
     };
+    // What is put in place must be the user's to read and write (the script sets it so): a folder
+    // that cannot be read would also keep this walk from seeing what it holds.
+    const auto notOurs = [](const QString& name, const struct stat& st) -> QString {
+        const mode_t needed = S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR);
+        if (st.st_uid == ::geteuid() && (st.st_mode & needed) == needed)
+            return {};
+        return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható és írható a programot futtató felhasználó "
+                                          "számára.")
+                               .arg(name));
+    };
     bool hasDb = false;
     qint64 members = 0, bytes = 0, dbBytes = 0;
     const QDir top(root);
@@ -52,6 +59,8 @@ QString treeFault(const QString& root)
         if (kindOf(top.filePath(name), &st) != 0)
             return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható.").arg(name));
         if (QString odd = notPlain(name, st); !odd.isEmpty())
+            return odd;
+        if (QString odd = notOurs(name, st); !odd.isEmpty())
             return odd;
         const Expected expected = controlCharacter(name) ? Expected::Nothing : expectedMember(name, dbName);
         const bool file = S_ISREG(st.st_mode);
@@ -80,6 +89,8 @@ QString treeFault(const QString& root)
             return refusedText(QStringLiteral("a kibontott \"%1\" nem olvasható.").arg(name));
         if (QString odd = notPlain(name, st); !odd.isEmpty())
             return odd;
+        if (QString odd = notOurs(name, st); !odd.isEmpty())
+            return odd;
         if (controlCharacter(name))
             return refusedText(QStringLiteral("a(z) \"%1\" nem a program adatai közül való.").arg(name));
         ++members;
@@ -107,29 +118,24 @@ QString databaseFault(const QString& path)
     // Read only, and no journal or lock file made beside it: the tree stays what was checked.
     const QByteArray uri = "file:" + QUrl::fromLocalFile(path).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
     bool ok = sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-    auto single = [h](const QByteArray& sql, QByteArray* value) {
-        sqlite3_stmt* st = nullptr;
-        bool one = sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
-        if (one)
-            *value = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        one = one && sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
-        return one;
-    };
-    QByteArray verdict, tables, version;
-    QByteArray names;
-    for (const char* t : kProgramTables)
-        names += QByteArray(names.isEmpty() ? "'" : ", '") + t + '\'';
-    ok = ok && single("PRAGMA integrity_check", &verdict) && verdict == "ok"
-        && single("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (" + names + ")", &tables)
-        && tables.toInt() == int(std::size(kProgramTables)) && single("PRAGMA user_version", &version);
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW
+        && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0 && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    // The same check of the schema as the start's, so that what is put in place also starts.
+    const db::SchemaCheck check = ok ? db::Schema::inspect(h) : db::SchemaCheck{};
     sqlite3_close(h);
     if (!ok)
         return damaged;
-    if (version.toInt() > db::Schema::kVersion)
-        return rules::refusedText(
-            QStringLiteral("az adatbázisát a program egy újabb változata készítette, ez a változat nem tudja "
-                           "biztonságosan kezelni."));
+    if (check.newer)
+        return rules::refusedText(QStringLiteral("az adatbázisát %1.").arg(check.fault));
+    if (!check.fault.isEmpty())
+        return QStringLiteral("A mentésben lévő adatbázis sérült vagy nem a program adatbázisa (%1), ezért nem tölthető vissza.")
+            .arg(check.fault);
+    if (!check.foreign.isEmpty())
+        return rules::refusedText(QStringLiteral("az adatbázisában olyan elemek vannak, amelyeket a program nem készít, és "
+                                                 "amelyek a program indulásakor észrevétlenül módosíthatnák az adatokat: %1.")
+                                      .arg(check.foreignText()));
     return {};
 }
 } // namespace backup

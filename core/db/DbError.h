@@ -20,4 +20,12 @@ private:
     int code_ = 0;
 };
 
+// The database file is there but is not one the program can work with (empty, damaged, of
+// another program or of a newer edition): the file is left as it is, and a backup can be put
+// back in its place.
+class UnusableDatabase : public DbError {
+public:
+    using DbError::DbError;
+};
+
 } // namespace db

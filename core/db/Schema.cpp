@@ -1,10 +1,15 @@
 #include "core/db/Schema.h"
 #include "core/db/Database.h"
+#include "core/db/DbError.h"
+#include <QSet>
+#include <QSqlDriver>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
+#include <limits>
+#include <sqlite3.h>
 
 static void initSchemaResource() { Q_INIT_RESOURCE(schema); }
 
@@ -151,20 +156,171 @@ void Schema::upgrade()
     database.forgetColumns();
 }
 
-// The tables a file of any earlier version already holds; the upgrade adds only the others.
-static QStringList tablesOfEveryVersion()
+namespace {
+
+// What an older file may still lack because the upgrade adds it: a column (or, without one, a
+// whole table) from the schema version given on; kEveryStart: each start adds it, whatever the
+// version.
+constexpr int kEveryStart = std::numeric_limits<int>::max();
+struct Later {
+    const char* table;
+    const char* column;
+    int version;
+};
+constexpr Later kLater[] = {
+    {"mszkifej", "bank", kEveryStart},
+    {"ugyfelek", "ertek", kEveryStart},
+    {"ugyfelek", "keszlet", kEveryStart},
+    {"ugyfelek", "brutto_ertek", kEveryStart},
+    {"nav_keresek", nullptr, 2},
+    {"nav_online_szamlak", "allapot", 5},
+    {"nav_online_szamlak", "dokumentum", 5},
+    {"nav_online_szamlak", "bekuldes_azonosito", 5},
+    {"nav_online_szamlak", "kuldes_ideje", 5},
+    {"nav_online_szamlak", "kuldo_felhasznalo", 6},
+};
+
+// Whether a file of schema `version` must already hold the table (column empty) or the column.
+bool requiredAt(int version, const QString& table, const QString& column)
 {
-    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE IF NOT EXISTS \"(\\w+)\""));
-    QStringList out;
-    for (const QString& st : statements(Schema::schemaSql())) {
-        const auto m = createTable.match(st);
-        if (m.hasMatch() && m.captured(1) != QLatin1String("nav_keresek"))
-            out << m.captured(1);
+    for (const Later& l : kLater)
+        if (table.compare(QLatin1String(l.table), Qt::CaseInsensitive) == 0
+            && (l.column ? column.compare(QLatin1String(l.column), Qt::CaseInsensitive) == 0 : true))
+            return version >= l.version;
+    return true;
+}
+
+// Every row of `sql` on a raw connection, its columns as text; false when it cannot be read.
+bool rowsOf(sqlite3* h, const char* sql, const QByteArray& bound, QVector<QStringList>* out)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
     }
+    if (!bound.isNull())
+        sqlite3_bind_text(st, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+        out->append(row);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+struct ProgramTable {
+    QString name;
+    QStringList columns;
+};
+
+// The program's tables with their columns, as the shipped schema makes them.
+const QVector<ProgramTable>& programTables()
+{
+    static const QVector<ProgramTable> tables = [] {
+        QVector<ProgramTable> out;
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+            for (const QString& st : statements(Schema::schemaSql()))
+                if (st.startsWith(QLatin1String("CREATE TABLE")))
+                    sqlite3_exec(h, st.toUtf8().constData(), nullptr, nullptr, nullptr);
+            QVector<QStringList> names;
+            rowsOf(
+                h, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid", {}, &names);
+            for (const QStringList& n : names) {
+                QVector<QStringList> columns;
+                rowsOf(h, "SELECT name FROM pragma_table_info(?1)", n.at(0).toUtf8(), &columns);
+                ProgramTable t{n.at(0), {}};
+                for (const QStringList& c : columns)
+                    t.columns << c.at(0);
+                out << t;
+            }
+        }
+        sqlite3_close(h);
+        return out;
+    }();
+    return tables;
+}
+
+QString quotedList(const QStringList& names)
+{
+    constexpr int kShown = 10;
+    QString text = names.mid(0, kShown).join(QStringLiteral(", "));
+    if (names.size() > kShown)
+        text += QStringLiteral(" és még %1").arg(names.size() - kShown);
+    return text;
+}
+
+} // namespace
+
+QString SchemaCheck::foreignText() const
+{
+    QStringList parts;
+    for (const SchemaObject& o : foreign)
+        parts << QStringLiteral("a(z) \"%1\" %2")
+                     .arg(o.name, o.type == QLatin1String("view") ? QStringLiteral("nézet") : QStringLiteral("trigger"));
+    return parts.join(QStringLiteral(", "));
+}
+
+SchemaCheck Schema::inspect(sqlite3* h)
+{
+    SchemaCheck out;
+    QVector<QStringList> version, objects;
+    if (!rowsOf(h, "PRAGMA user_version", {}, &version) || version.isEmpty()
+        || !rowsOf(h, "SELECT type, name, COALESCE(sql, '') FROM sqlite_master", {}, &objects)) {
+        out.fault = QStringLiteral("a szerkezete nem olvasható");
+        return out;
+    }
+    const int v = version.at(0).value(0).toInt();
+    if (v > kVersion) {
+        out.newer = true;
+        out.fault = QStringLiteral("a program egy újabb változata készítette, ez a változat nem tudja biztonságosan kezelni");
+        return out;
+    }
+    QSet<QString> realTables;
+    for (const QStringList& o : objects) {
+        const QString& type = o.at(0);
+        if (type == QLatin1String("trigger") || type == QLatin1String("view"))
+            out.foreign.append({type, o.at(1)});
+        else if (type == QLatin1String("table") && !o.at(2).startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            realTables.insert(o.at(1).toLower());
+    }
+    QStringList missingTables, missingColumns;
+    for (const ProgramTable& t : programTables()) {
+        if (!realTables.contains(t.name.toLower())) {
+            if (requiredAt(v, t.name, {}))
+                missingTables << t.name;
+            continue;
+        }
+        QVector<QStringList> present;
+        rowsOf(h, "SELECT lower(name) FROM pragma_table_info(?1)", t.name.toUtf8(), &present);
+        QSet<QString> have;
+        for (const QStringList& c : present)
+            have.insert(c.at(0));
+        for (const QString& c : t.columns)
+            if (!have.contains(c.toLower()) && requiredAt(v, t.name, c))
+                missingColumns << t.name + QLatin1Char('.') + c;
+    }
+    QStringList faults;
+    if (!missingTables.isEmpty())
+        faults << QStringLiteral("hiányzik a program %1 táblája").arg(quotedList(missingTables));
+    if (!missingColumns.isEmpty())
+        faults << QStringLiteral("hiányzik a program %1 mezője").arg(quotedList(missingColumns));
+    out.fault = faults.join(QStringLiteral("; "));
     return out;
 }
 
-void Schema::openWorkingDatabase(const QString& workDir)
+static sqlite3* rawConnection()
+{
+    const QVariant h = Database::instance().handle().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+QString Schema::openWorkingDatabase(const QString& workDir)
 {
     const QString path = QDir(workDir).filePath(fileName());
     const QFileInfo info(path);
@@ -172,24 +328,55 @@ void Schema::openWorkingDatabase(const QString& workDir)
     // SQLite takes an empty file for a new database: the upgrade below would write a partial
     // schema into what is left of a damaged one.
     if (existed && info.isFile() && info.size() == 0)
-        throw DbError(QStringLiteral("Az adatbázisfájl (%1) üres (0 bájt): a tartalma elveszett (például egy megszakadt "
-                                     "másolás vagy a megtelt lemez miatt), ezért a program nem indul el, és a fájlhoz "
-                                     "nem nyúl. Töltse vissza a legutóbbi adatmentést; ha új, üres adatbázissal "
-                                     "kezdene, törölje az üres fájlt, és indítsa újra a programot.")
-                          .arg(fileName()));
+        throw UnusableDatabase(QStringLiteral("Az adatbázisfájl (%1) üres (0 bájt): a tartalma elveszett (például egy "
+                                              "megszakadt másolás vagy a megtelt lemez miatt), ezért a program nem indul el, "
+                                              "és a fájlhoz nem nyúl. Töltse vissza a legutóbbi adatmentést; ha új, üres "
+                                              "adatbázissal kezdene, törölje az üres fájlt, és indítsa újra a programot.")
+                                   .arg(fileName()));
     auto& database = Database::instance();
     database.open(path);
+    QString note;
     if (existed) {
-        QStringList missing;
-        for (const QString& table : tablesOfEveryVersion())
-            if (!database.tableExists(table))
-                missing << table;
-        if (!missing.isEmpty()) {
+        try {
+            // A file that is locked, damaged or not a database shows itself at the first read.
+            database.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DbError& e) {
             database.close();
-            throw DbError(QStringLiteral("Az adatbázisfájlból (%1) hiányzik a program %2 táblája: a fájl sérült, vagy nem "
-                                         "a számlázó program adatbázisa. A program nem indul el, és a fájlhoz nem nyúl. "
-                                         "Töltse vissza a legutóbbi adatmentést.")
-                              .arg(fileName(), missing.join(QStringLiteral(", "))));
+            if (e.code() == SQLITE_NOTADB || e.code() == SQLITE_CORRUPT)
+                throw UnusableDatabase(e.message(), e.sql(), e.code());
+            throw;
+        }
+        sqlite3* h = rawConnection();
+        SchemaCheck check;
+        if (h)
+            check = inspect(h);
+        else
+            check.fault = QStringLiteral("a szerkezete nem olvasható");
+        if (check.newer) {
+            database.close();
+            throw UnusableDatabase(QStringLiteral("Az adatbázist (%1) %2.").arg(fileName(), check.fault));
+        }
+        if (!check.fault.isEmpty()) {
+            database.close();
+            throw UnusableDatabase(QStringLiteral("Az adatbázisfájl (%1) sérült, vagy nem a számlázó program adatbázisa: %2. "
+                                                  "A program nem indul el, és a fájlhoz nem nyúl. Töltse vissza a legutóbbi "
+                                                  "adatmentést.")
+                                       .arg(fileName(), check.fault));
+        }
+        if (!check.foreign.isEmpty()) {
+            // Nothing of the program has run on the file yet: what it did not make goes before
+            // the upgrade could set a trigger off.
+            Transaction tx;
+            for (const SchemaObject& o : check.foreign)
+                database.exec(QStringLiteral("DROP %1 IF EXISTS \"%2\"")
+                                  .arg(o.type == QLatin1String("view") ? QStringLiteral("VIEW") : QStringLiteral("TRIGGER"),
+                                       QString(o.name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+            tx.commit();
+            database.forgetColumns();
+            note = QStringLiteral("Az adatbázisban olyan elemek voltak, amelyeket a program nem készít, és amelyek a program "
+                                  "tudta nélkül módosíthatták volna az adatokat: %1. A program ezeket eltávolította, az "
+                                  "adatokhoz nem nyúlt.")
+                       .arg(check.foreignText());
         }
     }
     // A new file will hold credentials and tokens: its owner's only. An existing file keeps
@@ -200,6 +387,7 @@ void Schema::openWorkingDatabase(const QString& workDir)
     } else {
         upgrade();
     }
+    return note;
 }
 
 } // namespace db

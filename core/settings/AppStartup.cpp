@@ -4,6 +4,7 @@
 #include "core/db/Dataset.h"
 #include "core/db/DbError.h"
 #include "core/db/Schema.h"
+#include "core/platform/Dialogs.h"
 #include "core/platform/WorkDir.h"
 #include <QDir>
 #include <QFileInfo>
@@ -42,14 +43,18 @@ void openDatabase()
                           .arg(dir, db::Schema::fileName()));
     if (file.exists() && !file.isReadable())
         throw DbError(QStringLiteral("Az adatbázis (%1) nem olvasható: nincs hozzá jogosultság.").arg(db::Schema::fileName()));
+    QString removed;
     try {
-        db::Schema::openWorkingDatabase(dir);
-        // A file that is locked or not a database shows itself at the first read.
-        Database::instance().scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        removed = db::Schema::openWorkingDatabase(dir);
+    } catch (const db::UnusableDatabase& e) {
+        Database::instance().close();
+        throw db::UnusableDatabase(databaseFailureText(e), e.sql(), e.code());
     } catch (const DbError& e) {
         Database::instance().close();
         throw DbError(databaseFailureText(e), e.sql(), e.code());
     }
+    if (!removed.isEmpty())
+        platform::dialogs().warning(removed);
 }
 
 void appendDemonstrationRow(db::Dataset& t, const QDate& today)

@@ -91,6 +91,20 @@ bool restore(QWidget* parent)
     return w.restored();
 }
 
+bool offerRestoreAtStart(const QString& why)
+{
+    if (!platform::dialogs().question(why + QStringLiteral("\n\nMegnyitja most az „Adatmentések visszatöltése” ablakot?")))
+        return false;
+    // No main window stands yet: the restore brings its own busy window.
+    Tdolgozom busy;
+    Tdolgozom* const before = dolgozom;
+    dolgozom = &busy;
+    Tfvisszatoltes w;
+    w.exec();
+    dolgozom = before;
+    return w.restored();
+}
+
 backup::Result runJob(const QString& text, const std::function<std::unique_ptr<backup::Job>()>& start)
 {
     if (g_running) {

@@ -2,6 +2,7 @@
 #include "ui_Tfvisszatoltes.h"
 #include "core/settings/Settings.h"
 #include "core/backup/DataBackup.h"
+#include "core/backup/RestoreFiles.h"
 #include "core/db/Database.h"
 #include "core/db/Schema.h"
 #include "core/platform/Clock.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <algorithm>
 
 std::function<QString(QWidget*, const QString&)>& Tfvisszatoltes::chooser()
 {
@@ -63,25 +65,30 @@ void Tfvisszatoltes::bt_mentesClick()
         platform::dialogs().warning(checked.error);
         return;
     }
+    auto& database = db::Database::instance();
+    // Opened where the start refused the database, the window works without one.
+    const bool wasOpen = database.isOpen();
     // The data of now is kept before anything is replaced.
     const QString before = QStringLiteral("v") + platform::clock().now().toString(QStringLiteral("yyMMdd_HHmmss"))
         + QStringLiteral("_visszatoltes_elott");
-    const auto saved = backup_commands::runJob(QStringLiteral("A mostani adatok mentése: ") + before,
-                                               [&before] { return backup::startBackup(before); });
-    if (!saved.ok) {
-        platform::dialogs().error(QStringLiteral("A visszatöltés elmaradt, mert a mostani adatok mentése nem sikerült.\n")
-                                  + saved.error);
-        return;
+    backup::Result saved;
+    if (wasOpen || hasDataToKeep()) {
+        saved = backup_commands::runJob(QStringLiteral("A mostani adatok mentése: ") + before,
+                                        [&before] { return backup::startBackup(before); });
+        if (!saved.ok) {
+            platform::dialogs().error(QStringLiteral("A visszatöltés elmaradt, mert a mostani adatok mentése nem sikerült.\n")
+                                      + saved.error);
+            return;
+        }
     }
-    auto& database = db::Database::instance();
     database.close();
     const auto put = backup_commands::runJob(QStringLiteral("Adatok visszatöltése: ") + shown,
-                                             [&checked] { return backup::startRestore(checked); });
+                                             [&checked, &saved] { return backup::startRestore(checked, saved.archive); });
     if (!put.ok) {
         platform::dialogs().error(put.error);
         // The restore has put the old data back whole; if it could not, the message says where the
         // data lies, and the program ends rather than make a new database in its place.
-        if (!QFileInfo::exists(platform::workPath(db::Schema::fileName()))) {
+        if (!wasOpen || !QFileInfo::exists(platform::workPath(db::Schema::fileName()))) {
             restored_ = true;
             accept();
             return;
@@ -94,6 +101,13 @@ void Tfvisszatoltes::bt_mentesClick()
         restarter()();
     platform::dialogs().message(QStringLiteral("Az adatok betöltése befejeződött. A programot ujra kell inditani."));
     accept();
+}
+
+bool Tfvisszatoltes::hasDataToKeep()
+{
+    QStringList names{db::Schema::fileName()};
+    names << backup::restoredBesideDatabase();
+    return std::any_of(names.begin(), names.end(), [](const QString& n) { return QFileInfo::exists(platform::workPath(n)); });
 }
 
 void Tfvisszatoltes::button1Click() { reject(); }

@@ -29,6 +29,8 @@ public:
     static std::function<void()>& restarter();
 
 private:
+    // Whether the working directory holds any of the data a restore replaces.
+    static bool hasDataToKeep();
     std::unique_ptr<Ui::Tfvisszatoltes> ui;
     bool restored_ = false;
 };

@@ -65,6 +65,7 @@ TEST(StartChild, Run)
         GTEST_SKIP() << "runs as the child process of the StartInChild tests";
     const QString dir = qEnvironmentVariable(kDir);
     platform::RecordingDialogs dialogs;
+    dialogs.defaultAnswer = false; // a restore offered is not taken
     platform::setDialogs(&dialogs);
     platform::setWorkDir(dir);
     if (which == QLatin1String("leave-lock")) {
@@ -141,6 +142,8 @@ TEST(StartChild, Run)
     db::Database::instance().close();
     for (const QString& box : dialogs.shown)
         std::printf("BOX:%s\n", box.simplified().toUtf8().constData());
+    for (const QString& question : dialogs.asked)
+        std::printf("ASK:%s\n", question.simplified().toUtf8().constData());
     std::fflush(stdout);
     platform::setDialogs(nullptr);
     settings() = AppSettings{};
@@ -211,7 +214,7 @@ TEST_F(StartInChild, MendedFault_EmptyDatabaseFileIsRefusedInHungarianAndLeftUnt
     empty.close();
     const QString out = run("start");
     EXPECT_TRUE(out.contains(QStringLiteral("STARTED:0"))) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("BOX:Az adatbázis (%1) nem nyitható meg. Az adatbázisfájl (%1) üres (0 bájt)")
+    EXPECT_TRUE(out.contains(QStringLiteral("ASK:Az adatbázis (%1) nem nyitható meg. Az adatbázisfájl (%1) üres (0 bájt)")
                                  .arg(db::Schema::fileName())))
         << out.toStdString();
     expectHungarianOnly(out);
@@ -234,6 +237,7 @@ TEST_F(StartInChild, MendedFault_DatabaseWithoutTheProgramsTablesIsRefusedAndLef
     const QString out = run("start");
     EXPECT_TRUE(out.contains(QStringLiteral("STARTED:0"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("hiányzik a program system, cikktorzs"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Megnyitja most az „Adatmentések visszatöltése” ablakot?"))) << out.toStdString();
     expectHungarianOnly(out);
     QFile f(database());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,8 +32,10 @@
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <sys/stat.h>
 
 using db::Database;
 
@@ -690,10 +693,12 @@ TEST_F(ProgramStartTest, MendedFault_KilledDuringARestoreTheNextStartWaitsForThe
     EXPECT_EQ(settings().tulajdonos, QStringLiteral("Mentett Kft."));
     EXPECT_EQ(Database::instance().scalar(QStringLiteral("SELECT group_concat(NEV1) FROM ugyfelek")).toString(),
               QStringLiteral("Mentett vevő"));
-    EXPECT_TRUE(QDir(path(QStringLiteral("mentes")))
-                    .entryList({QStringLiteral(".restore-*"), QStringLiteral(".check-*"), QStringLiteral(".snapshot-*")},
-                               QDir::AllEntries | QDir::Hidden)
-                    .isEmpty());
+    for (const QString& in : {path(QStringLiteral("mentes")), dir->path()})
+        EXPECT_TRUE(QDir(in)
+                        .entryList({QStringLiteral(".restore-*"), QStringLiteral(".check-*"), QStringLiteral(".snapshot-*")},
+                                   QDir::AllEntries | QDir::Hidden)
+                        .isEmpty())
+            << in.toStdString();
     started.reset();
     settings() = AppSettings{};
 }
@@ -725,6 +730,12 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("-");
+}
+
 // The restore's moves, in the script's order: the child process (the program and its script) is
 // killed just before the step, as a power cut would.
 const struct KillStep {
@@ -737,27 +748,47 @@ const struct KillStep {
     {"the restored database moved in", true, "a program befejezte"},
     {"the exchange folder set aside", true, "a program befejezte"},
     {"the restored exchange folder moved in", true, "a program befejezte"},
+    {"szoftver.ini set aside", true, "a program befejezte"},
+    {"the restored szoftver.ini moved in", true, "a program befejezte"},
+    {"the restored online.conf moved in, where there was none", true, "a program befejezte"},
     {"the marker of the end", true, "a program befejezte"},
     {"the removal of what was set aside", true, "A visszatöltés befejeződött"},
     {"nothing: the restore ends", true, nullptr},
 };
 
-class RestoreKilledAtEachStep : public ProgramStartTest, public ::testing::WithParamInterface<int> {};
+// The step to kill at, and whether "mentes" lies on another disk (a link to a tmpfs), where a
+// move out of it would be a copy.
+class RestoreKilledAtEachStep : public ProgramStartTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(RestoreKilledAtEachStep, TheNextStartHasTheOldOrTheNewDataWholeAndSaysWhich)
 {
-    const int at = GetParam();
+    const auto [at, elsewhere] = GetParam();
     const KillStep& step = kKillSteps[at - 1];
     SCOPED_TRACE(step.before);
+    std::unique_ptr<QTemporaryDir> otherDisk;
+    if (elsewhere) {
+        otherDisk = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/varnolt-mentes-XXXXXX"));
+        struct stat here {
+        }, there{};
+        if (!otherDisk->isValid() || ::stat(QFile::encodeName(dir->path()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(otherDisk->path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            GTEST_SKIP() << "no second file system (/dev/shm) beside the test's folder";
+        QDir(path(QStringLiteral("mentes"))).removeRecursively();
+        ASSERT_TRUE(QFile::link(otherDisk->path(), path(QStringLiteral("mentes"))));
+    }
     auto& d = Database::instance();
     d.exec(QStringLiteral("INSERT INTO system (AKTEV, TULAJDONOS) VALUES ('2026', 'Mentett Kft.')"));
     writeFile(path(QStringLiteral("xml_most/2026-00001BSZ/manageinvoice.xml")), "mentett");
+    writeFile(path(QStringLiteral("szoftver.ini")), "mentett");
+    writeFile(path(QStringLiteral("online.conf")), "mentett");
     QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/scripts/mentes.sh"), path(QStringLiteral("mentes.sh")));
     ASSERT_TRUE(backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000).ok);
     const QByteArray savedFolder = folderSum(path(QStringLiteral("xml_most")));
     d.exec(QStringLiteral("UPDATE system SET TULAJDONOS = 'Későbbi Kft.'"));
     writeFile(path(QStringLiteral("xml_most/2026-00001BSZ/manageinvoice.xml")), "későbbi");
     writeFile(path(QStringLiteral("xml_most/2026-00002BSZ/manageinvoice.xml")), "későbbi");
+    writeFile(path(QStringLiteral("szoftver.ini")), "későbbi");
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("online.conf"))));
     const QByteArray laterFolder = folderSum(path(QStringLiteral("xml_most")));
     d.close();
 
@@ -767,7 +798,7 @@ TEST_P(RestoreKilledAtEachStep, TheNextStartHasTheOldOrTheNewDataWholeAndSaysWhi
     for (const char* command : {"mv", "rm"}) {
         writeFile(bin + QLatin1Char('/') + QLatin1String(command),
                   "#!/bin/sh\n"
-                  "if [ -f mentes/.visszatoltes ]; then\n"
+                  "if [ -f .visszatoltes ]; then\n"
                   "    n=$(($(cat \"$KILL_COUNT\" 2>/dev/null || echo 0) + 1))\n"
                   "    echo \"$n\" > \"$KILL_COUNT\"\n"
                   "    if [ \"$n\" -eq \"$KILL_AT\" ]; then\n"
@@ -796,15 +827,21 @@ TEST_P(RestoreKilledAtEachStep, TheNextStartHasTheOldOrTheNewDataWholeAndSaysWhi
     t.start();
     while (backup::restoreInProgress(dir->path()) && t.elapsed() < 60000)
         QThread::msleep(20);
-    QFile count(path(QStringLiteral("lepesek")));
-    ASSERT_TRUE(count.open(QIODevice::ReadOnly));
-    EXPECT_EQ(count.readAll().trimmed().toInt(), qMin(at, int(std::size(kKillSteps)) - 1)) << "the steps of the script";
+    EXPECT_EQ(fileText(path(QStringLiteral("lepesek"))).trimmed().toInt(), qMin(at, int(std::size(kKillSteps)) - 1))
+        << "the steps of the script";
 
     auto started = startVarnolt();
     ASSERT_TRUE(started) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    const QStringList saved =
+        QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("backup-v*_visszatoltes_elott.tar.xz")});
+    ASSERT_EQ(saved.size(), 1);
     if (step.told) {
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(step.told))) << dialogs.shown.at(0).toStdString();
+        if (step.restored) {
+            EXPECT_TRUE(dialogs.shown.at(0).contains(path(QStringLiteral("mentes/")) + saved.at(0)))
+                << "where the data of before is kept: " << dialogs.shown.at(0).toStdString();
+        }
     } else {
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('|')).toStdString();
     }
@@ -812,20 +849,162 @@ TEST_P(RestoreKilledAtEachStep, TheNextStartHasTheOldOrTheNewDataWholeAndSaysWhi
     EXPECT_EQ(settings().tulajdonos, step.restored ? QStringLiteral("Mentett Kft.") : QStringLiteral("Későbbi Kft."));
     EXPECT_EQ(folderSum(path(QStringLiteral("xml_most"))), step.restored ? savedFolder : laterFolder)
         << "the exchange folder whole";
-    EXPECT_EQ(QDir(path(QStringLiteral("mentes")))
-                  .entryList({QStringLiteral(".restore-*"), QStringLiteral(".visszatoltes"), QStringLiteral(".visszatoltes.uj")},
-                             QDir::AllEntries | QDir::Hidden),
-              QStringList{})
-        << "nothing left of the restore";
-    EXPECT_EQ(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("backup-v*_visszatoltes_elott.tar.xz")}).size(), 1);
+    EXPECT_EQ(fileText(path(QStringLiteral("szoftver.ini"))), step.restored ? QByteArray("mentett") : QByteArray("későbbi"));
+    EXPECT_EQ(fileText(path(QStringLiteral("online.conf"))), step.restored ? QByteArray("mentett") : QByteArray("-"));
+    for (const QString& in : {path(QStringLiteral("mentes")), dir->path()})
+        EXPECT_EQ(QDir(in).entryList(
+                      {QStringLiteral(".restore-*"), QStringLiteral(".visszatoltes"), QStringLiteral(".visszatoltes.uj")},
+                      QDir::AllEntries | QDir::Hidden),
+                  QStringList{})
+            << "nothing left of the restore in " << in.toStdString();
     started.reset();
     settings() = AppSettings{};
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, RestoreKilledAtEachStep, ::testing::Range(1, int(std::size(kKillSteps)) + 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "KilledBeforeStep" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Steps, RestoreKilledAtEachStep,
+                         ::testing::Combine(::testing::Range(1, int(std::size(kKillSteps)) + 1), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "KilledBeforeStep" + std::to_string(std::get<0>(info.param))
+                                 + (std::get<1>(info.param) ? "_BackupsOnAnotherDisk" : "");
                          });
+
+// A database the start cannot use is left as it is, and the start offers the restore window, the
+// only way back that does not need the program running. Triggers and views, which the program
+// never makes, are dropped before the upgrade could set one off.
+TEST_F(ProgramStartTest, MendedFault_ADatabaseTheStartCannotUseIsLeftAsItIsAndTheRestoreOffered)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO system (AKTEV, TULAJDONOS) VALUES ('2026', 'Próba Kft.')"));
+    for (int i = 1; i <= 4; ++i)
+        d.exec(QStringLiteral("INSERT INTO mszkifej (KOD) VALUES (?)"), {QStringLiteral("2026-0000%1").arg(i)});
+    for (int i = 1; i <= 7; ++i)
+        d.exec(QStringLiteral("INSERT INTO mktet (KOD, CIKKSZAM) VALUES ('2026-00001', ?)"), {QString::number(i)});
+    d.exec(QStringLiteral("INSERT INTO nav_online_szamlak (szamlaszam) VALUES ('2026-00001/BSZ')"));
+    const QString sound = path(QStringLiteral("ep.db"));
+    d.exec(QStringLiteral("VACUUM INTO ?"), {sound});
+    struct Case {
+        QString name;
+        QByteArray file;
+        QString says;
+        bool startsAfterDropping;
+    };
+    QVector<Case> cases{{QStringLiteral("an empty file"), QByteArray(), QStringLiteral("üres (0 bájt)"), false},
+                        {QStringLiteral("not a database"), QByteArray(4096, 'x'), QStringLiteral("sérült"), false}};
+    for (const ForeignDatabase& f : foreignDatabases()) {
+        const QString variant = path(QStringLiteral("valtozat.db"));
+        copyDatabaseChanged(variant, f.statements);
+        QFile v(variant);
+        ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+        cases.append({QString::fromUtf8(f.name), v.readAll(), QString::fromUtf8(f.says), f.startDropsIt});
+    }
+    d.close();
+    dialogs.defaultAnswer = false;
+    const QString db = path(db::Schema::fileName());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        writeFile(db, c.file);
+        dialogs.shown.clear();
+        dialogs.asked.clear();
+        auto started = startVarnolt();
+        if (c.startsAfterDropping) {
+            ASSERT_TRUE(started) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(dialogs.shown.size(), 1);
+            EXPECT_TRUE(dialogs.shown.at(0).contains(c.says)) << dialogs.shown.at(0).toStdString();
+            EXPECT_TRUE(dialogs.shown.at(0).contains(QStringLiteral("eltávolította"))) << dialogs.shown.at(0).toStdString();
+            EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM mszkifej")).toInt(), 4);
+            EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM mktet")).toInt(), 7);
+            EXPECT_EQ(d.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('trigger', 'view')")).toInt(),
+                      0);
+            EXPECT_EQ(d.scalar(QStringLiteral("PRAGMA user_version")).toInt(), db::Schema::kVersion);
+            started.reset();
+            d.close();
+            settings() = AppSettings{};
+            continue;
+        }
+        EXPECT_EQ(started, nullptr);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_TRUE(dialogs.asked.at(0).contains(c.says)) << dialogs.asked.at(0).toStdString();
+        EXPECT_TRUE(dialogs.asked.at(0).endsWith(QStringLiteral("Megnyitja most az „Adatmentések visszatöltése” ablakot?")))
+            << dialogs.asked.at(0).toStdString();
+        EXPECT_FALSE(d.isOpen());
+        EXPECT_EQ(fileText(db), c.file) << "the file is left as it was";
+    }
+}
+
+TEST_F(ProgramStartTest, MendedFault_TheRestoreOfferedByARefusedStartBringsTheBackupBack)
+{
+    auto& d = Database::instance();
+    d.exec(QStringLiteral("INSERT INTO system (AKTEV, TULAJDONOS) VALUES ('2026', 'Mentett Kft.')"));
+    writeFile(path(QStringLiteral("xml_most/valasz.xml")), "mentett");
+    QFile::copy(QStringLiteral(VARNOLT_SOURCE_DIR "/scripts/mentes.sh"), path(QStringLiteral("mentes.sh")));
+    const auto saved = backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000);
+    ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+    d.close();
+    writeFile(path(db::Schema::fileName()), {}); // emptied, as a full disk leaves it
+    writeFile(path(QStringLiteral("xml_most/valasz.xml")), "később");
+    int restarts = 0;
+    Tfvisszatoltes::chooser() = [&saved](QWidget*, const QString&) { return saved.archive; };
+    Tfvisszatoltes::restarter() = [&restarts] { ++restarts; };
+    bool windowShown = false;
+    QTimer::singleShot(0, [&windowShown] {
+        auto* w = qobject_cast<Tfvisszatoltes*>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        windowShown = true;
+        w->BitBtn1Click();
+        w->bt_mentesClick();
+    });
+    EXPECT_EQ(startVarnolt(), nullptr);
+    Tfvisszatoltes::chooser() = {};
+    Tfvisszatoltes::restarter() = {};
+    EXPECT_TRUE(windowShown);
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_TRUE(dialogs.asked.at(0).contains(QStringLiteral("üres (0 bájt)"))) << dialogs.asked.at(0).toStdString();
+    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Az adatok betöltése befejeződött. A programot ujra kell inditani.")});
+    EXPECT_EQ(restarts, 1);
+    // The emptied file and the exchange folder of then are kept in the backup made before.
+    const QStringList before =
+        QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("backup-v*_visszatoltes_elott.tar.xz")});
+    ASSERT_EQ(before.size(), 1);
+    QProcess tar;
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-tvJf"), path(QStringLiteral("mentes/")) + before.at(0)});
+    ASSERT_TRUE(tar.waitForFinished(30000));
+    const QString listed = QString::fromUtf8(tar.readAllStandardOutput());
+    EXPECT_TRUE(listed.contains(QRegularExpression(QStringLiteral(" 0 \\S+ \\S+ ") + db::Schema::fileName())))
+        << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("xml_most/valasz.xml"))) << listed.toStdString();
+
+    dialogs.shown.clear();
+    dialogs.asked.clear();
+    auto started = startVarnolt();
+    ASSERT_TRUE(started) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(settings().tulajdonos, QStringLiteral("Mentett Kft."));
+    EXPECT_EQ(fileText(path(QStringLiteral("xml_most/valasz.xml"))), QByteArray("mentett"));
+    started.reset();
+    settings() = AppSettings{};
+}
+
+TEST_F(ProgramStartTest, MendedFault_AMarkerWhoseFolderAndDatabaseAreGoneMakesNoNewDatabase)
+{
+    Database::instance().close();
+    ASSERT_TRUE(QFile::remove(path(db::Schema::fileName())));
+    writeFile(path(QStringLiteral(".visszatoltes")),
+              "csere\n.restore-elveszett\nbackup-v260310_102900_visszatoltes_elott.tar.xz\nszamla_fp_5_0_0_2020_utf8.db\n");
+    dialogs.defaultAnswer = false;
+    for (int start = 0; start < 2; ++start) {
+        dialogs.asked.clear();
+        EXPECT_EQ(startVarnolt(), nullptr);
+        ASSERT_EQ(dialogs.asked.size(), 1);
+        EXPECT_TRUE(dialogs.asked.at(0).contains(QStringLiteral("új, üres adatbázist sem hoz létre")))
+            << dialogs.asked.at(0).toStdString();
+        EXPECT_TRUE(dialogs.asked.at(0).contains(path(QStringLiteral("mentes/backup-v260310_102900_visszatoltes_elott.tar.xz"))))
+            << dialogs.asked.at(0).toStdString();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path(db::Schema::fileName()))) << "no new, empty database";
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral(".visszatoltes"))));
+    }
+}
 
 TEST_F(ProgramStartTest, ARestoreThatCannotBeMadeWholeKeepsTheProgramFromStartingOnANewDatabase)
 {

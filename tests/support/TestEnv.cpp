@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 void DbTest::SetUp()
@@ -59,6 +61,74 @@ QVector<qint64> DbTest::customerIds(const QString& orderBy, const QString& where
 }
 
 QString DbTest::sharedDir() { return authorityFilesDir(); }
+
+void DbTest::copyDatabaseChanged(const QString& file, const QStringList& statements)
+{
+    QFile::remove(file);
+    db::Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {file});
+    const QString name = QStringLiteral("copyDatabaseChanged");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(file);
+        ASSERT_TRUE(other.open());
+        for (const QString& st : statements) {
+            QSqlQuery q(other);
+            ASSERT_TRUE(q.exec(st)) << st.toStdString() << ": " << q.lastError().text().toStdString();
+        }
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+const QVector<ForeignDatabase>& foreignDatabases()
+{
+    static const QVector<ForeignDatabase> all = [] {
+        // Every table of the program but the five every edition's database has.
+        QStringList fiveTables;
+        for (const char* t : {"varosok",
+                              "itjsztj",
+                              "naptar1",
+                              "hang",
+                              "szinek",
+                              "mszkifej_deviza",
+                              "mktet_deviza",
+                              "ptabla",
+                              "nav_online_szamlak",
+                              "nav_keresek",
+                              "nav_tech_user",
+                              "mktet_work",
+                              "mktet_deviza_work",
+                              "kulbefej",
+                              "kbtet",
+                              "kbtet_work",
+                              "forg100"})
+            fiveTables << QStringLiteral("DROP TABLE \"%1\"").arg(QLatin1String(t));
+        return QVector<ForeignDatabase>{
+            // An earlier schema version, so that the start's upgrade would set it off.
+            {"a trigger that empties the invoices",
+             {QStringLiteral("ALTER TABLE nav_online_szamlak DROP COLUMN allapot"),
+              QStringLiteral("ALTER TABLE nav_online_szamlak DROP COLUMN dokumentum"),
+              QStringLiteral("ALTER TABLE nav_online_szamlak DROP COLUMN bekuldes_azonosito"),
+              QStringLiteral("ALTER TABLE nav_online_szamlak DROP COLUMN kuldes_ideje"),
+              QStringLiteral("PRAGMA user_version = 4"),
+              QStringLiteral("CREATE TRIGGER torol AFTER UPDATE ON nav_online_szamlak BEGIN DELETE FROM mktet; "
+                             "DELETE FROM mszkifej; END")},
+             "a(z) \"torol\" trigger",
+             true},
+            {"a view", {QStringLiteral("CREATE VIEW nezet AS SELECT * FROM mktet")}, "a(z) \"nezet\" nézet", true},
+            {"only five tables", fiveTables, "hiányzik a program varosok, itjsztj", false},
+            {"a table replaced by a view",
+             {QStringLiteral("DROP TABLE varosok"), QStringLiteral("CREATE VIEW varosok AS SELECT 1 AS id")},
+             "hiányzik a program varosok táblája",
+             false},
+            {"a register cut to two columns",
+             {QStringLiteral("DROP TABLE ugyfelek"), QStringLiteral("CREATE TABLE ugyfelek (id INTEGER PRIMARY KEY, KOD TEXT)")},
+             "hiányzik a program ugyfelek.",
+             false},
+        };
+    }();
+    return all;
+}
 
 QString authorityFilesDir()
 {

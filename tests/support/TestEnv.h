@@ -33,6 +33,9 @@ protected:
     void damageTablePage(const QString& table, int leaf);
     // The authority's published files beside the project; empty when absent.
     static QString sharedDir();
+    // A copy of the working database (committed) at `file`, changed by `statements` through a
+    // connection of its own.
+    void copyDatabaseChanged(const QString& file, const QStringList& statements);
     // The customers' ids as one full read in this order and condition gives them: what a
     // dataset read a window at a time must agree with.
     static QVector<qint64> customerIds(const QString& orderBy, const QString& where = {}, const QVariantList& params = {});
@@ -41,6 +44,17 @@ protected:
     platform::RecordingDialogs dialogs;
     platform::FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(10, 30, 0))};
 };
+
+// Databases a restore must refuse and a start must not use as they are: the statements that make
+// one of a sound database of the program, what the program says of it, and whether the start
+// takes it once it has dropped what the program does not make.
+struct ForeignDatabase {
+    const char* name;
+    QStringList statements;
+    const char* says;
+    bool startDropsIt;
+};
+const QVector<ForeignDatabase>& foreignDatabases();
 
 // Locale and platform for every test program (before the application object exists).
 void initTestEnvironment();

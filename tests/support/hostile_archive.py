@@ -15,6 +15,12 @@ do, and then what KIND adds:
   db-folder       the database's name as a folder
   pax-names       the database and a long exchange file named by pax headers only (sound)
   long-names      the same with GNU long names only (sound)
+  plain           the database and an empty exchange folder (sound; DATABASE decides)
+  modes           sound, with modes no owner can work with: the exchange folder and a folder in
+                  it 0300, a file in it 0000, the database 0400
+  whole           sound, with all a backup holds: an exchange file, an earlier edition's subset
+                  of the invoice-data schema (no licence notice beside it), "szoftver.ini",
+                  "online.conf" and "logo.jpg", each holding its own name
 """
 import io
 import lzma
@@ -30,11 +36,11 @@ def padded(data):
     return data + b"\0" * (-len(data) % BLOCK)
 
 
-def plain(name, data=b"", kind=tarfile.REGTYPE):
+def plain(name, data=b"", kind=tarfile.REGTYPE, mode=None):
     info = tarfile.TarInfo(name)
     info.type = kind
     info.size = len(data) if kind == tarfile.REGTYPE else 0
-    info.mode = 0o600 if kind == tarfile.REGTYPE else 0o700
+    info.mode = mode if mode is not None else 0o600 if kind == tarfile.REGTYPE else 0o700
     info.mtime = 1767225600
     return info.tobuf(tarfile.USTAR_FORMAT) + padded(data)
 
@@ -97,6 +103,19 @@ def main():
             if kind == "pax-names":
                 info.pax_headers = {"path": name}
             out.write(info.tobuf(fmt) + padded(data))
+    elif kind == "modes":
+        out.write(plain(DB, db, mode=0o400))
+        out.write(plain("xml_most/", kind=tarfile.DIRTYPE, mode=0o300))
+        out.write(plain("xml_most/2026-00001BSZ/", kind=tarfile.DIRTYPE, mode=0o300))
+        out.write(plain("xml_most/2026-00001BSZ/valasz.xml", b"<valasz/>", mode=0o000))
+    elif kind == "whole":
+        out.write(plain(DB, db))
+        out.write(plain("xml_most/", kind=tarfile.DIRTYPE))
+        out.write(plain("xml_most/invoicedata.xsd", b"<xs:schema/>"))
+        out.write(plain("xml_most/2026-00001BSZ/", kind=tarfile.DIRTYPE))
+        out.write(plain("xml_most/2026-00001BSZ/valasz.xml", b"<valasz/>"))
+        for name in ("szoftver.ini", "online.conf", "logo.jpg"):
+            out.write(plain(name, name.encode()))
     else:
         out.write(plain(DB, db))
         out.write(plain("xml_most/", kind=tarfile.DIRTYPE))
@@ -118,7 +137,7 @@ def main():
         info.mtime = 1767225600
         out.write(info.tobuf(tarfile.USTAR_FORMAT))
         out.write(b"\0" * (size + (-size % BLOCK)))
-    elif kind not in ("db-slash", "db-folder", "pax-names", "long-names"):
+    elif kind not in ("db-slash", "db-folder", "pax-names", "long-names", "plain", "modes", "whole"):
         sys.exit("unknown kind: " + kind)
     out.write(b"\0" * (2 * BLOCK))
     data = out.getvalue()

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "core/settings/Settings.h"
+#include "core/settings/AppStartup.h"
 #include "core/platform/DiskSpace.h"
 #include "core/backup/DataBackup.h"
 #include "core/backup/FileLock.h"
@@ -96,6 +97,18 @@ protected:
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return archive;
+    }
+    void writeHere(const QString& name, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path(name)).path());
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(data);
+    }
+    QByteArray readHere(const QString& name)
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("-");
     }
     int restarts = 0;
 };
@@ -222,9 +235,11 @@ TEST_F(BackupTest, MendedFault_ATamperedArchiveIsRefusedAndTheDataStays)
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("gonosz.txt"))));
     EXPECT_TRUE(QDir(path(QStringLiteral("mentes"))).entryList({QStringLiteral("*_visszatoltes_elott*")}).isEmpty())
         << "a refused archive is refused before anything is done";
-    EXPECT_TRUE(QDir(path(QStringLiteral("mentes")))
-                    .entryList({QStringLiteral(".check-*"), QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden)
-                    .isEmpty());
+    for (const QString& in : {path(QStringLiteral("mentes")), dir->path()})
+        EXPECT_TRUE(QDir(in)
+                        .entryList({QStringLiteral(".check-*"), QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden)
+                        .isEmpty())
+            << in.toStdString();
     EXPECT_EQ(restarts, 0);
 }
 
@@ -253,14 +268,19 @@ QByteArray treeSum(const QString& path)
 }
 
 // Writes a crafted archive with Python's tarfile (tests/support/hostile_archive.py) around a
-// copy of the current database.
-QString craftedArchive(const QString& workDir, const QString& kind, const QStringList& env = {})
+// copy of the current database (or the database `database`), as "backup-<name>.tar.xz" (the
+// kind's name unless given).
+QString craftedArchive(const QString& workDir, const QString& kind, const QStringList& env = {}, const QString& database = {},
+                       const QString& name = {})
 {
     const QDir work(workDir);
-    const QString db = work.filePath(QStringLiteral("craft-source.db"));
-    if (!QFileInfo::exists(db))
-        Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {db});
-    const QString archive = work.filePath(QStringLiteral("mentes/backup-%1.tar.xz").arg(kind));
+    QString db = database;
+    if (db.isEmpty()) {
+        db = work.filePath(QStringLiteral("craft-source.db"));
+        if (!QFileInfo::exists(db))
+            Database::instance().exec(QStringLiteral("VACUUM INTO ?"), {db});
+    }
+    const QString archive = work.filePath(QStringLiteral("mentes/backup-%1.tar.xz").arg(name.isEmpty() ? kind : name));
     QDir().mkpath(work.filePath(QStringLiteral("mentes")));
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -359,7 +379,7 @@ void unpackThenTamper(const QString& workDir)
     wrapBackupScript(workDir,
                      "if [ \"$2\" = unpack ]; then\n"
                      "  sh ./mentes-valodi.sh \"$@\" || exit $?\n"
-                     "  cd \"$3/uj\" && sh ../../../ront.sh\n"
+                     "  cd \"$3/uj\" && sh ../../ront.sh\n"
                      "  exit 0\n"
                      "fi\n");
 }
@@ -413,9 +433,9 @@ TEST_F(BackupTest, MendedFault_WhatTarUnpackedIsCheckedItselfBeforeAnythingIsRep
         {"mkfifo xml_most/cso", "FIFO"},
         {"echo x > indito.sh", "nem a program adatai közül való"},
         {"mkdir -p xml_most/a && ln -s ../.. xml_most/a/fel", "szimbolikus link"},
-        {"cp ../../../serult.db szamla_fp_5_0_0_2020_utf8.db", "sérült vagy nem"},
-        {"cp ../../../idegen.db szamla_fp_5_0_0_2020_utf8.db", "sérült vagy nem"},
-        {"cp ../../../ujabb.db szamla_fp_5_0_0_2020_utf8.db", "újabb változata"},
+        {"cp ../../serult.db szamla_fp_5_0_0_2020_utf8.db", "sérült vagy nem"},
+        {"cp ../../idegen.db szamla_fp_5_0_0_2020_utf8.db", "sérült vagy nem"},
+        {"cp ../../ujabb.db szamla_fp_5_0_0_2020_utf8.db", "újabb változata"},
         {"rm szamla_fp_5_0_0_2020_utf8.db && mkdir szamla_fp_5_0_0_2020_utf8.db", "mappaként szerepel"},
     };
     const QByteArray dbSum = treeSum(path(db));
@@ -444,33 +464,124 @@ TEST_F(BackupTest, MendedFault_WhatTarUnpackedIsCheckedItselfBeforeAnythingIsRep
     EXPECT_TRUE(restoreThroughTheWindow(saved.archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(BackupTest, MendedFault_AFullDiskIsNamedAsTheCauseOfAFailedBackupOrRestore)
+// The cause of a failed tar, as the failure box names it: a full disk, and tar's own message even
+// where xz's notice of its threads comes first (it does on more than four cores).
+TEST_F(BackupTest, MendedFault_TarsOwnCauseIsNamedWhenABackupOrRestoreFails)
 {
     const auto saved = backup::makeBackup(QStringLiteral("m260310_1030_fpsz41x"), 60000);
     ASSERT_TRUE(saved.ok) << saved.error.toStdString();
-    // A tar that finds the disk full, as GNU tar says it.
+    const struct {
+        const char* said; // what the stand-in tar writes, as GNU tar and xz say it
+        const char* cause;
+    } cases[] = {
+        {"echo 'tar: xml_most/a.xml: Cannot write: No space left on device' >&2\n", "betelt a lemez"},
+        {"echo 'xz: Reduced the number of threads from 8 to 4 to not exceed the memory usage limit of 80 MiB' >&2\n"
+         "echo 'tar: xml_most/2026: Cannot open: Permission denied' >&2\n"
+         "echo 'tar: Exiting with failure status due to previous errors' >&2\n",
+         "a tar program hibával állt le (tar: xml_most/2026: Cannot open: Permission denied)"},
+    };
     const QString bin = path(QStringLiteral("bin"));
     QDir().mkpath(bin);
-    QFile tar(bin + QStringLiteral("/tar"));
-    ASSERT_TRUE(tar.open(QIODevice::WriteOnly));
-    tar.write("#!/bin/sh\necho 'tar: xml_most/a.xml: Cannot write: No space left on device' >&2\nexit 2\n");
-    tar.close();
-    tar.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray pathBefore = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin) + ':' + pathBefore);
-    dialogs.shown.clear();
-    EXPECT_FALSE(restoreThroughTheWindow(saved.archive));
-    backup_commands::quickBackup(nullptr);
-    qputenv("PATH", pathBefore);
-    ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("A mentés nem bontható ki: betelt a lemez")))
-        << dialogs.shown.at(0).toStdString();
-    EXPECT_TRUE(dialogs.shown.at(1).startsWith(QStringLiteral("Az adatmentés nem sikerült: betelt a lemez")))
-        << dialogs.shown.at(1).toStdString();
-    for (const QString& shown : dialogs.shown) {
-        EXPECT_FALSE(shown.contains(QStringLiteral("Ismeretlen"))) << shown.toStdString();
-        EXPECT_FALSE(shown.contains(QStringLiteral("mentes.sh:"))) << shown.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        QFile tar(bin + QStringLiteral("/tar"));
+        ASSERT_TRUE(tar.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tar.write(QByteArray("#!/bin/sh\n") + c.said + "exit 2\n");
+        tar.close();
+        tar.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin) + ':' + pathBefore);
+        dialogs.shown.clear();
+        EXPECT_FALSE(restoreThroughTheWindow(saved.archive));
+        backup_commands::quickBackup(nullptr);
+        qputenv("PATH", pathBefore);
+        ASSERT_EQ(dialogs.shown.size(), 2);
+        const QString cause = QString::fromUtf8(c.cause);
+        EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("A mentés nem bontható ki: ") + cause))
+            << dialogs.shown.at(0).toStdString();
+        EXPECT_TRUE(dialogs.shown.at(1).startsWith(QStringLiteral("Az adatmentés nem sikerült: ") + cause))
+            << dialogs.shown.at(1).toStdString();
+        for (const QString& shown : dialogs.shown) {
+            EXPECT_FALSE(shown.contains(QStringLiteral("Ismeretlen"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("mentes.sh:"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("xz:"))) << shown.toStdString();
+        }
     }
+}
+
+TEST_F(BackupTest, MendedFault_ADatabaseTheStartWouldNotTakeIsNotRestored)
+{
+    writeHere(QStringLiteral("xml_most/valasz.xml"), "<valasz/>");
+    QStringList archives;
+    for (int i = 0; i < foreignDatabases().size(); ++i) {
+        const QString variant = path(QStringLiteral("valtozat%1.db").arg(i));
+        copyDatabaseChanged(variant, foreignDatabases().at(i).statements);
+        archives << craftedArchive(dir->path(), QStringLiteral("plain"), {}, variant, QStringLiteral("valtozat%1").arg(i));
+    }
+    const QByteArray dbSum = treeSum(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db")));
+    const QByteArray exchangeSum = treeSum(path(QStringLiteral("xml_most")));
+    const QByteArray backupsSum = treeSum(path(QStringLiteral("mentes")));
+    for (int i = 0; i < foreignDatabases().size(); ++i) {
+        const ForeignDatabase& f = foreignDatabases().at(i);
+        SCOPED_TRACE(f.name);
+        dialogs.shown.clear();
+        EXPECT_FALSE(restoreThroughTheWindow(archives.at(i)));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.at(0).startsWith(QStringLiteral("A mentés"))) << dialogs.shown.at(0).toStdString();
+        EXPECT_TRUE(dialogs.shown.at(0).contains(QString::fromUtf8(f.says))) << dialogs.shown.at(0).toStdString();
+        EXPECT_EQ(treeSum(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"))), dbSum);
+        EXPECT_EQ(treeSum(path(QStringLiteral("xml_most"))), exchangeSum);
+        EXPECT_EQ(treeSum(path(QStringLiteral("mentes"))), backupsSum) << "no backup made, nothing left behind";
+    }
+    EXPECT_EQ(restarts, 0);
+}
+
+// The modes an archive carries are not what is put in place: a folder no one may read would fail
+// every later backup, and every restore after it, since a restore first saves the current data.
+TEST_F(BackupTest, MendedFault_WhatARestorePutsInPlaceIsTheUsersToReadAndWrite)
+{
+    const QString archive = craftedArchive(dir->path(), QStringLiteral("modes"));
+    ASSERT_TRUE(restoreThroughTheWindow(archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    const auto modeOf = [](const QString& file) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_uid, ::geteuid()) << file.toStdString();
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(path(QStringLiteral("szamla_fp_5_0_0_2020_utf8.db"))), mode_t(0600));
+    EXPECT_EQ(modeOf(path(QStringLiteral("xml_most"))), mode_t(0700));
+    EXPECT_EQ(modeOf(path(QStringLiteral("xml_most/2026-00001BSZ"))), mode_t(0700));
+    EXPECT_EQ(modeOf(path(QStringLiteral("xml_most/2026-00001BSZ/valasz.xml"))), mode_t(0600));
+    const auto again = backup::makeBackup(QStringLiteral("utana"), 60000);
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+    dialogs.shown.clear();
+    EXPECT_TRUE(restoreThroughTheWindow(again.archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+}
+
+// Everything the backup holds comes back: "online.conf" decides which service the invoices go to.
+// The invoice-data schema and its licence notice stay the program's.
+TEST_F(BackupTest, MendedFault_ARestorePutsBackTheSmallFilesAndKeepsTheProgramsSchema)
+{
+    const QString shipped = QStringLiteral(VARNOLT_SOURCE_DIR "/templates/xml_most/");
+    QDir().mkpath(path(QStringLiteral("xml_most")));
+    for (const char* f : {"invoicedata.xsd", "LICENCE.md"})
+        ASSERT_TRUE(QFile::copy(shipped + QLatin1String(f), path(QStringLiteral("xml_most/")) + QLatin1String(f)));
+    writeHere(QStringLiteral("szoftver.ini"), "jelenlegi");
+    writeHere(QStringLiteral("logo.jpg"), "jelenlegi");
+    ASSERT_FALSE(startup::nav_kornyezet_eles());
+    const QString archive = craftedArchive(dir->path(), QStringLiteral("whole"));
+    ASSERT_TRUE(restoreThroughTheWindow(archive)) << dialogs.shown.join(QLatin1Char('|')).toStdString();
+    for (const char* f : {"szoftver.ini", "online.conf", "logo.jpg"})
+        EXPECT_EQ(readHere(QLatin1String(f)), QByteArray(f));
+    EXPECT_TRUE(startup::nav_kornyezet_eles()) << "the archive's production switch";
+    EXPECT_EQ(readHere(QStringLiteral("xml_most/2026-00001BSZ/valasz.xml")), QByteArray("<valasz/>"));
+    for (const char* f : {"invoicedata.xsd", "LICENCE.md"}) {
+        QFile own(shipped + QLatin1String(f));
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readHere(QStringLiteral("xml_most/") + QLatin1String(f)), own.readAll()) << f;
+    }
+    for (const QString& in : {path(QStringLiteral("mentes")), dir->path()})
+        EXPECT_TRUE(QDir(in).entryList({QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(BackupTest, RestoreWindowLeftWithoutChoosingChangesNothing)
