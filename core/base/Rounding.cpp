@@ -81,6 +81,22 @@ Decimal Decimal::of(double v)
         return {};
     if (std::fabs(v) < 9.0e15 && v == std::trunc(v))
         return whole(static_cast<long long>(v));
+    // Most amounts have a few decimals: the nearest number of that many decimals is the one when
+    // it reads back as v, and none shorter did (below 2^52 / 10^k only one such number can).
+    static constexpr double kScales[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+    for (int k = 0; k < int(std::size(kScales)); ++k) {
+        const double scale = kScales[k];
+        if (!(std::fabs(v) < 0x1p52 / scale))
+            break;
+        const double r = std::nearbyint(v * scale);
+        if (r / scale == v) {
+            Decimal d;
+            d.units_ = static_cast<long long>(r);
+            d.scale_ = k + 1;
+            d.normalize();
+            return d;
+        }
+    }
     // The shortest text that reads back as v: "d.ddde-05".
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);

@@ -78,6 +78,61 @@ void fillerSumFinal(sqlite3_context* ctx)
         sqlite3_result_int64(ctx, acc ? acc->sum : 0);
 }
 
+// vat_sum(net, rate): the VAT of amounts at their rates in per cent, as an invoice takes it:
+// the amounts of each rate added up (each to the fillér) and the VAT on each sum rounded once;
+// in whole fillérs, 0 over no rows.
+struct VatSum {
+    // The rates of the invoices and their sums; a few at most in one group.
+    static constexpr int kRates = 8;
+    double rate[kRates];
+    long long fillers[kRates];
+    int used;
+    bool overflow;
+};
+
+void vatSumStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* acc = static_cast<VatSum*>(sqlite3_aggregate_context(ctx, sizeof(VatSum)));
+    if (!acc || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+        return;
+    const double rate = sqlite3_value_double(argv[1]);
+    long long units = 0;
+    if (!Decimal::of(sqlite3_value_double(argv[0])).toUnits(2, units)) {
+        acc->overflow = true;
+        return;
+    }
+    int i = 0;
+    while (i < acc->used && acc->rate[i] != rate)
+        ++i;
+    if (i == acc->used) {
+        if (i == VatSum::kRates) {
+            acc->overflow = true;
+            return;
+        }
+        acc->rate[i] = rate;
+        acc->fillers[i] = 0;
+        ++acc->used;
+    }
+    if (__builtin_add_overflow(acc->fillers[i], units, &acc->fillers[i]))
+        acc->overflow = true;
+}
+
+void vatSumFinal(sqlite3_context* ctx)
+{
+    auto* acc = static_cast<VatSum*>(sqlite3_aggregate_context(ctx, 0));
+    long long total = 0;
+    bool overflow = acc && acc->overflow;
+    for (int i = 0; acc && !overflow && i < acc->used; ++i) {
+        long long vat = 0;
+        overflow = !(Decimal::whole(acc->fillers[i]) * Decimal::of(acc->rate[i])).percent().percent().toUnits(2, vat)
+            || __builtin_add_overflow(total, vat, &total);
+    }
+    if (overflow)
+        sqlite3_result_error(ctx, "vat_sum: too many rates or integer overflow", -1);
+    else
+        sqlite3_result_int64(ctx, total);
+}
+
 void addAmountFunctions(const QSqlDatabase& d)
 {
     const QVariant h = d.driver()->handle();
@@ -89,6 +144,7 @@ void addAmountFunctions(const QSqlDatabase& d)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(connection, "amount_times", 2, flags, nullptr, amountTimes, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(connection, "filler_sum", 1, flags, nullptr, nullptr, fillerSumStep, fillerSumFinal, nullptr);
+    sqlite3_create_function_v2(connection, "vat_sum", 2, flags, nullptr, nullptr, vatSumStep, vatSumFinal, nullptr);
 }
 
 } // namespace

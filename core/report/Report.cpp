@@ -1,4 +1,5 @@
 #include "core/report/Report.h"
+#include "core/base/Rounding.h"
 #include "core/platform/Clock.h"
 #include "core/report/NumberMask.h"
 #include <QVarLengthArray>
@@ -52,6 +53,7 @@ class Filler {
             QString field;
             int index = -1; // the field's position in the source, -1: by name
             double total = 0;
+            Decimal exact = {}; // amounts add up to the fillér however large, as doubles do not
         };
         std::vector<Sum> sums;
     };
@@ -228,8 +230,10 @@ private:
     static void accumulate(SourceState& state, const RowSource& row)
     {
         ++state.count;
-        for (SourceState::Sum& f : state.sums)
-            f.total += (f.index >= 0 ? row.fieldAt(f.index) : row.field(f.field)).toDouble();
+        for (SourceState::Sum& f : state.sums) {
+            f.exact += Decimal::of((f.index >= 0 ? row.fieldAt(f.index) : row.field(f.field)).toDouble());
+            f.total = f.exact.toDouble();
+        }
     }
 
     void place(Band::Type t)

@@ -6,6 +6,7 @@
 #include "core/routines/Routines.h"
 #include "invoicing/InvoiceLists.h"
 #include "invoicing/InvoiceStorno.h"
+#include "invoicing/TurnoverReports.h"
 #include "reporting/SzamlaXml.h"
 #include <QRegularExpression>
 
@@ -268,6 +269,31 @@ TEST_F(OneSetOfFiguresTest, MendedFault_ForeignCurrencyListShowsTheInvoicesForin
     EXPECT_EQ(gross, (QStringList{QStringLiteral("11,56"), QStringLiteral("9 637 500 000 011,56")}));
     // 9 637 500 000 023,12 Ft in whole forints.
     EXPECT_EQ(fieldsOf(list, QStringLiteral("RLbrutto_ossz")).value(0).read(), QStringLiteral("9 637 500 000 023 Ft"));
+}
+
+// The customer turnover added the items' values as doubles (seventy lines of
+// 98 765 432 109,87 came to …690,906, printed …690,91) and took forint equivalents item by
+// item: it now adds up what the customer's invoices state, net, VAT on each rate's base and
+// the forints of a foreign-currency invoice, to the fillér.
+TEST_F(OneSetOfFiguresTest, MendedFault_CustomerTurnoverAddsUpTheInvoicesFigures)
+{
+    save(QStringLiteral("C0027"), QList<Typed>(70, {1, 98'765'432'109.87}));
+    save(QStringLiteral("C0010"), {{1, 0.03}}, true);
+    const turnover::Filter filter{
+        {QDate(2026, 1, 1), QDate(2026, 12, 31)}, QStringLiteral("2026.01.01"), QStringLiteral("2026.12.31")};
+    const QList<PrintedField> report =
+        printedFields(*turnover::prepare(turnover::Kind::Customers, filter), path(QStringLiteral("turnover.pdf")));
+    const auto read = [&](const char* field) {
+        QStringList out;
+        for (const PrintedField& f : fieldsOf(report, QLatin1String(field)))
+            out << f.read();
+        return out;
+    };
+    // V0001 (the invoices' buyer) first by name, then V0002 with nothing.
+    EXPECT_EQ(read("[ertek]"), (QStringList{QStringLiteral("6 913 580 247 702,46"), QStringLiteral("0,00")}));
+    EXPECT_EQ(read("[brutto_ertek]"), (QStringList{QStringLiteral("8 780 246 914 579,00"), QStringLiteral("0,00")}));
+    EXPECT_EQ(read("RLertek_ossz"), QStringList{QStringLiteral("6 913 580 247 702 Ft")});
+    EXPECT_EQ(read("RLbrutto_ossz"), QStringList{QStringLiteral("8 780 246 914 579 Ft")});
 }
 
 } // namespace
