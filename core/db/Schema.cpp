@@ -216,29 +216,25 @@ struct ProgramTable {
     QStringList columns;
 };
 
-// The program's tables with their columns, as the shipped schema makes them.
+// The program's tables with their columns, as the shipped schema makes them (read from its text:
+// cheaper at every start than having SQLite make them).
 const QVector<ProgramTable>& programTables()
 {
     static const QVector<ProgramTable> tables = [] {
+        static const QRegularExpression tableRx(QStringLiteral("^CREATE TABLE IF NOT EXISTS \"(\\w+)\""));
+        static const QRegularExpression columnRx(QStringLiteral("^\\s*\"?(\\w+)\"?\\s+\\w"));
         QVector<ProgramTable> out;
-        sqlite3* h = nullptr;
-        if (sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
-            for (const QString& st : statements(Schema::schemaSql()))
-                if (st.startsWith(QLatin1String("CREATE TABLE")))
-                    sqlite3_exec(h, st.toUtf8().constData(), nullptr, nullptr, nullptr);
-            QVector<QStringList> names;
-            rowsOf(
-                h, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY rowid", {}, &names);
-            for (const QStringList& n : names) {
-                QVector<QStringList> columns;
-                rowsOf(h, "SELECT name FROM pragma_table_info(?1)", n.at(0).toUtf8(), &columns);
-                ProgramTable t{n.at(0), {}};
-                for (const QStringList& c : columns)
-                    t.columns << c.at(0);
-                out << t;
-            }
+        for (const QString& st : statements(Schema::schemaSql())) {
+            const auto table = tableRx.match(st);
+            if (!table.hasMatch())
+                continue;
+            ProgramTable t{table.captured(1), {}};
+            const QStringList lines = st.split(QLatin1Char('\n'));
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                if (const auto column = columnRx.match(lines.at(i)); column.hasMatch())
+                    t.columns << column.captured(1);
+            out << t;
         }
-        sqlite3_close(h);
         return out;
     }();
     return tables;
