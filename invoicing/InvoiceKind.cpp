@@ -1,5 +1,6 @@
 #include "invoicing/InvoiceKind.h"
 #include "core/db/Dataset.h"
+#include "invoicing/InvoiceFigures.h"
 
 namespace {
 const QStringList kBuyerAndPayment = {QStringLiteral("AVKOD"),
@@ -52,7 +53,11 @@ const InvoiceKind& InvoiceKind::of(const db::Dataset& d) { return ofTable(d.tabl
 
 double InvoiceKind::rate(const db::FieldReader& h) const { return foreignCurrency ? h.number(QStringLiteral("ARFOLYAM")) : 1.0; }
 
-double InvoiceKind::forintVat(const db::FieldReader& h) const { return h.number(QStringLiteral("AFA_ERTEK")) * rate(h); }
+double InvoiceKind::forintVat(const db::FieldReader& h) const
+{
+    // The VAT in forints as the invoice prints it: the guards judge the figure the paper shows.
+    return figures::forint(h.number(QStringLiteral("AFA_ERTEK")), rate(h));
+}
 
 QString InvoiceKind::notSeed()
 {

@@ -24,7 +24,8 @@ struct InvoiceKind {
 
     // Forints per unit of the invoice's currency (1 for a forint invoice).
     double rate(const db::FieldReader& header) const;
-    // The VAT in forints: the reporting test and the print guard compare this.
+    // The VAT in forints, rounded to the fillér as printed: the reporting test and the print
+    // guard compare this.
     double forintVat(const db::FieldReader& header) const;
 
     // SQL condition true for a real invoice and false for a seed header (the year change and

@@ -296,4 +296,25 @@ TEST_F(OneSetOfFiguresTest, MendedFault_CustomerTurnoverAddsUpTheInvoicesFigures
     EXPECT_EQ(read("RLbrutto_ossz"), QStringList{QStringLiteral("8 780 246 914 579 Ft")});
 }
 
+// The print guard compared the VAT times the rate as a double: 0,01 EUR at 9 999 999,5 is
+// 99 999,995 Ft, printed as 100 000,00 Ft, yet it printed (and so closed) the invoice without
+// its report. It judges the printed figure; an invoice already reported is not held back.
+TEST_F(OneSetOfFiguresTest, MendedFault_HighValueGuardJudgesTheForintVatThePaperShows)
+{
+    for (const auto& [vat, guarded] : {std::pair{0.01, true}, std::pair{0.009, false}}) {
+        db::Database::instance().exec(QStringLiteral("DELETE FROM mszkifej_deviza"));
+        db::Database::instance().exec(
+            QStringLiteral(
+                "INSERT INTO mszkifej_deviza (KOD, kod_hosszu, AVKOD, DATUM, SZAMLFT, AFA_ERTEK, MINDOSSZESEN, "
+                "ARFOLYAM, DEVIZAKOD, LEZARVA, nav_status) VALUES ('2026-00001', '2026-00001/DEV', 'V0002', '2026-03-10', "
+                "0.04, ?, 0.05, 9999999.5, 'EUR', '', 'Beküldve,OK')"),
+            {vat});
+        openOn(QStringLiteral("2026-00001"), true);
+        EXPECT_EQ(InvoicePrint::mustCloseFirst(*reg->Table1), guarded) << vat;
+        if (guarded) {
+            EXPECT_EQ(InvoicePrint::mustCloseFirstText(*reg->Table1), QStringLiteral("Nagyértékű számla. Előbb le kell zárni."));
+        }
+    }
+}
+
 } // namespace
