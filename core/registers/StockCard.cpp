@@ -1,6 +1,7 @@
 #include "core/registers/StockCard.h"
 #include "core/db/Database.h"
 #include "core/db/DbfTable.h"
+#include "core/base/Rounding.h"
 #include <QDate>
 
 namespace stockcard {
@@ -32,7 +33,8 @@ QVector<Line> build(const QString& cikkszam)
     QVector<Line> out;
     if (cikkszam.isEmpty())
         return out;
-    double total = 0;
+    // Added up as the quantities are written: a sum of doubles drifts beyond 15 digits.
+    Decimal total;
     auto& d = db::Database::instance();
     for (const Kind& k : kKinds) {
         // The buyer comes from the item's own header only, found by its exact number.
@@ -51,8 +53,8 @@ QVector<Line> build(const QString& cikkszam)
             l.kiEgysegar = q.value(3).toDouble();
             l.vevokod = q.value(4).toString();
             l.vevonev = q.value(5).toString();
-            total += l.kiKeszlet;
-            l.egyenlegMe = total;
+            total += Decimal::of(l.kiKeszlet);
+            l.egyenlegMe = total.toDouble();
             out << l;
         }
     }

@@ -1,5 +1,6 @@
 #include "core/routines/NumberText.h"
 #include "core/report/NumberMask.h"
+#include <QLocale>
 #include <cmath>
 
 namespace numbertext {
@@ -7,12 +8,16 @@ namespace numbertext {
 namespace {
 
 // The decimals a value really has, read from its 15 significant digits (so that 0.1 + 0.2
-// has one), at least minDecimals and at most maxDecimals.
+// has one), at least minDecimals and at most maxDecimals. A value those digits would change at
+// a shown decimal (a running total beyond 10^12 with three decimals) is read from the shortest
+// text that gives it back.
 int decimalsOf(double v, int minDecimals, int maxDecimals)
 {
     if (!std::isfinite(v))
         return minDecimals;
-    const QString s = QString::number(v, 'g', 15);
+    QString s = QString::number(v, 'g', 15);
+    if (std::fabs(s.toDouble() - v) * 2 * std::pow(10.0, maxDecimals) > 1)
+        s = QString::number(v, 'g', QLocale::FloatingPointShortest);
     int decimals = 0;
     if (const int e = s.indexOf(u'e'); e >= 0)
         decimals = std::fabs(v) < 1 ? maxDecimals : 0;

@@ -316,9 +316,11 @@ TEST_F(ReportOnceTest, MendedFault_ALoginChangedAfterALostReplyNeverSendsASecond
         EXPECT_EQ(service.invoices.value("MK/" + kod)[0], QByteArray::fromBase64(record(kod, "dokumentum").toLatin1()))
             << "the stored document is the one reported";
         expectAuthorityHoldsTheDatabasesInvoice(kod);
-        for (const auto& e : service.exchanges)
-            if (e.id == record(kod, "tranzakction_id"))
+        for (const auto& e : service.exchanges) {
+            if (e.id == record(kod, "tranzakction_id")) {
                 EXPECT_EQ(e.login, c.arrived ? kLogin : other.login) << "the exchange that carried it";
+            }
+        }
         EXPECT_EQ(record(kod, "kuldo_felhasznalo"),
                   c.sentBeforeLoginsWereKept ? QString()
                       : c.arrived            ? QString(kLogin)

@@ -33,6 +33,8 @@ const FormatCase kFormats[] = {
     {1250, &quantity, "1 250"},
     {-3, &quantity, "-3"},
     {0.1249, &quantity, "0,125"},
+    {0.1 + 0.2, &quantity, "0,3"},
+    {-1'999'999'999'999.998, &quantity, "-1 999 999 999 999,998"}, // two quantities at the bound, summed
     {27, &numbertext::plain, "27"},
     {10001, &numbertext::plain, "10001"}, // codes and days are not grouped
     {2.25, &numbertext::plain, "2,25"},

@@ -233,6 +233,13 @@ TEST_F(StockCardTest, MendedFault_FiguresShowWholeOrAsMarksNeverCut)
     EXPECT_EQ(shown(bound, 5), QStringLiteral("-999 999 999 999,999"));
     EXPECT_EQ(shown(bound, 6), QStringLiteral("999 999 999 999,99"));
     EXPECT_EQ(shown(bound, 7), numbertext::quantity(card.lines()[bound].egyenlegMe));
+    // Two quantities at the bound: the balance has 16 digits, and every one of them shows.
+    item("mktet", "2026-00001", "00099", QStringLiteral("2026-03-06"), -numberbounds::kQuantity, 1);
+    item("mktet", "2026-00002", "00099", QStringLiteral("2026-03-07"), -numberbounds::kQuantity, 1);
+    Tforakkarton twice(QStringLiteral("00099"), QStringLiteral("Csavar"));
+    twice.show();
+    ASSERT_EQ(twice.lines().size(), 2);
+    EXPECT_EQ(twice.model()->index(1, 7).data().toString(), QStringLiteral("-1 999 999 999 999,998"));
     EXPECT_EQ(shown(huge, 6), QStringLiteral("###"));
     for (int c : {5, 6, 7})
         EXPECT_NE(dynamic_cast<WholeFigureDelegate*>(grid->itemDelegateForColumn(c)), nullptr) << c;
