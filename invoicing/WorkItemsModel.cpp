@@ -3,6 +3,7 @@
 #include "core/routines/NumberText.h"
 #include "invoicing/InvoiceTotals.h"
 #include "core/db/Record.h"
+#include "core/models/FigureRole.h"
 
 WorkItemsModel::WorkItemsModel(QVector<WorkItem>* rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
 
@@ -43,14 +44,15 @@ QVariant WorkItemsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rows_->size())
         return {};
     const WorkItem& w = (*rows_)[index.row()];
-    if (role == Qt::TextAlignmentRole) {
+    if (role == Qt::TextAlignmentRole || role == db::FigureRole) {
+        // The figures, set to the right.
         switch (index.column()) {
         case Ssz:
         case Afa:
         case Mennyiseg:
         case Ar:
         case Ertek:
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return role == db::FigureRole ? QVariant(true) : QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         default:
             return {};
         }

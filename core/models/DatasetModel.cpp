@@ -58,6 +58,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const GridColumn& c = columns_[index.column()];
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(c.alignment);
+    if (role == FigureRole)
+        return c.figure;
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     // The row being edited shows its edit buffer.

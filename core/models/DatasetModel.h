@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/Dataset.h"
+#include "core/models/FigureRole.h"
 #include <QAbstractTableModel>
 #include <QSet>
 #include <exception>
@@ -15,6 +16,7 @@ struct GridColumn {
     std::function<QVariant(const Record&)> compute{}; // optional: derived value
     std::function<QString(const QVariant&)> format{}; // optional: display text
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool figure = false; // shown whole or as "###" (FigureRole), never cut
 };
 
 // Shows a dataset in a QTableView. data() never reads the database: rows not yet read

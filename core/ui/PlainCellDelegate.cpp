@@ -1,4 +1,5 @@
 #include "core/ui/PlainCellDelegate.h"
+#include "core/models/FigureRole.h"
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -21,15 +22,39 @@ void PlainCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QWidget* widget = opt.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     // The text laid out once, as the style lays it out: within the cell less its margins, on
-    // one line; a text that does not fit is left to the style, which cuts it.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-    const Laid* laid = paintedPlainly(opt, style) ? laidOut(opt, textRect.width()) : nullptr;
+    // one line; a text that does not fit is left to the style, which cuts it, unless it is a
+    // figure, which shows "###" instead.
+    const QRect textRect = textRectOf(opt, style);
+    const bool plainly = paintedPlainly(opt, style);
+    const Laid* laid = plainly ? laidOut(opt, textRect.width()) : nullptr;
+    if (!(laid && laid->fits) && cutFigure(opt, index, textRect.width())) {
+        opt.text = QStringLiteral("###");
+        laid = plainly ? laidOut(opt, textRect.width()) : nullptr;
+    }
     if (laid && laid->fits)
         paintPlainly(painter, opt, *laid, textRect);
     else
-        QStyledItemDelegate::paint(painter, option, index);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     drawGridLines(painter, option);
+}
+
+QRect PlainCellDelegate::textRectOf(const QStyleOptionViewItem& opt, const QStyle* style)
+{
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+    return opt.rect.adjusted(margin, 0, -margin, 0);
+}
+
+bool PlainCellDelegate::cutFigure(const QStyleOptionViewItem& opt, const QModelIndex& index, int width) const
+{
+    return !opt.text.isEmpty() && index.data(db::FigureRole).toBool() && !laidOut(opt, width)->fits;
+}
+
+QString PlainCellDelegate::shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    return cutFigure(opt, index, textRectOf(opt, style).width()) ? QStringLiteral("###") : opt.text;
 }
 
 const PlainCellDelegate::Laid* PlainCellDelegate::laidOut(const QStyleOptionViewItem& opt, int width) const

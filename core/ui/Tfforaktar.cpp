@@ -19,16 +19,20 @@ QList<db::GridColumn> productColumns()
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     auto c = &RegisterWindow::column;
     auto price = [](const QVariant& v) { return numbertext::amount(v); };
+    db::GridColumn rate = c(QStringLiteral("AFA"), QStringLiteral("AFA"), 4, right);
+    rate.figure = true;
     db::GridColumn net = c(QStringLiteral("ELADAR"), QStringLiteral("Nettó eladási ár ( Ft)"), 20, right);
     net.format = price;
+    net.figure = true;
     db::GridColumn gross = c(QStringLiteral("ELADAR"), QStringLiteral("Bruttó eladási ár (Ft)"), 20, right);
     gross.compute = [](const db::Record& r) { return productrules::bruttoEgysegar(r); };
     gross.format = price;
+    gross.figure = true;
     return {
         c(QStringLiteral("KOD"), QStringLiteral("Sorsz."), 6, left),
         c(QStringLiteral("NEV"), QStringLiteral("Megnevezés"), 36, left),
         c(QStringLiteral("MEGYSEG"), QStringLiteral("M.e."), 5, left),
-        c(QStringLiteral("AFA"), QStringLiteral("AFA"), 4, right),
+        rate,
         net,
         gross,
     };

@@ -2,7 +2,8 @@
 #include "core/ui/GridRows.h"
 #include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
-#include "core/ui/WholeFigureDelegate.h"
+#include "core/ui/PlainCellDelegate.h"
+#include "core/models/FigureRole.h"
 #include "ui_Tforakkarton.h"
 #include "core/settings/Settings.h"
 #include "core/ui/Commands.h"
@@ -32,9 +33,7 @@ Tforakkarton::Tforakkarton(const QString& karton_cikkszam, const QString& karton
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
     // Quantities and prices as wide as the largest an invoice takes; a balance beyond them
     // shows "###" until its column is widened.
-    auto* figures = new WholeFigureDelegate(ui->DBGrid1);
-    for (int column : {5, 6, 7})
-        ui->DBGrid1->setItemDelegateForColumn(column, figures);
+    PlainCellDelegate::installOn(ui->DBGrid1);
     // The buyer's name takes what room is left; the balance is never pushed out of sight.
     const int quantity = int(numbertext::quantity(-numberbounds::kQuantity).size());
     const int price = int(numbertext::amount(-numberbounds::kPrice).size());
@@ -64,6 +63,7 @@ void Tforakkarton::FormActivate()
     auto num = [&](double v, QString (*format)(double)) {
         auto* it = new QStandardItem(format(v));
         it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        it->setData(true, db::FigureRole);
         return it;
     };
     model_->removeRows(0, model_->rowCount());

@@ -27,6 +27,10 @@ QList<db::GridColumn> customerColumns()
     auto c = &RegisterWindow::column;
     db::GridColumn ok = c(QStringLiteral("adoszama_ervenyes"), QStringLiteral("A.OK"), 4, Qt::AlignLeft | Qt::AlignVCenter);
     ok.format = yesNo;
+    db::GridColumn days = c(QStringLiteral("ATUT_HAT"), QStringLiteral("N"), 3, right);
+    days.figure = true;
+    db::GridColumn discount = c(QStringLiteral("KEDVEZMENY"), QStringLiteral("K%"), 3, right);
+    discount.figure = true;
     return {
         c(QStringLiteral("KOD"), QStringLiteral("Sorszám"), 6, Qt::AlignLeft | Qt::AlignVCenter),
         c(QStringLiteral("NEV1"), QStringLiteral("Megnevezése"), 26, Qt::AlignLeft | Qt::AlignVCenter),
@@ -34,8 +38,8 @@ QList<db::GridColumn> customerColumns()
         c(QStringLiteral("VAROS"), QStringLiteral("Település"), 14, Qt::AlignLeft | Qt::AlignVCenter),
         c(QStringLiteral("CIM"), QStringLiteral("Cím"), 18, Qt::AlignLeft | Qt::AlignVCenter),
         c(QStringLiteral("FIZMOD"), QStringLiteral("Fizmód"), 9, Qt::AlignLeft | Qt::AlignVCenter),
-        c(QStringLiteral("ATUT_HAT"), QStringLiteral("N"), 3, right),
-        c(QStringLiteral("KEDVEZMENY"), QStringLiteral("K%"), 3, right),
+        days,
+        discount,
         c(QStringLiteral("ADOSZAM"), QStringLiteral("Adószáma"), 13, Qt::AlignLeft | Qt::AlignVCenter),
         ok,
         c(QStringLiteral("nav_kategoria"), QStringLiteral("NAV kategória"), 20, Qt::AlignLeft | Qt::AlignVCenter),

@@ -6,6 +6,7 @@
 #include "core/models/DatasetModel.h"
 #include "core/platform/ShowErrors.h"
 #include "core/ui/GridRows.h"
+#include "core/ui/PlainCellDelegate.h"
 #include "core/ui/ReportPreview.h"
 #include "core/ui/ReportPrinter.h"
 #include "core/ui/Tdolgozom.h"
@@ -45,6 +46,13 @@ GridColumn amountCol(const char* field, const char* title)
     GridColumn c = col(field, title, 14);
     c.format = [](const QVariant& v) { return numbertext::amount(v); };
     c.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    c.figure = true;
+    return c;
+}
+GridColumn figureCol(const char* field, const char* title, int width)
+{
+    GridColumn c = col(field, title, width);
+    c.figure = true;
     return c;
 }
 GridColumn dateCol(const char* field, const char* title)
@@ -140,7 +148,7 @@ void Teladasok::createInvoiceModels(bool foreign)
     if (foreign)
         invoices << col("DEVIZAKOD", "dev", 4);
     invoices << amountCol("MINDOSSZESEN", "Bruttó érték") << amountCol("AFA_ERTEK", "ÁFA értéke") << col("LEZARVA", "L", 2)
-             << col("POTL_FT", "P", 3) << f2 << col("FIZMOD", "Fiz.módja", 10) << dateCol("DATUM", "Kelt")
+             << figureCol("POTL_FT", "P", 3) << f2 << col("FIZMOD", "Fiz.módja", 10) << dateCol("DATUM", "Kelt")
              << dateCol("TELJ_DAT", "Telj.dat.") << col("online_bekuldendo", "NAV", 5)
              << col("szamla_valid", foreign ? "Form.ell" : "Form.ell.", 8) << col("nav_status", "Bek.státusza", 14);
     model2_ = new db::DatasetModel(Table1(), invoices, this);
@@ -177,24 +185,20 @@ void Teladasok::createInvoiceModels(bool foreign)
 // The lines of the current invoice.
 void Teladasok::createItemModel(bool foreign)
 {
-    GridColumn egysegar = col("EGYSEGAR", "Egységár", 14);
-    egysegar.format = [](const QVariant& v) { return numbertext::amount(v); };
-    egysegar.alignment = Qt::AlignRight | Qt::AlignVCenter;
-    GridColumn keszlet = col("KESZLET", "Elad. me.", 8);
+    GridColumn egysegar = amountCol("EGYSEGAR", "Egységár");
+    GridColumn keszlet = figureCol("KESZLET", "Elad. me.", 8);
     keszlet.format = [](const QVariant& v) { return numbertext::quantity(v); };
     keszlet.alignment = egysegar.alignment;
-    GridColumn ertek = col("KESZLET", "Értéke", 14);
+    GridColumn ertek = amountCol("KESZLET", "Értéke");
     ertek.compute = [](const db::Record& r) {
         return QVariant(figures::lineNet(r.number(QStringLiteral("EGYSEGAR")), r.number(QStringLiteral("KESZLET"))));
     };
-    ertek.format = egysegar.format;
-    ertek.alignment = egysegar.alignment;
     itemModel_ = new db::DatasetModel(Table2(),
                                       {col("CIKKSZAM", foreign ? "Cikksz." : "Cikkszám", 7),
                                        col("NEV", "Megnevezése", 30),
                                        keszlet,
                                        col("MEGYSEG", "m.e.", 5),
-                                       col("AFA", "ÁFA%", 5),
+                                       figureCol("AFA", "ÁFA%", 5),
                                        egysegar,
                                        ertek},
                                       this);
@@ -216,8 +220,10 @@ void Teladasok::FormCreate()
     createItemModel(foreign);
     for (const db::DatasetModel* m : {model2_, model3_, model4_, itemModel_})
         showReadErrors(m);
-    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1})
+    for (QTableView* g : {ui->DBGrid2, ui->DBGrid3, ui->DBGrid4, ui->DBGrid1}) {
         useUniformRows(g, 20);
+        PlainCellDelegate::installOn(g);
+    }
     // The names take the room the other columns leave.
     attachGrid(ui->DBGrid2, model2_, 2);
     attachGrid(ui->DBGrid1, itemModel_, 1);

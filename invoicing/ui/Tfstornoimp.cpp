@@ -2,6 +2,7 @@
 #include "core/routines/NumberBounds.h"
 #include "core/ui/Commands.h"
 #include "core/ui/GridRows.h"
+#include "core/ui/PlainCellDelegate.h"
 #include "core/settings/Settings.h"
 #include "core/ui/DateField.h"
 #include "core/ui/TextFit.h"
@@ -23,6 +24,7 @@ Tfstornoimp::Tfstornoimp(QWidget* parent) : QDialog(parent), ui(new Ui::Tfstorno
     model_->setReadOnly(true);
     model_->setTitle(WorkItemsModel::Afa0, QStringLiteral("0 ért."));
     ui->DBGrid1->setModel(model_);
+    PlainCellDelegate::installOn(ui->DBGrid1);
     ui->DBGrid1->verticalHeader()->hide();
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(20);
     ui->DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);

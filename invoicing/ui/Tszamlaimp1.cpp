@@ -11,6 +11,7 @@
 #include "core/ui/FieldBinder.h"
 #include "core/ui/GridRows.h"
 #include "core/ui/Pickers.h"
+#include "core/ui/PlainCellDelegate.h"
 #include "core/ui/TextFit.h"
 #include "invoicing/CurrencyRules.h"
 #include "invoicing/InvoiceFormats.h"
@@ -21,17 +22,17 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QStyledItemDelegate>
 #include <functional>
 
 namespace {
 // Tab and Enter in an open cell editor: the value is taken, the editor closes and the
 // grid's Enter handling moves on (Qt would move to the next column on Tab). All three
 // happen here, in this order; Qt's own Enter handling would commit the editor later from
-// a queued call, after the grid has already moved on and let go of that editor.
-class TabAsEnterDelegate : public QStyledItemDelegate {
+// a queued call, after the grid has already moved on and let go of that editor. The cells
+// are painted as in every grid, the figures whole or as "###".
+class TabAsEnterDelegate : public PlainCellDelegate {
 public:
-    TabAsEnterDelegate(std::function<void()> enter, QObject* parent) : QStyledItemDelegate(parent), enter_(std::move(enter)) {}
+    TabAsEnterDelegate(std::function<void()> enter, QObject* parent) : PlainCellDelegate(parent), enter_(std::move(enter)) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -47,7 +48,7 @@ protected:
                 return true;
             }
         }
-        return QStyledItemDelegate::eventFilter(o, e);
+        return PlainCellDelegate::eventFilter(o, e);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "reporting/ui/TFnavonline_indy_window.h"
 #include "core/ui/GridRows.h"
+#include "core/ui/PlainCellDelegate.h"
 #include "core/routines/NumberText.h"
 #include "ui_TFnavonline_indy.h"
 #include "core/db/Dataset.h"
@@ -34,6 +35,7 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
     db::GridColumn vat = col("afa_ertek_ft", "ÁFA érték (Ft)", 12);
     vat.format = [](const QVariant& v) { return numbertext::amount(v); };
     vat.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    vat.figure = true;
     model_ = new db::DatasetModel(t,
                                   {col("szamlaszam", "Számlaszám", 22),
                                    vat,
@@ -47,6 +49,7 @@ TFnavonline_indy_window::TFnavonline_indy_window(QWidget* parent)
                                    col("result_kod", "result_kod", 12)},
                                   this);
     showReadErrors(model_);
+    PlainCellDelegate::installOn(ui->DBGrid2);
     ui->DBGrid2->setModel(model_);
     sizeColumns(ui->DBGrid2);
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);

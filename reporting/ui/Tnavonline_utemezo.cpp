@@ -7,6 +7,7 @@
 #include "core/ui/Commands.h"
 #include "core/settings/Settings.h"
 #include "core/ui/GridRows.h"
+#include "core/ui/PlainCellDelegate.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -160,9 +161,11 @@ void Tnavonline_utemezo::FormCreate()
     columns.last().compute = [](const db::Record& r) { return QVariant(resultText(r)); };
     columns[4].alignment = Qt::AlignRight | Qt::AlignVCenter;
     columns[4].format = [](const QVariant& v) { return numbertext::amount(v); };
+    columns[4].figure = true;
     useUniformRows(ui->DBGrid2, fontMetrics().height() + 6);
     model_ = new SchedulerModel(&s.Table1, columns, this);
     showReadErrors(model_);
+    PlainCellDelegate::installOn(ui->DBGrid2);
     ui->DBGrid2->setModel(model_);
     ui->DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,11 +1,16 @@
 #include "core/ui/PlainCellDelegate.h"
+#include "GridCells.h"
+#include "core/models/FigureRole.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 // The register grids paint their cells with one text layout instead of the style's several,
 // and draw the grid lines themselves; what they paint must be the style's and the view's own
@@ -104,4 +109,91 @@ TEST(PlainCellDelegate, KeptLayoutsFollowWidthFontAndText)
     model.item(0, 0)->setText(QStringLiteral("Ő"));
     model.item(1, 1)->setText(QString());
     compare("changed texts");
+}
+
+// A figure wider than its cell was cut by the style, "8 260 104 942 …", which reads as a smaller
+// number. A cell its model marks as a figure paints "###" instead, pixel for pixel as a cell
+// holding "###", until its column is wide enough for the whole figure; a text beside it keeps
+// the style's elision. In the grids' Fusion style, right to left, wrapping or not, and in
+// another style, which paints every cell itself.
+TEST(PlainCellDelegate, MendedFault_AFigureTooWideForItsCellPaintsMarksNeverACutNumber)
+{
+    const QStringList figures = {QStringLiteral("8 260 104 942 950,13"),
+                                 QStringLiteral("-8 260 104 942 950,13"),
+                                 QStringLiteral("-999 999 999 999,999"),
+                                 QStringLiteral("1 269 999 999 999,99"),
+                                 QStringLiteral("-1"),
+                                 QString()};
+    const struct {
+        const char* style;
+        Qt::LayoutDirection direction;
+        bool wrap;
+    } setups[] = {{"fusion", Qt::LeftToRight, true}, {"fusion", Qt::RightToLeft, false}, {"windows", Qt::LeftToRight, true}};
+    // Each row: the figure, marked, and the same text, not marked.
+    const auto fill = [&](QStandardItemModel& m, const std::function<QString(const QString&)>& shown, bool mark) {
+        m.clear();
+        for (const QString& f : figures) {
+            auto* figure = new QStandardItem(shown(f));
+            figure->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (mark)
+                figure->setData(true, db::FigureRole);
+            auto* text = new QStandardItem(f);
+            m.appendRow({figure, text});
+        }
+    };
+    for (const auto& s : setups) {
+        SCOPED_TRACE(s.style);
+        std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(s.style)));
+        ASSERT_NE(style, nullptr);
+        QStandardItemModel model, expected;
+        fill(
+            model, [](const QString& f) { return f; }, true);
+        QTableView grid, reference;
+        for (QTableView* v : {&grid, &reference}) {
+            v->setStyle(style.get());
+            v->setLayoutDirection(s.direction);
+            v->setWordWrap(s.wrap);
+            v->setModel(v == &grid ? &model : &expected);
+            v->resize(700, 260);
+            v->show();
+        }
+        PlainCellDelegate::installOn(&grid);
+        reference.setItemDelegate(new QStyledItemDelegate(&reference));
+        const QFontMetrics fm = grid.fontMetrics();
+        const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+        // Columns where each figure just fits, and a little narrower (a cell is its column less
+        // the grid line); a narrow and a wide column.
+        QList<int> widths = {45, 400};
+        for (const QString& f : figures)
+            if (!f.isEmpty())
+                widths << fm.horizontalAdvance(f) + margins + 3 << fm.horizontalAdvance(f) + margins - 1;
+        for (int width : widths) {
+            SCOPED_TRACE(width);
+            grid.setColumnWidth(0, width);
+            grid.setColumnWidth(1, width);
+            // What the cell shows: the figure whole where the style would not cut it.
+            const int room = grid.visualRect(model.index(0, 0)).width() - margins;
+            fill(
+                expected,
+                [&](const QString& f) { return fm.elidedText(f, Qt::ElideRight, room) == f ? f : QStringLiteral("###"); },
+                false);
+            reference.setColumnWidth(0, width);
+            reference.setColumnWidth(1, width);
+            for (QTableView* v : {&grid, &reference})
+                v->setCurrentIndex(v->model()->index(1, 0));
+            // A column too narrow even for "###" cuts that: still plainly not a number.
+            for (int r = 0; r < model.rowCount(); ++r)
+                EXPECT_EQ(shownInCell(&grid, model.index(r, 0)), fm.elidedText(expected.item(r, 0)->text(), Qt::ElideRight, room))
+                    << r;
+            EXPECT_TRUE(grid.grab().toImage() == reference.grab().toImage());
+        }
+        // The widest column shows every figure whole, the narrowest, room for "###", none of the
+        // long ones.
+        grid.setColumnWidth(0, 400);
+        for (int r = 0; r < model.rowCount(); ++r)
+            EXPECT_EQ(shownInCell(&grid, model.index(r, 0)), figures[r]);
+        grid.setColumnWidth(0, 45);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(shownInCell(&grid, model.index(r, 0)), QStringLiteral("###"));
+    }
 }

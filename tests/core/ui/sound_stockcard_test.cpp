@@ -11,7 +11,8 @@
 #include <QTableView>
 #include <QTest>
 #include "core/ui/Tforakkarton.h"
-#include "core/ui/WholeFigureDelegate.h"
+#include "GridCells.h"
+#include "core/models/FigureRole.h"
 #include "core/routines/NumberBounds.h"
 #include "core/routines/NumberText.h"
 #include "ui_Tfhang.h"
@@ -213,14 +214,7 @@ TEST_F(StockCardTest, MendedFault_FiguresShowWholeOrAsMarksNeverCut)
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     QTableView* grid = card.form()->DBGrid1;
-    const auto shown = [&](int r, int c) {
-        const QModelIndex i = card.model()->index(r, c);
-        QStyleOptionViewItem option;
-        option.initFrom(grid);
-        option.widget = grid;
-        option.rect = grid->visualRect(i);
-        return WholeFigureDelegate::shown(option, i.data().toString());
-    };
+    const auto shown = [&](int r, int c) { return shownInCell(grid, card.model()->index(r, c)); };
     int bound = -1, huge = -1;
     for (int r = 0; r < card.model()->rowCount(); ++r) {
         if (card.lines()[r].kiEgysegar == numberbounds::kPrice)
@@ -242,7 +236,7 @@ TEST_F(StockCardTest, MendedFault_FiguresShowWholeOrAsMarksNeverCut)
     EXPECT_EQ(twice.model()->index(1, 7).data().toString(), QStringLiteral("-1 999 999 999 999,998"));
     EXPECT_EQ(shown(huge, 6), QStringLiteral("###"));
     for (int c : {5, 6, 7})
-        EXPECT_NE(dynamic_cast<WholeFigureDelegate*>(grid->itemDelegateForColumn(c)), nullptr) << c;
+        EXPECT_TRUE(card.model()->index(huge, c).data(db::FigureRole).toBool()) << c;
     // Widened, the column shows the figure again.
     grid->setColumnWidth(6, grid->fontMetrics().horizontalAdvance(card.model()->index(huge, 6).data().toString()) + 20);
     EXPECT_EQ(shown(huge, 6), card.model()->index(huge, 6).data().toString());

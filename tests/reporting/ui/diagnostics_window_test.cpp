@@ -1,3 +1,4 @@
+#include "GridCells.h"
 #include "LocalNavService.h"
 #include "NavFixture.h"
 #include "core/db/Database.h"
@@ -77,6 +78,17 @@ TEST_F(DiagnosticsWindow, OperationsRunOnTheSelectedRecordAndShowTheirTexts)
     // A record without a transaction asks nothing.
     f->BitBtn_QueryInvoiceStatus->click();
     EXPECT_EQ(service.requests.size(), 1);
+}
+
+// The VAT of an invoice at the bounds shows whole, or "###" while its column is too narrow.
+TEST_F(DiagnosticsWindow, MendedFault_TheVatFigureShowsWholeOrAsMarksNeverCut)
+{
+    db::Database::instance().exec("INSERT INTO nav_online_szamlak (szamlaszam, afa_ertek_ft) VALUES "
+                                  "('2026-00002/BSZ', -1756085302831.92), ('2026-00003/BSZ', 27)");
+    TFnavonline_indy_window w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    expectFigureColumns(w.form()->DBGrid2, {QStringLiteral("ÁFA érték (Ft)")});
 }
 
 TEST_F(DiagnosticsWindow, TaxpayerQueryOfTheDevelopersNumber)

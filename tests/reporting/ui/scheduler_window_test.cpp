@@ -2,6 +2,7 @@
 // the authority's message, the labels and the log line of the ticks, and an edit of the
 // result that is not lost when a tick moves the cursor; the window answering its user while a
 // tick waits for a slow authority.
+#include "GridCells.h"
 #include "LayoutChecks.h"
 #include "NavServiceFixture.h"
 #include "TestEnv.h"
@@ -114,6 +115,17 @@ TEST_F(SchedulerWindowTest, MendedFault_WindowFitsTheScreenWithItsExitButtonCloc
     for (QWidget* c : {static_cast<QWidget*>(w.form()->BitBtn8), static_cast<QWidget*>(w.form()->Lora)})
         EXPECT_LE(c->mapTo(&w, QPoint(c->width(), 0)).x() + w.pos().x(), 1280) << c->objectName().toStdString();
     EXPECT_EQ(w.form()->DBEdit_result_message->cursorPosition(), 0) << "the authority's message reads from its start";
+}
+
+// The VAT of an invoice at the bounds was cut at the cell's edge; it shows whole, or "###"
+// while its column is too narrow.
+TEST_F(SchedulerWindowTest, MendedFault_TheVatFigureShowsWholeOrAsMarksNeverCut)
+{
+    db::Database::instance().exec("UPDATE nav_online_szamlak SET afa_ertek_ft = -1756085302831.92");
+    Tnavonline_utemezo w(nullptr, std::make_unique<QuietClient>());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    expectFigureColumns(w.form()->DBGrid2, {QStringLiteral("ÁFA értéke (Ft)")});
 }
 
 TEST_F(SchedulerWindowTest, TicksShowTheirStateAndTheirFailureInTheLogLine)
